@@ -1,0 +1,32 @@
+// Backup and restore of a database through Firebird's services API.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv::db {
+
+struct ServiceConnection {
+  // "host/port" or "host" for a server; empty for the embedded engine.
+  std::string server;
+  std::string user;
+  std::string password;
+};
+
+// Backs the database up into backupFile (a path on the database server);
+// verbose lines of the service are appended to log when given. Raises
+// EIBError on failure.
+void BackupDatabase(const ServiceConnection& conn, const std::string& databasePath,
+                    const std::string& backupFile, std::vector<std::string>* log = nullptr);
+
+// Restores backupFile into databasePath; replace overwrites an existing file.
+void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFile,
+                     const std::string& databasePath, bool replace,
+                     std::vector<std::string>* log = nullptr);
+
+// Splits a connection string into the server part ("host" or "host/port",
+// empty for a local path) and the path on that server.
+void SplitConnectionString(const std::string& connection, std::string& server,
+                           std::string& path);
+
+}  // namespace qv::db

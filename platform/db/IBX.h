@@ -1,0 +1,335 @@
+// Data access over the Firebird client library, offering what the business
+// objects use of their database components: a database connection, a
+// transaction, a buffered query (TIBQuery) and a statement (TIBSQL) with
+// named parameters (":NAME"), field reads by name, and scripts.
+//
+// Values always travel as parameters; nothing here formats a value into SQL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/Variant.h"
+
+namespace qv::db {
+
+// A failure reported by Firebird. ErrorCode() is the first ISC code of the
+// status vector (e.g. 335544344 for an unreadable database file) and
+// SQLCode() the legacy SQL code; the message is Firebird's own text.
+class EIBError : public Exception {
+ public:
+  EIBError(const std::string& message, int64_t errorCode, int sqlCode)
+      : Exception(message), errorCode_(errorCode), sqlCode_(sqlCode) {}
+  int64_t ErrorCode() const { return errorCode_; }
+  int SQLCode() const { return sqlCode_; }
+
+ private:
+  int64_t errorCode_;
+  int sqlCode_;
+};
+
+// Misuse of the components themselves: an unknown parameter or field name,
+// a query used without a database, reading past the end...
+class EIBClientError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A parameter name that the SQL text does not contain.
+class EIBParamNotFound : public EIBClientError {
+ public:
+  using EIBClientError::EIBClientError;
+};
+
+// A field name that the result does not contain.
+class EIBFieldNotFound : public EIBClientError {
+ public:
+  using EIBClientError::EIBClientError;
+};
+
+namespace detail {
+struct DatabaseImpl;
+struct TransactionImpl;
+struct StatementImpl;
+struct ColumnData;
+struct ResultSet;
+}  // namespace detail
+
+class TIBTransaction;
+
+// One connection. DatabaseName takes Firebird's forms: "host/port:path",
+// "host:path" or a plain path (the embedded engine).
+class TIBDatabase {
+ public:
+  TIBDatabase();
+  ~TIBDatabase();
+  TIBDatabase(const TIBDatabase&) = delete;
+  TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+  void SetDatabaseName(const std::string& name);
+  const std::string& DatabaseName() const;
+  void SetUser(const std::string& user);
+  const std::string& User() const;
+  void SetPassword(const std::string& password);
+  void SetCharset(const std::string& charset);  // "UTF8" unless set
+  const std::string& Charset() const;
+
+  void Open();   // raises EIBError when the attach fails
+  void Close();  // rolls back and ends every active transaction first
+  bool Connected() const;
+  void SetConnected(bool connected);
+
+  // Names of the user tables (no system tables, no views), upper case, sorted.
+  std::vector<std::string> GetTableNames();
+
+  // Creates a new, empty database file (page size 8192, UTF8) and leaves it
+  // detached. Raises EIBError when it exists already or cannot be made.
+  static void CreateDatabase(const std::string& name, const std::string& user,
+                             const std::string& password,
+                             const std::string& defaultCharset = "UTF8");
+  // Drops (deletes) the database of this connection; the connection ends.
+  void DropDatabase();
+
+  detail::DatabaseImpl& Impl();
+
+ private:
+  friend class TIBTransaction;
+  std::unique_ptr<detail::DatabaseImpl> impl_;
+};
+
+// A transaction on one database. Params holds Firebird's transaction
+// parameter names as the class library takes them ("read_committed",
+// "rec_version", "nowait", "wait", "concurrency", "consistency", "read",
+// "write"); with none given the transaction is "concurrency", "wait", "write".
+class TIBTransaction {
+ public:
+  explicit TIBTransaction(TIBDatabase* db = nullptr);
+  ~TIBTransaction();  // rolls back when still active
+  TIBTransaction(const TIBTransaction&) = delete;
+  TIBTransaction& operator=(const TIBTransaction&) = delete;
+
+  void SetDefaultDatabase(TIBDatabase* db);
+  TIBDatabase* DefaultDatabase() const;
+  void SetParams(const std::vector<std::string>& params);
+  const std::vector<std::string>& Params() const;
+
+  void StartTransaction();  // raises EIBClientError when already active
+  void Commit();            // closes the statements bound to it first
+  void Rollback();
+  void CommitRetaining();
+  void RollbackRetaining();
+  bool InTransaction() const;
+  bool Active() const { return InTransaction(); }
+
+  detail::TransactionImpl& Impl();
+
+ private:
+  std::unique_ptr<detail::TransactionImpl> impl_;
+};
+
+// SQL text as a list of lines, as the components hold it.
+class TSQLText {
+ public:
+  void Clear() { lines_.clear(); ++version_; }
+  void Add(const std::string& line) { lines_.push_back(line); ++version_; }
+  void SetText(const std::string& text);
+  std::string Text() const;  // lines joined with "\n"
+  size_t Count() const { return lines_.size(); }
+  const std::string& operator[](size_t i) const;
+  uint64_t Version() const { return version_; }
+
+ private:
+  std::vector<std::string> lines_;
+  uint64_t version_ = 0;
+};
+
+// Field types as a result column declares them.
+enum class TFieldType { Unknown, SmallInt, Integer, BigInt, Float, Double, Numeric, Date, Time,
+                        Timestamp, String, Blob, Boolean };
+
+// One column of the current row. Null reads give 0, an empty text or 0.0.
+class TField {
+ public:
+  const std::string& FieldName() const { return name_; }
+  TFieldType DataType() const;
+  bool IsNull() const;
+  std::string AsString() const;  // numbers as the class library writes them ('.' decimal)
+  int32_t AsInteger() const;     // raises EConvertError on text that is no integer
+  int64_t AsInt64() const;
+  double AsFloat() const;
+  double AsDouble() const { return AsFloat(); }
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+  Variant AsVariant() const;  // Null for SQL NULL
+  std::vector<uint8_t> AsBytes() const;
+
+ private:
+  friend struct detail::ResultSet;
+  std::string name_;
+  const detail::ResultSet* rs_ = nullptr;
+  size_t index_ = 0;
+};
+
+// One named parameter. Setting a value binds every occurrence of the name.
+class TParam {
+ public:
+  const std::string& Name() const { return name_; }
+  void SetString(const std::string& v);  // into any column type: the server converts
+  void SetInteger(int32_t v);
+  void SetSmallInt(int16_t v);
+  void SetInt64(int64_t v);
+  void SetDouble(double v);
+  void SetFloat(float v);  // single precision
+  void SetDate(TDateTime v);
+  void SetTime(TDateTime v);
+  void SetDateTime(TDateTime v);
+  void SetBoolean(bool v);
+  void SetVariant(const Variant& v);  // Empty and Null bind SQL NULL
+  void SetNull();
+  void Clear() { SetNull(); }
+  void SetBlob(const std::vector<uint8_t>& bytes);
+  bool IsNull() const;
+  Variant Value() const;
+
+ private:
+  friend struct detail::StatementImpl;
+  std::string name_;
+  detail::StatementImpl* owner_ = nullptr;
+  size_t slot_ = 0;
+};
+
+// What a row reader needs of whatever dataset stands on a row.
+class TDataSet {
+ public:
+  virtual ~TDataSet() = default;
+  virtual TField* FindField(const std::string& name) = 0;  // nullptr when absent
+  virtual TField& FieldByName(const std::string& name) = 0;  // raises EIBFieldNotFound
+  virtual int FieldCount() const = 0;
+  virtual TField& Fields(int index) = 0;
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual void Prior() = 0;
+  virtual void Last() = 0;
+  virtual bool Eof() const = 0;
+  virtual bool Bof() const = 0;
+  virtual bool IsEmpty() const = 0;
+  virtual int RecordCount() const = 0;
+  // Positions on the first row whose columns (names joined by ';') equal the
+  // values (one value, or an array of values), compared exactly; true when found.
+  virtual bool Locate(const std::string& keyFields, const Variant& keyValues) = 0;
+};
+
+// Shared by the query and the statement: SQL text, parameters, preparation.
+class TIBCustomSQL {
+ public:
+  TIBCustomSQL(const TIBCustomSQL&) = delete;
+  TIBCustomSQL& operator=(const TIBCustomSQL&) = delete;
+
+  void SetDatabase(TIBDatabase* db);
+  TIBDatabase* Database() const;
+  void SetTransaction(TIBTransaction* tr);
+  TIBTransaction* Transaction() const;
+
+  TSQLText& SQL();
+  const TSQLText& SQL() const;
+
+  // Names of the parameters in order of first appearance, upper case.
+  std::vector<std::string> ParamNames();
+  int ParamCount();
+  TParam& ParamByName(const std::string& name);  // raises EIBParamNotFound
+  TParam* FindParam(const std::string& name);
+
+  void Prepare();
+  void Unprepare();
+  bool Prepared() const;
+  // Rows inserted, updated or deleted by the last execution.
+  int RowsAffected() const;
+
+  // The statement that would be sent to the server (parameters replaced by '?').
+  std::string ProcessedSQL();
+
+ protected:
+  TIBCustomSQL();
+  ~TIBCustomSQL();
+  std::unique_ptr<detail::StatementImpl> impl_;
+};
+
+// A buffered query: Open fetches the whole result, so RecordCount is the true
+// count; First/Next/Prior/Last/Eof/Bof follow the class library (Eof turns
+// true only after a Next past the last row, the cursor staying on that row).
+// Repeated column names in a result are numbered: the first keeps its name,
+// later ones become NAME1, NAME2...
+class TIBQuery : public TIBCustomSQL, public TDataSet {
+ public:
+  TIBQuery();
+  TIBQuery(TIBDatabase* db, TIBTransaction* tr);
+  ~TIBQuery() override;
+
+  void Open();     // runs a select (prepares when needed; starts nothing)
+  void Close();    // frees the result; keeps SQL and preparation
+  void ExecSQL();  // runs a statement that returns no rows
+  bool Active() const;
+
+  TField* FindField(const std::string& name) override;
+  TField& FieldByName(const std::string& name) override;
+  int FieldCount() const override;
+  TField& Fields(int index) override;
+  void First() override;
+  void Next() override;
+  void Prior() override;
+  void Last() override;
+  bool Eof() const override;
+  bool Bof() const override;
+  bool IsEmpty() const override;
+  int RecordCount() const override;
+  bool Locate(const std::string& keyFields, const Variant& keyValues) override;
+  int RecNo() const;  // 1-based, 0 when empty
+};
+
+// A statement: ExecQuery runs it; a select can then be read row by row
+// (Eof, Next, FieldByName) without being buffered.
+class TIBSQL : public TIBCustomSQL {
+ public:
+  TIBSQL();
+  TIBSQL(TIBDatabase* db, TIBTransaction* tr);
+  ~TIBSQL();
+
+  void ExecQuery();
+  void Close();
+  bool Open() const;  // a result is being read
+  bool Eof() const;
+  void Next();
+  TField* FindField(const std::string& name);
+  TField& FieldByName(const std::string& name);
+  int FieldCount() const;
+  TField& Fields(int index);
+};
+
+// Runs a script of several statements: split at the terminator (";" unless a
+// "SET TERM" line changes it), "COMMIT" / "COMMIT WORK" statements commit the
+// transaction, and each data-definition statement is committed on its own
+// when AutoDDL is on (the default). Comments are skipped. The transaction is
+// started when it is not active and committed at the end.
+class TIBScript {
+ public:
+  TIBScript(TIBDatabase* db, TIBTransaction* tr);
+  void SetAutoDDL(bool v) { autoDDL_ = v; }
+  // Runs the script; raises the first failure after rolling back the open work.
+  void ExecuteScript(const std::string& script);
+  // The statements of a script as the runner splits them (terminators gone,
+  // SET TERM lines consumed, COMMIT kept as a statement).
+  static std::vector<std::string> Split(const std::string& script);
+  int StatementsRun() const { return statementsRun_; }
+
+ private:
+  TIBDatabase* db_;
+  TIBTransaction* tr_;
+  bool autoDDL_ = true;
+  int statementsRun_ = 0;
+};
+
+}  // namespace qv::db
