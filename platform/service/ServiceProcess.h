@@ -1,0 +1,70 @@
+// Process helpers of the service managers (not part of their interface).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/service/ServiceControl.h"
+
+namespace qv::service_detail {
+
+// Checks a registration before it is stored: the name rule, a program with
+// its full path, a working folder with its full path, and no NUL or line
+// break in any text (a line break would add lines to a unit file).
+ServiceResult ValidateRegistration(const ServiceRegistration& registration);
+
+// A program run to its end with its output captured.
+struct CommandResult {
+  int exit_code = -1;       // -1 when it could not be run or ended by a signal
+  std::string out;
+  std::string err;
+  std::string spawn_error;  // why it could not be run; empty when it ran
+};
+// Runs argv (the program looked up on PATH when it has no '/') and waits.
+CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// A process told apart from a later one that reuses its number: its start
+// time in clock ticks since boot, as the kernel reports it.
+struct ProcessIdentity {
+  int pid = 0;
+  unsigned long long start_time = 0;  // 0: not known, the number alone counts
+};
+// The start time of a live process; nullopt when it is gone or a zombie.
+std::optional<unsigned long long> ProcessStartTime(int pid);
+bool IsAlive(const ProcessIdentity& process);
+
+struct SpawnResult {
+  int pid = 0;            // the started process; 0 on failure
+  int error_number = 0;   // errno of the failure
+  std::string error;      // text of the failure
+};
+// Starts argv[0] (a full path) with its arguments as a detached process: a
+// new session, working folder working_dir, standard input /dev/null,
+// standard output and errors appended to log_path, default signal handling,
+// no other open files of the caller. Returns once the program has been
+// executed (or has failed to be).
+SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
+                          const std::string& log_path);
+
+// Writes a file through a temporary beside it and a rename. errno on failure, 0 on success.
+int WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode);
+// The file's content; nullopt when it cannot be read (errno kept).
+std::optional<std::string> ReadFileText(const std::string& path);
+
+// An exclusive advisory lock on a file, held for the object's life.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+  int Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace qv::service_detail

@@ -1,0 +1,284 @@
+#include <signal.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/service/ServiceControl.h"
+#include "platform/service/ServiceProcess.h"
+
+namespace qv {
+
+using service_detail::FileLock;
+using service_detail::IsAlive;
+using service_detail::ProcessIdentity;
+using service_detail::ReadFileText;
+using service_detail::ValidateRegistration;
+using service_detail::WriteFileAtomic;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStopped = "stopped";
+constexpr const char* kStartPending = "start_pending";
+constexpr const char* kRunning = "running";
+constexpr const char* kStopPending = "stop_pending";
+
+ServiceResult Ok() { return {}; }
+ServiceResult Error(ServiceError e, std::string message) { return {e, std::move(message)}; }
+
+ServiceError FromErrno(int e) {
+  return (e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed;
+}
+
+ServiceResult ErrnoResult(int e, const std::string& what) {
+  return Error(FromErrno(e), what + ": " + std::strerror(e));
+}
+
+// True while another caller holds the service's lock (an operation is under way).
+bool LockedElsewhere(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also lets go of the lock if it was taken here
+  return busy;
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+}  // namespace
+
+std::string DefaultServiceRunnerRoot() {
+  const char* root = std::getenv("QV_SERVICE_ROOT");
+  return (root && *root) ? std::string(root) : std::string("/run/quiventa");
+}
+
+ServiceRunner::ServiceRunner(ServiceRunnerOptions options)
+    : root_(options.root.empty() ? DefaultServiceRunnerRoot() : options.root), stop_timeout_(options.stop_timeout) {}
+
+std::string ServiceRunner::StateFolder(const std::string& name) const { return root_ + "/" + name; }
+
+namespace {
+
+struct Paths {
+  std::string registration, folder, state, pid, log, lock;
+  Paths(const std::string& root, const std::string& name)
+      : registration(root + "/" + name + ".json"),
+        folder(root + "/" + name),
+        state(folder + "/state"),
+        pid(folder + "/pid"),
+        log(folder + "/output.log"),
+        lock(root + "/." + name + ".lock") {}
+};
+
+std::optional<ProcessIdentity> ReadProcess(const Paths& p) {
+  const std::optional<std::string> text = ReadFileText(p.pid);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
+  ProcessIdentity id;
+  if (!(in >> id.pid) || id.pid <= 0) return std::nullopt;
+  if (!(in >> id.start_time)) id.start_time = 0;
+  return id;
+}
+
+std::string ReadStateWord(const Paths& p) {
+  std::optional<std::string> text = ReadFileText(p.state);
+  if (!text) return kStopped;
+  std::string word;
+  std::istringstream(*text) >> word;
+  return word;
+}
+
+int WriteState(const Paths& p, const char* word) { return WriteFileAtomic(p.state, std::string(word) + "\n", 0644); }
+
+void MarkStopped(const Paths& p) {
+  ::unlink(p.pid.c_str());
+  WriteState(p, kStopped);
+}
+
+bool WaitForEnd(const ProcessIdentity& process, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (IsAlive(process)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Pause();
+  }
+  return true;
+}
+
+// Stops the service's process; the caller holds the lock.
+ServiceResult StopLocked(const Paths& p, std::chrono::milliseconds stop_timeout) {
+  const std::optional<ProcessIdentity> process = ReadProcess(p);
+  if (!process || !IsAlive(*process)) {
+    MarkStopped(p);
+    return Error(ServiceError::NotRunning, "The service is not running");
+  }
+  if (int e = WriteState(p, kStopPending)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (::kill(process->pid, SIGTERM) != 0 && errno != ESRCH) {
+    const int e = errno;
+    WriteState(p, kRunning);
+    return ErrnoResult(e, "Cannot stop the service's process");
+  }
+  if (!WaitForEnd(*process, stop_timeout)) {
+    ::kill(process->pid, SIGKILL);
+    if (!WaitForEnd(*process, std::chrono::seconds(5))) {
+      WriteState(p, kRunning);
+      return Error(ServiceError::Failed, "The service's process does not end");
+    }
+  }
+  MarkStopped(p);
+  return Ok();
+}
+
+}  // namespace
+
+int ServiceRunner::ProcessId(const std::string& name) const {
+  if (!IsValidServiceName(name)) return 0;
+  const std::optional<ProcessIdentity> process = ReadProcess(Paths(root_, name));
+  return process && IsAlive(*process) ? process->pid : 0;
+}
+
+ServiceState ServiceRunner::QueryState(const std::string& name) {
+  if (!IsValidServiceName(name)) return ServiceState::Unknown;
+  const Paths p(root_, name);
+  if (::access(p.registration.c_str(), R_OK) != 0) return ServiceState::Unknown;
+  const std::string word = ReadStateWord(p);
+  if (word == kStopped) return ServiceState::Stopped;
+  const std::optional<ProcessIdentity> process = ReadProcess(p);
+  const bool alive = process && IsAlive(*process);
+  if (word == kStartPending) {
+    return (alive || LockedElsewhere(p.lock)) ? ServiceState::StartPending : ServiceState::Stopped;
+  }
+  if (word == kStopPending) {
+    return alive ? ServiceState::StopPending : ServiceState::Stopped;
+  }
+  return alive ? ServiceState::Running : ServiceState::Stopped;
+}
+
+std::optional<ServiceRegistration> ServiceRunner::QueryRegistration(const std::string& name) {
+  if (!IsValidServiceName(name)) return std::nullopt;
+  const std::optional<std::string> text = ReadFileText(Paths(root_, name).registration);
+  if (!text) return std::nullopt;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(*text);
+    ServiceRegistration r;
+    r.name = name;
+    r.display_name = j.value("display_name", "");
+    r.description = j.value("description", "");
+    r.command = j.at("command").get<std::vector<std::string>>();
+    r.working_dir = j.value("working_dir", "");
+    return r;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
+  if (ServiceResult v = ValidateRegistration(registration); !v) return v;
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) return ErrnoResult(ec.value(), "Cannot make " + root_);
+  const Paths p(root_, registration.name);
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (::access(p.registration.c_str(), F_OK) == 0) {
+    return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
+  }
+  const nlohmann::json j = {{"name", registration.name},
+                            {"display_name", registration.display_name},
+                            {"description", registration.description},
+                            {"command", registration.command},
+                            {"working_dir", registration.working_dir}};
+  fs::create_directories(p.folder, ec);
+  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
+  if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (int e = WriteFileAtomic(p.registration, j.dump(2) + "\n", 0644)) {
+    return ErrnoResult(e, "Cannot write " + p.registration);
+  }
+  return Ok();
+}
+
+ServiceResult ServiceRunner::Uninstall(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  const Paths p(root_, name);
+  if (::access(p.registration.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+  }
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (::access(p.registration.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+  }
+  const std::optional<ProcessIdentity> process = ReadProcess(p);
+  if (process && IsAlive(*process)) {
+    if (ServiceResult r = StopLocked(p, stop_timeout_); !r && r.error != ServiceError::NotRunning) return r;
+  }
+  if (::unlink(p.registration.c_str()) != 0) return ErrnoResult(errno, "Cannot remove " + p.registration);
+  std::error_code ec;
+  fs::remove_all(p.folder, ec);
+  return Ok();
+}
+
+ServiceResult ServiceRunner::Start(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  const Paths p(root_, name);
+  if (::access(p.registration.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+  }
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  const std::optional<ServiceRegistration> reg = QueryRegistration(name);
+  if (!reg) {
+    if (::access(p.registration.c_str(), F_OK) != 0) {
+      return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+    }
+    return ErrnoResult(errno ? errno : EINVAL, "Cannot read " + p.registration);
+  }
+  const std::optional<ProcessIdentity> running = ReadProcess(p);
+  if (running && IsAlive(*running)) return Error(ServiceError::AlreadyRunning, "The service is already running");
+
+  std::error_code ec;
+  fs::create_directories(p.folder, ec);
+  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
+  ::unlink(p.pid.c_str());
+  if (int e = WriteState(p, kStartPending)) return ErrnoResult(e, "Cannot write " + p.state);
+
+  const service_detail::SpawnResult spawned = service_detail::SpawnDetached(reg->command, reg->working_dir, p.log);
+  if (spawned.pid <= 0) {
+    MarkStopped(p);
+    return Error(ServiceError::Failed, spawned.error);
+  }
+  const std::optional<unsigned long long> start_time = service_detail::ProcessStartTime(spawned.pid);
+  if (!start_time) {
+    MarkStopped(p);
+    return Error(ServiceError::Failed, "The service ended as soon as it started");
+  }
+  const std::string pid_text = std::to_string(spawned.pid) + " " + std::to_string(*start_time) + "\n";
+  if (int e = WriteFileAtomic(p.pid, pid_text, 0644)) {
+    ::kill(spawned.pid, SIGKILL);
+    MarkStopped(p);
+    return ErrnoResult(e, "Cannot write " + p.pid);
+  }
+  if (int e = WriteState(p, kRunning)) return ErrnoResult(e, "Cannot write " + p.state);
+  return Ok();
+}
+
+ServiceResult ServiceRunner::Stop(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  const Paths p(root_, name);
+  if (::access(p.registration.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+  }
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  return StopLocked(p, stop_timeout_);
+}
+
+}  // namespace qv
