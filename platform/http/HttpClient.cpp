@@ -1,0 +1,517 @@
+#include "platform/http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/http/CurlSupport.h"
+
+namespace qv::http {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// RFC 7230 token characters, the only ones allowed in a method or field name.
+bool IsToken(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c)) continue;
+    if (std::string_view("!#$%&'*+-.^_`|~").find(ch) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// A field value may not break the header block.
+bool IsFieldValue(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> OriginOf(const std::string& url) {
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return std::nullopt;
+  std::optional<Origin> origin;
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      origin = Origin{Lower(scheme), Lower(host), port};
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(handle);
+  return origin;
+}
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+  const auto left = OriginOf(a);
+  const auto right = OriginOf(b);
+  return left && right && *left == *right;
+}
+
+// The value of `realm=` in a challenge, quoted or not.
+std::string RealmOf(std::string_view params) {
+  size_t pos = 0;
+  while (pos < params.size()) {
+    while (pos < params.size() && (params[pos] == ' ' || params[pos] == ',')) ++pos;
+    const size_t eq = params.find('=', pos);
+    if (eq == std::string_view::npos) break;
+    const std::string name = Trim(params.substr(pos, eq - pos));
+    size_t cursor = eq + 1;
+    std::string value;
+    if (cursor < params.size() && params[cursor] == '"') {
+      ++cursor;
+      while (cursor < params.size() && params[cursor] != '"') {
+        if (params[cursor] == '\\' && cursor + 1 < params.size()) ++cursor;
+        value += params[cursor++];
+      }
+      ++cursor;  // closing quote
+    } else {
+      const size_t comma = params.find(',', cursor);
+      const size_t stop = comma == std::string_view::npos ? params.size() : comma;
+      value = Trim(params.substr(cursor, stop - cursor));
+      cursor = stop;
+    }
+    if (EqualsNoCase(name, "realm")) return value;
+    pos = cursor;
+  }
+  return {};
+}
+
+// The challenge to answer among the WWW-Authenticate fields: Basic when
+// offered, else Digest, else the first one.
+std::optional<AuthChallenge> PickChallenge(const std::vector<std::string>& fields) {
+  std::vector<AuthChallenge> offered;
+  for (const auto& field : fields) {
+    const std::string value = Trim(field);
+    if (value.empty()) continue;
+    const size_t space = value.find_first_of(" \t");
+    AuthChallenge challenge;
+    challenge.scheme = value.substr(0, space);
+    if (space != std::string::npos) challenge.realm = RealmOf(std::string_view(value).substr(space));
+    offered.push_back(std::move(challenge));
+  }
+  if (offered.empty()) return std::nullopt;
+  for (const char* preferred : {"Basic", "Digest"}) {
+    for (const auto& challenge : offered) {
+      if (EqualsNoCase(challenge.scheme, preferred)) return challenge;
+    }
+  }
+  return offered.front();
+}
+
+long CurlAuthFor(std::string_view scheme) {
+  if (EqualsNoCase(scheme, "Basic")) return static_cast<long>(CURLAUTH_BASIC);
+  if (EqualsNoCase(scheme, "Digest")) return static_cast<long>(CURLAUTH_DIGEST);
+  return static_cast<long>(CURLAUTH_ANY);
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using Mime = std::unique_ptr<curl_mime, MimeDeleter>;
+
+void Append(Slist& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) throw EHttpError("Out of memory", CURLE_OUT_OF_MEMORY);
+  list.release();
+  list.reset(grown);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// HttpHeaders
+
+void HttpHeaders::Add(std::string name, std::string value) {
+  entries_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpHeaders::Set(std::string name, std::string value) {
+  Remove(name);
+  Add(std::move(name), std::move(value));
+}
+
+void HttpHeaders::Remove(std::string_view name) {
+  std::erase_if(entries_, [&](const Entry& e) { return EqualsNoCase(e.first, name); });
+}
+
+std::string HttpHeaders::Get(std::string_view name) const {
+  for (const auto& [key, value] : entries_) {
+    if (EqualsNoCase(key, name)) return value;
+  }
+  return {};
+}
+
+std::vector<std::string> HttpHeaders::GetAll(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : entries_) {
+    if (EqualsNoCase(key, name)) values.push_back(value);
+  }
+  return values;
+}
+
+bool HttpHeaders::Has(std::string_view name) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return EqualsNoCase(e.first, name); });
+}
+
+// ---------------------------------------------------------------------------
+// MultipartForm
+
+std::string ContentTypeForFileName(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  const std::string ext = dot == std::string_view::npos ? "" : Lower(std::string(fileName.substr(dot)));
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".png") return "image/png";
+  if (ext == ".gif") return "image/gif";
+  return "application/octet-stream";
+}
+
+void MultipartForm::AddField(std::string name, std::string value) {
+  parts_.push_back(Part{std::move(name), std::move(value), {}, {}});
+}
+
+void MultipartForm::AddFile(std::string name, std::string fileName, std::string data,
+                            std::string contentType) {
+  if (contentType.empty()) contentType = ContentTypeForFileName(fileName);
+  parts_.push_back(Part{std::move(name), std::move(data), std::move(fileName), std::move(contentType)});
+}
+
+void MultipartForm::AddFileFromPath(std::string name, const std::string& path,
+                                    std::string contentType) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw qv::EFileError("No se puede abrir el fichero " + path);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw qv::EFileError("No se puede leer el fichero " + path);
+  AddFile(std::move(name), std::filesystem::path(path).filename().string(), std::move(data),
+          std::move(contentType));
+}
+
+// ---------------------------------------------------------------------------
+// HttpClient
+
+struct HttpClient::Impl {
+  explicit Impl(ClientKind k)
+      : kind(k), preemptive(k == ClientKind::PreAuthenticating) {
+    detail::EnsureCurlGlobalInit();
+    curl = curl_easy_init();
+    if (curl == nullptr) throw EHttpError("curl_easy_init failed", CURLE_FAILED_INIT);
+    // Give the handle its in-memory cookie jar. Unlike CURLOPT_COOKIEFILE this
+    // leaves nothing behind that the reset before each request would lose.
+    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "Set-Cookie: qv=1; domain=jar.invalid");
+    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+  }
+  ~Impl() { curl_easy_cleanup(curl); }
+
+  HttpResponse Run(std::string_view method, const std::string& url, const std::string& body,
+                   const std::string& contentType, const MultipartForm* form);
+  HttpResponse Perform(std::string_view method, const std::string& url, const std::string& body,
+                       const std::string& contentType, const MultipartForm* form,
+                       const std::optional<Credentials>& credentials, std::string_view scheme);
+  Mime BuildMime(const MultipartForm& form);
+  void CheckRequestFields(std::string_view method, const std::string& contentType) const;
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static int OnPrereq(void* self, char*, char*, int, int);
+
+  ClientKind kind;
+  CURL* curl = nullptr;
+  std::optional<Credentials> credentials;
+  bool preemptive;
+  AuthEvent authEvent;
+  std::chrono::milliseconds connectTimeout{0};
+  std::chrono::milliseconds readTimeout{0};
+  bool followRedirects = true;
+  long maxRedirects = 15;
+  std::string userAgent;
+  HttpHeaders requestHeaders;
+  TlsMethod tlsMethod = TlsMethod::Default;
+  std::string caFile;
+  LogCallback log;
+  unsigned tlsNoticed = 0;
+  detail::ReadTimeoutWatch watch;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  HttpResponse* current = nullptr;
+  std::vector<HttpHeaders::Entry> headerFields;  // of the reply being read
+};
+
+size_t HttpClient::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  impl->watch.Activity();
+  impl->current->body.append(data, size * count);
+  return size * count;
+}
+
+size_t HttpClient::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* impl = static_cast<Impl*>(self);
+  impl->watch.Activity();
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  HttpResponse& response = *impl->current;
+  auto& fields = impl->headerFields;
+  if (line.starts_with("HTTP/")) {
+    // A new reply begins (interim, redirect or challenge): keep only the last.
+    response.statusText = std::string(line);
+    fields.clear();
+    response.body.clear();
+  } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    if (!fields.empty()) fields.back().second += ' ' + Trim(line);  // folded line
+  } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+    fields.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+int HttpClient::Impl::OnPrereq(void* self, char*, char*, int, int) {
+  static_cast<Impl*>(self)->watch.Arm();
+  return CURL_PREREQFUNC_OK;
+}
+
+void HttpClient::Impl::CheckRequestFields(std::string_view method,
+                                          const std::string& contentType) const {
+  if (!IsToken(method)) throw EHttpError("Invalid request method", CURLE_BAD_FUNCTION_ARGUMENT);
+  if (!IsFieldValue(userAgent) || !IsFieldValue(contentType)) {
+    throw EHttpError("Invalid header value", CURLE_BAD_FUNCTION_ARGUMENT);
+  }
+  for (const auto& [name, value] : requestHeaders.Entries()) {
+    if (!IsToken(name) || !IsFieldValue(value)) {
+      throw EHttpError("Invalid header field", CURLE_BAD_FUNCTION_ARGUMENT);
+    }
+  }
+}
+
+Mime HttpClient::Impl::BuildMime(const MultipartForm& form) {
+  Mime mime(curl_mime_init(curl));
+  if (!mime) throw EHttpError("Out of memory", CURLE_OUT_OF_MEMORY);
+  for (const auto& part : form.Parts()) {
+    curl_mimepart* p = curl_mime_addpart(mime.get());
+    if (p == nullptr) throw EHttpError("Out of memory", CURLE_OUT_OF_MEMORY);
+    curl_mime_name(p, part.name.c_str());
+    curl_mime_data(p, part.data.data(), part.data.size());
+    if (!part.fileName.empty()) curl_mime_filename(p, part.fileName.c_str());
+    if (!part.contentType.empty()) curl_mime_type(p, part.contentType.c_str());
+  }
+  return mime;
+}
+
+HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& url,
+                                   const std::string& body, const std::string& contentType,
+                                   const MultipartForm* form) {
+  CheckRequestFields(method, contentType);
+
+  const bool haveCredentials = credentials && !credentials->user.empty();
+  const bool sentUpFront = preemptive && haveCredentials;
+  HttpResponse response = Perform(method, url, body, contentType, form,
+                                  sentUpFront ? credentials : std::nullopt, "Basic");
+
+  if (!sentUpFront && response.statusCode == 401) {
+    // Answer the challenge once, and only when it comes from the host the
+    // request was addressed to.
+    auto challenge = PickChallenge(response.headers.GetAll("WWW-Authenticate"));
+    if (challenge && SameOrigin(url, response.url)) {
+      challenge->url = response.url;
+      std::optional<Credentials> answer;
+      if (authEvent) {
+        answer = authEvent(*challenge);
+      } else if (haveCredentials) {
+        answer = credentials;
+      }
+      if (answer && !answer->user.empty()) {
+        response = Perform(method, url, body, contentType, form, answer, challenge->scheme);
+      }
+    }
+  }
+
+  if (kind == ClientKind::PreAuthenticating &&
+      (response.statusCode < 200 || response.statusCode > 299)) {
+    throw EHttpProtocolError(response.statusCode, response.statusText, std::move(response.body),
+                             std::move(response.headers));
+  }
+  return response;
+}
+
+HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::string& url,
+                                       const std::string& body, const std::string& contentType,
+                                       const MultipartForm* form,
+                                       const std::optional<Credentials>& answer,
+                                       std::string_view scheme) {
+  curl_easy_reset(curl);
+  // A form is built afresh for every try: libcurl does not rewind a form that
+  // an earlier transfer has read.
+  Mime mimeHolder = form != nullptr ? BuildMime(*form) : Mime();
+  curl_mime* mime = mimeHolder.get();
+  HttpResponse response;
+  current = &response;
+  headerFields.clear();
+  errorBuffer[0] = '\0';
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, not even from the environment
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, detail::ChooseTls(tlsMethod).sslVersion);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  if (connectTimeout.count() > 0) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+  }
+  if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Impl::OnPrereq);
+  curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+  watch.SetTimeout(readTimeout);
+  watch.Install(curl);
+
+  const std::string methodText(method);
+  const bool withBody = mime != nullptr || method == "POST" || method == "PUT" || !body.empty();
+  if (mime != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (withBody) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
+  const bool plainMethod =
+      method == "HEAD" || (method == "POST" && withBody) || (method == "GET" && !withBody);
+  if (!plainMethod) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+
+  Slist headers;
+  for (const auto& [name, value] : requestHeaders.Entries()) {
+    if (EqualsNoCase(name, "Content-Type") && (mime != nullptr || !contentType.empty())) continue;
+    Append(headers, value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (mime == nullptr) {
+    if (!contentType.empty()) {
+      Append(headers, "Content-Type: " + contentType);
+    } else if (withBody && method != "HEAD" && !requestHeaders.Has("Content-Type")) {
+      Append(headers, "Content-Type:");  // no made-up form content type
+    }
+  }
+  Append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+  if (answer) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CurlAuthFor(scheme));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, answer->user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, answer->password.c_str());
+  }
+
+  if (StartsWithNoCase(url, "https:")) detail::NoticeTlsOnce(tlsNoticed, tlsMethod, log);
+
+  const CURLcode rc = curl_easy_perform(curl);
+  current = nullptr;
+  if (rc != CURLE_OK) {
+    if (watch.Fired()) throw EHttpReadTimeout("Read timed out.", CURLE_OPERATION_TIMEDOUT);
+    const std::string message = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+    throw EHttpError(message, rc);
+  }
+  for (auto& [name, value] : headerFields) response.headers.Add(std::move(name), std::move(value));
+  headerFields.clear();
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  response.statusCode = static_cast<int>(status);
+  char* effective = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+  response.url = effective != nullptr ? effective : url;
+  return response;
+}
+
+HttpClient::HttpClient(ClientKind kind) : impl_(std::make_unique<Impl>(kind)) {}
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+ClientKind HttpClient::Kind() const { return impl_->kind; }
+
+void HttpClient::SetCredentials(std::string user, std::string password) {
+  impl_->credentials = Credentials{std::move(user), std::move(password)};
+}
+void HttpClient::ClearCredentials() { impl_->credentials.reset(); }
+void HttpClient::SetPreemptiveAuthentication(bool on) { impl_->preemptive = on; }
+void HttpClient::SetAuthEvent(AuthEvent event) { impl_->authEvent = std::move(event); }
+void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout) {
+  impl_->connectTimeout = timeout;
+}
+void HttpClient::SetReadTimeout(std::chrono::milliseconds timeout) { impl_->readTimeout = timeout; }
+void HttpClient::SetFollowRedirects(bool on) { impl_->followRedirects = on; }
+void HttpClient::SetMaxRedirects(int count) { impl_->maxRedirects = std::max(0, count); }
+void HttpClient::SetUserAgent(std::string userAgent) { impl_->userAgent = std::move(userAgent); }
+HttpHeaders& HttpClient::RequestHeaders() { return impl_->requestHeaders; }
+void HttpClient::ClearCookies() { curl_easy_setopt(impl_->curl, CURLOPT_COOKIELIST, "ALL"); }
+void HttpClient::SetTlsMethod(TlsMethod method) { impl_->tlsMethod = method; }
+void HttpClient::SetCaFile(std::string path) { impl_->caFile = std::move(path); }
+void HttpClient::SetLogCallback(LogCallback log) { impl_->log = std::move(log); }
+
+HttpResponse HttpClient::Send(std::string_view method, const std::string& url,
+                              const std::string& body, const std::string& contentType) {
+  return impl_->Run(method, url, body, contentType, nullptr);
+}
+
+HttpResponse HttpClient::Post(const std::string& url, const MultipartForm& form) {
+  return impl_->Run("POST", url, {}, {}, &form);
+}
+
+}  // namespace qv::http
