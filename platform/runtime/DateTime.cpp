@@ -67,18 +67,42 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
   return d >= 0 ? d + t : d - t;
 }
 
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// A value as its calendar day and the milliseconds of that day. The time is
+// rounded to the millisecond, and a time that rounds up to 24:00 is midnight
+// of the next day, so that the date and the time of one value agree.
+// Negative values count days back from the epoch with the time as a
+// positive fraction (-1.25 is 29 December 1899, 06:00).
+void Split(TDateTime value, int64_t& days, int64_t& ms) {
+  if (!std::isfinite(value) || std::fabs(value) > 1e7) {
+    throw EConvertError("Invalid date-time value");
+  }
+  const double whole = std::trunc(value);
+  days = static_cast<int64_t>(whole);
+  ms = std::llround(std::fabs(value - whole) * static_cast<double>(kMsPerDay));
+  if (ms >= kMsPerDay) {
+    ++days;
+    ms = 0;
+  }
+}
+
+}  // namespace
+
 DateParts DecodeDate(TDateTime value) {
   DateParts p;
-  const int64_t days = static_cast<int64_t>(std::trunc(value));
+  int64_t days = 0, ms = 0;
+  Split(value, days, ms);
   CivilFromDays(days + kEpochFrom1970, p.year, p.month, p.day);
   return p;
 }
 
 TimeParts DecodeTime(TDateTime value) {
   TimeParts t;
-  double frac = std::fabs(value - std::trunc(value));
-  int64_t ms = static_cast<int64_t>(std::llround(frac * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
+  int64_t days = 0, ms = 0;
+  Split(value, days, ms);
   t.msec = static_cast<int>(ms % 1000);
   ms /= 1000;
   t.second = static_cast<int>(ms % 60);
@@ -86,6 +110,38 @@ TimeParts DecodeTime(TDateTime value) {
   t.minute = static_cast<int>(ms % 60);
   t.hour = static_cast<int>(ms / 60);
   return t;
+}
+
+bool IsLeapYear(int year) { return IsLeap(year); }
+
+int DaysInAMonth(int year, int month) {
+  if (month < 1 || month > 12) throw EConvertError("Invalid argument to date encode");
+  return DaysInMonth(year, month);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month)) {
+    return false;
+  }
+  value = EncodeDate(year, month, day);
+  return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+      msec < 0 || msec > 999) {
+    return false;
+  }
+  value = EncodeTime(hour, minute, second, msec);
+  return true;
+}
+
+int DayOfWeek(TDateTime value) {
+  int64_t days = 0, ms = 0;
+  Split(value, days, ms);
+  // 30 December 1899 was a Saturday (7).
+  return static_cast<int>((((days + 6) % 7) + 7) % 7) + 1;
 }
 
 TDateTime DateOf(TDateTime value) { return std::trunc(value); }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/Format.h"
 
 namespace qv {
 namespace {
@@ -17,53 +18,27 @@ namespace {
                       Variant::TypeName(from) + ") into type (" + to + ")");
 }
 
-std::string FormatReal(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;  // "%g" always uses '.' under the C locale the programs keep
+const TFormatSettings& PointSettings() {
+  static const TFormatSettings fs;  // '.' decimal separator
+  return fs;
 }
 
-bool ParseInt64(const std::string& s, int64_t& out) {
+std::string FormatReal(double v) { return FloatToStr(v, PointSettings()); }
+
+std::string TrimBlanks(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  if (b == e) return false;
-  std::string t = s.substr(b, e - b);
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(t.c_str(), &end, 10);
-  if (errno != 0 || end == t.c_str() || *end != '\0') return false;
-  out = v;
-  return true;
+  return s.substr(b, e - b);
 }
+
+bool ParseInt64(const std::string& s, int64_t& out) { return TryStrToInt64(TrimBlanks(s), out); }
 
 bool ParseReal(const std::string& s, double& out) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  if (b == e) return false;
-  std::string t = s.substr(b, e - b);
-  if (t.find_first_of("xXpP") != std::string::npos) return false;  // no hex floats
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(t.c_str(), &end);
-  if (errno == ERANGE || end == t.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
+  return TryStrToFloat(s, out, PointSettings());
 }
 
-std::string DateText(TDateTime v) {
-  const DateParts d = DecodeDate(v);
-  const TimeParts t = DecodeTime(v);
-  char buf[40];
-  if (t.hour == 0 && t.minute == 0 && t.second == 0) {
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year,
-                  t.hour, t.minute, t.second);
-  }
-  return buf;
-}
+std::string DateText(TDateTime v) { return DateTimeToStr(v); }
 
 }  // namespace
 
@@ -165,7 +140,18 @@ bool Variant::ToBool() const {
   return ToDouble() != 0;
 }
 
-TDateTime Variant::ToDateTime() const { return ToDouble(); }
+TDateTime Variant::ToDateTime() const {
+  if (type_ == VarType::String) {
+    double d = 0;
+    if (ParseReal(text_, d)) return d;
+    TDateTime t = 0;
+    if (TryStrToDateTime(text_, t)) return t;
+    CannotConvert(type_, "Date");
+  }
+  return ToDouble();
+}
+
+void Variant::OutOfRange() { throw EVariantError("Integer value out of the range of a variant"); }
 
 const Variant& Variant::operator[](size_t i) const {
   if (i >= items_.size()) throw EListError("Variant array index out of bounds");

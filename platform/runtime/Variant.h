@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/runtime/DateTime.h"
@@ -21,6 +23,25 @@ class Variant {
   Variant(int32_t v) : type_(VarType::Int32), int_(v) {}
   Variant(int64_t v) : type_(VarType::Int64), int_(v) {}
   Variant(uint16_t v) : type_(VarType::Int32), int_(v) {}
+  // Any other integer type (unsigned, long long, size_t...): 32-bit when the
+  // type's values all fit, else 64-bit; an unsigned value above the 64-bit
+  // range raises EVariantError.
+  template <typename T,
+            typename = std::enable_if_t<
+                std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> &&
+                !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
+                !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
+                !std::is_same_v<T, int16_t> && !std::is_same_v<T, int32_t> &&
+                !std::is_same_v<T, int64_t> && !std::is_same_v<T, uint16_t>>>
+  Variant(T v) {
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)) {
+      if (v > static_cast<T>(std::numeric_limits<int64_t>::max())) OutOfRange();
+    }
+    constexpr bool fits32 = std::is_signed_v<T> ? sizeof(T) <= 4 : sizeof(T) < 4;
+    type_ = fits32 ? VarType::Int32 : VarType::Int64;
+    int_ = static_cast<int64_t>(v);
+  }
   Variant(double v) : type_(VarType::Double), real_(v) {}
   Variant(const char* v) : type_(VarType::String), text_(v ? v : "") {}
   Variant(std::string v) : type_(VarType::String), text_(std::move(v)) {}
@@ -53,7 +74,10 @@ class Variant {
   // Conversions as the class library makes them. Unassigned converts to 0 or
   // an empty text; null converts to an empty text but raises EVariantError
   // when a number is asked for; a text converts to a number only when it
-  // reads as one (with '.' as decimal separator).
+  // reads as one (with '.' as decimal separator), and to a date-time when it
+  // reads as a number or as a date text ("dd/mm/yyyy[ hh:nn[:ss]]").
+  // A real's text is FloatToStr's with '.'; a date-time's is DateTimeToStr's;
+  // a boolean's "True" or "False".
   std::string ToString() const;
   int32_t ToInt() const;
   int64_t ToInt64() const;
@@ -75,6 +99,7 @@ class Variant {
   static const char* TypeName(VarType t);
 
  private:
+  [[noreturn]] static void OutOfRange();
   VarType type_ = VarType::Empty;
   int64_t int_ = 0;
   double real_ = 0;

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/IniFile.h"
+#include "platform/runtime/StringList.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qv-ini-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "Quiventa.ini").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Put(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string Get() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  size_t FilesInDir() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(IniFileTest, AMissingFileGivesDefaultsAndIsNotCreatedByReads) {
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("PrestaShop", "Url", "none"), "none");
+  EXPECT_EQ(ini.ReadInteger("DataSnap Server", "HttpPort", 8085), 8085);
+  EXPECT_TRUE(ini.ReadBool("No-Ip", "HabilitarNoIp", true));
+  EXPECT_EQ(ini.ReadFloat("x", "y", 1.5), 1.5);
+  EXPECT_FALSE(ini.SectionExists("PrestaShop"));
+  EXPECT_FALSE(ini.ValueExists("PrestaShop", "Url"));
+  EXPECT_TRUE(ini.ReadSections().empty());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(IniFileTest, ReadsFollowWindowsRules) {
+  Put("; a comment=not a key\n"
+      "top=ignored before any section\n"
+      "[General]\n"
+      "  Key With Blanks  =  value with blanks   \n"
+      "Empty=\n"
+      "Dup=first\n"
+      "Dup=second\n"
+      "Quoted=\"a\",\"b\"\n"
+      "Hex=0x1F\n"
+      "Dollar=$10\n"
+      "Bool=1\n"
+      "Zero=0\n"
+      "BoolText=true\n"
+      "Float=2.5\n"
+      "Bad=abc\n"
+      "Fecha=05/03/2024\n"
+      "Momento=05/03/2024 14:07:09\n"
+      "no equals sign\n"
+      "\n"
+      "[Vacía]\n"
+      "; nothing here\n"
+      "[ Email avisos ]\n"
+      "Remitente=a@b.c\n"
+      "[general]\n"
+      "Later=x\n");
+  const IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("GENERAL", "key with blanks", ""), "value with blanks");
+  EXPECT_EQ(ini.ReadString("General", " Key With Blanks ", ""), "value with blanks");
+  EXPECT_EQ(ini.ReadString("General", "Empty", "def"), "");
+  EXPECT_EQ(ini.ReadString("General", "Dup", ""), "first");
+  EXPECT_EQ(ini.ReadString("General", "Quoted", ""), "\"a\",\"b\"");
+  EXPECT_EQ(ini.ReadString("General", "top", "def"), "def");
+  EXPECT_EQ(ini.ReadString("General", "; a comment", "def"), "def");
+  EXPECT_EQ(ini.ReadInteger("General", "Hex", 0), 31);
+  EXPECT_EQ(ini.ReadInteger("General", "Dollar", 0), 16);
+  EXPECT_EQ(ini.ReadInteger("General", "Bad", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("General", "Bool", false));
+  EXPECT_FALSE(ini.ReadBool("General", "Zero", true));
+  EXPECT_FALSE(ini.ReadBool("General", "BoolText", false));  // not an integer: the default
+  EXPECT_TRUE(ini.ReadBool("General", "BoolText", true));
+  EXPECT_EQ(ini.ReadFloat("General", "Float", 0), 2.5);
+  EXPECT_EQ(ini.ReadFloat("General", "Bad", -1), -1);
+  EXPECT_EQ(ini.ReadDate("General", "Fecha", 0), EncodeDate(2024, 3, 5));
+  EXPECT_DOUBLE_EQ(ini.ReadDateTime("General", "Momento", 0), EncodeDateTime(2024, 3, 5, 14, 7, 9));
+  EXPECT_EQ(ini.ReadDate("General", "Bad", 9), 9);
+  EXPECT_EQ(ini.ReadString("Email avisos", "REMITENTE", ""), "a@b.c");
+  // The first of repeated sections is the one read.
+  EXPECT_EQ(ini.ReadString("General", "Later", "def"), "def");
+
+  EXPECT_TRUE(ini.SectionExists("general"));
+  EXPECT_FALSE(ini.SectionExists("Vacía"));  // no keys
+  EXPECT_FALSE(ini.SectionExists("Missing"));
+  EXPECT_TRUE(ini.ValueExists("General", "EMPTY"));
+  EXPECT_FALSE(ini.ValueExists("General", "no equals sign"));
+  EXPECT_EQ(ini.ReadSection("General"),
+            (std::vector<std::string>{"Key With Blanks", "Empty", "Dup", "Dup", "Quoted", "Hex",
+                                      "Dollar", "Bool", "Zero", "BoolText", "Float", "Bad", "Fecha",
+                                      "Momento"}));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"General", "Vacía", "Email avisos"}));
+  TStringList values;
+  values.Add("stale");
+  ini.ReadSectionValues("Email avisos", values);
+  EXPECT_EQ(values.ToVector(), (std::vector<std::string>{"Remitente=a@b.c"}));
+  TStringList keys;
+  ini.ReadSection("Missing", keys);
+  EXPECT_EQ(keys.Count(), 0);
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
+  Put("\xEF\xBB\xBF; Quiventa\r\n"
+      "[PrestaShop]\r\n"
+      "URL=http://old\r\n"
+      "; keep me\r\n"
+      "Timeout=30\r\n"
+      "\r\n"
+      "[No-Ip]\r\n"
+      "Host=casa\r\n");
+  IniFile ini(path_);
+  ini.WriteString("prestashop", "url", "https://tienda.example");
+  ini.WriteInteger("PrestaShop", "Pedido minimo", 120);
+  ini.WriteBool("No-Ip", "HabilitarNoIp", true);
+  ini.WriteFloat("Email avisos", "Cantidad", 2.5);
+  EXPECT_EQ(Get(),
+            "\xEF\xBB\xBF; Quiventa\r\n"
+            "[PrestaShop]\r\n"
+            "URL=https://tienda.example\r\n"
+            "; keep me\r\n"
+            "Timeout=30\r\n"
+            "Pedido minimo=120\r\n"
+            "\r\n"
+            "[No-Ip]\r\n"
+            "Host=casa\r\n"
+            "HabilitarNoIp=1\r\n"
+            "[Email avisos]\r\n"
+            "Cantidad=2.5\r\n");
+  ini.DeleteKey("PRESTASHOP", "timeout");
+  ini.EraseSection("no-ip");
+  EXPECT_EQ(Get(),
+            "\xEF\xBB\xBF; Quiventa\r\n"
+            "[PrestaShop]\r\n"
+            "URL=https://tienda.example\r\n"
+            "; keep me\r\n"
+            "Pedido minimo=120\r\n"
+            "\r\n"
+            "[Email avisos]\r\n"
+            "Cantidad=2.5\r\n");
+  EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(IniFileTest, EachWriteReachesTheFileAndReadsSeeOtherWriters) {
+  IniFile a(path_);
+  IniFile b(path_);
+  a.WriteString("S", "K", "1");
+  EXPECT_EQ(b.ReadString("S", "K", ""), "1");
+  b.WriteString("S", "K", "22");
+  EXPECT_EQ(a.ReadString("S", "K", ""), "22");
+  a.WriteString("S", "Other", "x");  // a must not lose b's write
+  EXPECT_EQ(Get(), "[S]\nK=22\nOther=x\n");
+  Put("[S]\nK=from another program\n");
+  EXPECT_EQ(a.ReadString("S", "K", ""), "from another program");
+  Put("[S]\nK=from another PROGRAM\n");  // in place, same size, same instant
+  EXPECT_EQ(a.ReadString("S", "K", ""), "from another PROGRAM");
+  fs::remove(path_);
+  EXPECT_EQ(a.ReadString("S", "K", "gone"), "gone");
+}
+
+TEST_F(IniFileTest, DatesAndNumbersRoundTrip) {
+  IniFile ini(path_);
+  const TDateTime day = EncodeDate(2024, 3, 5);
+  const TDateTime moment = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+  ini.WriteDate("Operativa", "UltimaFecha", day);
+  ini.WriteDateTime("Operativa", "Momento", moment);
+  ini.WriteFloat("Operativa", "Tercio", 1.0 / 3);
+  ini.WriteInteger("Operativa", "Negativo", -42);
+  ini.WriteBool("Operativa", "No", false);
+  EXPECT_EQ(ini.ReadString("Operativa", "UltimaFecha", ""), "05/03/2024");
+  EXPECT_EQ(ini.ReadDate("Operativa", "UltimaFecha", 0), day);
+  EXPECT_DOUBLE_EQ(ini.ReadDateTime("Operativa", "Momento", 0), moment);
+  EXPECT_EQ(ini.ReadString("Operativa", "Tercio", ""), "0.333333333333333");
+  EXPECT_EQ(ini.ReadInteger("Operativa", "Negativo", 0), -42);
+  EXPECT_EQ(ini.ReadString("Operativa", "No", ""), "0");
+}
+
+TEST_F(IniFileTest, EntriesThatWouldNotReadBackAreRefused) {
+  Put("[S]\nK=v\n");
+  IniFile ini(path_);
+  const std::string before = Get();
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"S", "K", "a\nb"},           {"S", "K", "a\r[Other]"},   {"S", "K", std::string("a\0b", 3)},
+      {"S", "a=b", "v"},            {"S", "", "v"},             {"S", "  ", "v"},
+      {"S", ";K", "v"},             {"S", "[K", "v"},           {"S", "K\n", "v"},
+      {"x]y", "K", "v"},            {"x\ny", "K", "v"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EFileError) << c.key;
+  }
+  EXPECT_EQ(Get(), before);
+  ini.WriteString("S", "K", "  spaced  ");  // stored as given, read back trimmed
+  EXPECT_EQ(ini.ReadString("S", "K", ""), "spaced");
+}
+
+TEST_F(IniFileTest, AFailedWriteRaisesAndLeavesReadsIntact) {
+  IniFile ini((dir_ / "missing" / "x.ini").string());
+  EXPECT_THROW(ini.WriteString("S", "K", "v"), EFileError);
+  EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");
+}
+
+TEST_F(IniFileTest, RewritesKeepTheFileMode) {
+  Put("[S]\nK=v\n");
+  ::chmod(path_.c_str(), 0600);
+  IniFile ini(path_);
+  ini.WriteString("S", "K", "w");
+  struct stat st{};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniFileTest, OneObjectSharedByThreads) {
+  IniFile ini(path_);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&ini, t] {
+      for (int i = 0; i < 8; ++i) {
+        ini.WriteInteger("T" + std::to_string(t), "K" + std::to_string(i), t * 100 + i);
+        ASSERT_EQ(ini.ReadInteger("T" + std::to_string(t), "K" + std::to_string(i), -1), t * 100 + i);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(ini.ReadSection("T" + std::to_string(t)).size(), 8u);
+  }
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/StrUtils.h"
+
+namespace qv {
+namespace {
+
+TEST(StrUtilsTest, TrimRemovesBlanksAndControlCharacters) {
+  const std::string s = " \t\r\n\x01 ab c \x1f\n";
+  EXPECT_EQ(Trim(s), "ab c");
+  EXPECT_EQ(TrimLeft(s), "ab c \x1f\n");
+  EXPECT_EQ(TrimRight(s), " \t\r\n\x01 ab c");
+  EXPECT_EQ(Trim(" \t "), "");
+  EXPECT_EQ(Trim("ñ "), "ñ");  // UTF-8 bytes are above the blank
+}
+
+TEST(StrUtilsTest, CaseFolding) {
+  EXPECT_EQ(UpperCase("abc ñ"), "ABC ñ");
+  EXPECT_EQ(LowerCase("ABC Ñ"), "abc Ñ");
+  EXPECT_EQ(AnsiUpperCase("lote7 áéíóú üñç àèç ÿ ß ÷"), "LOTE7 ÁÉÍÓÚ ÜÑÇ ÀÈÇ Ÿ ß ÷");
+  EXPECT_EQ(AnsiLowerCase("LOTE7 ÁÉÍÓÚ ÜÑÇ Ÿ ×"), "lote7 áéíóú üñç ÿ ×");
+  EXPECT_EQ(AnsiUpperCase("€ 中"), "€ 中");  // other scripts pass through
+  EXPECT_TRUE(SameText("Hello", "hELLO"));
+  EXPECT_FALSE(SameText("Ñu", "ñu"));
+  EXPECT_TRUE(AnsiSameText("Ñandú", "ñANDÚ"));
+  EXPECT_FALSE(AnsiSameText("abc", "abcd"));
+  EXPECT_LT(CompareText("abc", "ABD"), 0);
+  EXPECT_EQ(CompareText("abc", "ABC"), 0);
+  EXPECT_GT(CompareStr("abc", "ABC"), 0);
+  EXPECT_EQ(AnsiCompareText("Árbol", "árbol"), 0);
+  EXPECT_TRUE(SameStr("a", "a"));
+}
+
+TEST(StrUtilsTest, StringReplace) {
+  struct Case {
+    const char* s;
+    const char* from;
+    const char* to;
+    ReplaceFlags flags;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a-b-c", "-", "+", {true, false}, "a+b+c"},
+      {"a-b-c", "-", "+", {false, false}, "a+b-c"},
+      {"Año año AÑO", "año", "x", {true, true}, "x x x"},
+      {"Año año AÑO", "año", "x", {true, false}, "Año x AÑO"},
+      {"aaa", "aa", "b", {true, false}, "ba"},
+      {"abc", "", "x", {true, false}, "abc"},
+      {"<MIN>:<min>", "<MIN>", "07", {true, false}, "07:<min>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StringReplace(c.s, c.from, c.to, c.flags), c.expected) << c.s;
+}
+
+TEST(StrUtilsTest, PositionsAndParts) {
+  EXPECT_EQ(Pos("b", "abcb"), 2u);
+  EXPECT_EQ(Pos("b", "abcb", 3), 4u);
+  EXPECT_EQ(Pos("x", "abc"), 0u);
+  EXPECT_EQ(Pos("", "abc"), 0u);
+  EXPECT_EQ(Pos("a", "abc", 9), 0u);
+  struct CopyCase {
+    int64_t index, count;
+    const char* expected;
+  };
+  const CopyCase copies[] = {{1, 2, "he"}, {0, 2, "he"}, {-5, 3, "hel"}, {4, 10, "lo"},
+                             {6, 1, ""},   {2, -1, ""},  {2, 0, ""},     {5, 1, "o"}};
+  for (const CopyCase& c : copies) EXPECT_EQ(Copy("hello", c.index, c.count), c.expected);
+  EXPECT_EQ(LeftStr("hello", 3), "hel");
+  EXPECT_EQ(LeftStr("hi", 9), "hi");
+  EXPECT_EQ(RightStr("hello", 3), "llo");
+  EXPECT_EQ(RightStr("hi", 9), "hi");
+  EXPECT_EQ(RightStr("hi", -1), "");
+  EXPECT_EQ(StrRestOf("hello", 3), "llo");
+  EXPECT_EQ(StrBefore("-", "12-Pagado-ya"), "12");
+  EXPECT_EQ(StrBefore("-", "12"), "12");
+  EXPECT_EQ(StrBefore("@", "ana@example.com"), "ana");
+}
+
+TEST(StrUtilsTest, PrefixesAndContainment) {
+  EXPECT_TRUE(StartsText("http", "HTTPS://x"));
+  EXPECT_FALSE(StartsText("https://x/long", "https"));
+  EXPECT_TRUE(EndsText(".JPG", "foto.jpg"));
+  EXPECT_FALSE(EndsStr(".JPG", "foto.jpg"));
+  EXPECT_TRUE(StartsStr("ab", "abc"));
+  EXPECT_TRUE(ContainsText("Validando Materia Prima Parte", "MATERIA PRIMA"));
+  EXPECT_FALSE(ContainsStr("anticipo", "Anticipo"));
+  EXPECT_TRUE(ContainsStr("un anticipo", "anticipo"));
+}
+
+TEST(StrUtilsTest, SplitHexAndQuoting) {
+  EXPECT_EQ(SplitString("a,,b;c", ",;"), (std::vector<std::string>{"a", "", "b", "c"}));
+  EXPECT_EQ(SplitString("", ","), (std::vector<std::string>{""}));
+  EXPECT_EQ(SplitString("a,", ","), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(IntToHex(255, 4), "00FF");
+  EXPECT_EQ(IntToHex(0x0C0A04B0, 8), "0C0A04B0");
+  EXPECT_EQ(IntToHex(0, 0), "0");
+  EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
+  EXPECT_EQ(QuotedStr(""), "''");
+  EXPECT_EQ(AnsiQuotedStr("a\"b", '"'), "\"a\"\"b\"");
+  EXPECT_EQ(AnsiDequotedStr("\"a\"\"b\"", '"'), "a\"b");
+  EXPECT_EQ(AnsiDequotedStr("plain", '"'), "plain");
+  EXPECT_EQ(AnsiDequotedStr("\"open", '"'), "\"open");
+}
+
+}  // namespace
+}  // namespace qv
