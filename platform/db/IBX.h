@@ -4,6 +4,17 @@
 // named parameters (":NAME"), field reads by name, and scripts.
 //
 // Values always travel as parameters; nothing here formats a value into SQL.
+//
+// A query or statement whose transaction is not active starts it when it is
+// prepared, opened or executed, as the class library does. A transaction that
+// ends (Commit, Rollback) closes the results read through it first; a
+// connection that closes ends its transactions and frees its statements.
+//
+// The embedded engine (a plain path as DatabaseName) keeps its lock files in
+// the folder named by the environment variable FIREBIRD_LOCK (/tmp/firebird
+// when unset). A process that attaches embedded while a Firebird server runs
+// on the same machine as another user must point FIREBIRD_LOCK at a folder of
+// its own before its first attach; the tests do so.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +94,14 @@ class TIBDatabase {
   bool Connected() const;
   void SetConnected(bool connected);
 
-  // Names of the user tables (no system tables, no views), upper case, sorted.
+  // The transaction that queries and statements bound to this database (and
+  // to no transaction) work in. It must belong to this database; one without
+  // a database is given this one.
+  void SetDefaultTransaction(TIBTransaction* tr);
+  TIBTransaction* DefaultTransaction() const;
+
+  // Names of the user tables (no system tables, no views) as stored (upper
+  // case unless created under a quoted name), sorted.
   std::vector<std::string> GetTableNames();
 
   // Creates a new, empty database file (page size 8192, UTF8) and leaves it
@@ -104,7 +122,11 @@ class TIBDatabase {
 // A transaction on one database. Params holds Firebird's transaction
 // parameter names as the class library takes them ("read_committed",
 // "rec_version", "nowait", "wait", "concurrency", "consistency", "read",
-// "write"); with none given the transaction is "concurrency", "wait", "write".
+// "write", also "no_rec_version", "shared", "protected", "exclusive",
+// "autocommit", "ignore_limbo", "restart_requests", "no_auto_undo" and
+// "lock_timeout=N"; an "isc_tpb_" prefix is allowed; case does not matter);
+// with none given the transaction is "concurrency", "wait", "write". An
+// unknown name raises EIBClientError at StartTransaction.
 class TIBTransaction {
  public:
   explicit TIBTransaction(TIBDatabase* db = nullptr);
@@ -175,6 +197,11 @@ class TField {
 };
 
 // One named parameter. Setting a value binds every occurrence of the name.
+// A value travels in its own type and the server converts it into the
+// column's (a text into a number or a date, a number into a text...); a value
+// bound to a blob column is written as a blob (numbers and dates as text).
+// The parameters are rebuilt, and their values dropped, when the SQL text
+// changes.
 class TParam {
  public:
   const std::string& Name() const { return name_; }
@@ -223,7 +250,13 @@ class TDataSet {
   virtual bool Locate(const std::string& keyFields, const Variant& keyValues) = 0;
 };
 
+// Kinds of statement, as the server describes them once prepared.
+enum class TIBSQLType { Unknown, Select, Insert, Update, Delete, DDL, ExecProcedure,
+                        StartTransaction, Commit, Rollback, SelectForUpdate, SetGenerator };
+
 // Shared by the query and the statement: SQL text, parameters, preparation.
+// Parameters are ":NAME" (case does not matter); a ':' inside a string
+// literal, a quoted identifier or a comment is no parameter.
 class TIBCustomSQL {
  public:
   TIBCustomSQL(const TIBCustomSQL&) = delete;
@@ -243,10 +276,17 @@ class TIBCustomSQL {
   TParam& ParamByName(const std::string& name);  // raises EIBParamNotFound
   TParam* FindParam(const std::string& name);
 
-  void Prepare();
+  // With the check off the text goes to the server as it is (":NAME" left
+  // alone), as the script runner needs for procedure and trigger bodies.
+  void SetParamCheck(bool check);
+  bool ParamCheck() const;
+
+  void Prepare();  // starts the transaction when it is not active
   void Unprepare();
-  bool Prepared() const;
-  // Rows inserted, updated or deleted by the last execution.
+  bool Prepared() const;  // false again once the SQL text changes
+  TIBSQLType SQLType();   // prepares when needed
+  // Rows inserted, updated or deleted by the last execution (an UPDATE OR
+  // INSERT counts the row it wrote either way; 0 after a select).
   int RowsAffected() const;
 
   // The statement that would be sent to the server (parameters replaced by '?').
@@ -269,7 +309,10 @@ class TIBQuery : public TIBCustomSQL, public TDataSet {
   TIBQuery(TIBDatabase* db, TIBTransaction* tr);
   ~TIBQuery() override;
 
-  void Open();     // runs a select (prepares when needed; starts nothing)
+  // Runs a select (prepares when needed, starts the transaction when it is
+  // not active) and fetches every row; does nothing when already open.
+  // Raises EIBClientError for a statement that returns no rows.
+  void Open();
   void Close();    // frees the result; keeps SQL and preparation
   void ExecSQL();  // runs a statement that returns no rows
   bool Active() const;
@@ -291,7 +334,12 @@ class TIBQuery : public TIBCustomSQL, public TDataSet {
 };
 
 // A statement: ExecQuery runs it; a select can then be read row by row
-// (Eof, Next, FieldByName) without being buffered.
+// (Eof, Next, FieldByName) without being buffered: ExecQuery stands on the
+// first row (Eof at once when there is none), Next moves on and turns Eof
+// true past the last row, which stays readable. The fields are known once the
+// statement is prepared; a statement with output values that is not a select
+// (EXECUTE PROCEDURE) leaves them readable after ExecQuery. ExecQuery on an
+// open result closes it first.
 class TIBSQL : public TIBCustomSQL {
  public:
   TIBSQL();
@@ -311,9 +359,13 @@ class TIBSQL : public TIBCustomSQL {
 
 // Runs a script of several statements: split at the terminator (";" unless a
 // "SET TERM" line changes it), "COMMIT" / "COMMIT WORK" statements commit the
-// transaction, and each data-definition statement is committed on its own
-// when AutoDDL is on (the default). Comments are skipped. The transaction is
-// started when it is not active and committed at the end.
+// transaction (and "ROLLBACK" / "ROLLBACK WORK" roll it back), and each
+// data-definition statement runs in the runner's own transaction and is
+// committed on its own when AutoDDL is on (the default). Comments and blank
+// lines between statements are skipped; string literals and quoted names
+// keep a terminator inside them. Statements run as written (no parameters).
+// The transaction (the given one, else the database's default) is started
+// when it is not active and committed at the end.
 class TIBScript {
  public:
   TIBScript(TIBDatabase* db, TIBTransaction* tr);

@@ -1,0 +1,285 @@
+// Firebird client entry points, errors, parameter blocks and the scanning of
+// SQL texts (named parameters, script statements).
+#include <cmath>
+#include <cstring>
+
+#include "platform/db/Internal.h"
+
+namespace qv::db {
+namespace detail {
+
+Firebird::IMaster* Master() {
+  static Firebird::IMaster* master = Firebird::fb_get_master_interface();
+  return master;
+}
+
+Firebird::IProvider* Provider() {
+  // The dispatcher lives as long as the process; it routes each attach to the
+  // remote provider or to the embedded engine by the form of the name.
+  static Firebird::IProvider* provider = Master()->getDispatcher();
+  return provider;
+}
+
+Firebird::IUtil* Util() {
+  static Firebird::IUtil* util = Master()->getUtilInterface();
+  return util;
+}
+
+void RaiseStatus(Firebird::IStatus* status) {
+  const ISC_STATUS* errors = status->getErrors();
+  int64_t code = 0;
+  if (errors && errors[0] == isc_arg_gds) code = errors[1];
+  char text[4096];
+  text[0] = '\0';
+  Util()->formatStatus(text, sizeof text, status);
+  std::string message(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  if (message.empty()) message = "Firebird error " + std::to_string(code);
+  const int sqlCode = errors ? static_cast<int>(isc_sqlcode(errors)) : 0;
+  throw EIBError(message, code, sqlCode);
+}
+
+Xpb::Xpb(unsigned kind) : b_(Util()->getXpbBuilder(&st_, kind, nullptr, 0)) {}
+Xpb::~Xpb() { b_->dispose(); }
+void Xpb::Tag(unsigned char tag) { b_->insertTag(&st_, tag); }
+void Xpb::Int(unsigned char tag, int value) { b_->insertInt(&st_, tag, value); }
+void Xpb::Str(unsigned char tag, const std::string& value) {
+  b_->insertString(&st_, tag, value.c_str());
+}
+unsigned Xpb::Length() { return b_->getBufferLength(&st_); }
+const unsigned char* Xpb::Buffer() { return b_->getBuffer(&st_); }
+
+size_t NoCaseHash::operator()(std::string_view s) const noexcept { return HashNoCase(s); }
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return EqualNoCase(a, b);
+}
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
+  return r;
+}
+
+void ToFirebird(TDateTime v, ISC_DATE& date, ISC_TIME& time) {
+  const double whole = std::trunc(v);
+  int64_t day = static_cast<int64_t>(whole);
+  int64_t ticks = std::llround(std::fabs(v - whole) * 864000000.0);  // 1/10000 s
+  if (ticks >= 864000000) {  // rounding carried the time into the next day
+    ticks -= 864000000;
+    day += 1;
+  }
+  date = static_cast<ISC_DATE>(day + kFirebirdDayOffset);
+  time = static_cast<ISC_TIME>(ticks);
+}
+
+TDateTime FromFirebird(ISC_DATE date, ISC_TIME time, bool hasDate) {
+  const double t = static_cast<double>(time) / 864000000.0;
+  if (!hasDate) return t;
+  const double day = static_cast<double>(static_cast<int64_t>(date) - kFirebirdDayOffset);
+  return day >= 0 ? day + t : day - t;
+}
+
+// --- SQL scanning ---------------------------------------------------------
+
+namespace {
+
+bool IsNameChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c >= 0x80;
+}
+
+bool IsNameStart(unsigned char c) { return IsNameChar(c) && !(c >= '0' && c <= '9'); }
+
+char ClosingOf(char open) {
+  switch (open) {
+    case '(': return ')';
+    case '{': return '}';
+    case '[': return ']';
+    case '<': return '>';
+    default: return open;
+  }
+}
+
+}  // namespace
+
+// If s[i] opens a string literal ('..', q'{..}'), a quoted identifier ("..")
+// or a comment (-- .., /* .. */), returns the position just after it (the end
+// of the text when it is not closed); otherwise returns i.
+size_t SkipInert(std::string_view s, size_t i) {
+  const size_t n = s.size();
+  const char c = s[i];
+  if (c == '\'' || c == '"') {
+    size_t j = i + 1;
+    while (j < n) {
+      if (s[j] == c) {
+        if (j + 1 < n && s[j + 1] == c) {
+          j += 2;  // doubled quote inside
+          continue;
+        }
+        return j + 1;
+      }
+      ++j;
+    }
+    return n;
+  }
+  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    const size_t e = s.find('\n', i + 2);
+    return e == std::string_view::npos ? n : e + 1;
+  }
+  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    const size_t e = s.find("*/", i + 2);
+    return e == std::string_view::npos ? n : e + 2;
+  }
+  if ((c == 'q' || c == 'Q') && i + 2 < n && s[i + 1] == '\'' &&
+      (i == 0 || !IsNameChar(static_cast<unsigned char>(s[i - 1])))) {
+    const char close = ClosingOf(s[i + 2]);
+    for (size_t j = i + 3; j + 1 < n; ++j) {
+      if (s[j] == close && s[j + 1] == '\'') return j + 2;
+    }
+    return n;
+  }
+  return i;
+}
+
+ParsedSql ParseParams(const std::string& sql) {
+  ParsedSql r;
+  r.processed.reserve(sql.size());
+  const std::string_view s(sql);
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t j = SkipInert(s, i);
+    if (j != i) {
+      r.processed.append(s.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (s[i] == ':' && i + 1 < s.size() && IsNameStart(static_cast<unsigned char>(s[i + 1]))) {
+      size_t e = i + 1;
+      while (e < s.size() && IsNameChar(static_cast<unsigned char>(s[e]))) ++e;
+      r.names.push_back(Upper(s.substr(i + 1, e - i - 1)));
+      r.processed.push_back('?');
+      i = e;
+      continue;
+    }
+    r.processed.push_back(s[i]);
+    ++i;
+  }
+  return r;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// Drops blanks and comments in front of a statement and blanks behind it.
+std::string StripStatement(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size()) {
+    if (IsBlank(s[b])) {
+      ++b;
+      continue;
+    }
+    if ((s[b] == '-' && b + 1 < s.size() && s[b + 1] == '-') ||
+        (s[b] == '/' && b + 1 < s.size() && s[b + 1] == '*')) {
+      b = SkipInert(s, b);
+      continue;
+    }
+    break;
+  }
+  size_t e = s.size();
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// "SET TERM x": true with the new terminator in `term`.
+bool IsSetTerm(const std::string& stmt, std::string& term) {
+  size_t i = 0;
+  auto word = [&](std::string_view w) {
+    if (stmt.size() - i < w.size() || !EqualNoCase(std::string_view(stmt).substr(i, w.size()), w))
+      return false;
+    i += w.size();
+    if (i >= stmt.size() || !IsBlank(stmt[i])) return false;
+    while (i < stmt.size() && IsBlank(stmt[i])) ++i;
+    return true;
+  };
+  if (!word("SET") || !word("TERM")) return false;
+  std::string rest = stmt.substr(i);
+  if (rest.empty()) return false;
+  for (char c : rest) {
+    if (IsBlank(c)) return false;
+  }
+  term = rest;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitScript(const std::string& script) {
+  std::vector<std::string> out;
+  std::string term = ";";
+  const std::string_view s(script);
+  auto emit = [&](std::string_view piece) {
+    std::string stmt = StripStatement(piece);
+    if (stmt.empty()) return;
+    std::string next;
+    if (IsSetTerm(stmt, next)) {
+      term = next;
+      return;
+    }
+    out.push_back(std::move(stmt));
+  };
+  size_t start = 0, i = 0;
+  while (i < s.size()) {
+    const size_t j = SkipInert(s, i);
+    if (j != i) {
+      i = j;
+      continue;
+    }
+    if (s.compare(i, term.size(), term) == 0) {
+      const size_t length = term.size();  // emit() may switch the terminator
+      emit(s.substr(start, i - start));
+      i += length;
+      start = i;
+      continue;
+    }
+    ++i;
+  }
+  if (start < s.size()) emit(s.substr(start));
+  return out;
+}
+
+}  // namespace detail
+
+// --- TSQLText ---------------------------------------------------------------
+
+void TSQLText::SetText(const std::string& text) {
+  lines_.clear();
+  ++version_;
+  if (text.empty()) return;
+  size_t b = 0;
+  while (b <= text.size()) {
+    size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(b, e - b);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!(e == text.size() && line.empty() && !lines_.empty())) lines_.push_back(std::move(line));
+    b = e + 1;
+  }
+}
+
+std::string TSQLText::Text() const {
+  std::string r;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (i) r.push_back('\n');
+    r += lines_[i];
+  }
+  return r;
+}
+
+const std::string& TSQLText::operator[](size_t i) const {
+  if (i >= lines_.size()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+  return lines_[i];
+}
+
+}  // namespace qv::db

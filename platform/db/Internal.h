@@ -1,0 +1,324 @@
+// Inner workings shared by the data-access sources: the Firebird client
+// entry points, a status wrapper that turns every Firebird failure into an
+// EIBError, and the state behind the public components of IBX.h.
+// Nothing outside platform/db includes this header.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/IBX.h"
+
+namespace qv::db::detail {
+
+Firebird::IMaster* Master();
+Firebird::IProvider* Provider();
+Firebird::IUtil* Util();
+
+// Raises the failure held in a Firebird status as an EIBError.
+[[noreturn]] void RaiseStatus(Firebird::IStatus* status);
+
+// Status for the client calls: any call that fails raises EIBError at once.
+class Status : public Firebird::BaseStatusWrapper<Status> {
+ public:
+  Status() : BaseStatusWrapper(Master()->getStatus()) {}
+  ~Status() { status->dispose(); }
+  Status(const Status&) = delete;
+  Status& operator=(const Status&) = delete;
+
+  static void checkException(Status* s) {
+    if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS)) RaiseStatus(s->status);
+  }
+};
+
+// A parameter block (DPB, TPB, SPB) under construction.
+class Xpb {
+ public:
+  explicit Xpb(unsigned kind);
+  ~Xpb();
+  Xpb(const Xpb&) = delete;
+  Xpb& operator=(const Xpb&) = delete;
+  void Tag(unsigned char tag);
+  void Int(unsigned char tag, int value);
+  void Str(unsigned char tag, const std::string& value);
+  unsigned Length();
+  const unsigned char* Buffer();
+
+ private:
+  Status st_;
+  Firebird::IXpbBuilder* b_;
+};
+
+// Case-insensitive (ASCII) hashing and comparison of names.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+template <typename T>
+using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
+
+std::string Upper(std::string_view s);
+
+inline unsigned char UpperAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+inline uint32_t HashNoCase(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) {
+    h ^= UpperAscii(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// --- SQL text scanning -------------------------------------------------
+
+// The named parameters of a statement: the text sent to the server (each
+// ":NAME" replaced by '?') and, for every '?', the upper-case name it stood for.
+struct ParsedSql {
+  std::string processed;
+  std::vector<std::string> names;
+};
+ParsedSql ParseParams(const std::string& sql);
+// Position after a literal, quoted identifier or comment starting at i (i itself otherwise).
+size_t SkipInert(std::string_view s, size_t i);
+std::vector<std::string> SplitScript(const std::string& script);
+
+// --- connection and transaction state ------------------------------------
+
+struct StatementImpl;
+
+struct DatabaseImpl {
+  TIBDatabase* owner = nullptr;
+  std::string name, user, password, charset = "UTF8";
+  Firebird::IAttachment* att = nullptr;
+  TIBTransaction* defaultTransaction = nullptr;
+  // Components that refer to this connection; told when it closes or dies.
+  std::vector<TransactionImpl*> transactions;
+  std::vector<StatementImpl*> statements;
+
+  void Link(TransactionImpl* t);
+  void Unlink(TransactionImpl* t);
+  void Link(StatementImpl* s);
+  void Unlink(StatementImpl* s);
+  void CloseAll() noexcept;  // ends transactions and frees statements
+};
+
+struct TransactionImpl {
+  TIBTransaction* owner = nullptr;
+  TIBDatabase* db = nullptr;
+  std::vector<std::string> params;
+  Firebird::ITransaction* tra = nullptr;
+  DatabaseImpl* startedOn = nullptr;
+  std::vector<StatementImpl*> statements;
+
+  void Link(StatementImpl* s);
+  void Unlink(StatementImpl* s);
+  void CloseResults() noexcept;  // before the transaction ends
+  void Forget() noexcept;        // the attachment is gone: drop the handle
+};
+
+// --- values --------------------------------------------------------------
+
+// A value bound to a parameter, as the caller gave it.
+struct ParamValue {
+  enum class Kind : uint8_t { Null, Text, Short, Long, Int64, Double, Float, Date, Time,
+                              Timestamp, Boolean, Bytes };
+  Kind kind = Kind::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+};
+
+// How a result column's values are stored and read.
+enum class ColKind : uint8_t { Short, Long, Int64, Float, Double, Date, Time, Timestamp, Text,
+                               Varying, Blob, Boolean, Null, Unsupported };
+
+struct ColumnData {
+  std::string name;  // unique within the result (repeats numbered)
+  ColKind kind = ColKind::Unsupported;
+  TFieldType type = TFieldType::Unknown;
+  unsigned sqlType = 0;
+  int subType = 0;
+  int scale = 0;
+  unsigned length = 0;
+  unsigned charset = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+  unsigned charLength = 0;  // characters of a multi-byte CHAR column, else 0
+};
+
+// Column names of a result, found without regard to case: open addressing
+// over a power-of-two table that keeps each name's hash.
+class NameIndex {
+ public:
+  void Build(const std::vector<ColumnData>& cols);
+  void Clear();
+  // The column of that name, or -1.
+  int Find(std::string_view name) const {
+    if (slots_.empty()) return -1;
+    const uint32_t h = HashNoCase(name);
+    for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.col < 0) return -1;
+      if (s.hash == h && EqualNoCase((*cols_)[static_cast<size_t>(s.col)].name, name)) return s.col;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    int32_t col;
+  };
+  std::vector<Slot> slots_;
+  const std::vector<ColumnData>* cols_ = nullptr;
+  uint32_t mask_ = 0;
+};
+
+// The rows of a result, stored compactly: one 8-byte cell per value (numbers,
+// dates and blob ids by value; texts as offset and length into an arena).
+struct ResultSet {
+  StatementImpl* owner = nullptr;
+  std::vector<ColumnData> cols;
+  std::vector<TField> fields;
+  NameIndex byName;
+  size_t rows = 0;
+  size_t current = 0;
+  std::vector<uint64_t> cells;  // grown ahead: rows * columns are in use
+  std::vector<uint8_t> nulls;
+  std::string arena;
+  mutable std::unordered_map<size_t, std::string> blobCache;
+
+  void SetColumns(Firebird::IMessageMetadata* meta);
+  void ResetColumns();
+  void Clear();
+  void Append(const unsigned char* msg);
+
+  size_t ColumnCount() const { return cols.size(); }
+  bool HasRow() const { return current < rows; }
+  bool IsNull(size_t col) const;
+  uint64_t Cell(size_t col) const { return cells[current * cols.size() + col]; }
+  std::string_view Text(size_t col) const;  // CHAR / VARCHAR cells
+  const std::string& BlobData(size_t col) const;
+
+  std::string AsString(size_t col) const;
+  int64_t AsInt64(size_t col, bool narrow) const;
+  double AsFloat(size_t col) const;
+  TDateTime AsDateTime(size_t col) const;
+  bool AsBoolean(size_t col) const;
+  Variant AsVariant(size_t col) const;
+  std::vector<uint8_t> AsBytes(size_t col) const;
+};
+
+// Description of one '?' of the prepared statement.
+struct InputSlot {
+  unsigned type = 0;
+  int subType = 0;
+  unsigned length = 0;
+  int scale = 0;
+  unsigned charset = 0;
+};
+
+struct StatementImpl {
+  TIBCustomSQL* owner = nullptr;
+  bool buffered = false;  // TIBQuery: the whole result is fetched
+  TIBDatabase* db = nullptr;
+  TIBTransaction* tr = nullptr;
+  TSQLText sql;
+  bool paramCheck = true;
+
+  // Parameters, rebuilt whenever the SQL text changes.
+  uint64_t parsedVersion = UINT64_MAX;
+  std::string processed;
+  std::vector<std::unique_ptr<TParam>> params;
+  std::vector<ParamValue> values;      // by parameter slot
+  std::vector<size_t> positions;       // '?' index -> slot
+  NoCaseMap<size_t> paramIndex;
+
+  // Preparation.
+  Firebird::IStatement* stmt = nullptr;
+  DatabaseImpl* preparedOn = nullptr;
+  uint64_t preparedVersion = UINT64_MAX;
+  unsigned stmtType = 0;
+  Firebird::IMessageMetadata* inMeta = nullptr;
+  Firebird::IMessageMetadata* outMeta = nullptr;
+  std::vector<InputSlot> inputs;
+
+  // Result.
+  ResultSet rs;
+  Firebird::IResultSet* cursor = nullptr;
+  TransactionImpl* resultOn = nullptr;
+  std::vector<unsigned char> outBuf;
+  Status fetchStatus;   // reused by every fetch
+  bool active = false;  // TIBQuery open / TIBSQL reading rows
+  bool eof = true, bof = true;
+  mutable int64_t rowsAffected = 0;
+  mutable bool rowsAffectedKnown = true;
+
+  // Links to the components this statement was bound to or prepared on.
+  std::vector<DatabaseImpl*> dbLinks;
+  std::vector<TransactionImpl*> trLinks;
+
+  StatementImpl();
+  ~StatementImpl();
+
+  void SyncText();  // reparse / unprepare after a change of the SQL text
+  TIBDatabase* EffectiveDb() const;
+  TIBTransaction* EffectiveTr() const;
+  // Checks the bindings, starts the transaction when it is not active and
+  // returns the connection and transaction to work on.
+  std::pair<DatabaseImpl*, TransactionImpl*> Ready();
+  void Prepare();
+  void Unprepare() noexcept;
+  bool IsPrepared() const;
+  bool ReturnsCursor() const;
+
+  // Runs the statement; a select leaves `cursor` open (unbuffered) or the
+  // whole result in `rs` (buffered).
+  void Run();
+  bool FetchRow();  // false at the end of the cursor
+  void CloseCursor() noexcept;
+  void CloseResult() noexcept;
+  int64_t RowsAffected() const;
+
+  std::string ReadBlob(const ISC_QUAD& id) const;
+  void LinkDb(DatabaseImpl* d);
+  void LinkTr(TransactionImpl* t);
+  void OnDatabaseClosing(DatabaseImpl* d) noexcept;
+  void OnDatabaseGone(DatabaseImpl* d) noexcept;
+  void OnTransactionEnding(TransactionImpl* t) noexcept;
+  void OnTransactionGone(TransactionImpl* t) noexcept;
+
+  TParam& NewParamFor(const std::string& name);
+
+ private:
+  void BindAndExecute(DatabaseImpl* d, TransactionImpl* t);
+  void BuildInput(DatabaseImpl* d, TransactionImpl* t, Firebird::IMessageMetadata*& meta,
+                  std::vector<unsigned char>& buffer);
+};
+
+// Conversions between the class library's date-time and Firebird's.
+void ToFirebird(TDateTime v, ISC_DATE& date, ISC_TIME& time);
+TDateTime FromFirebird(ISC_DATE date, ISC_TIME time, bool hasDate);
+
+}  // namespace qv::db::detail

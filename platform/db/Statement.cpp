@@ -1,0 +1,952 @@
+// Statements: named parameters, preparation, execution, and the buffered
+// query (TIBQuery) and row-by-row statement (TIBSQL) built on them.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/db/Internal.h"
+
+namespace qv::db {
+
+using detail::ColKind;
+using detail::DatabaseImpl;
+using detail::ParamValue;
+using detail::Status;
+using detail::StatementImpl;
+using detail::TransactionImpl;
+
+namespace detail {
+namespace {
+
+constexpr unsigned kCharsetNone = 0;
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kMaxVarying = 32765;
+constexpr unsigned kBlobChunk = 32768;
+
+bool IsTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
+
+template <typename T>
+void Store(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+std::string FormatReal(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+// The text a value takes when it goes into a blob parameter.
+std::string TextForm(const ParamValue& v) {
+  switch (v.kind) {
+    case ParamValue::Kind::Text:
+    case ParamValue::Kind::Bytes: return v.s;
+    case ParamValue::Kind::Short:
+    case ParamValue::Kind::Long:
+    case ParamValue::Kind::Int64:
+    case ParamValue::Kind::Boolean: return std::to_string(v.i);
+    case ParamValue::Kind::Double:
+    case ParamValue::Kind::Float: return FormatReal(v.d);
+    case ParamValue::Kind::Date:
+    case ParamValue::Kind::Time:
+    case ParamValue::Kind::Timestamp: return Variant::FromDateTime(v.d).ToString();
+    case ParamValue::Kind::Null: break;
+  }
+  return std::string();
+}
+
+struct Wire {
+  unsigned type;
+  int subType;
+  unsigned length;
+  int scale;
+  unsigned charset;
+  bool operator==(const Wire&) const = default;
+};
+
+void ReleaseBlob(Firebird::IBlob* b) noexcept {
+  try {
+    Status st;
+    b->cancel(&st);
+  } catch (const std::exception&) {
+    b->release();
+  }
+}
+
+template <typename T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <typename T>
+void Remove(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+StatementImpl::StatementImpl() { rs.owner = this; }
+
+StatementImpl::~StatementImpl() {
+  Unprepare();
+  for (DatabaseImpl* d : dbLinks) d->Unlink(this);
+  for (TransactionImpl* t : trLinks) t->Unlink(this);
+}
+
+TParam& StatementImpl::NewParamFor(const std::string& name) {
+  auto p = std::make_unique<TParam>();
+  p->name_ = name;
+  p->owner_ = this;
+  p->slot_ = params.size();
+  params.push_back(std::move(p));
+  values.emplace_back();
+  paramIndex.emplace(name, params.size() - 1);
+  return *params.back();
+}
+
+void StatementImpl::SyncText() {
+  if (sql.Version() == parsedVersion) return;
+  Unprepare();
+  params.clear();
+  values.clear();
+  positions.clear();
+  paramIndex.clear();
+  const std::string text = sql.Text();
+  if (paramCheck) {
+    ParsedSql parsed = ParseParams(text);
+    processed = std::move(parsed.processed);
+    for (const std::string& name : parsed.names) {
+      auto it = paramIndex.find(name);
+      const size_t slot = it != paramIndex.end() ? it->second : NewParamFor(name).slot_;
+      positions.push_back(slot);
+    }
+  } else {
+    processed = text;
+  }
+  parsedVersion = sql.Version();
+}
+
+TIBDatabase* StatementImpl::EffectiveDb() const {
+  if (db) return db;
+  return tr ? tr->DefaultDatabase() : nullptr;
+}
+
+TIBTransaction* StatementImpl::EffectiveTr() const {
+  if (tr) return tr;
+  TIBDatabase* d = EffectiveDb();
+  return d ? d->DefaultTransaction() : nullptr;
+}
+
+std::pair<DatabaseImpl*, TransactionImpl*> StatementImpl::Ready() {
+  TIBDatabase* d = EffectiveDb();
+  if (!d) throw EIBClientError("No database assigned to the statement");
+  DatabaseImpl& di = d->Impl();
+  if (!di.att) throw EIBClientError("Database not open");
+  TIBTransaction* t = EffectiveTr();
+  if (!t) throw EIBClientError("No transaction assigned to the statement");
+  if (!t->DefaultDatabase()) t->SetDefaultDatabase(d);
+  if (t->DefaultDatabase() != d) {
+    throw EIBClientError("The statement's transaction belongs to another database");
+  }
+  // As the class library does, a statement starts its transaction itself.
+  if (!t->InTransaction()) t->StartTransaction();
+  return {&di, &t->Impl()};
+}
+
+bool StatementImpl::IsPrepared() const {
+  return stmt != nullptr && preparedVersion == sql.Version();
+}
+
+bool StatementImpl::ReturnsCursor() const {
+  return stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
+}
+
+void StatementImpl::Prepare() {
+  SyncText();
+  auto [d, t] = Ready();
+  if (IsPrepared() && preparedOn == d) return;
+  Unprepare();
+  if (processed.find_first_not_of(" \t\r\n") == std::string::npos) {
+    throw EIBClientError("The SQL text is empty");
+  }
+  Status st;
+  stmt = d->att->prepare(&st, t->tra, 0, processed.c_str(), 3,
+                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  preparedOn = d;
+  preparedVersion = sql.Version();
+  LinkDb(d);
+  try {
+    stmtType = stmt->getType(&st);
+    inMeta = stmt->getInputMetadata(&st);
+    outMeta = stmt->getOutputMetadata(&st);
+    const unsigned nIn = inMeta->getCount(&st);
+    inputs.resize(nIn);
+    for (unsigned i = 0; i < nIn; ++i) {
+      InputSlot& s = inputs[i];
+      s.type = inMeta->getType(&st, i);
+      s.subType = inMeta->getSubType(&st, i);
+      s.length = inMeta->getLength(&st, i);
+      s.scale = inMeta->getScale(&st, i);
+      s.charset = inMeta->getCharSet(&st, i);
+    }
+    rs.SetColumns(outMeta);
+    outBuf.assign(outMeta->getMessageLength(&st), 0);
+  } catch (...) {
+    Unprepare();
+    throw;
+  }
+}
+
+void StatementImpl::Unprepare() noexcept {
+  CloseResult();
+  rowsAffected = 0;
+  rowsAffectedKnown = true;
+  if (inMeta) inMeta->release();
+  if (outMeta) outMeta->release();
+  inMeta = outMeta = nullptr;
+  if (stmt) {
+    try {
+      Status st;
+      stmt->free(&st);  // releases the handle when it succeeds
+    } catch (const std::exception&) {
+      stmt->release();
+    }
+  }
+  stmt = nullptr;
+  preparedOn = nullptr;
+  preparedVersion = UINT64_MAX;
+  stmtType = 0;
+  inputs.clear();
+  rs.ResetColumns();
+  outBuf.clear();
+}
+
+void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
+                               Firebird::IMessageMetadata*& meta,
+                               std::vector<unsigned char>& buffer) {
+  meta = nullptr;
+  const size_t n = inputs.size();
+  if (n == 0) return;
+  if (n != positions.size()) {
+    throw EIBClientError("The statement has parameters that are not named (" +
+                         std::to_string(n) + " expected, " + std::to_string(positions.size()) +
+                         " named)");
+  }
+  // The type each value travels as: its own, so that the server converts it
+  // into the column's type; blobs are written here.
+  std::vector<Wire> wire(n);
+  bool same = true;
+  for (size_t p = 0; p < n; ++p) {
+    const InputSlot& in = inputs[p];
+    const ParamValue& v = values[positions[p]];
+    Wire w{in.type, in.subType, in.length, in.scale, in.charset};
+    const Wire described = w;
+    if (in.type != SQL_NULL && in.type != SQL_BLOB && v.kind != ParamValue::Kind::Null) {
+      switch (v.kind) {
+        case ParamValue::Kind::Text:
+        case ParamValue::Kind::Bytes: {
+          if (v.s.size() > kMaxVarying) {
+            throw EIBClientError("Value too long for parameter " + params[positions[p]]->Name());
+          }
+          if (in.type == SQL_VARYING && v.s.size() <= in.length) break;  // fits as described
+          const unsigned cs = IsTextType(in.type) ? in.charset
+                              : v.kind == ParamValue::Kind::Text ? kCharsetNone
+                                                                 : kCharsetOctets;
+          w = Wire{SQL_VARYING, 0, static_cast<unsigned>(std::max<size_t>(v.s.size(), 1)), 0, cs};
+          break;
+        }
+        case ParamValue::Kind::Short:
+        case ParamValue::Kind::Long:
+        case ParamValue::Kind::Int64:
+        case ParamValue::Kind::Boolean:
+          if (in.type == SQL_BOOLEAN) break;
+          if (v.kind == ParamValue::Kind::Long) {
+            w = Wire{SQL_LONG, 0, 4, 0, 0};
+          } else if (v.kind == ParamValue::Kind::Int64) {
+            w = Wire{SQL_INT64, 0, 8, 0, 0};
+          } else {
+            w = Wire{SQL_SHORT, 0, 2, 0, 0};
+          }
+          break;
+        case ParamValue::Kind::Double: w = Wire{SQL_DOUBLE, 0, 8, 0, 0}; break;
+        case ParamValue::Kind::Float: w = Wire{SQL_FLOAT, 0, 4, 0, 0}; break;
+        case ParamValue::Kind::Date: w = Wire{SQL_TYPE_DATE, 0, 4, 0, 0}; break;
+        case ParamValue::Kind::Time: w = Wire{SQL_TYPE_TIME, 0, 4, 0, 0}; break;
+        case ParamValue::Kind::Timestamp: w = Wire{SQL_TIMESTAMP, 0, 8, 0, 0}; break;
+        case ParamValue::Kind::Null: break;
+      }
+    }
+    wire[p] = w;
+    if (!(w == described)) same = false;
+  }
+  Status st;
+  if (same) {
+    meta = inMeta;
+    meta->addRef();
+  } else {
+    Firebird::IMetadataBuilder* b = inMeta->getBuilder(&st);
+    try {
+      for (size_t p = 0; p < n; ++p) {
+        const Wire& w = wire[p];
+        const InputSlot& in = inputs[p];
+        if (w == Wire{in.type, in.subType, in.length, in.scale, in.charset}) continue;
+        const unsigned i = static_cast<unsigned>(p);
+        b->setType(&st, i, w.type);
+        b->setSubType(&st, i, w.subType);
+        b->setLength(&st, i, w.length);
+        b->setScale(&st, i, w.scale);
+        b->setCharSet(&st, i, w.charset);
+      }
+      meta = b->getMetadata(&st);
+    } catch (...) {
+      b->release();
+      throw;
+    }
+    b->release();
+  }
+  try {
+    buffer.assign(meta->getMessageLength(&st), 0);
+    for (size_t p = 0; p < n; ++p) {
+      const unsigned i = static_cast<unsigned>(p);
+      const ParamValue& v = values[positions[p]];
+      unsigned char* data = buffer.data() + meta->getOffset(&st, i);
+      unsigned char* null = buffer.data() + meta->getNullOffset(&st, i);
+      if (v.kind == ParamValue::Kind::Null) {
+        Store<ISC_SHORT>(null, -1);
+        continue;
+      }
+      Store<ISC_SHORT>(null, 0);
+      const Wire& w = wire[p];
+      switch (w.type) {
+        case SQL_NULL: break;
+        case SQL_BLOB: {
+          const std::string text = TextForm(v);
+          ISC_QUAD id;
+          Firebird::IBlob* blob = d->att->createBlob(&st, t->tra, &id, 0, nullptr);
+          try {
+            for (size_t off = 0; off < text.size(); off += kBlobChunk) {
+              const size_t len = std::min<size_t>(kBlobChunk, text.size() - off);
+              blob->putSegment(&st, static_cast<unsigned>(len), text.data() + off);
+            }
+            blob->close(&st);
+          } catch (...) {
+            ReleaseBlob(blob);
+            throw;
+          }
+          Store(data, id);
+          break;
+        }
+        case SQL_VARYING:
+          Store<uint16_t>(data, static_cast<uint16_t>(v.s.size()));
+          std::memcpy(data + 2, v.s.data(), v.s.size());
+          break;
+        case SQL_BOOLEAN: *data = v.i != 0 ? 1 : 0; break;
+        case SQL_SHORT: Store<int16_t>(data, static_cast<int16_t>(v.i)); break;
+        case SQL_LONG: Store<int32_t>(data, static_cast<int32_t>(v.i)); break;
+        case SQL_INT64: Store<int64_t>(data, v.i); break;
+        case SQL_DOUBLE: Store<double>(data, v.d); break;
+        case SQL_FLOAT: Store<float>(data, static_cast<float>(v.d)); break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TIMESTAMP: {
+          ISC_DATE date;
+          ISC_TIME time;
+          ToFirebird(v.kind == ParamValue::Kind::Time ? TimeOf(v.d) : v.d, date, time);
+          if (w.type == SQL_TYPE_DATE) {
+            Store(data, date);
+          } else if (w.type == SQL_TYPE_TIME) {
+            Store(data, time);
+          } else {
+            Store(data, date);
+            Store(data + 4, time);
+          }
+          break;
+        }
+        default:
+          throw EIBClientError("Unsupported parameter type for " + params[positions[p]]->Name());
+      }
+    }
+  } catch (...) {
+    meta->release();
+    meta = nullptr;
+    throw;
+  }
+}
+
+void StatementImpl::Run() {
+  Prepare();
+  auto [d, t] = Ready();
+  CloseResult();
+  rowsAffected = 0;
+  rowsAffectedKnown = true;
+  switch (stmtType) {
+    case isc_info_sql_stmt_start_trans:
+      throw EIBClientError("Transactions are started through the transaction component");
+    case isc_info_sql_stmt_commit: t->owner->Commit(); return;
+    case isc_info_sql_stmt_rollback: t->owner->Rollback(); return;
+    default: break;
+  }
+  Firebird::IMessageMetadata* meta = nullptr;
+  std::vector<unsigned char> buffer;
+  BuildInput(d, t, meta, buffer);
+  struct MetaGuard {
+    Firebird::IMessageMetadata* m;
+    ~MetaGuard() {
+      if (m) m->release();
+    }
+  } guard{meta};
+  Status st;
+  if (ReturnsCursor()) {
+    cursor = stmt->openCursor(&st, t->tra, meta, meta ? buffer.data() : nullptr, outMeta, 0);
+    resultOn = t;
+    LinkTr(t);
+    if (buffered) {
+      try {
+        while (cursor->fetchNext(&fetchStatus, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
+          rs.Append(outBuf.data());
+        }
+      } catch (...) {
+        CloseResult();
+        throw;
+      }
+      CloseCursor();
+    }
+    active = true;
+  } else {
+    const bool hasOutput = !rs.cols.empty();
+    stmt->execute(&st, t->tra, meta, meta ? buffer.data() : nullptr, hasOutput ? outMeta : nullptr,
+                  hasOutput ? outBuf.data() : nullptr);
+    rowsAffectedKnown = false;
+    if (hasOutput) {
+      rs.Append(outBuf.data());
+      resultOn = t;
+      LinkTr(t);
+    }
+  }
+}
+
+bool StatementImpl::FetchRow() {
+  if (!cursor) return false;
+  int r;
+  try {
+    r = cursor->fetchNext(&fetchStatus, outBuf.data());
+  } catch (...) {
+    CloseCursor();
+    throw;
+  }
+  if (r == Firebird::IStatus::RESULT_OK) {
+    rs.Clear();
+    rs.Append(outBuf.data());
+    return true;
+  }
+  CloseCursor();
+  return false;
+}
+
+void StatementImpl::CloseCursor() noexcept {
+  if (!cursor) return;
+  try {
+    Status st;
+    cursor->close(&st);  // releases the handle when it succeeds
+  } catch (const std::exception&) {
+    cursor->release();
+  }
+  cursor = nullptr;
+}
+
+void StatementImpl::CloseResult() noexcept {
+  CloseCursor();
+  rs.Clear();
+  active = false;
+  eof = bof = true;
+  resultOn = nullptr;
+}
+
+int64_t StatementImpl::RowsAffected() const {
+  if (!rowsAffectedKnown) {
+    rowsAffectedKnown = true;
+    rowsAffected = 0;
+    if (stmt) {
+      try {
+        Status st;
+        rowsAffected = static_cast<int64_t>(stmt->getAffectedRecords(&st));
+      } catch (const std::exception&) {
+        rowsAffected = 0;
+      }
+    }
+  }
+  return rowsAffected;
+}
+
+std::string StatementImpl::ReadBlob(const ISC_QUAD& id) const {
+  if (!resultOn || !resultOn->tra || !preparedOn || !preparedOn->att) {
+    throw EIBClientError("A blob can be read only while its transaction is active");
+  }
+  Status st;
+  ISC_QUAD quad = id;
+  Firebird::IBlob* blob = preparedOn->att->openBlob(&st, resultOn->tra, &quad, 0, nullptr);
+  std::string out;
+  try {
+    std::vector<char> buf(kBlobChunk);
+    for (;;) {
+      unsigned got = 0;
+      const int r = blob->getSegment(&st, static_cast<unsigned>(buf.size()), buf.data(), &got);
+      if (r != Firebird::IStatus::RESULT_OK && r != Firebird::IStatus::RESULT_SEGMENT) break;
+      out.append(buf.data(), got);
+    }
+    blob->close(&st);
+  } catch (...) {
+    ReleaseBlob(blob);
+    throw;
+  }
+  return out;
+}
+
+void StatementImpl::LinkDb(DatabaseImpl* d) {
+  AddOnce(dbLinks, d);
+  d->Link(this);
+}
+
+void StatementImpl::LinkTr(TransactionImpl* t) {
+  AddOnce(trLinks, t);
+  t->Link(this);
+}
+
+void StatementImpl::OnDatabaseClosing(DatabaseImpl* d) noexcept {
+  if (preparedOn == d) Unprepare();
+}
+
+void StatementImpl::OnDatabaseGone(DatabaseImpl* d) noexcept {
+  OnDatabaseClosing(d);
+  if (db && &db->Impl() == d) db = nullptr;
+  Remove(dbLinks, d);
+}
+
+void StatementImpl::OnTransactionEnding(TransactionImpl* t) noexcept {
+  if (resultOn == t) CloseResult();
+}
+
+void StatementImpl::OnTransactionGone(TransactionImpl* t) noexcept {
+  OnTransactionEnding(t);
+  if (tr && &tr->Impl() == t) tr = nullptr;
+  Remove(trLinks, t);
+}
+
+}  // namespace detail
+
+// --- TParam -----------------------------------------------------------------
+
+namespace {
+ParamValue MakeValue(ParamValue::Kind kind, int64_t i = 0, double d = 0, std::string s = {}) {
+  ParamValue v;
+  v.kind = kind;
+  v.i = i;
+  v.d = d;
+  v.s = std::move(s);
+  return v;
+}
+}  // namespace
+
+void TParam::SetString(const std::string& v) {
+  owner_->values[slot_] = MakeValue(ParamValue::Kind::Text, 0, 0, v);
+}
+void TParam::SetInteger(int32_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Long, v); }
+void TParam::SetSmallInt(int16_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Short, v); }
+void TParam::SetInt64(int64_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Int64, v); }
+void TParam::SetDouble(double v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Double, 0, v); }
+void TParam::SetFloat(float v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Float, 0, v); }
+void TParam::SetDate(TDateTime v) {
+  owner_->values[slot_] = MakeValue(ParamValue::Kind::Date, 0, DateOf(v));
+}
+void TParam::SetTime(TDateTime v) {
+  owner_->values[slot_] = MakeValue(ParamValue::Kind::Time, 0, TimeOf(v));
+}
+void TParam::SetDateTime(TDateTime v) {
+  owner_->values[slot_] = MakeValue(ParamValue::Kind::Timestamp, 0, v);
+}
+void TParam::SetBoolean(bool v) {
+  owner_->values[slot_] = MakeValue(ParamValue::Kind::Boolean, v ? 1 : 0);
+}
+void TParam::SetNull() { owner_->values[slot_] = ParamValue(); }
+void TParam::SetBlob(const std::vector<uint8_t>& bytes) {
+  owner_->values[slot_] =
+      MakeValue(ParamValue::Kind::Bytes, 0, 0, std::string(bytes.begin(), bytes.end()));
+}
+
+void TParam::SetVariant(const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: SetNull(); return;
+    case VarType::Bool: SetBoolean(v.ToBool()); return;
+    case VarType::Int16: SetSmallInt(static_cast<int16_t>(v.ToInt())); return;
+    case VarType::Int32: SetInteger(v.ToInt()); return;
+    case VarType::Int64: SetInt64(v.ToInt64()); return;
+    case VarType::Double: SetDouble(v.ToDouble()); return;
+    case VarType::DateTime: SetDateTime(v.ToDateTime()); return;
+    case VarType::String: SetString(v.ToString()); return;
+    case VarType::Array: break;
+  }
+  throw EVariantError("An array cannot be bound to parameter " + name_);
+}
+
+bool TParam::IsNull() const { return owner_->values[slot_].kind == ParamValue::Kind::Null; }
+
+Variant TParam::Value() const {
+  const ParamValue& v = owner_->values[slot_];
+  switch (v.kind) {
+    case ParamValue::Kind::Null: return Variant::Null();
+    case ParamValue::Kind::Text:
+    case ParamValue::Kind::Bytes: return Variant(v.s);
+    case ParamValue::Kind::Short: return Variant(static_cast<int16_t>(v.i));
+    case ParamValue::Kind::Long: return Variant(static_cast<int32_t>(v.i));
+    case ParamValue::Kind::Int64: return Variant(v.i);
+    case ParamValue::Kind::Boolean: return Variant(v.i != 0);
+    case ParamValue::Kind::Double:
+    case ParamValue::Kind::Float: return Variant(v.d);
+    case ParamValue::Kind::Date:
+    case ParamValue::Kind::Time:
+    case ParamValue::Kind::Timestamp: return Variant::FromDateTime(v.d);
+  }
+  return Variant::Null();
+}
+
+// --- TIBCustomSQL -------------------------------------------------------------
+
+TIBCustomSQL::TIBCustomSQL() : impl_(std::make_unique<StatementImpl>()) { impl_->owner = this; }
+TIBCustomSQL::~TIBCustomSQL() = default;
+
+void TIBCustomSQL::SetDatabase(TIBDatabase* db) {
+  StatementImpl& s = *impl_;
+  if (s.db == db) return;
+  s.Unprepare();
+  s.db = db;
+  if (db) s.LinkDb(&db->Impl());
+}
+TIBDatabase* TIBCustomSQL::Database() const { return impl_->db; }
+
+void TIBCustomSQL::SetTransaction(TIBTransaction* tr) {
+  StatementImpl& s = *impl_;
+  if (s.tr == tr) return;
+  s.CloseResult();
+  s.tr = tr;
+  if (tr) s.LinkTr(&tr->Impl());
+}
+TIBTransaction* TIBCustomSQL::Transaction() const { return impl_->tr; }
+
+TSQLText& TIBCustomSQL::SQL() { return impl_->sql; }
+const TSQLText& TIBCustomSQL::SQL() const { return impl_->sql; }
+
+void TIBCustomSQL::SetParamCheck(bool check) {
+  if (impl_->paramCheck == check) return;
+  impl_->Unprepare();
+  impl_->paramCheck = check;
+  impl_->parsedVersion = UINT64_MAX;
+}
+bool TIBCustomSQL::ParamCheck() const { return impl_->paramCheck; }
+
+std::vector<std::string> TIBCustomSQL::ParamNames() {
+  impl_->SyncText();
+  std::vector<std::string> names;
+  for (const auto& p : impl_->params) names.push_back(p->Name());
+  return names;
+}
+
+int TIBCustomSQL::ParamCount() {
+  impl_->SyncText();
+  return static_cast<int>(impl_->params.size());
+}
+
+TParam* TIBCustomSQL::FindParam(const std::string& name) {
+  impl_->SyncText();
+  auto it = impl_->paramIndex.find(std::string_view(name));
+  return it == impl_->paramIndex.end() ? nullptr : impl_->params[it->second].get();
+}
+
+TParam& TIBCustomSQL::ParamByName(const std::string& name) {
+  TParam* p = FindParam(name);
+  if (!p) throw EIBParamNotFound("Parameter \"" + name + "\" not found");
+  return *p;
+}
+
+void TIBCustomSQL::Prepare() { impl_->Prepare(); }
+void TIBCustomSQL::Unprepare() { impl_->Unprepare(); }
+bool TIBCustomSQL::Prepared() const { return impl_->IsPrepared(); }
+
+int TIBCustomSQL::RowsAffected() const {
+  const int64_t n = impl_->RowsAffected();
+  return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+std::string TIBCustomSQL::ProcessedSQL() {
+  impl_->SyncText();
+  return impl_->processed;
+}
+
+TIBSQLType TIBCustomSQL::SQLType() {
+  impl_->Prepare();
+  switch (impl_->stmtType) {
+    case isc_info_sql_stmt_select: return TIBSQLType::Select;
+    case isc_info_sql_stmt_insert: return TIBSQLType::Insert;
+    case isc_info_sql_stmt_update: return TIBSQLType::Update;
+    case isc_info_sql_stmt_delete: return TIBSQLType::Delete;
+    case isc_info_sql_stmt_ddl: return TIBSQLType::DDL;
+    case isc_info_sql_stmt_exec_procedure: return TIBSQLType::ExecProcedure;
+    case isc_info_sql_stmt_start_trans: return TIBSQLType::StartTransaction;
+    case isc_info_sql_stmt_commit: return TIBSQLType::Commit;
+    case isc_info_sql_stmt_rollback: return TIBSQLType::Rollback;
+    case isc_info_sql_stmt_select_for_upd: return TIBSQLType::SelectForUpdate;
+    case isc_info_sql_stmt_set_generator: return TIBSQLType::SetGenerator;
+    default: return TIBSQLType::Unknown;
+  }
+}
+
+// --- TIBQuery -------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void Closed() {
+  throw EIBClientError("Cannot perform this operation on a closed dataset");
+}
+}  // namespace
+
+TIBQuery::TIBQuery() { impl_->buffered = true; }
+TIBQuery::TIBQuery(TIBDatabase* db, TIBTransaction* tr) : TIBQuery() {
+  SetDatabase(db);
+  SetTransaction(tr);
+}
+TIBQuery::~TIBQuery() = default;
+
+void TIBQuery::Open() {
+  StatementImpl& s = *impl_;
+  s.SyncText();
+  if (s.active) return;
+  s.Prepare();
+  if (!s.ReturnsCursor() && s.rs.cols.empty()) {
+    throw EIBClientError("The statement returns no rows; run it with ExecSQL");
+  }
+  s.Run();
+  s.active = true;
+  s.rs.current = 0;
+  s.bof = true;
+  s.eof = s.rs.rows == 0;
+}
+
+void TIBQuery::Close() { impl_->CloseResult(); }
+
+void TIBQuery::ExecSQL() {
+  StatementImpl& s = *impl_;
+  s.buffered = false;  // a select run this way fetches nothing
+  try {
+    s.Run();
+  } catch (...) {
+    s.buffered = true;
+    throw;
+  }
+  s.buffered = true;
+  if (s.active) s.CloseResult();
+}
+
+bool TIBQuery::Active() const { return impl_->active; }
+
+TField* TIBQuery::FindField(const std::string& name) {
+  StatementImpl& s = *impl_;
+  s.SyncText();
+  if (!s.active) return nullptr;
+  const int col = s.rs.byName.Find(name);
+  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+}
+
+TField& TIBQuery::FieldByName(const std::string& name) {
+  TField* f = FindField(name);
+  if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
+  return *f;
+}
+
+int TIBQuery::FieldCount() const {
+  return impl_->active ? static_cast<int>(impl_->rs.cols.size()) : 0;
+}
+
+TField& TIBQuery::Fields(int index) {
+  if (!impl_->active || index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return impl_->rs.fields[static_cast<size_t>(index)];
+}
+
+void TIBQuery::First() {
+  StatementImpl& s = *impl_;
+  if (!s.active) Closed();
+  s.rs.current = 0;
+  s.bof = true;
+  s.eof = s.rs.rows == 0;
+}
+
+void TIBQuery::Next() {
+  StatementImpl& s = *impl_;
+  if (!s.active) Closed();
+  if (s.eof) return;
+  s.bof = false;
+  if (s.rs.current + 1 < s.rs.rows) {
+    ++s.rs.current;
+  } else {
+    s.eof = true;  // the cursor stays on the last row
+  }
+}
+
+void TIBQuery::Prior() {
+  StatementImpl& s = *impl_;
+  if (!s.active) Closed();
+  if (s.bof) return;
+  s.eof = false;
+  if (s.rs.current > 0) {
+    --s.rs.current;
+  } else {
+    s.bof = true;
+  }
+}
+
+void TIBQuery::Last() {
+  StatementImpl& s = *impl_;
+  if (!s.active) Closed();
+  s.rs.current = s.rs.rows ? s.rs.rows - 1 : 0;
+  s.eof = true;
+  s.bof = s.rs.rows == 0;
+}
+
+bool TIBQuery::Eof() const { return !impl_->active || impl_->eof; }
+bool TIBQuery::Bof() const { return !impl_->active || impl_->bof; }
+bool TIBQuery::IsEmpty() const { return !impl_->active || impl_->rs.rows == 0; }
+int TIBQuery::RecordCount() const {
+  return impl_->active ? static_cast<int>(std::min<size_t>(impl_->rs.rows, INT_MAX)) : 0;
+}
+int TIBQuery::RecNo() const {
+  return impl_->active && impl_->rs.rows ? static_cast<int>(impl_->rs.current + 1) : 0;
+}
+
+namespace {
+
+bool KeyMatches(const detail::ResultSet& rs, size_t col, const Variant& key) {
+  if (key.IsEmptyOrNull()) return rs.IsNull(col);
+  if (rs.IsNull(col)) return false;
+  const detail::ColumnData& c = rs.cols[col];
+  try {
+    switch (c.kind) {
+      case ColKind::Short:
+      case ColKind::Long:
+      case ColKind::Int64:
+        if (c.scale == 0 && key.IsInteger()) return rs.AsInt64(col, false) == key.ToInt64();
+        return rs.AsFloat(col) == key.ToDouble();
+      case ColKind::Float:
+      case ColKind::Double: return rs.AsFloat(col) == key.ToDouble();
+      case ColKind::Boolean: return rs.AsBoolean(col) == key.ToBool();
+      case ColKind::Date:
+      case ColKind::Time:
+      case ColKind::Timestamp:
+        if (key.IsString()) return rs.AsString(col) == key.ToString();
+        return rs.AsDateTime(col) == key.ToDateTime();
+      default: return rs.AsString(col) == key.ToString();
+    }
+  } catch (const Exception&) {
+    return false;  // a key that does not convert to the column's type matches nothing
+  }
+}
+
+}  // namespace
+
+bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
+  StatementImpl& s = *impl_;
+  if (!s.active) Closed();
+  std::vector<size_t> cols;
+  size_t b = 0;
+  while (b <= keyFields.size()) {
+    size_t e = keyFields.find(';', b);
+    if (e == std::string::npos) e = keyFields.size();
+    std::string name = keyFields.substr(b, e - b);
+    const size_t nb = name.find_first_not_of(" \t");
+    const size_t ne = name.find_last_not_of(" \t");
+    name = nb == std::string::npos ? std::string() : name.substr(nb, ne - nb + 1);
+    if (!name.empty()) {
+      const int col = s.rs.byName.Find(name);
+      if (col < 0) throw EIBFieldNotFound("Field '" + name + "' not found");
+      cols.push_back(static_cast<size_t>(col));
+    }
+    b = e + 1;
+  }
+  if (cols.empty()) throw EIBClientError("Locate needs at least one key field");
+  std::vector<Variant> keys;
+  if (keyValues.IsArray()) {
+    keys = keyValues.Items();
+  } else {
+    keys.push_back(keyValues);
+  }
+  if (keys.size() != cols.size()) {
+    throw EIBClientError("Locate: " + std::to_string(cols.size()) + " key fields but " +
+                         std::to_string(keys.size()) + " values");
+  }
+  const size_t saved = s.rs.current;
+  for (size_t r = 0; r < s.rs.rows; ++r) {
+    s.rs.current = r;
+    bool all = true;
+    for (size_t k = 0; k < cols.size() && all; ++k) all = KeyMatches(s.rs, cols[k], keys[k]);
+    if (all) {
+      s.bof = s.eof = false;
+      return true;
+    }
+  }
+  s.rs.current = saved;
+  return false;
+}
+
+// --- TIBSQL ---------------------------------------------------------------------
+
+TIBSQL::TIBSQL() = default;
+TIBSQL::TIBSQL(TIBDatabase* db, TIBTransaction* tr) {
+  SetDatabase(db);
+  SetTransaction(tr);
+}
+TIBSQL::~TIBSQL() = default;
+
+void TIBSQL::ExecQuery() {
+  StatementImpl& s = *impl_;
+  s.Run();
+  if (s.cursor) {
+    s.active = true;
+    s.bof = true;
+    s.eof = !s.FetchRow();
+  }
+}
+
+void TIBSQL::Close() { impl_->CloseResult(); }
+bool TIBSQL::Open() const { return impl_->active; }
+bool TIBSQL::Eof() const { return !impl_->active || impl_->eof; }
+
+void TIBSQL::Next() {
+  StatementImpl& s = *impl_;
+  if (!s.active) throw EIBClientError("The statement has no open result");
+  if (s.eof) return;
+  s.bof = false;
+  if (!s.FetchRow()) s.eof = true;  // the last row stays readable
+}
+
+TField* TIBSQL::FindField(const std::string& name) {
+  StatementImpl& s = *impl_;
+  s.SyncText();
+  const int col = s.rs.byName.Find(name);
+  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+}
+
+TField& TIBSQL::FieldByName(const std::string& name) {
+  TField* f = FindField(name);
+  if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
+  return *f;
+}
+
+int TIBSQL::FieldCount() const { return static_cast<int>(impl_->rs.cols.size()); }
+
+TField& TIBSQL::Fields(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return impl_->rs.fields[static_cast<size_t>(index)];
+}
+
+}  // namespace qv::db

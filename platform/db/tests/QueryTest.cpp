@@ -1,0 +1,311 @@
+// The buffered query (navigation, fields, locate) and the row-by-row statement.
+#include "platform/db/tests/DbTestSupport.h"
+
+namespace qv::db::test {
+namespace {
+
+class QueryTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10), QTY INTEGER);");
+  }
+  void Fill(int rows) {
+    TIBSQL ins(&db_, &tr_);
+    ins.SQL().Add("INSERT INTO T (ID, CODE, QTY) VALUES (:ID, :CODE, :QTY)");
+    for (int i = 1; i <= rows; ++i) {
+      ins.ParamByName("ID").SetInteger(i);
+      ins.ParamByName("CODE").SetString("C" + std::to_string(i));
+      ins.ParamByName("QTY").SetInteger(i * 10);
+      ins.ExecQuery();
+    }
+    if (tr_.InTransaction()) tr_.Commit();
+  }
+};
+
+TEST_F(QueryTest, NavigationFollowsTheClassLibrary) {
+  enum Op { kNext, kPrior, kFirst, kLast };
+  struct Step {
+    Op op;
+    int recNo;
+    bool eof, bof;
+  };
+  struct Case {
+    const char* name;
+    int rows;
+    int openRecNo;
+    bool openEof, openBof;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"empty", 0, 0, true, true,
+       {{kNext, 0, true, true}, {kPrior, 0, true, true}, {kFirst, 0, true, true},
+        {kLast, 0, true, true}}},
+      {"one row", 1, 1, false, true,
+       {{kNext, 1, true, false}, {kNext, 1, true, false}, {kPrior, 1, false, true},
+        {kLast, 1, true, false}, {kFirst, 1, false, true}}},
+      {"three rows", 3, 1, false, true,
+       {{kPrior, 1, false, true}, {kNext, 2, false, false}, {kNext, 3, false, false},
+        {kNext, 3, true, false}, {kPrior, 2, false, false}, {kLast, 3, true, false},
+        {kPrior, 2, false, false}, {kPrior, 1, false, false}, {kPrior, 1, false, true},
+        {kFirst, 1, false, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM T;");
+    Fill(c.rows);
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT ID FROM T ORDER BY ID");
+    q.Open();
+    EXPECT_EQ(q.RecNo(), c.openRecNo);
+    EXPECT_EQ(q.Eof(), c.openEof);
+    EXPECT_EQ(q.Bof(), c.openBof);
+    EXPECT_EQ(q.IsEmpty(), c.rows == 0);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      SCOPED_TRACE("step " + std::to_string(i));
+      switch (s.op) {
+        case kNext: q.Next(); break;
+        case kPrior: q.Prior(); break;
+        case kFirst: q.First(); break;
+        case kLast: q.Last(); break;
+      }
+      EXPECT_EQ(q.RecNo(), s.recNo);
+      EXPECT_EQ(q.Eof(), s.eof);
+      EXPECT_EQ(q.Bof(), s.bof);
+      if (s.recNo > 0) {
+        EXPECT_EQ(q.FieldByName("ID").AsInteger(), s.recNo);
+      }
+    }
+    q.Close();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_THROW(q.Next(), EIBClientError);
+  }
+}
+
+TEST_F(QueryTest, RecordCountIsTheTrueCountAndTheLoopSeesEveryRow) {
+  Fill(2500);
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID, QTY FROM T ORDER BY ID");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2500);
+  int seen = 0;
+  int64_t sum = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    ++seen;
+    sum += q.FieldByName("qty").AsInteger();
+  }
+  EXPECT_EQ(seen, 2500);
+  EXPECT_EQ(sum, 10LL * 2500 * 2501 / 2);
+}
+
+TEST_F(QueryTest, EmptyResultReadsNulls) {
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID, CODE FROM T");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 0);
+  EXPECT_TRUE(q.FieldByName("ID").IsNull());
+  EXPECT_EQ(q.FieldByName("ID").AsInteger(), 0);
+  EXPECT_EQ(q.FieldByName("CODE").AsString(), "");
+}
+
+TEST_F(QueryTest, RepeatedColumnNamesAreNumbered) {
+  Exec("CREATE TABLE IVA (IVA_ INTEGER, IVA NUMERIC(5,2));"
+       "INSERT INTO IVA VALUES (1, 21); INSERT INTO IVA VALUES (2, 10);"
+       "INSERT INTO IVA VALUES (3, 4); INSERT INTO IVA VALUES (4, 0);");
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT I1.IVA, I2.IVA, I3.IVA, I4.IVA, I1.IVA_ AS X, I2.IVA_ AS X1, I3.IVA_ AS \"x\"");
+  q.SQL().Add("FROM IVA I1 JOIN IVA I2 ON I2.IVA_ = 2 JOIN IVA I3 ON I3.IVA_ = 3");
+  q.SQL().Add("JOIN IVA I4 ON I4.IVA_ = 4 WHERE I1.IVA_ = 1");
+  q.Open();
+  std::vector<std::string> names;
+  for (int i = 0; i < q.FieldCount(); ++i) names.push_back(q.Fields(i).FieldName());
+  const std::vector<std::string> expected = {"IVA", "IVA1", "IVA2", "IVA3", "X", "X1", "x2"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(q.FieldByName("iva").AsString(), "21");
+  EXPECT_EQ(q.FieldByName("iva1").AsString(), "10");
+  EXPECT_EQ(q.FieldByName("Iva2").AsString(), "4");
+  EXPECT_EQ(q.FieldByName("IVA3").AsString(), "0");
+  EXPECT_EQ(q.FieldByName("X2").AsInteger(), 3);
+}
+
+TEST_F(QueryTest, FieldLookupIgnoresCase) {
+  Fill(1);
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID, CODE AS \"Mixed\" FROM T");
+  EXPECT_EQ(q.FindField("ID"), nullptr);  // closed: no fields
+  EXPECT_THROW(q.FieldByName("ID"), EIBFieldNotFound);
+  q.Open();
+  EXPECT_EQ(q.FieldCount(), 2);
+  EXPECT_EQ(q.FindField("id"), &q.FieldByName("ID"));
+  EXPECT_EQ(q.FieldByName("MIXED").AsString(), "C1");
+  EXPECT_EQ(q.FieldByName("mixed").FieldName(), "Mixed");
+  EXPECT_EQ(q.FindField("NOPE"), nullptr);
+  EXPECT_THROW(q.FieldByName("NOPE"), EIBFieldNotFound);
+  EXPECT_THROW(q.Fields(2), EListError);
+}
+
+TEST_F(QueryTest, RowsAffectedCountsEachKindOfWrite) {
+  Fill(5);
+  struct Case {
+    const char* sql;
+    int rows;
+  };
+  const std::vector<Case> cases = {
+      {"INSERT INTO T (ID, CODE) VALUES (6, 'C6')", 1},
+      {"UPDATE T SET QTY = 0 WHERE ID <= 3", 3},
+      {"UPDATE T SET QTY = 0 WHERE ID > 100", 0},
+      {"DELETE FROM T WHERE ID IN (4, 5, 99)", 2},
+      {"UPDATE OR INSERT INTO T (ID, CODE) VALUES (1, 'X') MATCHING (ID)", 1},
+      {"UPDATE OR INSERT INTO T (ID, CODE) VALUES (50, 'X') MATCHING (ID)", 1},
+      {"SELECT ID FROM T", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TIBSQL s(&db_, &tr_);
+    s.SQL().Add(c.sql);
+    s.ExecQuery();
+    EXPECT_EQ(s.RowsAffected(), c.rows);
+    s.Close();
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add(c.sql);
+    if (std::string(c.sql).rfind("SELECT", 0) == 0) {
+      q.Open();
+    } else {
+      tr_.Rollback();
+      q.ExecSQL();
+    }
+    EXPECT_EQ(q.RowsAffected(), c.rows);
+    tr_.Rollback();
+  }
+}
+
+TEST_F(QueryTest, StatementReadsRowByRow) {
+  Fill(3);
+  TIBSQL s(&db_, &tr_);
+  s.SQL().Add("SELECT ID, CODE FROM T WHERE ID >= :FROM_ID ORDER BY ID");
+  s.Prepare();
+  EXPECT_EQ(s.FieldCount(), 2);  // known once prepared
+  s.ParamByName("FROM_ID").SetInteger(2);
+  s.ExecQuery();
+  EXPECT_TRUE(s.Open());
+  std::vector<std::string> codes;
+  while (!s.Eof()) {
+    codes.push_back(s.FieldByName("code").AsString());
+    s.Next();
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{"C2", "C3"}));
+  EXPECT_EQ(s.FieldByName("ID").AsInteger(), 3);  // the last row stays readable
+  s.Next();
+  EXPECT_TRUE(s.Eof());
+  s.Close();
+  EXPECT_FALSE(s.Open());
+  EXPECT_THROW(s.Next(), EIBClientError);
+
+  s.ParamByName("FROM_ID").SetInteger(100);
+  s.ExecQuery();
+  EXPECT_TRUE(s.Eof());
+  EXPECT_TRUE(s.FieldByName("ID").IsNull());
+  EXPECT_THROW(s.FieldByName("NOPE"), EIBFieldNotFound);
+}
+
+TEST_F(QueryTest, StatementReturnsProcedureOutputs) {
+  Exec("SET TERM ^ ;\nCREATE PROCEDURE DOUBLE_IT (X INTEGER) RETURNS (Y INTEGER) AS\n"
+       "BEGIN Y = X * 2; END^\nSET TERM ; ^");
+  TIBSQL s(&db_, &tr_);
+  s.SQL().Add("EXECUTE PROCEDURE DOUBLE_IT(:X)");
+  s.ParamByName("X").SetInteger(21);
+  s.ExecQuery();
+  EXPECT_EQ(s.SQLType(), TIBSQLType::ExecProcedure);
+  EXPECT_EQ(s.FieldByName("Y").AsInteger(), 42);
+}
+
+TEST_F(QueryTest, LocateFindsExactValues) {
+  Fill(4);
+  Exec("INSERT INTO T (ID, CODE, QTY) VALUES (5, 'abc', 10);");
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID, CODE, QTY FROM T ORDER BY ID");
+  q.Open();
+  q.Next();
+  ASSERT_EQ(q.RecNo(), 2);
+  EXPECT_TRUE(q.Locate("ID", Variant(int32_t{3})));
+  EXPECT_EQ(q.RecNo(), 3);
+  EXPECT_TRUE(q.Locate("id", Variant("4")));  // a text key against a number column
+  EXPECT_EQ(q.RecNo(), 4);
+  EXPECT_FALSE(q.Locate("CODE", Variant("ABC")));  // case matters
+  EXPECT_EQ(q.RecNo(), 4);                         // and the cursor stays
+  EXPECT_TRUE(q.Locate("CODE", Variant("abc")));
+  EXPECT_EQ(q.RecNo(), 5);
+  EXPECT_TRUE(q.Locate("QTY; CODE", Variant(std::vector<Variant>{Variant(int32_t{10}), Variant("C1")})));
+  EXPECT_EQ(q.RecNo(), 1);
+  EXPECT_FALSE(q.Bof());
+  EXPECT_FALSE(q.Locate("ID", Variant::Null()));
+  EXPECT_THROW(q.Locate("NOPE", Variant(1)), EIBFieldNotFound);
+  EXPECT_THROW(q.Locate("ID;CODE", Variant(1)), EIBClientError);
+}
+
+TEST_F(QueryTest, PreparationFollowsTheText) {
+  Fill(2);
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID FROM T WHERE ID = :ID");
+  EXPECT_FALSE(q.Prepared());
+  EXPECT_FALSE(tr_.InTransaction());
+  q.Prepare();
+  EXPECT_TRUE(q.Prepared());
+  EXPECT_TRUE(tr_.InTransaction());  // started by the statement
+  q.ParamByName("ID").SetInteger(2);
+  q.Open();
+  q.Close();
+  EXPECT_TRUE(q.Prepared());
+  q.SQL().Clear();
+  EXPECT_FALSE(q.Prepared());
+  q.SQL().Add("SELECT CODE FROM T ORDER BY ID");
+  q.Open();
+  EXPECT_TRUE(q.Prepared());
+  EXPECT_EQ(q.FieldByName("CODE").AsString(), "C1");
+  EXPECT_EQ(q.FindField("ID"), nullptr);
+  q.Close();
+  q.Unprepare();
+  EXPECT_FALSE(q.Prepared());
+
+  q.SQL().Clear();
+  EXPECT_THROW(q.Open(), EIBClientError);  // empty text
+  q.SQL().Add("SELEKT nonsense");
+  EXPECT_THROW(q.Open(), EIBError);
+  q.SQL().Clear();
+  q.SQL().Add("DELETE FROM T");
+  EXPECT_THROW(q.Open(), EIBClientError);  // returns no rows
+  EXPECT_EQ(Count("T"), 2);                  // and ran nothing
+}
+
+// Operations make temporaries on the database and transaction of the
+// statement they were given; those see the uncommitted work.
+TEST_F(QueryTest, TemporariesOnTheSameTransactionSeeItsWork) {
+  TIBSQL s(&db_, &tr_);
+  EXPECT_EQ(s.Database(), &db_);
+  EXPECT_EQ(s.Transaction(), &tr_);
+  s.SQL().Add("INSERT INTO T (ID) VALUES (77)");
+  s.ExecQuery();
+  TIBQuery temp(s.Database(), s.Transaction());
+  temp.SQL().Add("SELECT COUNT(*) AS N FROM T");
+  temp.Open();
+  EXPECT_EQ(temp.FieldByName("N").AsInteger(), 1);
+  EXPECT_EQ(Count("T"), 0);
+}
+
+TEST_F(QueryTest, CommitStatementsGoThroughTheTransaction) {
+  TIBSQL s(&db_, &tr_);
+  s.SQL().Add("INSERT INTO T (ID) VALUES (1)");
+  s.ExecQuery();
+  TIBSQL commit(&db_, &tr_);
+  commit.SQL().Add("COMMIT");
+  commit.ExecQuery();
+  EXPECT_FALSE(tr_.InTransaction());
+  EXPECT_EQ(Count("T"), 1);
+  TIBSQL start(&db_, &tr_);
+  start.SQL().Add("SET TRANSACTION");
+  EXPECT_THROW(start.ExecQuery(), EIBClientError);
+}
+
+}  // namespace
+}  // namespace qv::db::test
