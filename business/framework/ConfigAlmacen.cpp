@@ -1,0 +1,106 @@
+#include "business/framework/ConfigAlmacen.h"
+
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/IniFile.h"
+#include "platform/runtime/StringList.h"
+#include "platform/storage/SettingsStorage.h"
+
+namespace qv::business {
+
+TConfigAlmacen::TConfigAlmacen(const std::string& iniFileName,
+                               qv::storage::SettingsStorage* storageEmpresa,
+                               qv::storage::SettingsStorage* storageSistema)
+    : IniERP(std::make_unique<qv::IniFile>(iniFileName)),
+      ModosBusqueda(std::make_unique<qv::TStringList>()),
+      StorageEmpresa(storageEmpresa),
+      StorageSistema(storageSistema) {
+  ModosBusqueda->Add("\"por Código\",COD");
+  ModosBusqueda->Add("\"por Descripción\",DES");
+  ModosBusqueda->Add("\"por Código de Barras\",BAR");
+  ModosBusqueda->Add("\"por Referencia de Proveedor\",PRO");
+}
+
+TConfigAlmacen::~TConfigAlmacen() = default;
+
+qv::storage::SettingsStorage& TConfigAlmacen::Empresa() {
+  if (StorageEmpresa == nullptr) {
+    throw qv::Exception("No hay almacenamiento de configuración de la empresa");
+  }
+  if (!StorageEmpresa->Active()) StorageEmpresa->Open();
+  return *StorageEmpresa;
+}
+
+bool TConfigAlmacen::LeerBooleano(const char* seccion, const char* opcion, bool porDefecto) {
+  return Empresa().ReadBoolean(seccion, opcion, porDefecto);
+}
+
+int32_t TConfigAlmacen::LeerEntero(const char* seccion, const char* opcion, int32_t porDefecto) {
+  return Empresa().ReadInteger(seccion, opcion, porDefecto);
+}
+
+void TConfigAlmacen::LeerConfiguracion() {
+  NDecimales = static_cast<uint16_t>(GetNDecimales());
+  AjustarDecimalesVentas = GetAjustarDecimalesVentas();
+  AjustarDecimalesCompras = GetAjustarDecimalesCompras();
+  RedondearLineasVentas = GetRedondearLineasVentas();
+  RedondearLineasCompras = GetRedondearLineasCompras();
+  RedondearTotalesVentas = GetRedondearTotalesVentas();
+  RedondearTotalesCompras = GetRedondearTotalesCompras();
+  IvaIncPrecios = GetIvaIncPrecios();
+  RecIncPrecios = GetRecIncPrecios();
+  IvaIncPreciosCompras = GetIvaIncPreciosCompras();
+  RecIncPreciosCompras = GetRecIncPreciosCompras();
+  ActualizarPrecioCoste = GetActualizarPrecioCoste();
+  ActivarOfertasAlmacen = GetActivarOfertasAlmacen();
+  GetFirmaDigitalActiva();
+}
+
+std::string TConfigAlmacen::GetRutaBD() { return IniERP->ReadString("Sistema", "RutaBD", ""); }
+
+bool TConfigAlmacen::GetFirmaDigitalActiva() {
+  FirmaDigitalActiva = IniERP->ReadBool("ePadInk", "Enabled", false);
+  return FirmaDigitalActiva;
+}
+
+bool TConfigAlmacen::GetIvaIncPrecios() {
+  return LeerBooleano("General", "IvaIncPrecios", IvaIncPrecios != 0);
+}
+bool TConfigAlmacen::GetRecIncPrecios() {
+  return LeerBooleano("General", "RecIncPrecios", RecIncPrecios != 0);
+}
+bool TConfigAlmacen::GetIvaIncPreciosCompras() {
+  return LeerBooleano("General", "IvaIncPreciosCompras", IvaIncPreciosCompras != 0);
+}
+bool TConfigAlmacen::GetRecIncPreciosCompras() {
+  return LeerBooleano("General", "RecIncPreciosCompras", RecIncPreciosCompras != 0);
+}
+int32_t TConfigAlmacen::GetNDecimales() { return LeerEntero("General", "NDecimales", 2); }
+bool TConfigAlmacen::GetActivarOfertasAlmacen() {
+  return LeerBooleano("General", "ActivarOfertasAlmacen", ActivarOfertasAlmacen != 0);
+}
+bool TConfigAlmacen::GetActualizarPrecioCoste() {
+  return LeerBooleano("Compras", "ActualizarPrecioCoste", false);
+}
+bool TConfigAlmacen::GetAjustarDecimalesVentas() {
+  return LeerBooleano("Ventas", "AjustarDecimales", true);
+}
+bool TConfigAlmacen::GetRedondearTotalesVentas() {
+  return LeerBooleano("Ventas", "RedondearTotales", false);
+}
+bool TConfigAlmacen::GetRedondearLineasVentas() {
+  return LeerBooleano("Ventas", "RedondearLineas", false);
+}
+bool TConfigAlmacen::GetRedondearTotalesCompras() {
+  return LeerBooleano("Compras", "RedondearTotales", false);
+}
+bool TConfigAlmacen::GetRedondearLineasCompras() {
+  return LeerBooleano("Compras", "RedondearLineas", false);
+}
+bool TConfigAlmacen::GetAjustarDecimalesCompras() {
+  return LeerBooleano("Compras", "AjustarDecimales", true);
+}
+bool TConfigAlmacen::GetStockNegPropDinManual() {
+  return LeerBooleano("Stock", "StockNegPropDinManual", true);
+}
+
+}  // namespace qv::business

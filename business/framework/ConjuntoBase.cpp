@@ -1,0 +1,20 @@
+#include "business/framework/ConjuntoBase.h"
+
+#include <string>
+
+namespace qv::business {
+
+TConjuntoPermisos::~TConjuntoPermisos() { Vaciar(); }
+
+int32_t TConjuntoPermisos::Cargar(TIBQuery*) { return 0; }
+
+int32_t TConjuntoPermisos::Vaciar() { return Elementos.Clear(); }
+
+TObjetoGestion* TConjuntoPermisos::GetElemento(int32_t index) {
+  if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return Elementos.Items(static_cast<size_t>(index));
+}
+
+int32_t TConjuntoPermisos::NumElementos() { return Elementos.Count(); }
+
+}  // namespace qv::business
