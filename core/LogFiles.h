@@ -1,0 +1,56 @@
+// The two shared log files of fixed 500-byte records (the main log and the
+// user log) and the notice-mail spool, with the free writers every part of
+// the connector calls. The data module installs its LogFiles at start; the
+// writers reach the installed one and never report a failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qv::core {
+
+// Record levels.
+enum : uint8_t { kLogError = 0, kLogWarning = 1, kLogInfo = 2, kLogSuccess = 3 };
+
+class LogFiles {
+ public:
+  // Opens (or creates) the main log for appending and creates the user log
+  // anew (emptied); a file that cannot be opened simply receives nothing.
+  LogFiles(const std::string& mainLogPath, const std::string& userLogPath,
+           const std::string& spoolPath);
+  ~LogFiles();
+  LogFiles(const LogFiles&) = delete;
+  LogFiles& operator=(const LogFiles&) = delete;
+
+  const std::string& MainLogPath() const;
+  const std::string& UserLogPath() const;
+  const std::string& SpoolPath() const;
+
+  // One 500-byte record, appended with a single write and flushed.
+  void Write(uint8_t level, bool toUserLog, const std::string& category, const std::string& origin,
+             const std::string& message);
+  // One spool line (the trimmed text and CR LF).
+  void AppendNotice(const std::string& text);
+
+  // The record text as written (500 bytes, CR LF included) for a given time stamp text.
+  static std::string FormatRecord(const std::string& timestamp, uint8_t level,
+                                  const std::string& category, const std::string& origin,
+                                  const std::string& message);
+
+  // The files the free writers below use (null: they write nothing).
+  static void Install(std::shared_ptr<LogFiles> files);
+  static std::shared_ptr<LogFiles> Current();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+void EscribirLog(uint8_t nivel, bool usuario, const std::string& categoria,
+                 const std::string& origen, const std::string& mensaje);
+void EscribirLogSinComas(uint8_t nivel, const std::string& categoria, const std::string& origen,
+                         const std::string& mensaje);
+void AgregarAvisoCorreo(const std::string& texto);
+
+}  // namespace qv::core

@@ -1,0 +1,1 @@
+# Sources of the base units (data module, versions, logs, connections, helpers).

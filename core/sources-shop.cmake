@@ -1,0 +1,1 @@
+# Sources of the shop units (webservice access, stock, images, element reads).
