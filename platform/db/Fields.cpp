@@ -219,13 +219,20 @@ void NameIndex::Clear() {
   mask_ = 0;
 }
 
+namespace {
+constexpr size_t kBlockCells = 8192;   // 64 KB of cells per block
+constexpr size_t kChunkBytes = 65536;  // texts: a CHAR or VARCHAR holds at most 32767 bytes
+constexpr size_t kKeepBlocks = 512;    // kept for the next result: 32 MB of cells
+constexpr size_t kKeepChunks = 512;    // and 32 MB of texts
+}  // namespace
+
 void ResultSet::ResetColumns() {
   Clear();
+  blocks.clear();
+  chunks.clear();
   cols.clear();
   fields.clear();
   byName.Clear();
-  cells = {};
-  nulls = {};
 }
 
 void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
@@ -283,6 +290,9 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
     taken.emplace(name, i);
     c.name = name;
   }
+  blocks.clear();
+  blockShift = 0;
+  while (n && (size_t{2} << blockShift) * n <= kBlockCells) ++blockShift;
   fields.resize(n);
   for (unsigned i = 0; i < n; ++i) {
     fields[i].name_ = cols[i].name;
@@ -295,31 +305,27 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
 void ResultSet::Clear() {
   rows = 0;
   current = 0;
+  chunk = chunkUsed = 0;
   // The storage is kept for the next result of the same statement (it goes
   // with the preparation), unless it is very large.
-  constexpr size_t kKeepCells = size_t{4} << 20;  // 32 MB of cells
-  if (cells.size() > kKeepCells) {
-    cells = {};
-    nulls = {};
-  }
-  if (arena.capacity() > kKeepCells * 8) {
-    arena = {};
-  } else {
-    arena.clear();
-  }
+  if (blocks.size() > kKeepBlocks) blocks.clear();
+  if (chunks.size() > kKeepChunks) chunks.clear();
   if (!blobCache.empty()) blobCache.clear();
 }
 
 void ResultSet::Append(const unsigned char* msg) {
   const size_t n = cols.size();
-  const size_t base = rows * n;
-  if (cells.size() < base + n) {
-    const size_t grown = std::max(base + n, cells.size() * 2);
-    cells.resize(grown);
-    nulls.resize(grown);
+  const size_t b = rows >> blockShift;
+  if (b == blocks.size()) {
+    const size_t cellsPerBlock = (size_t{1} << blockShift) * std::max<size_t>(n, 1);
+    Block block;
+    block.cells.reset(new uint64_t[cellsPerBlock]);
+    block.nulls.reset(new uint8_t[cellsPerBlock]);
+    blocks.push_back(std::move(block));
   }
-  uint64_t* cell = cells.data() + base;
-  uint8_t* null = nulls.data() + base;
+  const size_t base = (rows & ((size_t{1} << blockShift) - 1)) * n;
+  uint64_t* cell = blocks[b].cells.get() + base;
+  uint8_t* null = blocks[b].nulls.get() + base;
   for (size_t i = 0; i < n; ++i) {
     const ColumnData& c = cols[i];
     if (Load<ISC_SHORT>(msg + c.nullOffset) != 0) {
@@ -364,9 +370,15 @@ void ResultSet::Append(const unsigned char* msg) {
             }
           }
         }
-        const uint64_t offset = arena.size();
-        arena.append(data, len);
-        cell[i] = (offset << 16) | len;
+        if (chunk < chunks.size() && chunkUsed + len > kChunkBytes) {
+          ++chunk;
+          chunkUsed = 0;
+        }
+        if (chunk == chunks.size()) chunks.emplace_back(new char[kChunkBytes]);
+        std::memcpy(chunks[chunk].get() + chunkUsed, data, len);
+        // chunk (24 bits), offset in it (24 bits), length (16 bits)
+        cell[i] = (static_cast<uint64_t>(chunk) << 40) | (static_cast<uint64_t>(chunkUsed) << 16) | len;
+        chunkUsed += len;
         break;
       }
       case ColKind::Blob: cell[i] = Load<uint64_t>(p); break;
@@ -378,14 +390,10 @@ void ResultSet::Append(const unsigned char* msg) {
   ++rows;
 }
 
-bool ResultSet::IsNull(size_t col) const {
-  if (current >= rows) return true;
-  return nulls[current * cols.size() + col] != 0;
-}
-
 std::string_view ResultSet::Text(size_t col) const {
   const uint64_t cell = Cell(col);
-  return std::string_view(arena.data() + (cell >> 16), static_cast<size_t>(cell & 0xFFFF));
+  return std::string_view(chunks[cell >> 40].get() + ((cell >> 16) & 0xFFFFFF),
+                          static_cast<size_t>(cell & 0xFFFF));
 }
 
 const std::string& ResultSet::BlobData(size_t col) const {

@@ -6,6 +6,8 @@
 
 namespace qv::db {
 
+// The service manager is reached as "<server>:service_mgr", or locally (the
+// embedded engine) as "service_mgr". Paths are paths on that server.
 struct ServiceConnection {
   // "host/port" or "host" for a server; empty for the embedded engine.
   std::string server;
@@ -25,7 +27,10 @@ void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFil
                      std::vector<std::string>* log = nullptr);
 
 // Splits a connection string into the server part ("host" or "host/port",
-// empty for a local path) and the path on that server.
+// empty for a local path) and the path on that server: the server part is
+// what stands before the first ':' ("127.0.0.1/3050:C:\Datos\E.FDB",
+// "dbhost:/srv/e.fdb", "[::1]/3050:/srv/e.fdb"), unless that is a single
+// letter, a Windows drive ("C:\Datos\E.FDB" is local, as is "/srv/e.fdb").
 void SplitConnectionString(const std::string& connection, std::string& server,
                            std::string& path);
 

@@ -174,6 +174,13 @@ enum class TFieldType { Unknown, SmallInt, Integer, BigInt, Float, Double, Numer
                         Timestamp, String, Blob, Boolean };
 
 // One column of the current row. Null reads give 0, an empty text or 0.0.
+// Texts: a CHAR keeps its trailing blanks up to its declared length; text
+// blobs read as text. Numbers: NUMERIC/DECIMAL come exact from their scaled
+// integers ("12.5", "-0.05"); AsInteger/AsInt64 round half to even and raise
+// EConvertError when the value does not fit (or a text is no integer); a
+// FLOAT widens through its shortest decimal form (0.1 reads as 0.1). Dates:
+// AsDateTime of a DATE, TIME or TIMESTAMP; AsString writes "dd/mm/yyyy",
+// "hh:nn:ss" and "dd/mm/yyyy hh:nn:ss" (the time left out at midnight).
 class TField {
  public:
   const std::string& FieldName() const { return name_; }
@@ -300,9 +307,13 @@ class TIBCustomSQL {
 
 // A buffered query: Open fetches the whole result, so RecordCount is the true
 // count; First/Next/Prior/Last/Eof/Bof follow the class library (Eof turns
-// true only after a Next past the last row, the cursor staying on that row).
-// Repeated column names in a result are numbered: the first keeps its name,
-// later ones become NAME1, NAME2...
+// true only after a Next past the last row, the cursor staying on that row;
+// Bof likewise at the first row; Last sets Eof, First sets Bof; on an empty
+// result both are true). Repeated column names in a result are numbered: the
+// first keeps its name, later ones become NAME1, NAME2... (names compared
+// without regard to case). Fields exist while the query is open; their
+// lookup by name is a hash lookup. Blobs are read from the server when a
+// field is first read, so only while the transaction is active.
 class TIBQuery : public TIBCustomSQL, public TDataSet {
  public:
   TIBQuery();

@@ -82,10 +82,12 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Equal for names that differ only in the case of ASCII letters (others may
+// collide; the comparison decides).
 inline uint32_t HashNoCase(std::string_view s) {
   uint32_t h = 2166136261u;
   for (unsigned char c : s) {
-    h ^= UpperAscii(c);
+    h ^= c | 0x20u;
     h *= 16777619u;
   }
   return h;
@@ -181,7 +183,10 @@ class NameIndex {
     for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.col < 0) return -1;
-      if (s.hash == h && EqualNoCase((*cols_)[static_cast<size_t>(s.col)].name, name)) return s.col;
+      if (s.hash == h) {
+        const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
+        if (stored == name || EqualNoCase(stored, name)) return s.col;
+      }
     }
   }
 
@@ -196,7 +201,9 @@ class NameIndex {
 };
 
 // The rows of a result, stored compactly: one 8-byte cell per value (numbers,
-// dates and blob ids by value; texts as offset and length into an arena).
+// dates and blob ids by value; texts as chunk, offset and length in the text
+// chunks). Rows live in blocks of a fixed number of rows, so that a growing
+// result is never copied; blocks and chunks are kept for the next result.
 struct ResultSet {
   StatementImpl* owner = nullptr;
   std::vector<ColumnData> cols;
@@ -204,9 +211,15 @@ struct ResultSet {
   NameIndex byName;
   size_t rows = 0;
   size_t current = 0;
-  std::vector<uint64_t> cells;  // grown ahead: rows * columns are in use
-  std::vector<uint8_t> nulls;
-  std::string arena;
+
+  struct Block {
+    std::unique_ptr<uint64_t[]> cells;
+    std::unique_ptr<uint8_t[]> nulls;
+  };
+  std::vector<Block> blocks;
+  unsigned blockShift = 0;  // rows per block = 1 << blockShift
+  std::vector<std::unique_ptr<char[]>> chunks;
+  size_t chunk = 0, chunkUsed = 0;  // where the next text goes
   mutable std::unordered_map<size_t, std::string> blobCache;
 
   void SetColumns(Firebird::IMessageMetadata* meta);
@@ -216,8 +229,13 @@ struct ResultSet {
 
   size_t ColumnCount() const { return cols.size(); }
   bool HasRow() const { return current < rows; }
-  bool IsNull(size_t col) const;
-  uint64_t Cell(size_t col) const { return cells[current * cols.size() + col]; }
+  size_t Slot(size_t col) const {
+    return (current & ((size_t{1} << blockShift) - 1)) * cols.size() + col;
+  }
+  bool IsNull(size_t col) const {
+    return current >= rows || blocks[current >> blockShift].nulls[Slot(col)] != 0;
+  }
+  uint64_t Cell(size_t col) const { return blocks[current >> blockShift].cells[Slot(col)]; }
   std::string_view Text(size_t col) const;  // CHAR / VARCHAR cells
   const std::string& BlobData(size_t col) const;
 
