@@ -111,7 +111,7 @@ struct IniFile::Impl {
       if (!loadedOnce || stamp.exists) {
         lines.clear();
         bom = false;
-        lineBreak = "\n";
+        lineBreak.assign(1, '\n');
       }
       stamp = Stamp();
       loadedOnce = true;
