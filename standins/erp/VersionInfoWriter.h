@@ -10,30 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/peversion/VersionBlock.h"
 #include "platform/peversion/VersionResource.h"
 
 namespace qv::erp_standin {
 
-struct StringTable {
-  std::string key;  // the translation as eight hex digits, e.g. "0C0A04E4"
-  std::vector<std::pair<std::string, std::string>> entries;  // UTF-8 name, value
-};
-
-struct VersionInfoFields {
-  std::array<uint16_t, 4> fileVersion{0, 0, 0, 0};     // major, minor, release, build
-  std::array<uint16_t, 4> productVersion{0, 0, 0, 0};
-  uint32_t fileFlagsMask = 0x3F;
-  uint32_t fileFlags = 0;
-  uint32_t fileOS = 0x00040004;  // VOS_NT_WINDOWS32
-  uint32_t fileType = 1;         // VFT_APP
-  uint32_t fileSubtype = 0;
-  uint64_t fileDate = 0;         // a file time, most significant half first in the record
-  std::vector<qv::peversion::Translation> translations;
-  std::vector<StringTable> stringTables;
-};
+using StringTable = qv::peversion::VersionStringTable;
+using VersionInfoFields = qv::peversion::VersionBlockFields;
 
 // The VS_VERSIONINFO block of the fields.
-std::vector<uint8_t> BuildVersionInfoBlock(const VersionInfoFields& fields);
+inline std::vector<uint8_t> BuildVersionInfoBlock(const VersionInfoFields& fields) {
+  return qv::peversion::BuildVersionBlock(fields);
+}
 
 enum class PeFormat { Pe32, Pe32Plus };
 
