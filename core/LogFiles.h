@@ -4,14 +4,20 @@
 // writers reach the installed one and never report a failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qv::core {
 
 // Record levels.
 enum : uint8_t { kLogError = 0, kLogWarning = 1, kLogInfo = 2, kLogSuccess = 3 };
+
+// Every record of both logs is this long (498 bytes of text, CR LF).
+inline constexpr size_t kLogRecordSize = 500;
 
 class LogFiles {
  public:
@@ -32,6 +38,28 @@ class LogFiles {
              const std::string& message);
   // One spool line (the trimmed text and CR LF).
   void AppendNotice(const std::string& text);
+
+  // False when the file could not be opened (it receives nothing).
+  bool MainLogOpen() const;
+  bool UserLogOpen() const;
+
+  // The lines of the spool taken over for sending.
+  struct SpoolBatch {
+    std::string path;     // the private file that holds them
+    std::string content;  // the lines, CR LF included
+  };
+  // Moves the spool away to a private file (SendingSpoolPath) and returns
+  // every line not yet sent: the lines of a batch that FinishSpool(false)
+  // kept, then those of the spool. Lines appended meanwhile go to a new
+  // spool and wait for the next takeover. Nothing when there is no line.
+  std::optional<SpoolBatch> TakeOverSpool();
+  // After sending the batch: sent removes the private file; otherwise it
+  // stays and its lines lead the next takeover.
+  void FinishSpool(bool sent);
+  std::string SendingSpoolPath() const;
+
+  // "dd/mm/yyyy hh:nn:ss" of the local time t.
+  static std::string FormatTimestamp(std::time_t t);
 
   // The record text as written (500 bytes, CR LF included) for a given time stamp text.
   static std::string FormatRecord(const std::string& timestamp, uint8_t level,

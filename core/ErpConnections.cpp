@@ -1,0 +1,132 @@
+#include "core/ErpConnections.h"
+
+#include "business/framework/ConfigAlmacen.h"
+#include "core/LogFiles.h"
+#include "platform/runtime/IniFile.h"
+
+namespace qv::core {
+
+namespace {
+
+const std::vector<std::string> kTransactionParams = {"read_committed", "rec_version", "nowait"};
+
+constexpr const char* kSection = "PrestaShop";
+constexpr const char* kDbSection = "Base de datos";
+
+}  // namespace
+
+TErpConexiones::TErpConexiones(const SettingsHolder* settings, qv::business::TConfigAlmacen* config)
+    : TranSIS(&AlmacenDB),
+      TranConfigSIS(&BDSISTEMA),
+      TranPed(&AlmacenDB),
+      TranArt(&AlmacenDB),
+      TranCfgBD(&AlmacenDB),
+      APPStorage(&BDSISTEMA, &TranConfigSIS, "CONFIG"),
+      DBStorage(&AlmacenDB, &TranCfgBD, "CONFIG"),
+      settings_(settings),
+      config_(config) {
+  for (qv::db::TIBTransaction* tr : {&TranSIS, &TranConfigSIS, &TranPed, &TranArt, &TranCfgBD})
+    tr->SetParams(kTransactionParams);
+  AlmacenDB.SetDefaultTransaction(&TranSIS);
+  BDSISTEMA.SetDefaultTransaction(&TranConfigSIS);
+  if (auto ini = Ini()) {
+    ipServidor_ = ini->ReadString(kSection, "IpServidor", "127.0.0.1");
+    ipEmpresa_ = ini->ReadString(kSection, "IpEmpresa", "127.0.0.1");
+    puertoServidor_ = ini->ReadInteger(kSection, "PuertoServidor", 3050);
+    puertoEmpresa_ = ini->ReadInteger(kSection, "PuertoEmpresa", 3050);
+  } else {
+    ipServidor_ = ipEmpresa_ = "127.0.0.1";
+  }
+}
+
+TErpConexiones::~TErpConexiones() {
+  try {
+    APPStorage.Close();
+    DBStorage.Close();
+    if (config_) {
+      if (config_->StorageSistema == &APPStorage) config_->StorageSistema = nullptr;
+      if (config_->StorageEmpresa == &DBStorage) config_->StorageEmpresa = nullptr;
+    }
+    BDSISTEMA.Close();
+    AlmacenDB.Close();
+  } catch (...) {
+  }
+}
+
+std::shared_ptr<qv::IniFile> TErpConexiones::Ini() const {
+  return settings_ ? settings_->Get() : nullptr;
+}
+
+void TErpConexiones::SetCredentials(qv::db::TIBDatabase& db) const {
+  auto ini = Ini();
+  db.SetUser(ini ? ini->ReadString(kDbSection, "Usuario", "SYSDBA") : "SYSDBA");
+  db.SetPassword(ini ? ini->ReadString(kDbSection, "Clave", "quillbrok") : "quillbrok");
+}
+
+std::string TErpConexiones::NormalizarServidor(const std::string& ip) {
+  if (ip.empty() || ip == "0.0.0.0") return "127.0.0.1";
+  return ip;
+}
+
+std::string TErpConexiones::UnirRutaServidor(const std::string& carpeta, const std::string& fichero) {
+  const bool posix = !carpeta.empty() && carpeta[0] == '/' && carpeta.find('\\') == std::string::npos;
+  const char delim = posix ? '/' : '\\';
+  if (!carpeta.empty() && (carpeta.back() == '/' || carpeta.back() == '\\')) return carpeta + fichero;
+  return carpeta + delim + fichero;
+}
+
+std::string TErpConexiones::NombreBDSistema(const std::string& rutaBD) const {
+  const std::string path = UnirRutaServidor(rutaBD, kSystemDatabaseFile);
+  auto ini = Ini();
+  if (ini && ini->ReadBool(kDbSection, "Embebido", false)) return path;
+  return NormalizarServidor(ipServidor_) + "/" + std::to_string(puertoServidor_) + ":" + path;
+}
+
+std::string TErpConexiones::NombreBDEmpresa(const std::string& ruta) const {
+  auto ini = Ini();
+  if (ini && ini->ReadBool(kDbSection, "Embebido", false)) return ruta;
+  return NormalizarServidor(ipEmpresa_) + "/" + std::to_string(puertoEmpresa_) + ":" + ruta;
+}
+
+void TErpConexiones::AbrirBDSistema() {
+  if (auto ini = Ini()) ipServidor_ = ini->ReadString(kSection, "IpServidor", "127.0.0.1");
+  APPStorage.Close();
+  if (BDSISTEMA.Connected()) BDSISTEMA.Close();
+  try {
+    BDSISTEMA.SetDatabaseName(NombreBDSistema(config_ ? config_->GetRutaBD() : std::string()));
+    SetCredentials(BDSISTEMA);
+    BDSISTEMA.Open();
+    if (config_) {
+      config_->StorageSistema = &APPStorage;
+      config_->StorageEmpresa = &DBStorage;
+    }
+  } catch (const qv::db::EIBError& e) {
+    BDSISTEMA.SetDatabaseName("");
+    if (e.ErrorCode() == kIscIoError) {
+      EscribirLog(kLogError, true, "Sistema", "-",
+                  "Error abriendo BD de sistema: No existe la base de datos de sistema");
+    } else {
+      EscribirLog(kLogError, true, "Sistema", "-",
+                  std::string("Error abriendo BD de sistema: BDSistema: ") + kSystemDatabaseFile +
+                      ";\nErrorCode: " + std::to_string(e.ErrorCode()) + ";\nError: " + e.what());
+    }
+  }
+}
+
+bool TErpConexiones::AbrirBDEmpresa() {
+  auto ini = Ini();
+  const std::string ruta = ini ? ini->ReadString(kSection, "BD Ordalis ERP", "") : std::string();
+  DBStorage.Close();
+  AlmacenDB.Close();
+  try {
+    AlmacenDB.SetDatabaseName(NombreBDEmpresa(ruta));
+    SetCredentials(AlmacenDB);
+    AlmacenDB.Open();
+    return true;
+  } catch (const qv::db::EIBError& e) {
+    EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
+    return false;
+  }
+}
+
+}  // namespace qv::core

@@ -1,0 +1,90 @@
+// The two Firebird databases of the ERP and their components: the system
+// database (ORDALISERP.SISTEMA.FDB in the ERP's data folder, whose CONFIG
+// table is the system settings storage) and the company database (its
+// CONFIG table is the company settings storage), with the transactions the
+// connector works in.
+//
+// Connection strings take Firebird's TCP form "address/port:path". The
+// path keeps the form of the database server (a Windows server's "C:\..."
+// or a POSIX server's "/..."). With the deployment setting "Embebido" of
+// section "Base de datos" on, the databases are opened by their paths alone
+// through the embedded engine of this machine.
+//
+// The database administrator's user name and password are deployment
+// settings ("Usuario" and "Clave" of section "Base de datos"); they are
+// never written to a log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Settings.h"
+#include "platform/db/IBX.h"
+#include "platform/storage/SettingsStorage.h"
+
+namespace qv::business {
+class TConfigAlmacen;
+}
+
+namespace qv::core {
+
+inline constexpr const char* kSystemDatabaseFile = "ORDALISERP.SISTEMA.FDB";
+inline constexpr int64_t kIscIoError = 335544344;  // the database file cannot be read (missing)
+
+class TErpConexiones {
+ public:
+  // Reads the company database's address and both ports now (they hold
+  // until the next start) and the rest at every opening. `config` is the
+  // ERP settings object that receives the storages; neither is owned.
+  TErpConexiones(const SettingsHolder* settings, qv::business::TConfigAlmacen* config);
+  ~TErpConexiones();
+  TErpConexiones(const TErpConexiones&) = delete;
+  TErpConexiones& operator=(const TErpConexiones&) = delete;
+
+  // Connects the system database and, on success, gives the ERP settings
+  // object its storages. A database error is logged and leaves it closed
+  // with an empty database name.
+  void AbrirBDSistema();
+  // Connects the company database from the current "BD Ordalis ERP"; false
+  // after a database error (logged). Other errors pass to the caller.
+  bool AbrirBDEmpresa();
+
+  // "address/port:path" (or the path alone on the embedded engine).
+  std::string NombreBDSistema(const std::string& rutaBD) const;
+  std::string NombreBDEmpresa(const std::string& ruta) const;
+
+  // The address part as used: empty and "0.0.0.0" become "127.0.0.1".
+  static std::string NormalizarServidor(const std::string& ip);
+  // The folder and the file joined with the folder's own delimiter (a
+  // backslash unless the folder is a POSIX path).
+  static std::string UnirRutaServidor(const std::string& carpeta, const std::string& fichero);
+
+  const std::string& IpServidor() const { return ipServidor_; }
+  const std::string& IpEmpresa() const { return ipEmpresa_; }
+  int PuertoServidor() const { return puertoServidor_; }
+  int PuertoEmpresa() const { return puertoEmpresa_; }
+
+  qv::db::TIBDatabase BDSISTEMA;
+  qv::db::TIBDatabase AlmacenDB;
+  qv::db::TIBTransaction TranSIS;     // the company database's general transaction
+  qv::db::TIBTransaction TranConfigSIS;  // reads of the system CONFIG table
+  qv::db::TIBTransaction TranPed;
+  qv::db::TIBTransaction TranArt;
+  qv::db::TIBTransaction TranCfgBD;   // reads of the company CONFIG table
+  qv::storage::DbSettingsStorage APPStorage;
+  qv::storage::DbSettingsStorage DBStorage;
+
+ private:
+  std::shared_ptr<qv::IniFile> Ini() const;
+  void SetCredentials(qv::db::TIBDatabase& db) const;
+
+  const SettingsHolder* settings_;
+  qv::business::TConfigAlmacen* config_;
+  std::string ipServidor_;
+  std::string ipEmpresa_;
+  int puertoServidor_ = 3050;
+  int puertoEmpresa_ = 3050;
+};
+
+}  // namespace qv::core

@@ -1,0 +1,115 @@
+#include "core/ImagesCleanup.h"
+
+#include <dirent.h>
+
+#include <exception>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+
+namespace qv::core {
+
+namespace {
+
+const std::string kCategory = "Sistema";
+
+// A folder whose entries can be listed (a missing one, a file, or one without
+// read permission is not).
+bool ReadableFolder(const std::string& path) {
+  if (!qv::DirectoryExists(path)) return false;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  ::closedir(dir);
+  return true;
+}
+
+struct ImageLink {
+  int32_t product = 0;
+  int32_t image = 0;
+  std::string name;
+};
+
+}  // namespace
+
+void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
+                              qv::db::TIBTransaction& reads, const std::string& articulo) {
+  const ShopSettings s = ShopSettings::Read(ctx.settings);
+  qv::db::TIBQuery local(query.Database(), &reads);
+  local.SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'");
+  local.Open();
+  const std::string folder = local.IsEmpty() ? std::string() : local.FieldByName("OPTIONVALUE").AsString();
+  local.Close();
+
+  if (folder.empty()) {
+    ctx.Log(kLogWarning, kCategory,
+            "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
+    return;
+  }
+  // An unreachable folder would make every picture look removed.
+  const std::string articleFolder = qv::PathJoin(folder, articulo);
+  if (!ReadableFolder(folder) || (qv::DirectoryExists(articleFolder) && !ReadableFolder(articleFolder))) {
+    ctx.Log(kLogWarning, kCategory,
+            "No se puede leer la ruta de imágenes " + folder + " del artículo " + articulo +
+                ": no se elimina ninguna imagen de PrestaShop");
+    return;
+  }
+
+  local.SQL().Clear();
+  local.SQL().Add("SELECT ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO");
+  local.SQL().Add("WHERE ID_PRODUCT = (SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_=:ARTICULO_)");
+  local.ParamByName("ARTICULO_").SetString(articulo);
+  local.Open();
+  std::vector<ImageLink> links;
+  for (local.First(); !local.Eof(); local.Next())
+    links.push_back({local.FieldByName("ID_PRODUCT").AsInteger(), local.FieldByName("DECLINATION").AsInteger(),
+                     local.FieldByName("NOMBRE_IMAGEN").AsString()});
+  local.Close();
+
+  for (const ImageLink& link : links) {
+    if (qv::FileExists(qv::PathJoin(articleFolder, link.name))) continue;
+    const std::string product = ShopId(link.product);
+    const std::string url =
+        ShopUrl(s, "/api/images/products/" + product + "/" + ShopId(link.image), "?ws_key=");
+    PrepararClienteDelete(ctx.idHttp1, s, ctx.userAgent);
+    int status = 0;
+    try {
+      status = ctx.idHttp1.Delete(url).statusCode;
+    } catch (const qv::http::EHttpProtocolError& e) {
+      if (e.StatusCode() != 404) throw;
+      // The shop has lost the image already: only the link is left to drop.
+      EliminarEnlaceImagen(ctx, query, link.product, link.image);
+      ctx.Log(kLogInfo, kCategory,
+              "La imagen " + link.name + " del artículo " + articulo + " (ID: " + product +
+                  ") ya no estaba en PrestaShop; se ha eliminado su enlace");
+      continue;
+    }
+    if (status == 200) {
+      EliminarEnlaceImagen(ctx, query, link.product, link.image);
+      ctx.Log(kLogSuccess, kCategory,
+              "Se ha eliminado correctamente la imagen " + link.name + " del artículo " + articulo +
+                  " (ID: " + product + ")");
+    } else {
+      ctx.Log(kLogError, kCategory,
+              "No se ha podido eliminar de PrestaShop la imagen " + link.name + " del artículo " + articulo +
+                  "(ID: " + product + ". Declination: " + std::to_string(link.image) + ")");
+    }
+  }
+}
+
+void EliminarEnlaceImagen(const ShopContext& ctx, qv::db::TIBQuery& query, int32_t idProducto,
+                          int32_t idImagen) {
+  try {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("DELETE FROM PS_IMAGEN_ARTICULO");
+    query.SQL().Add("WHERE ID_PRODUCT = :ID_PRODUCT AND DECLINATION=:DECLINATION");
+    query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
+    query.ParamByName("DECLINATION").SetInteger(idImagen);
+    query.ExecSQL();
+  } catch (const std::exception& e) {
+    ctx.Log(kLogError, kCategory,
+            "Ha ocurrido un error al eliminar la imagen en la tabla de enlace: " + std::string(e.what()));
+  }
+}
+
+}  // namespace qv::core

@@ -1,0 +1,28 @@
+// Removal from the shop of the images whose picture files have gone from the
+// ERP's article picture folder, with their PS_IMAGEN_ARTICULO link rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ShopWebservice.h"
+#include "platform/db/IBX.h"
+
+namespace qv::core {
+
+// Walks the article's image links and, for each one whose file is no longer
+// in the picture folder ("ArtDocsPath" of CONFIG, subfolder named after the
+// article), deletes the image in the shop and drops its link row through
+// `query` (not committed). The reads run on a query of its own in `reads`.
+// Nothing is deleted unless the picture folder exists and can be read; an
+// image the shop no longer has (404) only loses its link row. Any other
+// failed request or database error ends the walk and reaches the caller.
+void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
+                              qv::db::TIBTransaction& reads, const std::string& articulo);
+
+// Deletes one image link row through `query` (its SQL is replaced; nothing is
+// committed). A database error is logged, not raised.
+void EliminarEnlaceImagen(const ShopContext& ctx, qv::db::TIBQuery& query, int32_t idProducto,
+                          int32_t idImagen);
+
+}  // namespace qv::core

@@ -1,0 +1,286 @@
+#include "core/LogFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "platform/runtime/StrUtils.h"
+
+namespace qv::core {
+
+namespace {
+
+constexpr size_t kTextBytes = kLogRecordSize - 2;
+
+int OpenAppend(const std::string& path, bool truncate) {
+  if (path.empty()) return -1;
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  if (truncate) flags |= O_TRUNC;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// One write call for the whole buffer (a short write is not retried: the
+// rest would land apart from its start), then the data flushed to disk.
+void WriteWhole(int fd, const std::string& data) {
+  if (fd < 0) return;
+  ssize_t n;
+  do {
+    n = ::write(fd, data.data(), data.size());
+  } while (n < 0 && errno == EINTR);
+  ::fdatasync(fd);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return n == 0;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Appends the lines of `from` (once its appenders are done) to `to` and
+// removes `from`; false, leaving `from` in place, when that fails.
+bool MergeInto(const std::string& from, const std::string& to) {
+  int lockFd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lockFd < 0) return false;
+  ::flock(lockFd, LOCK_EX);
+  std::string moved;
+  bool ok = ReadWholeFile(from, moved);
+  ::close(lockFd);
+  if (!ok) return false;
+  if (!moved.empty()) {
+    int fd = OpenAppend(to, false);
+    if (fd < 0) return false;
+    ssize_t n;
+    do {
+      n = ::write(fd, moved.data(), moved.size());
+    } while (n < 0 && errno == EINTR);
+    bool whole = n == static_cast<ssize_t>(moved.size()) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!whole) return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+std::mutex& InstalledMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<LogFiles>& Installed() {
+  static std::shared_ptr<LogFiles> files;
+  return files;
+}
+
+// Serialises the takeovers of this process (the notice task is the only
+// caller; the appenders never take it).
+std::mutex& SpoolMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+struct LogFiles::Impl {
+  std::string mainPath, userPath, spoolPath;
+  int mainFd = -1;
+  int userFd = -1;
+};
+
+LogFiles::LogFiles(const std::string& mainLogPath, const std::string& userLogPath,
+                   const std::string& spoolPath)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->mainPath = mainLogPath;
+  impl_->userPath = userLogPath;
+  impl_->spoolPath = spoolPath;
+  impl_->mainFd = OpenAppend(mainLogPath, false);
+  impl_->userFd = OpenAppend(userLogPath, true);
+}
+
+LogFiles::~LogFiles() {
+  if (impl_->mainFd >= 0) ::close(impl_->mainFd);
+  if (impl_->userFd >= 0) ::close(impl_->userFd);
+}
+
+const std::string& LogFiles::MainLogPath() const { return impl_->mainPath; }
+const std::string& LogFiles::UserLogPath() const { return impl_->userPath; }
+const std::string& LogFiles::SpoolPath() const { return impl_->spoolPath; }
+
+bool LogFiles::MainLogOpen() const { return impl_->mainFd >= 0; }
+bool LogFiles::UserLogOpen() const { return impl_->userFd >= 0; }
+
+std::string LogFiles::FormatTimestamp(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1,
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string LogFiles::FormatRecord(const std::string& timestamp, uint8_t level,
+                                   const std::string& category, const std::string& origin,
+                                   const std::string& message) {
+  std::string text = timestamp;
+  text += ", ";
+  text += std::to_string(static_cast<unsigned>(level));
+  text += ", ";
+  text += qv::Trim(category);
+  text += ", ";
+  text += qv::Trim(origin);
+  text += ", ";
+  text += qv::Trim(message);
+  if (text.size() > kTextBytes) {
+    size_t cut = kTextBytes;
+    // Never leave half a UTF-8 character at the cut: back off to the start
+    // of the character and let the padding fill the gap.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  text.append(kTextBytes - text.size(), ' ');
+  text += "\r\n";
+  return text;
+}
+
+void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
+                     const std::string& origin, const std::string& message) {
+  try {
+    std::string record =
+        FormatRecord(FormatTimestamp(std::time(nullptr)), level, category, origin, message);
+    WriteWhole(impl_->mainFd, record);
+    if (toUserLog) WriteWhole(impl_->userFd, record);
+  } catch (...) {
+  }
+}
+
+void LogFiles::AppendNotice(const std::string& text) {
+  try {
+    const std::string line = qv::Trim(text) + "\r\n";
+    // The shared lock keeps a takeover from reading the file while this line
+    // is on its way; a file renamed away between the open and the lock is
+    // no longer the spool, so the line goes to the new one.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      int fd = OpenAppend(impl_->spoolPath, false);
+      if (fd < 0) return;
+      if (::flock(fd, LOCK_SH) != 0) {
+        ::close(fd);
+        return;
+      }
+      struct stat byFd {}, byPath {};
+      if (::fstat(fd, &byFd) == 0 && ::stat(impl_->spoolPath.c_str(), &byPath) == 0 &&
+          byFd.st_dev == byPath.st_dev && byFd.st_ino == byPath.st_ino) {
+        WriteWhole(fd, line);
+        ::close(fd);
+        return;
+      }
+      ::close(fd);
+    }
+  } catch (...) {
+  }
+}
+
+std::string LogFiles::SendingSpoolPath() const {
+  if (impl_->spoolPath.empty()) return {};
+  return impl_->spoolPath + ".sending";
+}
+
+std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
+  try {
+    std::lock_guard<std::mutex> lock(SpoolMutex());
+    const std::string sending = SendingSpoolPath();
+    if (sending.empty()) return std::nullopt;
+    const std::string taking = impl_->spoolPath + ".taking";
+    // A file left by an interrupted takeover joins the batch first, so that
+    // the rename below never lands on it.
+    if (FileExists(taking) && !MergeInto(taking, sending)) return std::nullopt;
+    // The spool moves away whole: an appender that opened it before the
+    // rename finishes its line in the moved file (the exclusive lock waits
+    // for it), one that opens it after creates a new spool. The moved lines
+    // join the batch kept from an unsent takeover.
+    if (::rename(impl_->spoolPath.c_str(), taking.c_str()) == 0) {
+      if (!MergeInto(taking, sending)) return std::nullopt;
+    }
+    SpoolBatch batch;
+    batch.path = sending;
+    if (!ReadWholeFile(sending, batch.content)) return std::nullopt;
+    if (batch.content.empty()) {
+      ::unlink(sending.c_str());
+      return std::nullopt;
+    }
+    return batch;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void LogFiles::FinishSpool(bool sent) {
+  try {
+    std::lock_guard<std::mutex> lock(SpoolMutex());
+    if (sent) {
+      const std::string sending = SendingSpoolPath();
+      if (!sending.empty()) ::unlink(sending.c_str());
+    }
+  } catch (...) {
+  }
+}
+
+void LogFiles::Install(std::shared_ptr<LogFiles> files) {
+  std::lock_guard<std::mutex> lock(InstalledMutex());
+  Installed() = std::move(files);
+}
+
+std::shared_ptr<LogFiles> LogFiles::Current() {
+  std::lock_guard<std::mutex> lock(InstalledMutex());
+  return Installed();
+}
+
+void EscribirLog(uint8_t nivel, bool usuario, const std::string& categoria,
+                 const std::string& origen, const std::string& mensaje) {
+  try {
+    if (auto files = LogFiles::Current()) files->Write(nivel, usuario, categoria, origen, mensaje);
+  } catch (...) {
+  }
+}
+
+void EscribirLogSinComas(uint8_t nivel, const std::string& categoria, const std::string& origen,
+                         const std::string& mensaje) {
+  try {
+    std::string sinComas = mensaje;
+    for (char& c : sinComas)
+      if (c == ',') c = ' ';
+    EscribirLog(nivel, true, categoria, origen, sinComas);
+  } catch (...) {
+  }
+}
+
+void AgregarAvisoCorreo(const std::string& texto) {
+  try {
+    if (auto files = LogFiles::Current()) files->AppendNotice(texto);
+  } catch (...) {
+  }
+}
+
+}  // namespace qv::core

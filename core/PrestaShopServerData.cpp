@@ -1,0 +1,142 @@
+#include "core/PrestaShopServerData.h"
+
+#include <atomic>
+#include <filesystem>
+
+#include "business/framework/ConfigAlmacen.h"
+#include "core/VistaPaths.h"
+#include "platform/folders/Folders.h"
+#include "platform/runtime/IniFile.h"
+#include "platform/runtime/StrUtils.h"
+
+namespace qv::core {
+
+namespace {
+
+std::atomic<TPrestaShopServerData*> g_dataModule{nullptr};
+
+void CreateFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+}
+
+}  // namespace
+
+TPrestaShopServerData* PrestaShopServerData() { return g_dataModule.load(); }
+
+qv::http::TlsMethod TPrestaShopServerData::MetodoDeProtocoloSSL(int32_t valor, qv::http::TlsMethod actual) {
+  using M = qv::http::TlsMethod;
+  switch (valor) {
+    case 1: return M::SSLv2;
+    case 2: return M::SSLv23;
+    case 3: return M::SSLv3;
+    case 4: return M::TLSv1;
+    case 5: return M::TLSv1_1;
+    case 6: return M::TLSv1_2;
+    default: return actual;
+  }
+}
+
+qv::http::TlsMethod TPrestaShopServerData::MetodoDeVersionSSL(int32_t valor, qv::http::TlsMethod actual) {
+  return valor >= 0 && valor <= 5 ? MetodoDeProtocoloSSL(valor + 1, actual) : actual;
+}
+
+TPrestaShopServerData::TPrestaShopServerData(Options options) {
+  TPrestaShopServerData* expected = nullptr;
+  if (!g_dataModule.compare_exchange_strong(expected, this))
+    throw qv::Exception("The data module exists already");
+  try {
+    codigoAplicacion_ = "QXPV";
+    nombreAplicacion_ = "Quiventa Server";
+
+    rutaPrograma_ = options.programFolder.empty() ? qv::ProgramFolder()
+                                                  : qv::IncludeTrailingPathDelimiter(options.programFolder);
+    rutaProgramaERP_ = rutaPrograma_ + "Ordalis_ERP.exe";
+
+    // Version values of this program and of the ERP.
+    VersionInfo.SetEnabled(true);
+    versionPrograma_ = TVersion(static_cast<int32_t>(VersionInfo.ProductVersionMajor()),
+                                static_cast<int32_t>(VersionInfo.ProductVersionMinor()),
+                                static_cast<int32_t>(VersionInfo.ProductVersionRelease()),
+                                static_cast<int32_t>(VersionInfo.ProductVersionBuild()));
+    MainAppVersionInfo.SetEnabled(false);
+    MainAppVersionInfo.SetFileName(rutaProgramaERP_);
+    MainAppVersionInfo.SetEnabled(true);
+    codigoERP_ = qv::LeftStr(qv::AnsiUpperCase(MainAppVersionInfo.ProductName()), 4);
+    nombreERP_ = MainAppVersionInfo.FileDescription();
+    versionERP_ = TVersion(static_cast<int32_t>(MainAppVersionInfo.ProductVersionMajor()),
+                           static_cast<int32_t>(MainAppVersionInfo.ProductVersionMinor()),
+                           static_cast<int32_t>(MainAppVersionInfo.ProductVersionRelease()), 0);
+
+    // Folders.
+    TVistaPaths& paths = TVistaPaths::GetInstance();
+    subPath_ = "/Orvalde sistemas/" + nombreERP_;
+    paths.SetSubPath(subPath_);
+    carpetaDatos_ = paths.GetCommonAppDataPath() + subPath_;
+    carpetaLog_ = carpetaDatos_ + "/Log";
+    CreateFolder(carpetaLog_);
+    carpetaTemp_ = carpetaDatos_ + "/Temp";
+    CreateFolder(carpetaTemp_);
+
+    // Log files, reachable by the writers from here on.
+    logs_ = std::make_shared<LogFiles>(carpetaLog_ + "/" + codigoAplicacion_ + ".log",
+                                       carpetaLog_ + "/user_" + codigoAplicacion_ + ".log",
+                                       carpetaTemp_ + "/temp_ps_mail.eml");
+    LogFiles::Install(logs_);
+
+    // Settings.
+    paths.SetSubPath(subPath_);
+    rutaIni_ = carpetaDatos_ + "/Quiventa.ini";
+    rutaConfigForms_ = carpetaDatos_ + "/Quiventa_Config.ini";
+    settings_.Load(rutaIni_);
+    auto ini = settings_.Get();
+    userAgent_ = ini->ReadString("PrestaShop", "UserAgent", "Embarcadero URI Client/1.0");
+    paths.SetSubPath(subPath_);
+    rutaIniERP_ = carpetaDatos_ + "/" + codigoERP_ + ".ini";
+    memoriaMaxima_ = ini->ReadInteger("DataSnap Server", "MaxMem", 500) * 1000;
+    try {
+      metodoSSL_ = MetodoDeProtocoloSSL(ini->ReadInteger("PrestaShop", "ProtocoloSSL", 0), metodoSSL_);
+    } catch (const std::exception& e) {
+      EscribirLog(kLogError, false, "Sistema", "-", std::string("Error al asignar protocolo SSL: ") + e.what());
+    }
+    try {
+      metodoSSLCorreo_ = MetodoDeVersionSSL(ini->ReadInteger("Email avisos", "Version SSL", 0), metodoSSLCorreo_);
+    } catch (const std::exception& e) {
+      EscribirLog(kLogError, false, "Sistema", "-",
+                  std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
+    }
+
+    // The ERP settings and databases.
+    config_ = std::make_unique<qv::business::TConfigAlmacen>(rutaIniERP_, nullptr, nullptr);
+    conexiones_ = std::make_unique<TErpConexiones>(&settings_, config_.get());
+    conexiones_->AbrirBDSistema();
+    if (!ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty() && conexiones_->AbrirBDEmpresa()) {
+      // Without the system database there is no company settings storage:
+      // the ERP settings keep their defaults.
+      if (config_->StorageEmpresa) config_->LeerConfiguracion();
+    }
+  } catch (...) {
+    conexiones_.reset();
+    config_.reset();
+    if (LogFiles::Current() == logs_) LogFiles::Install(nullptr);
+    g_dataModule.store(nullptr);
+    throw;
+  }
+}
+
+TPrestaShopServerData::~TPrestaShopServerData() {
+  conexiones_.reset();
+  config_.reset();
+  if (logs_ && LogFiles::Current() == logs_) LogFiles::Install(nullptr);
+  logs_.reset();
+  settings_.Replace(nullptr);
+  TPrestaShopServerData* self = this;
+  g_dataModule.compare_exchange_strong(self, nullptr);
+}
+
+void TPrestaShopServerData::RecargarIni() {
+  TVistaPaths::GetInstance().SetSubPath(subPath_);
+  settings_.Load(TVistaPaths::GetInstance().GetCommonAppDataPath() + subPath_ + "/Quiventa.ini");
+}
+
+}  // namespace qv::core

@@ -1,0 +1,107 @@
+// The shared data module of both programs: one object per process, made
+// first and kept for the whole run, reachable through PrestaShopServerData().
+// It holds the folders, the settings object on Quiventa.ini, the log files,
+// the version values of this program and of the ERP, the TLS methods of the
+// HTTP and mail clients, the ERP settings object and the ERP databases.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/AppVersionInfo.h"
+#include "core/ErpConnections.h"
+#include "core/LogFiles.h"
+#include "core/Settings.h"
+#include "core/Version.h"
+#include "platform/http/TlsMethod.h"
+
+namespace qv::business {
+class TConfigAlmacen;
+}
+
+namespace qv::core {
+
+class TPrestaShopServerData {
+ public:
+  struct Options {
+    // The folder of this program (with its trailing delimiter), where the
+    // ERP program lies too; empty: the running program's folder.
+    std::string programFolder;
+  };
+
+  // Runs the start-up sequence. Raises qv::Exception when another data
+  // module exists in the process.
+  explicit TPrestaShopServerData(Options options);
+  TPrestaShopServerData() : TPrestaShopServerData(Options{}) {}
+  ~TPrestaShopServerData();
+  TPrestaShopServerData(const TPrestaShopServerData&) = delete;
+  TPrestaShopServerData& operator=(const TPrestaShopServerData&) = delete;
+
+  // A new settings object on the same Quiventa.ini; readers holding the
+  // previous one keep it until they let it go.
+  void RecargarIni();
+
+  void AbrirBDSistema() { conexiones_->AbrirBDSistema(); }
+  bool AbrirBDEmpresa() { return conexiones_->AbrirBDEmpresa(); }
+
+  // The settings object, as a snapshot to keep for the whole of a task.
+  std::shared_ptr<qv::IniFile> Ini() const { return settings_.Get(); }
+  const SettingsHolder& Settings() const { return settings_; }
+  qv::business::TConfigAlmacen* ConfigAlmacen() const { return config_.get(); }
+  TErpConexiones& Conexiones() { return *conexiones_; }
+  std::shared_ptr<LogFiles> Logs() const { return logs_; }
+
+  TAppVersionInfo VersionInfo;
+  TAppVersionInfo MainAppVersionInfo;
+  const TVersion& VersionPrograma() const { return versionPrograma_; }
+  const TVersion& VersionERP() const { return versionERP_; }
+
+  const std::string& CodigoAplicacion() const { return codigoAplicacion_; }
+  const std::string& NombreAplicacion() const { return nombreAplicacion_; }
+  const std::string& CodigoERP() const { return codigoERP_; }
+  const std::string& NombreERP() const { return nombreERP_; }
+  const std::string& RutaPrograma() const { return rutaPrograma_; }
+  const std::string& RutaProgramaERP() const { return rutaProgramaERP_; }
+  const std::string& CarpetaDatos() const { return carpetaDatos_; }
+  const std::string& CarpetaLog() const { return carpetaLog_; }
+  const std::string& CarpetaTemp() const { return carpetaTemp_; }
+  const std::string& RutaIni() const { return rutaIni_; }
+  const std::string& RutaConfigForms() const { return rutaConfigForms_; }
+  const std::string& RutaIniERP() const { return rutaIniERP_; }
+  const std::string& UserAgent() const { return userAgent_; }
+  int32_t MemoriaMaxima() const { return memoriaMaxima_; }
+  int32_t MemoriaMinima() const { return memoriaMinima_; }
+  qv::http::TlsMethod MetodoSSL() const { return metodoSSL_; }
+  qv::http::TlsMethod MetodoSSLCorreo() const { return metodoSSLCorreo_; }
+
+  // The notice task's failure flag.
+  int ErrorEnvioCorreo = 0;
+  std::string IpExterna;
+  std::string UltimaIpExterna;
+
+  // "ProtocoloSSL" (1 SSLv2 ... 6 TLSv1_2) and "Version SSL" (0 SSLv2 ...
+  // 5 TLSv1_2); other values keep `actual`.
+  static qv::http::TlsMethod MetodoDeProtocoloSSL(int32_t valor, qv::http::TlsMethod actual);
+  static qv::http::TlsMethod MetodoDeVersionSSL(int32_t valor, qv::http::TlsMethod actual);
+
+ private:
+  SettingsHolder settings_;
+  std::shared_ptr<LogFiles> logs_;
+  std::unique_ptr<qv::business::TConfigAlmacen> config_;
+  std::unique_ptr<TErpConexiones> conexiones_;
+  TVersion versionPrograma_;
+  TVersion versionERP_;
+  std::string codigoAplicacion_, nombreAplicacion_, codigoERP_, nombreERP_;
+  std::string rutaPrograma_, rutaProgramaERP_, subPath_, carpetaDatos_, carpetaLog_, carpetaTemp_;
+  std::string rutaIni_, rutaConfigForms_, rutaIniERP_, userAgent_;
+  int32_t memoriaMaxima_ = 500000;
+  int32_t memoriaMinima_ = 100000;
+  qv::http::TlsMethod metodoSSL_ = qv::http::TlsMethod::Default;
+  qv::http::TlsMethod metodoSSLCorreo_ = qv::http::TlsMethod::Default;
+};
+
+// The data module of this process; null before it is made and after it is gone.
+TPrestaShopServerData* PrestaShopServerData();
+
+}  // namespace qv::core

@@ -1,0 +1,73 @@
+#include "core/ShopCatalogue.h"
+
+#include <exception>
+
+#include "platform/runtime/Format.h"
+
+namespace qv::core {
+
+int ExportarMarca(const ShopContext& ctx, const std::string& marca, qv::db::TIBQuery& query) {
+  static const std::string kCategory = "Sistema";
+  try {
+    const ShopSettings s = ShopSettings::Read(ctx.settings);
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("SELECT * FROM MARCA WHERE MARCA_ = :MARCA_");
+    query.ParamByName("MARCA_").SetString(marca);
+    query.Open();
+    const bool found = !query.IsEmpty();
+    const std::string name = found ? query.FieldByName("MARCA").AsString() : std::string();
+    const std::string description = found ? query.FieldByName("DESCRIPCION").AsString() : std::string();
+    query.Close();
+
+    PrepararClienteRetado(ctx.netHttp, ctx.userAgent);
+    const qv::http::HttpResponse blank =
+        EnviarXml(ctx.netHttp, "GET", ShopUrl(s, "/api/manufacturers/?schema=blank", "&ws_key="));
+    qv::XmlDocument doc = LeerRespuestaXml(blank.body);
+    const qv::XmlNode manufacturer = doc.DocumentElement().Child("manufacturer");
+    AsignarValorNodo("name", name, manufacturer);
+    AsignarValorNodo("active", "1", manufacturer);
+    AsignarValorNodoIdioma(s.idLang, "description", description, manufacturer);
+    const std::string body = CuerpoXml(doc);
+
+    std::string reply;
+    try {
+      const qv::http::HttpResponse post =
+          EnviarXml(ctx.netHttp, "POST", ShopUrl(s, "/api/manufacturers", "?ws_key="), body);
+      reply = std::string(SinTabuladorInicial(post.body));
+      if (post.statusCode == 201) {
+        const qv::XmlDocument created = LeerRespuestaXml(reply);
+        const std::string id = created.DocumentElement().FindNode("manufacturer").FindNode("id").Text();
+        if (!id.empty()) {
+          const int value = qv::StrToInt(id);
+          query.Close();
+          query.SQL().Clear();
+          query.SQL().Add("UPDATE OR INSERT INTO PS_MARCA (ID_MANUFACTURER,MARCA_) VALUES (:ID,:MARCA_)");
+          query.SQL().Add("MATCHING (MARCA_)");
+          query.ParamByName("ID").SetInteger(value);
+          query.ParamByName("MARCA_").SetString(marca);
+          query.ExecSQL();
+          query.Transaction()->Commit();
+          return value;
+        }
+      }
+      ctx.Log(kLogError, kCategory, "No se ha exportado la marca " + marca + ":" + reply);
+      return 0;
+    } catch (const std::exception& e) {
+      ctx.Log(kLogError, kCategory, "Error al insertar la marca en PS: " + std::string(e.what()) + " - " + reply);
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    ctx.Log(kLogError, kCategory, "Error al exportar marca: " + std::string(e.what()));
+    return 0;
+  }
+}
+
+void AsignarCategoriaProducto(const qv::XmlNode& producto, const std::string& idCategoria) {
+  AsignarValorNodo("id_category_default", idCategoria, producto);
+  const qv::XmlNode categories = producto.Child("associations").Child("categories");
+  categories.ClearChildNodes();
+  categories.AddChild("category").AddChild("id").SetText(idCategoria);
+}
+
+}  // namespace qv::core

@@ -1,0 +1,206 @@
+#include "core/ShopWebservice.h"
+
+#include <charconv>
+#include <chrono>
+#include <system_error>
+
+#include "platform/http/Url.h"
+#include "platform/runtime/Format.h"
+
+namespace qv::core {
+
+using qv::http::HttpClient;
+using qv::http::HttpResponse;
+
+ShopSettings ShopSettings::Read(const SettingsHolder& settings) {
+  ShopSettings s;
+  const std::shared_ptr<qv::IniFile> ini = settings.Get();
+  if (!ini) return s;
+  s.url = ini->ReadString(kSeccionPrestaShop, "URL PrestaShop", "");
+  s.key = ini->ReadString(kSeccionPrestaShop, "Webservice API Key", "");
+  s.keyInUrl = ini->ReadInteger(kSeccionPrestaShop, "Url webservice", 0) == 1;
+  s.timeoutSeconds = ini->ReadInteger(kSeccionPrestaShop, "Timeout", 30);
+  s.idLang = ini->ReadString(kSeccionPrestaShop, "Id lang", "1");
+  s.debug = ini->ReadInteger(kSeccionPrestaShop, "Debug", 0);
+  return s;
+}
+
+void ShopContext::Log(uint8_t nivel, const std::string& categoria, const std::string& mensaje) const {
+  if (log) log(nivel, true, categoria, "-", mensaje);
+}
+
+std::string ShopId(std::string_view id) {
+  if (!qv::http::IsDecimalId(id))
+    throw EShopRequestRefused("Identificador no válido para el servicio web: '" + std::string(id) + "'");
+  return std::string(id);
+}
+
+std::string ShopId(int64_t id) {
+  if (id < 0) throw EShopRequestRefused("Identificador no válido para el servicio web: " + std::to_string(id));
+  return std::to_string(id);
+}
+
+std::string ShopUrl(const ShopSettings& s, std::string_view pathAndQuery, std::string_view keyPart) {
+  std::string url = s.url;
+  url += pathAndQuery;
+  if (s.keyInUrl) {
+    url += keyPart;
+    url += qv::http::UrlEncode(s.key);
+  }
+  return url;
+}
+
+std::string MaskWsKey(std::string_view url) {
+  std::string out(url);
+  static constexpr std::string_view kName = "ws_key=";
+  size_t pos = 0;
+  while ((pos = out.find(kName, pos)) != std::string::npos) {
+    const bool starts = pos == 0 || out[pos - 1] == '?' || out[pos - 1] == '&';
+    pos += kName.size();
+    if (!starts) continue;
+    size_t end = out.find_first_of("&#", pos);
+    if (end == std::string::npos) end = out.size();
+    out.replace(pos, end - pos, "********");
+    pos += 8;
+  }
+  return out;
+}
+
+HttpClient CrearClientePreautenticado() {
+  HttpClient client(qv::http::ClientKind::PreAuthenticating);
+  client.SetFollowRedirects(true);
+  return client;
+}
+
+HttpClient CrearClienteRetado(const SettingsHolder& settings) {
+  HttpClient client(qv::http::ClientKind::Challenged);
+  client.SetConnectTimeout(std::chrono::milliseconds(60000));
+  client.SetReadTimeout(std::chrono::milliseconds(60000));
+  client.SetFollowRedirects(true);
+  client.SetAuthEvent([&settings](const qv::http::AuthChallenge&) {
+    return NetHTTPClient1AuthEvent(settings, AuthTarget::Server);
+  });
+  return client;
+}
+
+void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
+  client.SetFollowRedirects(true);
+  client.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000));
+  client.SetPreemptiveAuthentication(true);
+  client.SetCredentials(s.key, "");
+  client.RequestHeaders().Set("Accept", "text/html, */*");
+  client.SetUserAgent(userAgent);
+}
+
+void PrepararClienteDelete(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
+  client.RequestHeaders().Clear();
+  client.SetFollowRedirects(true);
+  client.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000));
+  client.SetPreemptiveAuthentication(true);
+  client.SetCredentials(s.key, "");
+  client.SetUserAgent(userAgent);
+}
+
+void PrepararClienteRetado(HttpClient& client, const std::string& userAgent) {
+  client.RequestHeaders().Clear();
+  client.RequestHeaders().Set("Accept", "text/html,*/*");
+  client.SetUserAgent(userAgent);
+}
+
+HttpResponse EnviarGet(HttpClient& client, const std::string& url) {
+  return client.Send("GET", url, {}, "application/x-www-form-urlencoded");
+}
+
+HttpResponse EnviarXml(HttpClient& client, std::string_view method, const std::string& url,
+                       const std::string& body) {
+  return client.Send(method, url, body, "text/xml");
+}
+
+std::optional<qv::http::Credentials> NetHTTPClient1AuthEvent(const SettingsHolder& settings,
+                                                             AuthTarget target) {
+  if (target != AuthTarget::Server) return std::nullopt;
+  const std::string key = ShopSettings::Read(settings).key;
+  return qv::http::Credentials{key, key};
+}
+
+qv::XmlDocument LeerRespuestaXml(std::string_view reply) { return qv::XmlDocument::FromXml(reply); }
+
+std::string CuerpoXml(const qv::XmlDocument& doc) { return doc.DocumentElement().Xml(); }
+
+std::string_view SinTabuladorInicial(std::string_view reply) {
+  if (!reply.empty() && reply.front() == '\t') reply.remove_prefix(1);
+  return reply;
+}
+
+std::string TextoReal(double value) { return qv::FloatToStr(value, qv::TFormatSettings{}); }
+
+std::string TextoRealSimple(float value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return TextoReal(value);
+  std::string text(buffer, result.ptr);
+  return text == "-0" ? "0" : text;
+}
+
+void AsignarValorNodo(const std::string& campo, const std::string& valor, const qv::XmlNode& nodo) {
+  nodo.Child(campo).SetText(valor);
+}
+
+void AsignarValorNodoReal(const std::string& campo, const qv::XmlNode& nodo, double valor) {
+  nodo.Child(campo).SetText(TextoReal(valor));
+}
+
+void AsignarValorNodoEntero(const std::string& campo, int32_t valor, const qv::XmlNode& nodo) {
+  nodo.Child(campo).SetText(std::to_string(valor));
+}
+
+void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
+                            const std::string& valor, const qv::XmlNode& nodo) {
+  const qv::XmlNode field = nodo.Child(campo);
+  for (const qv::XmlNode entry : field.ChildNodes())
+    if (entry.NodeName() == "language" && entry.Attribute("id") == idLang) entry.SetText(valor);
+}
+
+std::string LeerValorNodoIdioma(std::string_view idLang, const std::string& campo,
+                                const qv::XmlNode& nodo) {
+  const qv::XmlNode field = nodo.Child(campo);
+  for (const qv::XmlNode entry : field.ChildNodes())
+    if (entry.NodeName() == "language" && entry.Attribute("id") == idLang) return entry.Text();
+  return {};
+}
+
+void AsignarValorNodoIdioma(const SettingsHolder& settings, const std::string& campo,
+                            const std::string& valor, const qv::XmlNode& nodo) {
+  AsignarValorNodoIdioma(ShopSettings::Read(settings).idLang, campo, valor, nodo);
+}
+
+std::string LeerValorNodoIdioma(const SettingsHolder& settings, const std::string& campo,
+                                const qv::XmlNode& nodo) {
+  return LeerValorNodoIdioma(ShopSettings::Read(settings).idLang, campo, nodo);
+}
+
+std::string TextoEnviandoPeticion(const std::string& url) {
+  return "Enviando petición al servicio web en la url: " + MaskWsKey(url);
+}
+
+std::string TextoErrorEstado(const std::string& reply) {
+  return "Error enviando petición al servicio web: " + reply;
+}
+
+std::string TextoErrorEstado(int status, const std::string& reply) {
+  return "Error enviando petición al servicio web (" + std::to_string(status) + "): " + reply;
+}
+
+std::string TextoTiempoSuperado(const std::string& message) {
+  return "Error enviando petición al servicio web: tiempo de espera superado. " + message;
+}
+
+std::string TextoExcepcionPeticion(const std::string& message) {
+  return "Excepción enviando petición al servicio web: " + message;
+}
+
+std::string TextoExcepcionFuera(const std::string& message) {
+  return "Excepcion enviando petición al servicio web: " + message;
+}
+
+}  // namespace qv::core

@@ -1,0 +1,164 @@
+#include "core/PrestaShopServerData.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "business/framework/ConfigAlmacen.h"
+#include "core/QuiventaVersion.h"
+#include "core/VistaPaths.h"
+#include "platform/peversion/VersionBlock.h"
+#include "platform/runtime/IniFile.h"
+#include "standins/erp/ErpStandin.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+namespace fs = std::filesystem;
+using qv::core::TPrestaShopServerData;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The whole process shares one common application-data folder (the folder
+// object reads it once); each test gets its own program folder.
+class DataModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qv::testing::UseEmbeddedEngine();
+    char tmpl[] = "/tmp/qv_datamodule_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = new std::string(tmpl);
+    setenv("QV_COMMON_APPDATA", (*root_ + "/common").c_str(), 1);
+    setenv("QV_USER_APPDATA", (*root_ + "/user").c_str(), 1);
+    qv::erp_standin::CreateOptions options;
+    options.dir = *root_ + "/erp";
+    options.credentials.user = qv::testing::TestUser();
+    erp_ = new qv::erp_standin::CreatedErp(qv::erp_standin::CreateErp(options));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*root_);
+    delete erp_;
+    delete root_;
+  }
+  void SetUp() override {
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    dataDir_ = *root_ + "/common/Orvalde sistemas/Ordalis ERP";
+    fs::remove_all(*root_ + "/common");
+    fs::create_directories(dataDir_);
+    fs::copy_file(erp_->iniFile, dataDir_ + "/TRVS.ini");
+  }
+  void TearDown() override { qv::peversion::RegisterModuleVersionBlock({}); }
+  void WriteSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& values) {
+    qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+    ini.WriteBool("Base de datos", "Embebido", true);
+    for (const auto& [s, k, v] : values) ini.WriteString(s, k, v);
+  }
+  TPrestaShopServerData::Options WithErp() { return {*root_ + "/erp"}; }
+
+  static std::string* root_;
+  static qv::erp_standin::CreatedErp* erp_;
+  std::string dataDir_;
+};
+
+std::string* DataModuleTest::root_ = nullptr;
+qv::erp_standin::CreatedErp* DataModuleTest::erp_ = nullptr;
+
+}  // namespace
+
+TEST_F(DataModuleTest, StartUpWithErpAndDatabases) {
+  WriteSettings({{"PrestaShop", "BD Ordalis ERP", erp_->companyDatabase},
+                 {"DataSnap Server", "MaxMem", "2"},
+                 {"PrestaShop", "ProtocoloSSL", "6"},
+                 {"Email avisos", "Version SSL", "0"}});
+  EXPECT_EQ(qv::core::PrestaShopServerData(), nullptr);
+  {
+    TPrestaShopServerData dm(WithErp());
+    EXPECT_EQ(qv::core::PrestaShopServerData(), &dm);
+    EXPECT_THROW(TPrestaShopServerData second(WithErp()), qv::Exception);
+    EXPECT_EQ(qv::core::PrestaShopServerData(), &dm);
+
+    EXPECT_EQ(dm.CodigoAplicacion(), "QXPV");
+    EXPECT_EQ(dm.CodigoERP(), "TRVS");
+    EXPECT_EQ(dm.NombreERP(), "Ordalis ERP");
+    const auto& v = qv::erp_standin::kProgramVersion;
+    EXPECT_EQ(dm.VersionERP().Texto(),
+              std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + ".0");
+    EXPECT_EQ(dm.VersionPrograma().Texto(), "1.6.1.0");
+    EXPECT_EQ(dm.VersionInfo.QueryStringValue("DBVersionERP"), "7.5.0.0");
+    EXPECT_EQ(dm.CarpetaDatos(), dataDir_);
+    EXPECT_EQ(dm.RutaIniERP(), dataDir_ + "/TRVS.ini");
+    EXPECT_EQ(dm.Logs()->MainLogPath(), dataDir_ + "/Log/QXPV.log");
+    EXPECT_EQ(dm.Logs()->UserLogPath(), dataDir_ + "/Log/user_QXPV.log");
+    EXPECT_EQ(dm.Logs()->SpoolPath(), dataDir_ + "/Temp/temp_ps_mail.eml");
+    EXPECT_EQ(dm.UserAgent(), "Embarcadero URI Client/1.0");
+    EXPECT_EQ(dm.MemoriaMaxima(), 2000);
+    EXPECT_EQ(dm.MetodoSSL(), qv::http::TlsMethod::TLSv1_2);
+    EXPECT_EQ(dm.MetodoSSLCorreo(), qv::http::TlsMethod::SSLv2);
+    EXPECT_TRUE(dm.Conexiones().BDSISTEMA.Connected());
+    EXPECT_TRUE(dm.Conexiones().AlmacenDB.Connected());
+    EXPECT_EQ(dm.ConfigAlmacen()->StorageEmpresa, &dm.Conexiones().DBStorage);
+
+    qv::core::EscribirLog(2, true, "Sistema", "-", "arranque");
+    EXPECT_EQ(ReadFile(dm.Logs()->UserLogPath()).size(), 500u);
+
+    // A reload gives readers a new object and leaves the old one to its holders.
+    auto before = dm.Ini();
+    {
+      qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+      ini.WriteString("PrestaShop", "UserAgent", "Otro/2.0");
+    }
+    dm.RecargarIni();
+    EXPECT_NE(dm.Ini(), before);
+    EXPECT_EQ(dm.Ini()->ReadString("PrestaShop", "UserAgent", ""), "Otro/2.0");
+  }
+  EXPECT_EQ(qv::core::PrestaShopServerData(), nullptr);
+  EXPECT_EQ(qv::core::LogFiles::Current(), nullptr);
+
+  // The next start empties the user log and keeps the main log.
+  TPrestaShopServerData again(WithErp());
+  EXPECT_EQ(ReadFile(again.Logs()->UserLogPath()).size(), 0u);
+  EXPECT_EQ(ReadFile(again.Logs()->MainLogPath()).size(), 500u);
+}
+
+TEST_F(DataModuleTest, MissingErpProgramAndNoCompanyDatabase) {
+  fs::create_directories(*root_ + "/sin_erp");
+  fs::create_directories(*root_ + "/common/Orvalde sistemas");
+  {
+    qv::IniFile ini(*root_ + "/common/Orvalde sistemas/Quiventa.ini");
+    ini.WriteString("PrestaShop", "ProtocoloSSL", "7");
+    ini.WriteBool("Base de datos", "Embebido", true);
+  }
+  TPrestaShopServerData dm(TPrestaShopServerData::Options{*root_ + "/sin_erp"});
+  EXPECT_EQ(dm.CodigoERP(), "");
+  EXPECT_EQ(dm.NombreERP(), "");
+  EXPECT_EQ(dm.VersionERP().Texto(), "0.0.0.0");
+  EXPECT_EQ(dm.CarpetaDatos(), *root_ + "/common/Orvalde sistemas/");
+  EXPECT_EQ(dm.RutaIniERP(), *root_ + "/common/Orvalde sistemas//.ini");
+  EXPECT_EQ(dm.MemoriaMaxima(), 500000);
+  EXPECT_EQ(dm.MetodoSSL(), qv::http::TlsMethod::Default);
+  EXPECT_FALSE(dm.Conexiones().AlmacenDB.Connected());
+  EXPECT_FALSE(dm.Conexiones().BDSISTEMA.Connected());
+  EXPECT_EQ(dm.ConfigAlmacen()->StorageEmpresa, nullptr);
+  // The system database's failure is the one record.
+  EXPECT_EQ(ReadFile(dm.Logs()->MainLogPath()).size(), 500u);
+}
+
+TEST(TlsMethodSettings, Tables) {
+  using M = qv::http::TlsMethod;
+  const M keep = M::SSLv23;
+  const std::vector<std::pair<int, M>> protocolo = {{0, keep}, {1, M::SSLv2}, {2, M::SSLv23}, {3, M::SSLv3},
+                                                    {4, M::TLSv1}, {5, M::TLSv1_1}, {6, M::TLSv1_2}, {7, keep}};
+  for (const auto& [v, m] : protocolo) EXPECT_EQ(TPrestaShopServerData::MetodoDeProtocoloSSL(v, keep), m) << v;
+  const std::vector<std::pair<int, M>> version = {{-1, keep}, {0, M::SSLv2}, {1, M::SSLv23}, {2, M::SSLv3},
+                                                  {3, M::TLSv1}, {4, M::TLSv1_1}, {5, M::TLSv1_2}, {6, keep}};
+  for (const auto& [v, m] : version) EXPECT_EQ(TPrestaShopServerData::MetodoDeVersionSSL(v, keep), m) << v;
+}
