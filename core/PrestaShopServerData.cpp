@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "business/framework/ConfigAlmacen.h"
+#include "core/ElementReads.h"
+#include "core/ShopCatalogue.h"
+#include "core/StockUpdates.h"
 #include "core/VistaPaths.h"
 #include "platform/folders/Folders.h"
 #include "platform/runtime/IniFile.h"
@@ -41,7 +44,10 @@ qv::http::TlsMethod TPrestaShopServerData::MetodoDeVersionSSL(int32_t valor, qv:
   return valor >= 0 && valor <= 5 ? MetodoDeProtocoloSSL(valor + 1, actual) : actual;
 }
 
-TPrestaShopServerData::TPrestaShopServerData(Options options) {
+TPrestaShopServerData::TPrestaShopServerData(Options options)
+    : IdHTTP(CrearClientePreautenticado()),
+      IdHTTP1(CrearClientePreautenticado()),
+      NetHTTPClient1(CrearClienteRetado(settings_)) {
   TPrestaShopServerData* expected = nullptr;
   if (!g_dataModule.compare_exchange_strong(expected, this))
     throw qv::Exception("The data module exists already");
@@ -96,6 +102,8 @@ TPrestaShopServerData::TPrestaShopServerData(Options options) {
     memoriaMaxima_ = ini->ReadInteger("DataSnap Server", "MaxMem", 500) * 1000;
     try {
       metodoSSL_ = MetodoDeProtocoloSSL(ini->ReadInteger("PrestaShop", "ProtocoloSSL", 0), metodoSSL_);
+      IdHTTP.SetTlsMethod(metodoSSL_);
+      IdHTTP1.SetTlsMethod(metodoSSL_);
     } catch (const std::exception& e) {
       EscribirLog(kLogError, false, "Sistema", "-", std::string("Error al asignar protocolo SSL: ") + e.what());
     }
@@ -122,6 +130,30 @@ TPrestaShopServerData::TPrestaShopServerData(Options options) {
     g_dataModule.store(nullptr);
     throw;
   }
+}
+
+ShopContext TPrestaShopServerData::Tienda() {
+  return ShopContext{settings_, userAgent_, IdHTTP, IdHTTP1, NetHTTPClient1, &EscribirLog};
+}
+
+bool TPrestaShopServerData::ActualizarStock(const std::string& idCombinacion, float cantidad) {
+  auto lock = BloquearTienda();
+  return qv::core::ActualizarStock(Tienda(), idCombinacion, cantidad);
+}
+
+bool TPrestaShopServerData::ActualizarStockProducto(const std::string& idProducto, float cantidad) {
+  auto lock = BloquearTienda();
+  return qv::core::ActualizarStockProducto(Tienda(), idProducto, cantidad);
+}
+
+bool TPrestaShopServerData::EliminarProductoTienda(int64_t idProducto, qv::db::TIBQuery& query) {
+  auto lock = BloquearTienda();
+  return qv::core::EliminarProductoTienda(Tienda(), idProducto, query);
+}
+
+int TPrestaShopServerData::ExportarMarca(const std::string& marca, qv::db::TIBQuery& query) {
+  auto lock = BloquearTienda();
+  return qv::core::ExportarMarca(Tienda(), marca, query);
 }
 
 TPrestaShopServerData::~TPrestaShopServerData() {

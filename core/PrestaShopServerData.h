@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/AppVersionInfo.h"
 #include "core/ErpConnections.h"
 #include "core/LogFiles.h"
 #include "core/Settings.h"
+#include "core/ShopWebservice.h"
 #include "core/Version.h"
 #include "platform/http/TlsMethod.h"
 
@@ -75,6 +77,25 @@ class TPrestaShopServerData {
   qv::http::TlsMethod MetodoSSL() const { return metodoSSL_; }
   qv::http::TlsMethod MetodoSSLCorreo() const { return metodoSSLCorreo_; }
 
+  // The shop clients: IdHTTP (GETs) and IdHTTP1 (image deletions) send the
+  // key with the first request and take the "ProtocoloSSL" method;
+  // NetHTTPClient1 answers the shop's challenge.
+  qv::http::HttpClient IdHTTP;
+  qv::http::HttpClient IdHTTP1;
+  qv::http::HttpClient NetHTTPClient1;
+
+  // What the shop operations need of the data module. Its clients serve one
+  // request at a time: hold the lock of BloquearTienda() around an operation
+  // that uses them from a thread that may run beside others.
+  ShopContext Tienda();
+  std::unique_lock<std::mutex> BloquearTienda() { return std::unique_lock<std::mutex>(tienda_); }
+
+  // The shop operations on the data module's own clients (each takes the lock).
+  bool ActualizarStock(const std::string& idCombinacion, float cantidad);
+  bool ActualizarStockProducto(const std::string& idProducto, float cantidad);
+  bool EliminarProductoTienda(int64_t idProducto, qv::db::TIBQuery& query);
+  int ExportarMarca(const std::string& marca, qv::db::TIBQuery& query);
+
   // The notice task's failure flag.
   int ErrorEnvioCorreo = 0;
   std::string IpExterna;
@@ -99,6 +120,7 @@ class TPrestaShopServerData {
   int32_t memoriaMinima_ = 100000;
   qv::http::TlsMethod metodoSSL_ = qv::http::TlsMethod::Default;
   qv::http::TlsMethod metodoSSLCorreo_ = qv::http::TlsMethod::Default;
+  std::mutex tienda_;
 };
 
 // The data module of this process; null before it is made and after it is gone.

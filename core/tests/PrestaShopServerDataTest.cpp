@@ -15,6 +15,7 @@
 #include "platform/runtime/IniFile.h"
 #include "standins/erp/ErpStandin.h"
 #include "standins/erp/testing/ErpTestDb.h"
+#include "standins/shop/ShopServer.h"
 
 namespace fs = std::filesystem;
 using qv::core::TPrestaShopServerData;
@@ -161,4 +162,35 @@ TEST(TlsMethodSettings, Tables) {
   const std::vector<std::pair<int, M>> version = {{-1, keep}, {0, M::SSLv2}, {1, M::SSLv23}, {2, M::SSLv3},
                                                   {3, M::TLSv1}, {4, M::TLSv1_1}, {5, M::TLSv1_2}, {6, keep}};
   for (const auto& [v, m] : version) EXPECT_EQ(TPrestaShopServerData::MetodoDeVersionSSL(v, keep), m) << v;
+}
+
+TEST_F(DataModuleTest, ShopOperationsGoThroughTheModulesClients) {
+  qv::shop::ShopOptions shopOptions;
+  shopOptions.key = "MODULEKEY0123456789ABCDEFGHIJKLM";
+  shopOptions.dataSet = "empty";
+  qv::shop::ShopServer shop(shopOptions);
+  shop.Start(0);
+  long long row = 0;
+  shop.WithStore([&](qv::shop::Store& s) {
+    row = s.Insert("stock_availables", {{"id_product", "10"}, {"id_product_attribute", "0"},
+                                        {"id_shop", "1"}, {"quantity", "1"}});
+  });
+  WriteSettings({{"PrestaShop", "URL PrestaShop", shop.BaseUrl()},
+                 {"PrestaShop", "Webservice API Key", shopOptions.key}});
+  {
+    TPrestaShopServerData dm(WithErp());
+    EXPECT_TRUE(dm.ActualizarStockProducto("10", 7));
+    EXPECT_FALSE(dm.ActualizarStockProducto("11", 3));  // no stock row: nothing is put
+    // Fresh clients let the kept-alive connections go before the shop stops.
+    dm.IdHTTP = qv::core::CrearClientePreautenticado();
+    dm.NetHTTPClient1 = qv::core::CrearClienteRetado(dm.Settings());
+  }
+  std::string quantity;
+  shop.WithStore([&](qv::shop::Store& s) { quantity = s.Find("stock_availables", row)->values.at("quantity"); });
+  EXPECT_EQ(quantity, "7");
+  EXPECT_EQ(shop.Count("PUT", "stock_availables"), 2);  // the challenge, then the answered request
+  const std::string log = ReadFile(dataDir_ + "/Log/QXPV.log");
+  EXPECT_EQ(log.size() % 500, 0u);
+  EXPECT_EQ(log.find(shopOptions.key), std::string::npos);  // the key is never logged
+  shop.Stop();
 }
