@@ -1,0 +1,101 @@
+// Article classification in two levels: TFamilia (a row of FAMILIA, also the
+// collection of subfamilies) and TSubFamilia (a row of SUBFAMILIA, with the
+// family it belongs to attached by whoever builds it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "business/framework/ConjuntoBase.h"
+#include "business/framework/ObjectList.h"
+#include "business/framework/ObjetoGestion.h"
+
+namespace qv::business {
+
+class TFamilia;
+
+class TSubFamilia : public TObjetoGestion {
+ public:
+  TSubFamilia();
+  // Never frees the attached family.
+  ~TSubFamilia() override;
+  TSubFamilia(const TSubFamilia&) = delete;
+  // Copies code, name, both accounts and the stock formula, then the
+  // family's fields into the receiver's own family (only when both sides
+  // have one attached), then Dato1 and Dato2.
+  TSubFamilia& operator=(const TSubFamilia& o);
+
+  std::string Codigo;         // SUBFAMILIA_
+  std::string Nombre;         // NOMBRE
+  std::string CtaConVentas;   // CTACON
+  std::string CtaConCompras;  // CTACON_COMPRAS
+  std::string FormulaStock;   // FORMULASTOCK
+  // The family the subfamily belongs to (its code is the row's FAMILIA_);
+  // not owned: whoever attaches it frees it.
+  TFamilia* Familia = nullptr;
+
+  // Empties the fields, Dato1/Dato2 to 0, and resets the attached family.
+  void Limpiar() override;
+  // Reads the subfamily's aliased columns (NOMSF, CTACONSF_VENTAS,
+  // CTACONSF_COMPRAS) or else the plain ones; the attached family reads the
+  // same row (its failures are ignored); FORMULASTOCK only when present.
+  void LeerCampos(TDataSet* dataset) override;
+  Variant GetClave() override;
+  void SetClave(Variant clave) override;
+  // The name.
+  std::string GetDescripcion() override;
+
+  void SetCodigo(const std::string& v) { Codigo = v; }
+  void SetNombre(const std::string& v) { Nombre = v; }
+  void SetCtaConVentas(const std::string& v) { CtaConVentas = v; }
+  void SetCtaConCompras(const std::string& v) { CtaConCompras = v; }
+};
+
+class TFamilia : public TObjetoGestion, public TConjuntoBaseClass {
+ public:
+  TFamilia();
+  // Frees every subfamily of the list.
+  ~TFamilia() override;
+  TFamilia(const TFamilia&) = delete;
+  // Copies code, name and both accounts; not the subfamilies, not the base.
+  TFamilia& operator=(const TFamilia& o);
+
+  std::string Codigo;         // FAMILIA_
+  std::string Nombre;         // NOMBRE
+  std::string CtaConVentas;   // CTACON
+  std::string CtaConCompras;  // CTACON_COMPRAS
+  // The subfamilies; the family owns them.
+  TObjectList<TSubFamilia> Subfamilias;
+
+  // Frees the subfamilies and empties the fields.
+  void Limpiar() override;
+  // Reads FAMILIA_ and the aliased columns NOMFAM, CTACONF_VENTAS and
+  // CTACONF_COMPRAS, or else NOMBRE, CTACON and CTACON_COMPRAS.
+  void LeerCampos(TDataSet* dataset) override;
+  Variant GetClave() override;
+  void SetClave(Variant clave) override;
+  // The name.
+  std::string GetDescripcion() override;
+
+  // The collection of subfamilies: Cargar appends every subfamily of the
+  // table; Vaciar frees the subfamilies only, the fields stay.
+  int32_t Cargar(TIBQuery* query) override;
+  int32_t Vaciar() override;
+  TObjetoGestion* GetElemento(int32_t index) override;
+  int32_t NumElementos() override;
+  TSubFamilia* GetSubFamilia(int32_t index);
+
+  void SetCodigo(const std::string& v) { Codigo = v; }
+  void SetNombre(const std::string& v) { Nombre = v; }
+  void SetCtaConVentas(const std::string& v) { CtaConVentas = v; }
+  void SetCtaConCompras(const std::string& v) { CtaConCompras = v; }
+
+  // Frees every subfamily and empties the list.
+  void LimpiarSubfamilias();
+  // Appends every subfamily of SUBFAMILIA, ordered by code, without a family
+  // attached and without formula; the list is not emptied first. Returns the
+  // record count.
+  int32_t CargarSubfamilias(TIBQuery* query);
+};
+
+}  // namespace qv::business

@@ -1,0 +1,74 @@
+// TPais (a country, a row of PAIS, with its provinces once loaded) and
+// TProvincia (a province, a row of PROVINCIA, with a country object of its
+// own). Both are read-only: they set no table or key on the base and never
+// touch the state flags.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "business/framework/ObjectList.h"
+#include "business/framework/ObjetoGestion.h"
+
+namespace qv::business {
+
+class TProvincia;
+
+class TPais : public TObjetoGestion {
+ public:
+  TPais();
+  // Frees the provinces.
+  ~TPais() override;
+  TPais(const TPais&) = delete;
+  // Copies the code and the name only (not the ISO codes, not the provinces).
+  TPais& operator=(const TPais& o);
+
+  int32_t Codigo = 724;            // PAIS_
+  std::string Iso3166_3 = "ESP";   // ISO3166_3
+  std::string Iso3166_2 = "ES";    // ISO3166_2
+  std::string Nombre = "España";   // PAIS
+  // The provinces; the country owns them.
+  TObjectList<TProvincia> Provincias;
+
+  // Back to country 724 "España" ("ES", "ESP"), without provinces.
+  void Limpiar() override;
+  // Reads the country from the current row (pais_, pais, iso3166_2 and
+  // iso3166_3 required), then walks the following rows of the same pais_,
+  // adding one province for each; leaves the cursor past them.
+  void LeerCampos(TDataSet* dataset) override;
+
+  void SetCodigo(int32_t v) { Codigo = v; }
+  void SetNombre(const std::string& v) { Nombre = v; }
+
+  // Frees every province and empties the list.
+  void LimpiarProvincias();
+};
+
+class TProvincia : public TObjetoGestion {
+ public:
+  TProvincia();
+  // Frees the country object.
+  ~TProvincia() override;
+  TProvincia(const TProvincia&) = delete;
+  // Copies code, name, region code and NUTS 3 code; not the country.
+  TProvincia& operator=(const TProvincia& o);
+
+  int32_t Codigo = 0;     // PROVINCIA_
+  int32_t Autonomia = 0;  // AUTONOMIA_
+  std::string Nombre;     // PROVINCIA
+  std::string NutIII;     // NUT_III
+  // Owned; created by the constructor, never null. Its code says in which
+  // country the province is looked up.
+  std::unique_ptr<TPais> Pais;
+
+  // Empties the fields and resets the country.
+  void Limpiar() override;
+  // Resets, then reads PROVINCIA_, PROVINCIA, NUT_III, AUTONOMIA_, and the
+  // country's PAIS_ and PAIS (all required; NULL reads as 0 or empty).
+  void LeerCampos(TDataSet* dataset) override;
+
+  void SetCodigo(int32_t v) { Codigo = v; }
+};
+
+}  // namespace qv::business
