@@ -17,7 +17,7 @@ std::string LeerTexto(TDataSet* ds, const char* alias, const char* columna) {
 
 // ---- TSubFamilia ----
 
-TSubFamilia::TSubFamilia() {
+TSubFamilia::TSubFamilia() : Propiedades(new TConjuntoPropiedades()) {
   Tabla = "SUBFAMILIA";
   CamposClave = "SUBFAMILIA_";
   ClaveNumerica = 0;
@@ -26,7 +26,7 @@ TSubFamilia::TSubFamilia() {
   CodigoObjeto = "SUBFAM";
 }
 
-TSubFamilia::~TSubFamilia() = default;
+TSubFamilia::~TSubFamilia() { delete Propiedades; }
 
 TSubFamilia& TSubFamilia::operator=(const TSubFamilia& o) {
   if (this == &o) return *this;
@@ -34,6 +34,7 @@ TSubFamilia& TSubFamilia::operator=(const TSubFamilia& o) {
   Nombre = o.Nombre;
   CtaConVentas = o.CtaConVentas;
   CtaConCompras = o.CtaConCompras;
+  *Propiedades = *o.Propiedades;
   FormulaStock = o.FormulaStock;
   if (Familia != nullptr && o.Familia != nullptr) *Familia = *o.Familia;
   Dato1 = o.Dato1;
@@ -53,6 +54,7 @@ void TSubFamilia::Limpiar() {
   Dato1 = 0;
   Dato2 = 0;
   if (Familia != nullptr) Familia->Limpiar();
+  Propiedades->Vaciar();
 }
 
 void TSubFamilia::LeerCampos(TDataSet* dataset) {

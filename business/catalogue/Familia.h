@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "business/catalogue/Propiedad.h"
 #include "business/framework/ConjuntoBase.h"
 #include "business/framework/ObjectList.h"
 #include "business/framework/ObjetoGestion.h"
@@ -17,12 +18,12 @@ class TFamilia;
 class TSubFamilia : public TObjetoGestion {
  public:
   TSubFamilia();
-  // Never frees the attached family.
+  // Frees its property collection; never frees the attached family.
   ~TSubFamilia() override;
   TSubFamilia(const TSubFamilia&) = delete;
-  // Copies code, name, both accounts and the stock formula, then the
-  // family's fields into the receiver's own family (only when both sides
-  // have one attached), then Dato1 and Dato2.
+  // Copies code, name, both accounts, a deep copy of the properties and the
+  // stock formula, then the family's fields into the receiver's own family
+  // (only when both sides have one attached), then Dato1 and Dato2.
   TSubFamilia& operator=(const TSubFamilia& o);
 
   std::string Codigo;         // SUBFAMILIA_
@@ -33,8 +34,12 @@ class TSubFamilia : public TObjetoGestion {
   // The family the subfamily belongs to (its code is the row's FAMILIA_);
   // not owned: whoever attaches it frees it.
   TFamilia* Familia = nullptr;
+  // The properties that articles of the subfamily offer (SUBF_PROP); created
+  // by the constructor, owned with its properties.
+  TConjuntoPropiedades* const Propiedades;
 
-  // Empties the fields, Dato1/Dato2 to 0, and resets the attached family.
+  // Empties the fields, Dato1/Dato2 to 0, resets the attached family and
+  // frees the properties.
   void Limpiar() override;
   // Reads the subfamily's aliased columns (NOMSF, CTACONSF_VENTAS,
   // CTACONSF_COMPRAS) or else the plain ones; the attached family reads the

@@ -165,6 +165,42 @@ TEST(SubFamiliaTest, CopyTakesTheFamilysFieldsOnlyWhenBothHaveOne) {
   EXPECT_EQ(destinoFam.Codigo, "F1");  // left alone
 }
 
+TEST(SubFamiliaTest, OwnsItsPropertiesWhichLimpiarFreesAndTheCopyDuplicates) {
+  TSubFamilia s;
+  ASSERT_NE(s.Propiedades, nullptr);
+  EXPECT_EQ(s.Propiedades->NumElementos(), 0);
+  auto* color = new TPropiedad();
+  color->SetCodigo("COLOR");
+  auto* rojo = new TValorPropiedad();
+  rojo->SetValor("R");
+  rojo->Propiedad = color;
+  color->Valores.Add(rojo);
+  s.Propiedades->Elementos.Add(color);
+  auto* talla = new TPropiedad();
+  talla->SetCodigo("TALLA");
+  s.Propiedades->Elementos.Add(talla);
+
+  TSubFamilia copia;
+  copia.Propiedades->Elementos.Add(new TPropiedad());
+  copia = s;
+  ASSERT_EQ(copia.Propiedades->NumElementos(), 2);
+  TPropiedad* c0 = copia.Propiedades->GetPropiedad(0);
+  EXPECT_NE(c0, color);
+  EXPECT_EQ(c0->Codigo, "COLOR");
+  EXPECT_EQ(copia.Propiedades->GetPropiedad(1)->Codigo, "TALLA");
+  ASSERT_EQ(c0->Valores.Count(), 1);
+  EXPECT_EQ(c0->Valores[0]->Valor, "R");
+  EXPECT_EQ(c0->Valores[0]->Propiedad, c0);
+
+  TFamilia familia;
+  s.Familia = &familia;
+  s.Limpiar();
+  EXPECT_EQ(s.Propiedades->NumElementos(), 0);
+  EXPECT_EQ(copia.Propiedades->NumElementos(), 2);  // the copy keeps its own
+  s = copia;  // refilled again; both free their own at the end
+  EXPECT_EQ(s.Propiedades->NumElementos(), 2);
+}
+
 using FamiliaDbTest = CatalogueDbTest;
 
 TEST_F(FamiliaDbTest, FamilyReadsItsAliasesOrThePlainColumns) {

@@ -8,6 +8,7 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Pais.h"
+#include "business/catalogue/Propiedad.h"
 
 namespace qv::business::testing {
 namespace {
@@ -39,6 +40,7 @@ TEST(CatalogueSettingsTest, ConstructorsSetTheBaseAndANewObjectsFlags) {
       {"TTasa", Crear<TTasa>, "Tasa", "TASA", "TASAS", "TASA_", 1, 0},
       {"TPais", Crear<TPais>, "", "", "", "", 0, 0},
       {"TProvincia", Crear<TProvincia>, "", "", "", "", 0, 0},
+      {"TPropiedad", Crear<TPropiedad>, "Propiedad", "PROPIE", "PROPIEDAD", "PROPIEDAD_", 0, 8},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.clase);

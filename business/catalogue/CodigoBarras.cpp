@@ -1,0 +1,9 @@
+#include "business/catalogue/CodigoBarras.h"
+
+namespace qv::business {
+
+TCodigoBarras::TCodigoBarras() = default;
+
+TCodigoBarras::~TCodigoBarras() = default;
+
+}  // namespace qv::business
