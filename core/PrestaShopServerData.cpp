@@ -5,6 +5,7 @@
 
 #include "business/framework/ConfigAlmacen.h"
 #include "core/ElementReads.h"
+#include "core/Lookups.h"
 #include "core/ShopCatalogue.h"
 #include "core/StockUpdates.h"
 #include "core/VistaPaths.h"
@@ -114,16 +115,30 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
                   std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
     }
 
+    // The background tasks read the settings, the log files and the mail
+    // TLS method through the module.
+    pool_ = std::make_unique<qv::ThreadPool>(2);
+    BackgroundTaskOptions opcionesTareas;
+    opcionesTareas.mailTlsMethod = metodoSSLCorreo_;
+    opcionesTareas.userAgent = userAgent_;
+    tareas_ = std::make_unique<BackgroundTasks>(*pool_, settings_, logs_, opcionesTareas);
+
     // The ERP settings and databases.
     config_ = std::make_unique<qv::business::TConfigAlmacen>(rutaIniERP_, nullptr, nullptr);
     conexiones_ = std::make_unique<TErpConexiones>(&settings_, config_.get());
+    QueryQuiventa = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranSIS);
     conexiones_->AbrirBDSistema();
     if (!ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty() && conexiones_->AbrirBDEmpresa()) {
+      LeerNumeroDecimales(settings_, *QueryQuiventa, NumeroDecimales);
+      QueryQuiventa->Close();
       // Without the system database there is no company settings storage:
       // the ERP settings keep their defaults.
       if (config_->StorageEmpresa) config_->LeerConfiguracion();
     }
   } catch (...) {
+    tareas_.reset();
+    pool_.reset();
+    QueryQuiventa.reset();
     conexiones_.reset();
     config_.reset();
     if (LogFiles::Current() == logs_) LogFiles::Install(nullptr);
@@ -157,6 +172,9 @@ int TPrestaShopServerData::ExportarMarca(const std::string& marca, qv::db::TIBQu
 }
 
 TPrestaShopServerData::~TPrestaShopServerData() {
+  tareas_.reset();
+  pool_.reset();
+  QueryQuiventa.reset();
   conexiones_.reset();
   config_.reset();
   if (logs_ && LogFiles::Current() == logs_) LogFiles::Install(nullptr);

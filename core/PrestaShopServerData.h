@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/AppVersionInfo.h"
+#include "core/BackgroundTasks.h"
 #include "core/ErpConnections.h"
 #include "core/LogFiles.h"
 #include "core/Settings.h"
@@ -96,10 +97,20 @@ class TPrestaShopServerData {
   bool EliminarProductoTienda(int64_t idProducto, qv::db::TIBQuery& query);
   int ExportarMarca(const std::string& marca, qv::db::TIBQuery& query);
 
-  // The notice task's failure flag.
-  int ErrorEnvioCorreo = 0;
-  std::string IpExterna;
-  std::string UltimaIpExterna;
+  // The ERP's number of decimals (2 until the company database is read).
+  int32_t NumeroDecimales = 2;
+  // A query on the company database and the transaction TranSIS.
+  std::unique_ptr<qv::db::TIBQuery> QueryQuiventa;
+
+  // The background tasks (notice e-mail, public address, dynamic-DNS
+  // update) on the module's own pool; their shared state (the notice task's
+  // failure flag, the public address and the last address sent) lives there,
+  // behind locks.
+  BackgroundTasks& Tareas() { return *tareas_; }
+  qv::TaskHandle IniciarTareaCorreo() { return tareas_->IniciarTareaCorreo(); }
+  qv::TaskHandle IniciarTareaIPExterna(int tipo) { return tareas_->IniciarTareaIPExterna(tipo); }
+  std::string IpExterna() const { return tareas_->IpExterna(); }
+  std::string UltimaIpExterna() const { return tareas_->UltimaIpExterna(); }
 
   // "ProtocoloSSL" (1 SSLv2 ... 6 TLSv1_2) and "Version SSL" (0 SSLv2 ...
   // 5 TLSv1_2); other values keep `actual`.
@@ -121,6 +132,9 @@ class TPrestaShopServerData {
   qv::http::TlsMethod metodoSSL_ = qv::http::TlsMethod::Default;
   qv::http::TlsMethod metodoSSLCorreo_ = qv::http::TlsMethod::Default;
   std::mutex tienda_;
+  // Declared last: the tasks go first when the module is destroyed.
+  std::unique_ptr<qv::ThreadPool> pool_;
+  std::unique_ptr<BackgroundTasks> tareas_;
 };
 
 // The data module of this process; null before it is made and after it is gone.

@@ -107,6 +107,16 @@ TEST_F(DataModuleTest, StartUpWithErpAndDatabases) {
     EXPECT_TRUE(dm.Conexiones().BDSISTEMA.Connected());
     EXPECT_TRUE(dm.Conexiones().AlmacenDB.Connected());
     EXPECT_EQ(dm.ConfigAlmacen()->StorageEmpresa, &dm.Conexiones().DBStorage);
+    EXPECT_EQ(dm.NumeroDecimales, 2);  // no NDecimales option in this ERP
+    EXPECT_EQ(dm.IpExterna(), "");
+    // With notices off the notice task finds nothing to do and leaves the spool.
+    qv::core::AgregarAvisoCorreo("Pedido 12 importado");
+    qv::TaskHandle correo = dm.IniciarTareaCorreo();
+    ASSERT_TRUE(correo.Valid());
+    correo.Wait();
+    EXPECT_EQ(correo.Status(), qv::TaskStatus::Completed);
+    EXPECT_EQ(ReadFile(dm.Logs()->SpoolPath()), "Pedido 12 importado\r\n");
+    EXPECT_FALSE(dm.QueryQuiventa->Active());
 
     qv::core::EscribirLog(2, true, "Sistema", "-", "arranque");
     EXPECT_EQ(ReadFile(dm.Logs()->UserLogPath()).size(), 500u);
