@@ -660,6 +660,7 @@ ShopServer::ShopServer(ShopOptions options) : impl_(std::make_unique<Impl>(std::
   impl->http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   impl->http.set_keep_alive_max_count(100000);
   impl->http.set_keep_alive_timeout(5);
+  impl->http.set_tcp_nodelay(true);  // small replies must not wait on delayed ACKs
   impl->http.set_payload_max_length(64 * 1024 * 1024);
   const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->Dispatch(req, res); };
   impl->http.Get(".*", handler);
