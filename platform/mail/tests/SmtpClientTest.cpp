@@ -96,7 +96,7 @@ class SmtpServer {
   }
 
   std::string Raw(size_t index) const {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%04zu.eml", index + 1);
     std::ifstream in(dir_.Path() / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
