@@ -1,5 +1,5 @@
 // The background tasks against real servers on loopback: aiosmtpd for the
-// notice e-mail (a child process running tests/tasks/smtp_test_server.py)
+// notice e-mail (a child process, see platform/mail/testing)
 // and cpp-httplib HTTPS servers with a throwaway certificate for the
 // public-address lookup and the dynamic-DNS update.
 #include "core/BackgroundTasks.h"
@@ -7,10 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +22,9 @@
 #include <vector>
 
 #include "platform/http/tests/TestCertificate.h"
+#include "platform/mail/testing/SmtpTestServer.h"
 #include "platform/runtime/UUE.h"
 
-extern char** environ;
 
 namespace qv::core {
 namespace {
@@ -41,12 +38,6 @@ std::string ReadFile(const fs::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string PythonInterpreter() {
-  if (const char* chosen = std::getenv("QV_PYTHON"); chosen != nullptr && *chosen != '\0') return chosen;
-  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
-  return "python3";
 }
 
 std::string Base64(const std::string& in) {
@@ -68,112 +59,7 @@ std::string Base64(const std::string& in) {
   return out;
 }
 
-// aiosmtpd on a free loopback port, for the life of the object.
-class SmtpServer {
- public:
-  struct Options {
-    bool startTls = false;
-    const qv::testing::TestCertificate* certificate = nullptr;
-    std::string user;
-    std::string password;
-    std::string holdFile;
-    std::string refusal;  // the reply to a refused login; login offered without TLS
-  };
-
-  explicit SmtpServer(const Options& options) : dir_("qv-tasks-smtp-") {
-    const std::string script = (fs::path(__FILE__).parent_path() / "tasks" / "smtp_test_server.py").string();
-    std::vector<std::string> args = {PythonInterpreter(), script, "--dir", dir_.Path().string()};
-    if (options.startTls) {
-      args.insert(args.end(), {"--tls", "starttls", "--cert", options.certificate->CertFile(), "--key",
-                               options.certificate->KeyFile()});
-    }
-    if (!options.user.empty()) args.insert(args.end(), {"--user", options.user, "--password", options.password});
-    if (!options.holdFile.empty()) args.insert(args.end(), {"--hold", options.holdFile});
-    if (!options.refusal.empty()) args.insert(args.end(), {"--refusal", options.refusal, "--auth-plain-ok"});
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    input_ = in[1];
-    if (rc != 0) {
-      close(out[0]);
-      pid_ = -1;
-      throw std::runtime_error("cannot start " + args[0]);
-    }
-    port_ = ReadPort(out[0]);
-    close(out[0]);
-    if (port_ <= 0) {
-      Stop();
-      throw std::runtime_error("the test SMTP server did not start (is python3-aiosmtpd installed?)");
-    }
-  }
-  ~SmtpServer() { Stop(); }
-
-  int Port() const { return port_; }
-
-  std::vector<json> Messages() const {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-      if (entry.path().extension() == ".json") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<json> messages;
-    for (const auto& file : files) messages.push_back(json::parse(ReadFile(file)));
-    return messages;
-  }
-
- private:
-  static int ReadPort(int fd) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buffer[64];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      line.append(buffer, static_cast<size_t>(n));
-    }
-    try {
-      return std::stoi(line);
-    } catch (const std::exception&) {
-      return -1;
-    }
-  }
-
-  void Stop() {
-    if (input_ >= 0) {
-      close(input_);
-      input_ = -1;
-    }
-    if (pid_ <= 0) return;
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  qv::testing::TempDir dir_;
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int port_ = 0;
-};
+using SmtpServer = qv::testing::SmtpTestServer;
 
 // An HTTPS server on a free loopback port that records each request and
 // answers through the handler given.
@@ -376,7 +262,7 @@ TEST_F(BackgroundTasksTest, NoticeMailDoesNothingWhenOffOrWithoutSpool) {
 TEST_F(BackgroundTasksTest, RefusedLoginOverStartTlsIsLoggedOnceAndKeepsTheSpool) {
   const std::string rightPassword = "S3cr3t-Avisos!";
   const std::string wrongPassword = "Wr0ng-Avisos?";
-  SmtpServer server({true, certificate_, "avisos", rightPassword, "", ""});
+  SmtpServer server({"starttls", certificate_, "avisos", rightPassword, "", ""});
   const auto ini = [&](const std::string& password) {
     return MailIni(server.Port(), "Usuario=avisos\nPassword=" + qv::UUEncode(password) +
                                       "\nTLS=1\nAutenticacion=1\n");
@@ -428,7 +314,7 @@ TEST_F(BackgroundTasksTest, RefusedLoginOverStartTlsIsLoggedOnceAndKeepsTheSpool
 TEST_F(BackgroundTasksTest, LinesAppendedDuringASendWaitAndSendsNeverOverlap) {
   const std::string hold = Path("hold");
   std::ofstream(hold).put('x');
-  SmtpServer server({false, nullptr, "", "", hold, ""});
+  SmtpServer server({"none", nullptr, "", "", hold, ""});
   WriteIni(MailIni(server.Port()));
   AgregarAvisoCorreo("Pedido 7 importado");
   BackgroundTasks tasks(pool_, settings_, logs_, Options());
@@ -466,7 +352,7 @@ TEST_F(BackgroundTasksTest, LinesAppendedDuringASendWaitAndSendsNeverOverlap) {
 
 TEST_F(BackgroundTasksTest, AGmailRefusalNamesTheSignInPage) {
   const std::string signIn = "https://accounts.google.com/signin/continue?sarp=1&scc=1";
-  SmtpServer server({false, nullptr, "avisos", "right", "", "534 5.7.14 <" + signIn + "> Please log in"});
+  SmtpServer server({"none", nullptr, "avisos", "right", "", "534 5.7.14 <" + signIn + "> Please log in"});
   // libcurl takes every name below "localhost" for the loopback address.
   WriteIni("[Email avisos]\nHabilitarEnvio=1\nDestinatarios=pedidos@tienda.test\n"
            "DirRemitente=avisos@quiventa.test\nSMTP=smtp.gmail.localhost\nSMTPPort=" +
