@@ -154,7 +154,7 @@ void BackgroundTasks::State::EnviarCorreo() {
       message.subject = "Nuevos datos procedentes del módulo de PrestaShop";
 
       qv::mail::SmtpClient client;
-      client.SetLogCallback([](const std::string&) {});
+      client.SetLogCallback(EscribirAvisoUnaVez);
       client.SetHost(host);
       client.SetPort(ini->ReadInteger(kSeccionCorreo, "SMTPPort", 0));
       client.SetCredentials(ini->ReadString(kSeccionCorreo, "Usuario", ""),
@@ -197,7 +197,7 @@ void BackgroundTasks::State::ConsultarIpExterna(const std::function<void()>& cal
   bool found = false;
   try {
     qv::http::HttpClient client(qv::http::ClientKind::PreAuthenticating);
-    client.SetLogCallback([](const std::string&) {});
+    client.SetLogCallback(EscribirAvisoUnaVez);
     client.SetTlsMethod(qv::http::TlsMethod::SSLv23);
     if (!options.caFile.empty()) client.SetCaFile(options.caFile);
     client.SetConnectTimeout(options.timeout);
@@ -248,7 +248,7 @@ void BackgroundTasks::State::ActualizarNoIp() {
                                 qv::http::UrlEncode(host) + "&myip=" + qv::http::UrlEncode(address);
 
         qv::http::HttpClient client(qv::http::ClientKind::Challenged);
-        client.SetLogCallback([](const std::string&) {});
+        client.SetLogCallback(EscribirAvisoUnaVez);
         client.SetCredentials(user, password);
         client.SetPreemptiveAuthentication(true);
         client.RequestHeaders().Set("Accept", "text/html, */*");

@@ -45,9 +45,9 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
             "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
     return;
   }
-  // An unreachable folder would make every picture look removed.
+  // An unreachable or missing folder would make every picture look removed.
   const std::string articleFolder = qv::PathJoin(folder, articulo);
-  if (!ReadableFolder(folder) || (qv::DirectoryExists(articleFolder) && !ReadableFolder(articleFolder))) {
+  if (!ReadableFolder(folder) || !ReadableFolder(articleFolder)) {
     ctx.Log(kLogWarning, kCategory,
             "No se puede leer la ruta de imágenes " + folder + " del artículo " + articulo +
                 ": no se elimina ninguna imagen de PrestaShop");

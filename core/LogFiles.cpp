@@ -1,5 +1,8 @@
 #include "core/LogFiles.h"
 
+#include <mutex>
+#include <set>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -281,6 +284,16 @@ void AgregarAvisoCorreo(const std::string& texto) {
     if (auto files = LogFiles::Current()) files->AppendNotice(texto);
   } catch (...) {
   }
+}
+
+void EscribirAvisoUnaVez(const std::string& texto) {
+  static std::mutex mutex;
+  static std::set<std::string> escritos;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!escritos.insert(texto).second) return;
+  }
+  EscribirLog(kLogWarning, false, "Sistema", "-", texto);
 }
 
 }  // namespace qv::core

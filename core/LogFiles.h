@@ -81,4 +81,9 @@ void EscribirLogSinComas(uint8_t nivel, const std::string& categoria, const std:
                          const std::string& mensaje);
 void AgregarAvisoCorreo(const std::string& texto);
 
+// A warning record (category "Sistema", main log only) written once per
+// process for each distinct text: the notices of the HTTP and mail clients
+// (such as a TLS method mapped to what the TLS library offers) go here.
+void EscribirAvisoUnaVez(const std::string& texto);
+
 }  // namespace qv::core

@@ -115,6 +115,8 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
                   std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
     }
 
+    for (qv::http::HttpClient* c : {&IdHTTP, &IdHTTP1, &NetHTTPClient1}) c->SetLogCallback(EscribirAvisoUnaVez);
+
     // The background tasks read the settings, the log files and the mail
     // TLS method through the module.
     pool_ = std::make_unique<qv::ThreadPool>(2);

@@ -214,3 +214,15 @@ TEST_F(LogFilesTest, SpoolTakeoverKeepsUnsentAndConcurrentLines) {
     for (int i = 0; i < kEach; ++i)
       EXPECT_EQ(got.count("aviso " + std::to_string(t) + "-" + std::to_string(i) + "\r"), 1u);
 }
+
+TEST_F(LogFilesTest, ClientNoticesAreWrittenOncePerText) {
+  LogFiles::Install(Make());
+  qv::core::EscribirAvisoUnaVez("Aviso de prueba: TLSv1.2 en lugar de SSLv3");
+  qv::core::EscribirAvisoUnaVez("Aviso de prueba: TLSv1.2 en lugar de SSLv3");
+  qv::core::EscribirAvisoUnaVez("Aviso de prueba: TLSv1.2 en lugar de SSLv2");
+  const std::string mainText = ReadFile(main_);
+  ASSERT_EQ(mainText.size(), 1000u);
+  EXPECT_NE(mainText.find(", 1, Sistema, -, Aviso de prueba: TLSv1.2 en lugar de SSLv3"), std::string::npos);
+  EXPECT_NE(mainText.find("en lugar de SSLv2"), std::string::npos);
+  EXPECT_FALSE(fs::exists(user_) && fs::file_size(user_) > 0);
+}

@@ -385,6 +385,15 @@ TEST_F(ImagesTest, MissingOrEmptyFolderDeletesNothing) {
     ASSERT_EQ(logs_.size(), 1u);
     EXPECT_EQ(logs_[0].level, kLogWarning);
   }
+  // The picture folder is there but the article's own folder is not.
+  logs_.clear();
+  fs::rename(pictures_ / "ART1", pictures_ / "ART1.moved");
+  SetFolder(pictures_.string());
+  Check();
+  EXPECT_EQ(server_->TotalCount(), 0);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+  ASSERT_EQ(logs_.size(), 1u);
+  EXPECT_EQ(logs_[0].level, kLogWarning);
   EXPECT_EQ(ShopImages(), 3);
 }
 
