@@ -5,7 +5,9 @@
 
 #include "business/framework/ConfigAlmacen.h"
 #include "core/ElementReads.h"
+#include "core/ImagesCleanup.h"
 #include "core/Lookups.h"
+#include "core/UpdateReadiness.h"
 #include "core/ShopCatalogue.h"
 #include "core/StockUpdates.h"
 #include "core/VistaPaths.h"
@@ -129,6 +131,7 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     config_ = std::make_unique<qv::business::TConfigAlmacen>(rutaIniERP_, nullptr, nullptr);
     conexiones_ = std::make_unique<TErpConexiones>(&settings_, config_.get());
     QueryQuiventa = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranSIS);
+    QueryPedidos = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranPed);
     conexiones_->AbrirBDSistema();
     if (!ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty() && conexiones_->AbrirBDEmpresa()) {
       LeerNumeroDecimales(settings_, *QueryQuiventa, NumeroDecimales);
@@ -140,6 +143,7 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
   } catch (...) {
     tareas_.reset();
     pool_.reset();
+    QueryPedidos.reset();
     QueryQuiventa.reset();
     conexiones_.reset();
     config_.reset();
@@ -173,9 +177,32 @@ int TPrestaShopServerData::ExportarMarca(const std::string& marca, qv::db::TIBQu
   return qv::core::ExportarMarca(Tienda(), marca, query);
 }
 
+std::string TPrestaShopServerData::LeerStockCombinacion(const std::string& idCombinacion) {
+  auto lock = BloquearTienda();
+  return qv::core::LeerStockCombinacion(Tienda(), idCombinacion);
+}
+
+void TPrestaShopServerData::EliminarImagenesBorradas(qv::db::TIBQuery& query, qv::db::TIBTransaction& lecturas,
+                                                     const std::string& articulo) {
+  auto lock = BloquearTienda();
+  qv::core::EliminarImagenesBorradas(Tienda(), query, lecturas, articulo);
+}
+
+bool TPrestaShopServerData::ProductoListoParaActualizar(qv::db::TIBQuery& query, const std::string& idProducto) {
+  auto lock = BloquearTienda();
+  return qv::core::ProductoListoParaActualizar(Tienda(), query, *QueryPedidos, idProducto);
+}
+
+bool TPrestaShopServerData::CombinacionListaParaActualizar(qv::db::TIBQuery& query,
+                                                           const std::string& idCombinacion) {
+  auto lock = BloquearTienda();
+  return qv::core::CombinacionListaParaActualizar(Tienda(), query, *QueryPedidos, idCombinacion);
+}
+
 TPrestaShopServerData::~TPrestaShopServerData() {
   tareas_.reset();
   pool_.reset();
+  QueryPedidos.reset();
   QueryQuiventa.reset();
   conexiones_.reset();
   config_.reset();

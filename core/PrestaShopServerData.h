@@ -96,11 +96,19 @@ class TPrestaShopServerData {
   bool ActualizarStockProducto(const std::string& idProducto, float cantidad);
   bool EliminarProductoTienda(int64_t idProducto, qv::db::TIBQuery& query);
   int ExportarMarca(const std::string& marca, qv::db::TIBQuery& query);
+  std::string LeerStockCombinacion(const std::string& idCombinacion);
+  void EliminarImagenesBorradas(qv::db::TIBQuery& query, qv::db::TIBTransaction& lecturas,
+                                const std::string& articulo);
+  // Readiness against pending shop orders, the order states read on QueryPedidos.
+  bool ProductoListoParaActualizar(qv::db::TIBQuery& query, const std::string& idProducto);
+  bool CombinacionListaParaActualizar(qv::db::TIBQuery& query, const std::string& idCombinacion);
 
   // The ERP's number of decimals (2 until the company database is read).
   int32_t NumeroDecimales = 2;
   // A query on the company database and the transaction TranSIS.
   std::unique_ptr<qv::db::TIBQuery> QueryQuiventa;
+  // A query on the company database and the transaction TranPed (order checks).
+  std::unique_ptr<qv::db::TIBQuery> QueryPedidos;
 
   // The background tasks (notice e-mail, public address, dynamic-DNS
   // update) on the module's own pool; their shared state (the notice task's

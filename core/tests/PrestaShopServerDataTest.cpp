@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "business/framework/ConfigAlmacen.h"
 #include "core/QuiventaVersion.h"
@@ -184,6 +187,8 @@ TEST_F(DataModuleTest, ShopOperationsGoThroughTheModulesClients) {
   shop.WithStore([&](qv::shop::Store& s) {
     row = s.Insert("stock_availables", {{"id_product", "10"}, {"id_product_attribute", "0"},
                                         {"id_shop", "1"}, {"quantity", "1"}});
+    s.Insert("stock_availables", {{"id_product", "12"}, {"id_product_attribute", "5"},
+                                  {"id_shop", "1"}, {"quantity", "4"}});
   });
   WriteSettings({{"PrestaShop", "URL PrestaShop", shop.BaseUrl()},
                  {"PrestaShop", "Webservice API Key", shopOptions.key}});
@@ -191,6 +196,17 @@ TEST_F(DataModuleTest, ShopOperationsGoThroughTheModulesClients) {
     TPrestaShopServerData dm(WithErp());
     EXPECT_TRUE(dm.ActualizarStockProducto("10", 7));
     EXPECT_FALSE(dm.ActualizarStockProducto("11", 3));  // no stock row: nothing is put
+    EXPECT_EQ(dm.LeerStockCombinacion("5"), "4");
+    // Several threads may share the module's clients: each operation takes its lock.
+    std::vector<std::thread> threads;
+    std::atomic<int> leidos{0};
+    for (int i = 0; i < 4; ++i) {
+      threads.emplace_back([&] {
+        for (int j = 0; j < 5; ++j) leidos += dm.LeerStockCombinacion("5") == "4";
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(leidos.load(), 20);
     // Fresh clients let the kept-alive connections go before the shop stops.
     dm.IdHTTP = qv::core::CrearClientePreautenticado();
     dm.NetHTTPClient1 = qv::core::CrearClienteRetado(dm.Settings());
