@@ -35,6 +35,12 @@ constexpr const char* kStopPending = "stop_pending";
 ServiceResult Ok() { return {}; }
 ServiceResult Error(ServiceError e, std::string message) { return {e, std::move(message)}; }
 
+bool Registered(const std::string& registration) { return ::access(registration.c_str(), F_OK) == 0; }
+
+ServiceResult NotInstalled(const std::string& name) {
+  return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+}
+
 ServiceError FromErrno(int e) {
   return (e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed;
 }
@@ -208,14 +214,10 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
 ServiceResult ServiceRunner::Uninstall(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   const Paths p(root_, name);
-  if (::access(p.registration.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  }
+  if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
-  if (::access(p.registration.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  }
+  if (!Registered(p.registration)) return NotInstalled(name);
   const std::optional<ProcessIdentity> process = ReadProcess(p);
   if (process && IsAlive(*process)) {
     if (ServiceResult r = StopLocked(p, stop_timeout_); !r && r.error != ServiceError::NotRunning) return r;
@@ -229,16 +231,12 @@ ServiceResult ServiceRunner::Uninstall(const std::string& name) {
 ServiceResult ServiceRunner::Start(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   const Paths p(root_, name);
-  if (::access(p.registration.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  }
+  if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
   const std::optional<ServiceRegistration> reg = QueryRegistration(name);
   if (!reg) {
-    if (::access(p.registration.c_str(), F_OK) != 0) {
-      return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-    }
+    if (!Registered(p.registration)) return NotInstalled(name);
     return ErrnoResult(errno ? errno : EINVAL, "Cannot read " + p.registration);
   }
   const std::optional<ProcessIdentity> running = ReadProcess(p);
@@ -273,9 +271,7 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
 ServiceResult ServiceRunner::Stop(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   const Paths p(root_, name);
-  if (::access(p.registration.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  }
+  if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
   return StopLocked(p, stop_timeout_);
