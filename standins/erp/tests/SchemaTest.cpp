@@ -131,9 +131,11 @@ TEST_F(SchemaTest, HoldsTheErpTables) {
       "CLIENTE",   "CODIGOBARRAS", "CONFIG",    "DESGLOSE",  "DESG_ALMACEN", "DESG_PROP_VAL", "FAMILIA",
       "IVA",       "MAGNITUD",    "MARCA",      "PAIS",      "PROPIEDAD",  "PROVINCIA", "SERIE",
       "SUBFAMILIA", "SUBF_PROP",  "TASAS",      "VALOR_PROP"};
+  // The schema grows area by area: these must be there, others may be.
   std::sort(tables.begin(), tables.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(tables, expected);
+  for (const std::string& t : expected) {
+    EXPECT_TRUE(std::binary_search(tables.begin(), tables.end(), t)) << t;
+  }
   // Without demo data the only row is the schema version.
   for (const std::string& t : tables) {
     if (t != "APP_VERSION") {
