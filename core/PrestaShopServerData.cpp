@@ -132,6 +132,8 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     conexiones_ = std::make_unique<TErpConexiones>(&settings_, config_.get());
     QueryQuiventa = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranSIS);
     QueryPedidos = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranPed);
+    Query = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranSIS);
+    QueryArticulos = std::make_unique<qv::db::TIBQuery>(&conexiones_->AlmacenDB, &conexiones_->TranArt);
     conexiones_->AbrirBDSistema();
     if (!ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty() && conexiones_->AbrirBDEmpresa()) {
       LeerNumeroDecimales(settings_, *QueryQuiventa, NumeroDecimales);
@@ -143,6 +145,8 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
   } catch (...) {
     tareas_.reset();
     pool_.reset();
+    QueryArticulos.reset();
+    Query.reset();
     QueryPedidos.reset();
     QueryQuiventa.reset();
     conexiones_.reset();
@@ -202,6 +206,8 @@ bool TPrestaShopServerData::CombinacionListaParaActualizar(qv::db::TIBQuery& que
 TPrestaShopServerData::~TPrestaShopServerData() {
   tareas_.reset();
   pool_.reset();
+  QueryArticulos.reset();
+  Query.reset();
   QueryPedidos.reset();
   QueryQuiventa.reset();
   conexiones_.reset();

@@ -109,6 +109,15 @@ class TPrestaShopServerData {
   std::unique_ptr<qv::db::TIBQuery> QueryQuiventa;
   // A query on the company database and the transaction TranPed (order checks).
   std::unique_ptr<qv::db::TIBQuery> QueryPedidos;
+  // Queries on the company database with the transactions TranSIS and TranArt.
+  std::unique_ptr<qv::db::TIBQuery> Query;
+  std::unique_ptr<qv::db::TIBQuery> QueryArticulos;
+
+  // The memory watchdog's own state (the service program runs the watchdog):
+  // the own use in KB at the last memory report and the ticks in a row that
+  // found the service stopped; both zero at start.
+  uint64_t UltimaMemoriaRegistrada = 0;
+  int32_t TicksServicioDetenido = 0;
 
   // The background tasks (notice e-mail, public address, dynamic-DNS
   // update) on the module's own pool; their shared state (the notice task's

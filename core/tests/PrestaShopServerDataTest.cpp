@@ -120,6 +120,12 @@ TEST_F(DataModuleTest, StartUpWithErpAndDatabases) {
     EXPECT_EQ(correo.Status(), qv::TaskStatus::Completed);
     EXPECT_EQ(ReadFile(dm.Logs()->SpoolPath()), "Pedido 12 importado\r\n");
     EXPECT_FALSE(dm.QueryQuiventa->Active());
+    // The module's queries stand on the company database, each with its transaction.
+    EXPECT_EQ(dm.Query->Transaction(), &dm.Conexiones().TranSIS);
+    EXPECT_EQ(dm.QueryArticulos->Transaction(), &dm.Conexiones().TranArt);
+    EXPECT_EQ(dm.QueryPedidos->Transaction(), &dm.Conexiones().TranPed);
+    EXPECT_EQ(dm.UltimaMemoriaRegistrada, 0u);
+    EXPECT_EQ(dm.TicksServicioDetenido, 0);
 
     qv::core::EscribirLog(2, true, "Sistema", "-", "arranque");
     EXPECT_EQ(ReadFile(dm.Logs()->UserLogPath()).size(), 500u);

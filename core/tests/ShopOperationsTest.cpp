@@ -269,7 +269,6 @@ TEST_F(ShopErpTest, BrandBecomesAManufacturerWithItsLink) {
   });
   EXPECT_EQ(Journal(), (std::vector<std::string>{"GET /api/manufacturers/?schema=blank none 401",
                                                  "GET /api/manufacturers/?schema=blank basic 200",
-                                                 "POST /api/manufacturers none 401",
                                                  "POST /api/manufacturers basic 201"}));
 }
 

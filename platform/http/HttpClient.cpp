@@ -268,6 +268,12 @@ struct HttpClient::Impl {
   std::optional<Credentials> credentials;
   bool preemptive;
   AuthEvent authEvent;
+  // The Basic answer last accepted and the URL it was accepted for.
+  struct AcceptedAnswer {
+    std::string url;
+    Credentials answer;
+  };
+  std::optional<AcceptedAnswer> accepted;
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds readTimeout{0};
   bool followRedirects = true;
@@ -350,8 +356,15 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
 
   const bool haveCredentials = credentials && !credentials->user.empty();
   const bool sentUpFront = preemptive && haveCredentials;
-  HttpResponse response = Perform(method, url, body, contentType, form,
-                                  sentUpFront ? credentials : std::nullopt, "Basic");
+  // Once a Basic challenge of this origin was answered, later requests to it
+  // carry the accepted answer at once, as a browser does, instead of being
+  // challenged again each time.
+  const bool reuse = !sentUpFront && accepted && SameOrigin(url, accepted->url);
+  HttpResponse response =
+      Perform(method, url, body, contentType, form,
+              sentUpFront ? credentials : reuse ? std::optional<Credentials>(accepted->answer) : std::nullopt,
+              "Basic");
+  if (reuse && response.statusCode == 401) accepted.reset();
 
   if (!sentUpFront && response.statusCode == 401) {
     // Answer the challenge once, and only when it comes from the host the
@@ -367,6 +380,9 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
       }
       if (answer && !answer->user.empty()) {
         response = Perform(method, url, body, contentType, form, answer, challenge->scheme);
+        if (response.statusCode != 401 && EqualsNoCase(challenge->scheme, "Basic")) {
+          accepted = AcceptedAnswer{url, *answer};
+        }
       }
     }
   }
@@ -488,10 +504,14 @@ ClientKind HttpClient::Kind() const { return impl_->kind; }
 
 void HttpClient::SetCredentials(std::string user, std::string password) {
   impl_->credentials = Credentials{std::move(user), std::move(password)};
+  impl_->accepted.reset();
 }
 void HttpClient::ClearCredentials() { impl_->credentials.reset(); }
 void HttpClient::SetPreemptiveAuthentication(bool on) { impl_->preemptive = on; }
-void HttpClient::SetAuthEvent(AuthEvent event) { impl_->authEvent = std::move(event); }
+void HttpClient::SetAuthEvent(AuthEvent event) {
+  impl_->authEvent = std::move(event);
+  impl_->accepted.reset();
+}
 void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout) {
   impl_->connectTimeout = timeout;
 }

@@ -5,7 +5,9 @@
 //  - Challenged: sends no credentials until the server answers 401 with a
 //    challenge, then asks the authentication event (or, without one, takes
 //    the stored credentials) and repeats the request once; every status comes
-//    back to the caller, only a missing reply raises.
+//    back to the caller, only a missing reply raises. A Basic answer that the
+//    server took goes with the later requests to the same origin straight
+//    away, until the server refuses it or the credentials or event change.
 //
 // Credentials are never sent to another host (scheme, name and port) reached
 // through a redirect, and a challenge from such a host is not answered.

@@ -254,6 +254,55 @@ TEST_F(HttpClientTest, ChallengedClientAsksTheAuthEventOnlyWhenChallenged) {
   }
 }
 
+TEST_F(HttpClientTest, ChallengedClientReusesAnAcceptedAnswerUntilItIsRefused) {
+  std::string accepted = kKeyNoPassword;
+  server_.Server().Get(R"(/api/products/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const Seen seen = recorder_.Record(req);
+    if (seen.Header("Authorization") == accepted) {
+      res.set_content("<prestashop/>", "text/xml");
+      return;
+    }
+    Challenge(res);
+  });
+  server_.Start();
+  HttpClient client(ClientKind::Challenged);
+  client.SetCredentials("KEY", "");
+
+  // The first request is challenged; the next ones to the same origin carry
+  // the answer straight away.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Get(server_.Url("/api/products/1")).statusCode, 200);
+  auto seen = recorder_.All();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].Header("Authorization"), kKeyNoPassword);
+
+  // The server stops taking it: the answer is dropped and the challenge
+  // answered afresh with the new credentials.
+  recorder_.Clear();
+  accepted = kKeyAsBoth;
+  std::string password = "KEY";
+  client.SetAuthEvent([&](const AuthChallenge&) -> std::optional<Credentials> {
+    return Credentials{"KEY", password};
+  });
+  EXPECT_EQ(client.Get(server_.Url("/api/products/2")).statusCode, 200);
+  EXPECT_EQ(client.Get(server_.Url("/api/products/3")).statusCode, 200);
+  seen = recorder_.All();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+  EXPECT_EQ(seen[1].Header("Authorization"), kKeyAsBoth);
+  EXPECT_EQ(seen[2].Header("Authorization"), kKeyAsBoth);
+
+  // A refused reused answer falls back to the challenge within the same call.
+  recorder_.Clear();
+  accepted = kKeyNoPassword;
+  password.clear();
+  EXPECT_EQ(client.Get(server_.Url("/api/products/4")).statusCode, 200);
+  seen = recorder_.All();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Header("Authorization"), kKeyAsBoth);
+  EXPECT_EQ(seen[1].Header("Authorization"), kKeyNoPassword);
+}
+
 TEST_F(HttpClientTest, OnlyThePreAuthenticatingKindTurnsStatusesIntoErrors) {
   struct Case {
     int status;
@@ -650,7 +699,8 @@ TEST_F(HttpClientTest, OneClientKeepsOneConnectionAcrossRequests) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(client.Get(server_.Url("/api/orders")).statusCode, 200);
     std::set<int> ports;
     for (const auto& seen : recorder_.All()) ports.insert(seen.remotePort);
-    EXPECT_EQ(recorder_.All().size(), kind == ClientKind::Challenged ? 40u : 20u);
+    // The challenged kind is challenged once, then sends the accepted answer.
+    EXPECT_EQ(recorder_.All().size(), kind == ClientKind::Challenged ? 21u : 20u);
     EXPECT_EQ(ports.size(), 1u);
   }
 }
