@@ -8,6 +8,7 @@
 
 #include "platform/peversion/ElfVersion.h"
 #include "platform/peversion/VersionBlock.h"
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::core {
@@ -157,6 +158,8 @@ std::string TAppVersionInfo::GetAboutBoxString() const {
   add("\n", Comments());
   return s;
 }
+
+void TAppVersionInfo::ShowAboutBox() const { qv::ShowInformation("Information", GetAboutBoxString()); }
 
 std::string TAppVersionInfo::TranslateVersionLanguageName(uint16_t languageId) {
   struct Name {

@@ -93,6 +93,9 @@ class TAppVersionInfo {
   // The product name, "\nVersion: " and the file version, the copyright,
   // trademarks, company, description and comments: each only when present.
   virtual std::string GetAboutBoxString() const;
+  // Shows the about text as an information message (caption "Information")
+  // through the process's message sink.
+  virtual void ShowAboutBox() const;
 
   // The display name of a language identifier; empty when unknown.
   static std::string TranslateVersionLanguageName(uint16_t languageId);

@@ -9,6 +9,7 @@
 #include "core/QuiventaVersion.h"
 #include "core/Version.h"
 #include "platform/peversion/VersionBlock.h"
+#include "platform/runtime/ErrorReport.h"
 #include "standins/erp/ErpStandin.h"
 #include "standins/erp/VersionInfoWriter.h"
 
@@ -192,6 +193,14 @@ TEST_F(VersionFileTest, FixedFieldsAboutTextAndDefaultTranslation) {
   fromFile.SetEnabled(true);
   fromFile.SetFileName(exe);
   EXPECT_EQ(fromFile.GetAboutBoxString(), "Caja\nVersion: 2.3.4.5");
+  {
+    // The about box is an information message with that text.
+    auto sink = std::make_shared<qv::RecordingErrorSink>();
+    qv::ScopedErrorSink scope(sink);
+    fromFile.ShowAboutBox();
+    EXPECT_EQ(sink->Entries(),
+              (std::vector<qv::RecordingErrorSink::Entry>{{"Information", "Caja\nVersion: 2.3.4.5"}}));
+  }
 
   f.fileDate = ~0ULL;
   qv::peversion::RegisterModuleVersionBlock(qv::peversion::BuildVersionBlock(f));

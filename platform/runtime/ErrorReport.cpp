@@ -33,6 +33,15 @@ void ReportError(const std::string& caption, const std::string& text) {
   }
 }
 
+void ShowInformation(const std::string& caption, const std::string& text) {
+  const std::shared_ptr<ErrorSink> sink = CurrentErrorSink();
+  try {
+    sink->Inform(caption, text);
+  } catch (...) {
+    WriteToStderr(caption, text);
+  }
+}
+
 std::shared_ptr<ErrorSink> SetErrorSink(std::shared_ptr<ErrorSink> sink) {
   if (!sink) sink = std::make_shared<StderrErrorSink>();
   std::lock_guard<std::mutex> lock(GlobalMutex());

@@ -15,12 +15,18 @@ class ErrorSink {
  public:
   virtual ~ErrorSink() = default;
   virtual void Report(const std::string& caption, const std::string& text) = 0;
+  // An information message (a box with a single OK button in the panel);
+  // sinks that keep no difference take it as a report.
+  virtual void Inform(const std::string& caption, const std::string& text) { Report(caption, text); }
 };
 
 // Sends the report to the current thread's scoped sink, or else to the
 // process's sink. A sink that fails is not allowed to turn the report into a
 // new failure: its exception is swallowed and the report goes to stderr.
 void ReportError(const std::string& caption, const std::string& text);
+
+// Sends an information message the same way, to the sink's Inform.
+void ShowInformation(const std::string& caption, const std::string& text);
 
 // Installs the process-wide sink and returns the previous one; null puts the
 // stderr sink back. Safe to call while other threads report.
