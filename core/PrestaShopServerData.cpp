@@ -125,6 +125,7 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     BackgroundTaskOptions opcionesTareas;
     opcionesTareas.mailTlsMethod = metodoSSLCorreo_;
     opcionesTareas.userAgent = userAgent_;
+    opcionesTareas.openBrowser = options.openBrowser;
     tareas_ = std::make_unique<BackgroundTasks>(*pool_, settings_, logs_, opcionesTareas);
 
     // The ERP settings and databases.

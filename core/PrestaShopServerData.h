@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,10 @@ class TPrestaShopServerData {
     // The folder of this program (with its trailing delimiter), where the
     // ERP program lies too; empty: the running program's folder.
     std::string programFolder;
+    // Opens an address in the user's browser; the administration program
+    // sets it (a Gmail refusal of the notice mail opens its sign-in page),
+    // the service leaves it empty.
+    std::function<void(const std::string&)> openBrowser;
   };
 
   // Runs the start-up sequence. Raises qv::Exception when another data

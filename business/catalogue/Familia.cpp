@@ -2,6 +2,11 @@
 
 #include <exception>
 
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
+#include "business/purchases/Proveedor.h"
+
 namespace qv::business {
 
 namespace {
@@ -26,7 +31,33 @@ TSubFamilia::TSubFamilia() : Propiedades(new TConjuntoPropiedades()) {
   CodigoObjeto = "SUBFAM";
 }
 
-TSubFamilia::~TSubFamilia() { delete Propiedades; }
+TSubFamilia::~TSubFamilia() {
+  LimpiarArticulos();
+  delete Propiedades;
+}
+
+void TSubFamilia::LimpiarArticulos() {
+  for (TArticulo* a : Articulos) {
+    if (a == nullptr) continue;
+    if (a->SubFamilia != nullptr && a->SubFamilia->Familia != nullptr) {
+      TFamilia* f = a->SubFamilia->Familia;
+      a->SubFamilia->Familia = nullptr;
+      if (a->Familia == f) a->Familia = nullptr;
+      delete f;
+    }
+    delete a->SubFamilia;
+    a->SubFamilia = nullptr;
+    delete a->Familia;
+    a->Familia = nullptr;
+    delete a->Magnitud;
+    a->Magnitud = nullptr;
+    delete a->Iva;
+    a->Iva = nullptr;
+    delete a->Proveedor;
+    a->Proveedor = nullptr;
+  }
+  Articulos.Clear();
+}
 
 TSubFamilia& TSubFamilia::operator=(const TSubFamilia& o) {
   if (this == &o) return *this;
@@ -43,6 +74,7 @@ TSubFamilia& TSubFamilia::operator=(const TSubFamilia& o) {
 }
 
 void TSubFamilia::Limpiar() {
+  LimpiarArticulos();
   Codigo.clear();
   Nombre.clear();
   CtaConVentas.clear();

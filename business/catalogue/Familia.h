@@ -13,12 +13,15 @@
 
 namespace qv::business {
 
+class TArticulo;
 class TFamilia;
 
 class TSubFamilia : public TObjetoGestion {
  public:
   TSubFamilia();
-  // Frees its property collection; never frees the attached family.
+  // Frees the articles of its list (with their objects, see
+  // LimpiarArticulos) and its property collection; never frees the attached
+  // family.
   ~TSubFamilia() override;
   TSubFamilia(const TSubFamilia&) = delete;
   // Copies code, name, both accounts, a deep copy of the properties and the
@@ -34,12 +37,16 @@ class TSubFamilia : public TObjetoGestion {
   // The family the subfamily belongs to (its code is the row's FAMILIA_);
   // not owned: whoever attaches it frees it.
   TFamilia* Familia = nullptr;
+  // Articles of the subfamily; owned, each with its subfamily, family, unit,
+  // VAT type and supplier objects (freed by LimpiarArticulos). Nothing loads
+  // it: whoever appends an article hands all of these over.
+  TObjectList<TArticulo> Articulos;
   // The properties that articles of the subfamily offer (SUBF_PROP); created
   // by the constructor, owned with its properties.
   TConjuntoPropiedades* const Propiedades;
 
-  // Empties the fields, Dato1/Dato2 to 0, resets the attached family and
-  // frees the properties.
+  // Frees the articles, empties the fields, Dato1/Dato2 to 0, resets the
+  // attached family and frees the properties.
   void Limpiar() override;
   // Reads the subfamily's aliased columns (NOMSF, CTACONSF_VENTAS,
   // CTACONSF_COMPRAS) or else the plain ones; the attached family reads the
@@ -54,6 +61,12 @@ class TSubFamilia : public TObjetoGestion {
   void SetNombre(const std::string& v) { Nombre = v; }
   void SetCtaConVentas(const std::string& v) { CtaConVentas = v; }
   void SetCtaConCompras(const std::string& v) { CtaConCompras = v; }
+
+  // For each article of the list: frees the family of the article's
+  // subfamily, then the article's subfamily, family, unit, VAT type and
+  // supplier (an object two of them share is freed once), then the article;
+  // empties the list.
+  void LimpiarArticulos();
 };
 
 class TFamilia : public TObjetoGestion, public TConjuntoBaseClass {
