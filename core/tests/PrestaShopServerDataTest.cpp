@@ -66,7 +66,11 @@ class DataModuleTest : public ::testing::Test {
     ini.WriteBool("Base de datos", "Embebido", true);
     for (const auto& [s, k, v] : values) ini.WriteString(s, k, v);
   }
-  TPrestaShopServerData::Options WithErp() { return {*root_ + "/erp"}; }
+  TPrestaShopServerData::Options WithErp() {
+    TPrestaShopServerData::Options o;
+    o.programFolder = *root_ + "/erp";
+    return o;
+  }
 
   static std::string* root_;
   static qv::erp_standin::CreatedErp* erp_;
@@ -157,7 +161,9 @@ TEST_F(DataModuleTest, MissingErpProgramAndNoCompanyDatabase) {
     ini.WriteString("PrestaShop", "ProtocoloSSL", "7");
     ini.WriteBool("Base de datos", "Embebido", true);
   }
-  TPrestaShopServerData dm(TPrestaShopServerData::Options{*root_ + "/sin_erp"});
+  TPrestaShopServerData::Options sinErp;
+  sinErp.programFolder = *root_ + "/sin_erp";
+  TPrestaShopServerData dm(sinErp);
   EXPECT_EQ(dm.CodigoERP(), "");
   EXPECT_EQ(dm.NombreERP(), "");
   EXPECT_EQ(dm.VersionERP().Texto(), "0.0.0.0");
