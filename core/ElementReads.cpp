@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 
+#include "business/customers/DireccionEnvio.h"
 #include "platform/folders/Folders.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
@@ -25,21 +26,22 @@ std::string FirstChars(const std::string& text, size_t count) {
 
 }  // namespace
 
-DireccionTienda ObtenerDireccionEnvio(const ShopContext& ctx, qv::http::HttpClient& client,
-                                      const std::string& idDireccion) {
+std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopContext& ctx,
+                                                                     qv::http::HttpClient& client,
+                                                                     const std::string& idDireccion) {
   const ShopSettings s = ShopSettings::Read(ctx.settings);
   PrepararClienteGet(client, s, ctx.userAgent);
   const qv::http::HttpResponse reply =
       EnviarGet(client, ShopUrl(s, "/api/addresses/" + ShopId(idDireccion), "/?ws_key="));
   const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
   const qv::XmlNode address = doc.DocumentElement().FindNode("address");
-  DireccionTienda result;
-  result.direccion =
-      FirstChars(address.FindNode("address1").Text() + " " + address.FindNode("address2").Text(), 45);
-  result.poblacion = FirstChars(address.FindNode("city").Text(), 35);
-  result.cpostal = FirstChars(address.FindNode("postcode").Text(), 10);
-  result.telefono1 = FirstChars(address.FindNode("phone").Text(), 15);
-  result.telefono2 = FirstChars(address.FindNode("phone_mobile").Text(), 15);
+  auto result = std::make_unique<qv::business::TDireccionEnvio>();
+  result->SetDireccion(
+      FirstChars(address.FindNode("address1").Text() + " " + address.FindNode("address2").Text(), 45));
+  result->SetPoblacion(FirstChars(address.FindNode("city").Text(), 35));
+  result->SetCPostal(FirstChars(address.FindNode("postcode").Text(), 10));
+  result->SetTelefono1(FirstChars(address.FindNode("phone").Text(), 15));
+  result->SetTelefono2(FirstChars(address.FindNode("phone_mobile").Text(), 15));
   return result;
 }
 

@@ -4,27 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
 
+namespace qv::business {
+class TDireccionEnvio;
+}
+
 namespace qv::core {
 
-// A shop address in the form of an ERP shipping address: the texts cut to
-// the lengths the ERP keeps (characters, not bytes).
-struct DireccionTienda {
-  std::string direccion;  // address1, a blank, address2: 45
-  std::string poblacion;  // city: 35
-  std::string cpostal;    // postcode: 10
-  std::string telefono1;  // phone: 15
-  std::string telefono2;  // phone_mobile: 15
-};
-
-// Reads the shop address through the caller's pre-authenticating client.
-// Raises when the request or the reading fails.
-DireccionTienda ObtenerDireccionEnvio(const ShopContext& ctx, qv::http::HttpClient& client,
-                                      const std::string& idDireccion);
+// Reads the shop address through the caller's pre-authenticating client and
+// returns it as a new ERP shipping address owned by the caller: the address
+// (address1, a blank, address2), city, postcode and both phones, each cut to
+// the length the ERP keeps (45, 35, 10, 15, 15 characters, not bytes); its
+// province and country are left as a new address has them. Raises when the
+// request or the reading fails.
+std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopContext& ctx,
+                                                                     qv::http::HttpClient& client,
+                                                                     const std::string& idDireccion);
 
 // The iso_code of the shop country, asked of `baseUrl` with the given key
 // and connect time-out through the data module's GET client. Raises when the

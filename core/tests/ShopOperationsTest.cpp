@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "business/customers/DireccionEnvio.h"
 #include "core/ElementReads.h"
 #include "core/ImagesCleanup.h"
 #include "core/ShopCatalogue.h"
@@ -421,12 +422,18 @@ TEST_F(ShopOperationsTest, AddressFieldsAreCutToTheErpLengths) {
                                 {"address1", address1}, {"address2", "bbbbbbbbbb"}, {"city", "Ávila"},
                                 {"postcode", "05001"}, {"phone", "123"}, {"phone_mobile", "ñ1234567890123456789"}});
   });
-  const DireccionTienda d = ObtenerDireccionEnvio(Ctx(), get_, std::to_string(id));
-  EXPECT_EQ(d.direccion, address1 + " bbbb");
-  EXPECT_EQ(d.poblacion, "Ávila");
-  EXPECT_EQ(d.cpostal, "05001");
-  EXPECT_EQ(d.telefono1, "123");
-  EXPECT_EQ(d.telefono2, "ñ12345678901234");
+  const auto d = ObtenerDireccionEnvio(Ctx(), get_, std::to_string(id));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->ENVIO_Direccion, address1 + " bbbb");
+  EXPECT_EQ(d->ENVIO_Poblacion, "Ávila");
+  EXPECT_EQ(d->ENVIO_CPostal, "05001");
+  EXPECT_EQ(d->ENVIO_Telefono1, "123");
+  EXPECT_EQ(d->ENVIO_Telefono2, "ñ12345678901234");
+  // Province, country and the other texts stay as a new address has them.
+  qv::business::TDireccionEnvio nueva;
+  EXPECT_EQ(d->ENVIO_Provincia, nueva.ENVIO_Provincia);
+  EXPECT_EQ(d->ENVIO_Pais, nueva.ENVIO_Pais);
+  EXPECT_EQ(d->ENVIO_Email, "");
   EXPECT_THROW(ObtenerDireccionEnvio(Ctx(), get_, "424242"), qv::http::EHttpProtocolError);
 }
 

@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
+#include "business/purchases/Proveedor.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
@@ -199,6 +203,36 @@ TEST(SubFamiliaTest, OwnsItsPropertiesWhichLimpiarFreesAndTheCopyDuplicates) {
   EXPECT_EQ(copia.Propiedades->NumElementos(), 2);  // the copy keeps its own
   s = copia;  // refilled again; both free their own at the end
   EXPECT_EQ(s.Propiedades->NumElementos(), 2);
+}
+
+TEST(SubFamiliaTest, OwnsItsArticlesWithTheirObjectsAndFreesEachOnce) {
+  // An article with all five objects, whose subfamily shares the article's
+  // family; another whose subfamily has a family of its own; and a bare one.
+  auto conObjetos = [](bool familiaPropia) {
+    auto* a = new TArticulo();
+    a->SubFamilia = new TSubFamilia();
+    a->Familia = new TFamilia();
+    a->SubFamilia->Familia = familiaPropia ? new TFamilia() : a->Familia;
+    a->Magnitud = new TMagnitud();
+    a->Iva = new TIva();
+    a->Proveedor = new TProveedor();
+    return a;
+  };
+  TSubFamilia sf;
+  EXPECT_EQ(sf.Articulos.Count(), 0);
+  sf.Articulos.Add(conObjetos(false));
+  sf.Articulos.Add(conObjetos(true));
+  sf.Articulos.Add(new TArticulo());
+  sf.LimpiarArticulos();
+  EXPECT_EQ(sf.Articulos.Count(), 0);
+
+  // Limpiar and the destructor free them too (the sanitizer checks).
+  sf.Articulos.Add(conObjetos(false));
+  sf.SetCodigo("S1");
+  sf.Limpiar();
+  EXPECT_EQ(sf.Articulos.Count(), 0);
+  EXPECT_EQ(sf.Codigo, "");
+  sf.Articulos.Add(conObjetos(true));
 }
 
 using FamiliaDbTest = CatalogueDbTest;

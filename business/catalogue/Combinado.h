@@ -1,0 +1,49 @@
+// TCombinado: the combined article, a kit (COMBINADO, key COMBINADO_) sold
+// as a fixed combination of component articles (ARTCOMBINADO, each with its
+// quantity in the component's factor), optionally carrying one article
+// property with one of its values.
+#pragma once
+
+#include <string>
+
+#include "business/catalogue/Kit.h"
+#include "business/catalogue/Propiedad.h"
+
+namespace qv::business {
+
+class TCombinado : public TKit {
+ public:
+  // The kit, table COMBINADO, key COMBINADO_ (text, 14 characters), display
+  // name "Combinado", object code "COMBI", the article defaults (family
+  // "COM", subfamily "COMB", VAT and purchase VAT 10, unit "U"), an empty
+  // property value pointing at the (empty) property.
+  TCombinado();
+  // Frees the kit's article and the components, then the property and the
+  // property value.
+  ~TCombinado() override;
+  TCombinado(const TCombinado&) = delete;
+  TCombinado& operator=(const TCombinado&) = delete;
+
+  // valor_prop (its value text); its property link is Propiedad.
+  TValorPropiedad ValorPropiedad;
+  // propiedad_ (its code).
+  TPropiedad Propiedad;
+
+  // The article's own reset and the article defaults, the property's reset
+  // and the value text empty, the components freed, then the kit's reset.
+  void Limpiar() override;
+  // The code from CCOMBINADO_ or else COMBINADO_ (kit and article), the name
+  // from CNOMBRE or else NOMBRE (kit and article); then, each when present,
+  // CODARTBASE (the article's code alone), PROPIEDAD_ (the property's code)
+  // and VALOR_PROP (the value text). Flags new 0, modified 0, updated 1.
+  void LeerCampos(TDataSet* dataset) override;
+  // Takes O's code, name and price, a copy of O's article, deep copies of
+  // O's components (each with five new sub-objects), O's property value and
+  // property; returns this object.
+  TCombinado* Copiar(const TCombinado& o);
+
+ private:
+  void PonerDefectosArticulo();
+};
+
+}  // namespace qv::business

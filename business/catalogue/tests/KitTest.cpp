@@ -1,0 +1,274 @@
+#include "business/catalogue/Kit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ArticuloPropio.h"
+#include "business/catalogue/Combinado.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
+#include "business/catalogue/tests/CatalogueTestDb.h"
+#include "business/purchases/Proveedor.h"
+#include "platform/runtime/Exception.h"
+
+namespace qv::business::testing {
+namespace {
+
+void ExpectDefectosArticuloCombinado(TCombinado& c) {
+  TArticulo* a = c.GetArticulo();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Codigo, "");
+  EXPECT_EQ(a->Nombre, "");
+  EXPECT_EQ(a->Familia->Codigo, "COM");
+  EXPECT_EQ(a->SubFamilia->Codigo, "COMB");
+  EXPECT_EQ(a->Iva->Codigo, 10);
+  EXPECT_EQ(a->IvaCompra->Codigo, 10);
+  EXPECT_EQ(a->Magnitud->Codigo, "U");
+  EXPECT_EQ(a->Ptp, 0);
+  EXPECT_EQ(a->Tarifa1, 0);
+  EXPECT_EQ(a->Tarifa2, 0);
+  EXPECT_EQ(a->Tarifa3, 0);
+  EXPECT_EQ(a->PuntoVerde, 0);
+}
+
+TEST(ArticuloPropioTest, EachModeAttachesFiveObjectsOfItsOwn) {
+  using Modo = TArticuloPropio::TFamiliaSubfamilia;
+  struct Caso {
+    Modo modo;
+    bool compartida;
+    bool ninguna;
+  };
+  for (const Caso& caso : std::vector<Caso>{{Modo::Compartida, true, false},
+                                            {Modo::Propia, false, false},
+                                            {Modo::Ninguna, false, true}}) {
+    TArticuloPropio p(caso.modo);
+    TArticulo* a = p.Articulo();
+    ASSERT_NE(a->SubFamilia, nullptr);
+    ASSERT_NE(a->Familia, nullptr);
+    EXPECT_NE(a->Magnitud, nullptr);
+    EXPECT_NE(a->Iva, nullptr);
+    EXPECT_NE(a->Proveedor, nullptr);
+    EXPECT_EQ(a->SubFamilia->Familia == a->Familia, caso.compartida);
+    EXPECT_EQ(a->SubFamilia->Familia == nullptr, caso.ninguna);
+  }
+}
+
+TEST(ArticuloPropioTest, ListFreesWhatItOwnsEvenWhenACopyDropsTheLinks) {
+  TListaArticulosPropios lista;
+  EXPECT_TRUE(lista.Empty());
+  TArticulo* a = lista.Nuevo();
+  a->SetCodigo("A1");
+  // A copy from an article without references empties this one's links; the
+  // holder still frees the objects it created (the sanitizer checks it).
+  TArticulo sinReferencias;
+  *lista.Nuevo() = sinReferencias;
+  EXPECT_EQ(lista[1]->SubFamilia, nullptr);
+  EXPECT_EQ(lista.Count(), 2);
+  EXPECT_EQ(lista.Items(0), a);
+  EXPECT_THROW(lista.Items(2), EListError);
+  EXPECT_THROW(lista.Items(-1), EListError);
+  EXPECT_EQ(lista.Clear(), 2);
+  EXPECT_EQ(lista.Count(), 0);
+}
+
+TEST(KitTest, NewCombinadoHasTheBaseSettingsAndArticleDefaults) {
+  TCombinado c;
+  EXPECT_EQ(c.Tabla, "COMBINADO");
+  EXPECT_EQ(c.CamposClave, "COMBINADO_");
+  EXPECT_EQ(c.ClaveNumerica, 0);
+  EXPECT_EQ(c.LongitudCodigo, 14);
+  EXPECT_EQ(c.NombreObjeto, "Combinado");
+  EXPECT_EQ(c.CodigoObjeto, "COMBI");
+  EXPECT_EQ(c.Nuevo, 1);
+  EXPECT_EQ(c.Modificado, 0);
+  EXPECT_EQ(c.Actualizado, 0);
+  EXPECT_EQ(c.Codigo, "");
+  EXPECT_EQ(c.Nombre, "");
+  EXPECT_EQ(c.Precio, 0);
+  EXPECT_EQ(c.NumComponentes(), 0);
+  EXPECT_THROW(c.GetComponente(0), EListError);
+  ExpectDefectosArticuloCombinado(c);
+  // The kit's article owns its five objects: the subfamily's family is the
+  // article's family.
+  EXPECT_EQ(c.GetArticulo()->SubFamilia->Familia, c.GetArticulo()->Familia);
+  EXPECT_EQ(c.ValorPropiedad.Valor, "");
+  EXPECT_EQ(c.ValorPropiedad.Propiedad, &c.Propiedad);
+  EXPECT_EQ(c.Propiedad.Codigo, "");
+}
+
+TEST(KitTest, CodeNamePriceAndKeyReachTheArticleAsDocumented) {
+  TCombinado c;
+  c.SetCodigo("K1");
+  c.SetNombre("Kit uno");
+  EXPECT_EQ(c.GetArticulo()->Codigo, "K1");
+  EXPECT_EQ(c.GetArticulo()->Nombre, "Kit uno");
+  EXPECT_EQ(c.GetClave().ToString(), "K1");
+  EXPECT_EQ(c.GetDescripcion(), "Kit uno");
+
+  c.SetClave(Variant("K2"));
+  EXPECT_EQ(c.Codigo, "K2");
+  EXPECT_EQ(c.GetArticulo()->Codigo, "K1");
+
+  c.SetPrecio(12.5);
+  EXPECT_EQ(c.Precio, 12.5);
+  EXPECT_EQ(c.GetPrecio(), 12.5);
+  c.GetArticulo()->SetTarifa1(7);
+  EXPECT_EQ(c.GetPrecio(), 7);
+  EXPECT_EQ(c.Precio, 12.5);
+}
+
+TEST(KitTest, LimpiarRestoresKitArticlePropertyAndComponents) {
+  TCombinado c;
+  c.SetCodigo("K1");
+  c.SetNombre("Kit");
+  c.SetPrecio(3);
+  TArticulo* a = c.GetArticulo();
+  a->Familia->SetCodigo("XXX");
+  a->SubFamilia->SetCodigo("YYYY");
+  a->Iva->SetCodigo(21);
+  a->IvaCompra->SetCodigo(4);
+  a->Magnitud->SetCodigo("KG");
+  a->SetPtp(9);
+  a->SetPrecioCoste(2);
+  c.NuevoComponente()->SetCodigo("C1");
+  c.NuevoComponente()->SetCodigo("C2");
+  c.Propiedad.SetCodigo("TALLA");
+  c.ValorPropiedad.SetValor("XL");
+  c.SetNuevo(0);
+  c.SetActualizado(1);
+  c.SetModificado(1);
+
+  c.Limpiar();
+  EXPECT_EQ(c.Codigo, "");
+  EXPECT_EQ(c.Nombre, "");
+  EXPECT_EQ(c.Precio, 0);
+  EXPECT_EQ(c.NumComponentes(), 0);
+  EXPECT_EQ(c.Propiedad.Codigo, "");
+  EXPECT_EQ(c.ValorPropiedad.Valor, "");
+  EXPECT_EQ(c.ValorPropiedad.Propiedad, &c.Propiedad);
+  EXPECT_EQ(c.GetArticulo(), a);
+  EXPECT_EQ(a->PrecioCoste, 0);
+  ExpectDefectosArticuloCombinado(c);
+  EXPECT_EQ(c.Nuevo, 1);
+  EXPECT_EQ(c.Modificado, 0);
+  EXPECT_EQ(c.Actualizado, 0);
+}
+
+TEST(KitTest, LimpiarComponentesAndLiberarSubobjetosArticulo) {
+  TCombinado c;
+  c.LimpiarComponentes();
+  EXPECT_EQ(c.NumComponentes(), 0);
+  c.NuevoComponente();
+  c.NuevoComponente();
+  EXPECT_EQ(c.NumComponentes(), 2);
+  c.LimpiarComponentes();
+  EXPECT_EQ(c.NumComponentes(), 0);
+  c.LiberarSubobjetosArticulo();
+  EXPECT_EQ(c.GetArticulo(), nullptr);
+  // Without an article the kit still takes its own code and name.
+  c.SetCodigo("K");
+  c.SetNombre("N");
+  EXPECT_EQ(c.Codigo, "K");
+  EXPECT_EQ(c.GetPrecio(), 0);
+}
+
+TEST(KitTest, CopiarIsDeepAndSurvivesTheSource) {
+  TCombinado copia;
+  copia.NuevoComponente()->SetCodigo("VIEJO");
+  {
+    TCombinado o;
+    o.SetCodigo("K9");
+    o.SetNombre("Nueve");
+    o.SetPrecio(4.5);
+    o.GetArticulo()->SetPrecioCoste(1.25);
+    o.GetArticulo()->Familia->SetCodigo("FAM");
+    for (const char* cod : {"C1", "C2", "C3"}) {
+      TArticulo* comp = o.NuevoComponente();
+      comp->SetCodigo(cod);
+      comp->SetFactor(2);
+      comp->SubFamilia->SetCodigo("S" + std::string(cod));
+    }
+    o.Propiedad.SetCodigo("COLOR");
+    o.Propiedad.SetNombre("Color");
+    o.ValorPropiedad.SetValor("ROJO");
+    o.ValorPropiedad.SetDescripcion("Rojo");
+
+    EXPECT_EQ(copia.Copiar(o), &copia);
+    ASSERT_EQ(copia.NumComponentes(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NE(copia.GetComponente(i), o.GetComponente(i));
+      EXPECT_NE(copia.GetComponente(i)->SubFamilia, o.GetComponente(i)->SubFamilia);
+    }
+    EXPECT_NE(copia.GetArticulo(), o.GetArticulo());
+  }
+  EXPECT_EQ(copia.Codigo, "K9");
+  EXPECT_EQ(copia.Nombre, "Nueve");
+  EXPECT_EQ(copia.GetPrecio(), 4.5);
+  EXPECT_EQ(copia.GetArticulo()->Codigo, "K9");
+  EXPECT_EQ(copia.GetArticulo()->PrecioCoste, 1.25);
+  EXPECT_EQ(copia.GetArticulo()->Familia->Codigo, "FAM");
+  EXPECT_EQ(copia.GetComponente(0)->Codigo, "C1");
+  EXPECT_EQ(copia.GetComponente(2)->Codigo, "C3");
+  EXPECT_EQ(copia.GetComponente(1)->Factor, 2);
+  EXPECT_EQ(copia.GetComponente(1)->SubFamilia->Codigo, "SC2");
+  EXPECT_EQ(copia.Propiedad.Codigo, "COLOR");
+  EXPECT_EQ(copia.Propiedad.Nombre, "Color");
+  EXPECT_EQ(copia.ValorPropiedad.Valor, "ROJO");
+  EXPECT_EQ(copia.ValorPropiedad.Descripcion, "Rojo");
+  EXPECT_EQ(copia.ValorPropiedad.Propiedad, &copia.Propiedad);
+}
+
+class CombinadoDbTest : public CatalogueDbTest {};
+
+TEST_F(CombinadoDbTest, LeerCamposPrefersTheAliasedColumns) {
+  db.Exec(
+      "INSERT INTO COMBINADO (COMBINADO_, ARTICULO_, NOMBRE, PROPIEDAD_, VALOR_PROP) "
+      "VALUES ('CB1', 'ART9', 'Menu combinado', 'TALLA', 'XL')");
+  db.Exec("INSERT INTO COMBINADO (COMBINADO_, NOMBRE) VALUES ('CB2', 'Sin articulo')");
+
+  struct Caso {
+    std::string sql;
+    std::string codigo, nombre, articulo, propiedad, valor;
+  };
+  const std::vector<Caso> casos = {
+      // The full load's header columns: code, name and base article aliased.
+      {"SELECT C.ARTICULO_ AS CODARTBASE, C.COMBINADO_ AS CCOMBINADO_, C.NOMBRE AS CNOMBRE, "
+       "'otro' AS COMBINADO_, 'otro' AS NOMBRE, c.propiedad_, C.valor_prop "
+       "FROM COMBINADO C WHERE C.COMBINADO_ = 'CB1'",
+       "CB1", "Menu combinado", "ART9", "TALLA", "XL"},
+      // A plain row: the article takes the kit's code.
+      {"SELECT combinado_, nombre FROM COMBINADO WHERE COMBINADO_ = 'CB1'", "CB1",
+       "Menu combinado", "CB1", "PREV", "prev"},
+      // NULL columns read as empty texts.
+      {"SELECT * FROM COMBINADO WHERE COMBINADO_ = 'CB2'", "CB2", "Sin articulo", "CB2", "", ""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.sql);
+    TCombinado c;
+    c.Propiedad.SetCodigo("PREV");
+    c.ValorPropiedad.SetValor("prev");
+    c.LeerCampos(&Abrir(caso.sql));
+    EXPECT_EQ(c.Codigo, caso.codigo);
+    EXPECT_EQ(c.Nombre, caso.nombre);
+    EXPECT_EQ(c.GetArticulo()->Nombre, caso.nombre);
+    EXPECT_EQ(c.GetArticulo()->Codigo, caso.articulo);
+    EXPECT_EQ(c.Propiedad.Codigo, caso.propiedad);
+    EXPECT_EQ(c.ValorPropiedad.Valor, caso.valor);
+    EXPECT_EQ(c.Nuevo, 0);
+    EXPECT_EQ(c.Modificado, 0);
+    EXPECT_EQ(c.Actualizado, 1);
+  }
+}
+
+TEST_F(CombinadoDbTest, LeerCamposWithoutTheCodeColumnRaises) {
+  TCombinado c;
+  EXPECT_THROW(c.LeerCampos(&Abrir("SELECT NOMBRE FROM COMBINADO")), qv::Exception);
+}
+
+}  // namespace
+}  // namespace qv::business::testing

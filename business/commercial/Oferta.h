@@ -1,0 +1,99 @@
+// TOferta: the common base of the ERP's sales offers (a row of OFERTA with
+// its scope entries of OFERTADETALLE, its time windows of OFERTAHORARIO and
+// the validity period of its kind table), and THorarioOferta, one time window
+// within the day. The concrete kinds (discount, volume, X for Y) are in
+// OfertaDto.h; the base itself reads no row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "business/framework/ObjectList.h"
+#include "business/framework/ObjetoGestion.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TArticulo;
+class TMarca;
+class TSubFamilia;
+
+// A time window of an offer: both ends are times of day (OFERTAHORARIO).
+struct THorarioOferta {
+  qv::TDateTime Desde = 0;  // DESDE
+  qv::TDateTime Hasta = 0;  // HASTA
+};
+
+class TOferta : public TObjetoGestion {
+ public:
+  // Offer kinds, as TIPO_ numbers them everywhere.
+  static constexpr int32_t kTipoDto = 1;
+  static constexpr int32_t kTipoXY = 2;
+  static constexpr int32_t kTipoVol = 3;
+
+  TOferta();
+  // Frees the scope entries and the time windows.
+  ~TOferta() override;
+  TOferta(const TOferta&) = delete;
+  TOferta& operator=(const TOferta&) = delete;
+
+  bool Sincronizado = false;  // SINCRONIZADO of the kind table, 'S'/'N'
+  int32_t Tipo = 0;           // TIPO_: 1 discount, 2 X for Y, 3 volume
+  std::string CodigoPromocion;  // CODIGO_PROMOCION
+  bool AcumulaPorArt = true;    // ACUMULA_POR_ART, 'S'/'N'
+  std::string TextoMailing;     // TEXTO_MAILING
+  bool Enviada = false;         // ENVIADA, 'S'/'N'
+  // Days of the week on which the offer holds, Monday first (DIASEMANA).
+  std::array<bool, 7> DiaSemana{true, true, true, true, true, true, true};
+  // Scope entries: each carries its code and name, and its APLICADTO mark
+  // in Dato1. The offer owns them.
+  TObjectList<TSubFamilia> Subfamilias;
+  TObjectList<TArticulo> Articulos;
+  TObjectList<TMarca> Marcas;
+  // Time windows within the day, owned.
+  TObjectList<THorarioOferta> Horarios;
+  int32_t Codigo = 0;           // OFERTA_
+  qv::TDateTime FechaIni = 0;   // FECHAINI (a date); now after construction
+  qv::TDateTime FechaFin = 0;   // FECHAFIN (a date); now after construction
+  qv::TDateTime HoraIni = 0;    // HORAINI (a time)
+  qv::TDateTime HoraFin = 0;    // HORAFIN (a time); 23:59:59 after construction
+  // Grouping references of the X-for-Y application; not owned.
+  TArticulo* ArticuloAplicar = nullptr;
+  TSubFamilia* SubfamiliaAplicar = nullptr;
+
+  // Back to a new offer: number 0, validity from now to now, 00:00:00 to
+  // 23:59:59, every weekday, no scope and no time windows, empty texts,
+  // accumulating, not sent, not synchronised. Tipo and the two grouping
+  // references stay.
+  void Limpiar() override;
+  Variant GetClave() override;  // Codigo as an integer
+  void SetClave(Variant clave) override;
+
+  void SetCodigo(int32_t v) { Codigo = v; }
+  void SetTipo(int32_t v) { Tipo = v; }
+  void SetCodigoPromocion(const std::string& v) { CodigoPromocion = v; }
+  // Seven characters from Monday, '1' on and '0' off.
+  std::string GetDiaSemana() const;
+  // Day i takes character i+1 ('1' on, anything else off), up to the
+  // seventh; days past the end of a shorter text keep their values.
+  void SetDiaSemana(const std::string& dias);
+
+  void LimpiarArticulos();
+  void LimpiarSubfamilias();
+  void LimpiarMarcas();
+  void LimpiarHorario();
+
+ protected:
+  // Row reading shared by the kinds, in the order of the columns: OFERTA_
+  // (required) into Codigo; Tipo := the kind's number, then TIPO_ when the
+  // row has it; FECHAINI, HORAINI, FECHAFIN, HORAFIN, CODIGO_PROMOCION.
+  void LeerInicio(TDataSet* dataset, int32_t tipoDeLaClase);
+  // SINCRONIZADO, ACUMULA_POR_ART, TEXTO_MAILING, ENVIADA.
+  void LeerIndicadores(TDataSet* dataset);
+  // DIASEMANA, then the flags of a loaded object (updated on, new and
+  // modified off). Every column here is read only when the row has it.
+  void LeerDiasSemana(TDataSet* dataset);
+};
+
+}  // namespace qv::business

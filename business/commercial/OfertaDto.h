@@ -1,0 +1,65 @@
+// The three concrete offer kinds, each adding the row of its own kind table
+// to TOferta: TOfertaDto (OFERTA_DTO, Tipo 1: a percentage discount or a fixed
+// unit price), TOfertaVol (OFERTA_VOL, Tipo 3: the same between a lowest and
+// a highest quantity) and TOfertaXY (OFERTA_XY, Tipo 2: take X, pay Y).
+#pragma once
+
+#include <cstdint>
+
+#include "business/commercial/Oferta.h"
+
+namespace qv::business {
+
+class TOfertaDto : public TOferta {
+ public:
+  // "Oferta Descuento", "OFEDTO", Tipo 1, both amounts 0.
+  TOfertaDto();
+  ~TOfertaDto() override;
+
+  double Dto = 0;     // DTO, discount percentage
+  double Precio = 0;  // PRECIO, fixed unit price
+
+  // Dto and Precio 0, Tipo 1, then the offer's reset.
+  void Limpiar() override;
+  // OFERTA_ (required), then, each only when the row has it: TIPO_,
+  // FECHAINI, HORAINI, FECHAFIN, HORAFIN, CODIGO_PROMOCION, DTO, PRECIO,
+  // SINCRONIZADO, ACUMULA_POR_ART, TEXTO_MAILING, ENVIADA, DIASEMANA.
+  void LeerCampos(TDataSet* dataset) override;
+};
+
+class TOfertaVol : public TOferta {
+ public:
+  // "Oferta Volumen", "OFEVOL", Tipo 3, the four amounts 0.
+  TOfertaVol();
+  ~TOfertaVol() override;
+
+  double VolVentaMin = 0;  // VOLVENTAMIN, lowest quantity covered
+  double VolVentaMax = 0;  // VOLVENTAMAX, highest quantity covered
+  double Dto = 0;          // DTO
+  double Precio = 0;       // PRECIO
+
+  // The four amounts 0, Tipo 3, then the offer's reset.
+  void Limpiar() override;
+  // As TOfertaDto, with VOLVENTAMIN and VOLVENTAMAX before DTO and PRECIO.
+  void LeerCampos(TDataSet* dataset) override;
+};
+
+class TOfertaXY : public TOferta {
+ public:
+  // "Oferta X por Y", "OFEXY", Tipo 2, X and Y 0, the 2-for-1 switch off.
+  TOfertaXY();
+  ~TOfertaXY() override;
+
+  int32_t X = 0;               // X, units taken
+  int32_t Y = 0;               // Y, units paid
+  bool Tipo2x1DtoArt = false;  // TIPO2X1DTOARTCHECKED, stored 1/0
+
+  // X and Y 0, Tipo 2, the switch off, then the offer's reset.
+  void Limpiar() override;
+  // As TOfertaDto with X and Y in place of the amounts, and
+  // TIPO2X1DTOARTCHECKED (on when not 0) after ENVIADA; with the switch on,
+  // X becomes 2 and Y 1 whatever the row holds.
+  void LeerCampos(TDataSet* dataset) override;
+};
+
+}  // namespace qv::business

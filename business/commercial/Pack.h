@@ -1,0 +1,44 @@
+// TPack: a pack of articles, a kit sold as one article. Its header is a row
+// of PACK, its own article the ARTICULO row with the pack's code (price,
+// cost, VAT and stock settings), and its components the ARTPACK rows, each an
+// article whose factor is its units in one pack.
+#pragma once
+
+#include <string>
+
+#include "business/catalogue/Kit.h"
+
+namespace qv::business {
+
+class TPack : public TKit {
+ public:
+  // The kit with "Pack de artículos", "PACKAR", table PACK, text key PACK_
+  // of up to 14 characters, no components, and the article defaults: family
+  // "PAC", subfamily "PACK", sales and purchase VAT 21, unit "U".
+  TPack();
+  // Built as a new pack, then filled from the other with Copiar.
+  TPack(const TPack& o);
+  TPack& operator=(const TPack&) = delete;
+  // The kit frees the pack's article and the components with their
+  // sub-objects.
+  ~TPack() override;
+
+  // The article's own reset and the article defaults above, the components
+  // freed, then the kit's reset (empty code and name, price 0, new flags).
+  void Limpiar() override;
+  // The code from ppack_ when the row has it, else pack_; the name from
+  // pnombre, else nombre; both given to the article too.
+  void LeerCampos(TDataSet* dataset) override;
+  // pack_ and nombre into the pack's own code and name only; the flags and
+  // the article stay.
+  void LeerCabecera(TDataSet* dataset);
+  // Code, name and price of the other pack, a deep copy of its article, and
+  // its components copied in order into new articles with their own
+  // sub-objects (this pack's components are freed first).
+  TPack& Copiar(const TPack& o);
+
+ private:
+  void ValoresArticulo();
+};
+
+}  // namespace qv::business

@@ -1,0 +1,48 @@
+#include "business/commercial/Usuario.h"
+
+#include "business/commercial/Perfil.h"
+#include "platform/runtime/Exception.h"
+
+namespace qv::business {
+
+TUsuario::TUsuario() : Perfil(std::make_shared<TPerfil>()) {
+  Derechos1.fill(15);
+  Derechos2.fill(15);
+}
+
+TUsuario::~TUsuario() = default;
+
+TUsuario& TUsuario::operator=(const TUsuario& o) {
+  if (this == &o) return *this;
+  Login = o.Login;
+  Pass = o.Pass;
+  Vendedor = o.Vendedor;
+  UsrTagId = o.UsrTagId;
+  Perfil = o.Perfil;
+  return *this;
+}
+
+void TUsuario::Limpiar() {
+  SetValorDerecho1(8);
+  SetValorDerecho2(4);
+  SetValorDerecho3(2);
+  SetValorDerecho4(1);
+  Perfil->Limpiar();
+  UsrTagId.clear();
+}
+
+void TUsuario::LeerCampos(TDataSet* dataset) {
+  Login = dataset->FieldByName("LOGIN").AsString();
+  Pass = dataset->FieldByName("PASS").AsString();
+  if (auto* f = dataset->FindField("USRTAGID")) UsrTagId = f->AsString();
+  if (auto* f = dataset->FindField("VENDEDOR_")) Vendedor = f->AsString();
+  Perfil->Limpiar();
+  try {
+    auto& perfil = dataset->FieldByName("PERFIL_");
+    if (!perfil.IsNull()) Perfil->SetCodigo(perfil.AsString());
+  } catch (const qv::Exception&) {
+    // A row without a usable profile leaves the profile cleared.
+  }
+}
+
+}  // namespace qv::business

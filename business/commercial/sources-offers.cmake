@@ -1,0 +1,18 @@
+# Offers (discount, volume, X for Y), packs, volume rebates and sales price
+# lists.
+list(APPEND QV_AREA_SOURCES
+  Oferta.cpp
+  OfertaDto.cpp
+  Pack.cpp
+  Rapel.cpp
+  TarifaVenta.cpp
+)
+
+qv_test(business_commercial_offers_tests
+  SOURCES
+    tests/OfertaTest.cpp
+    tests/PackTest.cpp
+    tests/RapelTest.cpp
+    tests/TarifaVentaTest.cpp
+  LIBS business_all erp_testing
+)

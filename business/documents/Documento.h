@@ -1,0 +1,143 @@
+// TDocumento: the root of every commercial document (quotes, orders and
+// delivery notes of both sides, sales and purchase invoices, point-of-sale
+// invoices and tickets). It holds what all of them share: the series and the
+// number, the stored/changed/paid/invoiced/served/validated flags, the
+// financial surcharge and the total, the loyalty-card data, the signature
+// and the names by which a document presents itself. Tables, columns and
+// SQL belong to the subclasses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TSerie;
+class TContacto;
+
+// A notification taking its sender (the documents always pass null).
+using TNotifyEvent = std::function<void(void* sender)>;
+
+// TIPO_ of the warehouse documents, alike on both sides.
+constexpr int32_t kTipoPresupuesto = 8;
+constexpr int32_t kTipoPedido = 9;
+constexpr int32_t kTipoAlbaran = 10;
+
+// Served (SERVIDO) and ordered (PEDIDO) states of documents and lines.
+constexpr int32_t kEstadoNada = 0;
+constexpr int32_t kEstadoTodo = 1;
+constexpr int32_t kEstadoParcial = 2;
+
+class TDocumento {
+ public:
+  // Sets the defaults and creates the owned, empty series.
+  TDocumento();
+  // Frees the series and the signature. Contacto and whatever a subclass
+  // adds are the subclass's to free.
+  virtual ~TDocumento();
+  TDocumento(const TDocumento&) = delete;
+  TDocumento& operator=(const TDocumento&) = delete;
+
+  TNotifyEvent OnCambio;         // fired at the end of a totals calculation, after a store...
+  TNotifyEvent OnAntesCalcular;  // fired at the start of a totals calculation
+  bool COBRADO = true;           // paid / collected ('S'/'N'; PAGADO on the purchase side)
+  // The document's series (its code is the SERIE_ key column); owned.
+  std::unique_ptr<TSerie> Serie;
+  int32_t Numero = 0;
+  bool STOCK = false;
+  bool EFACTURADO = false;
+  int32_t ValorTPV = 0;        // kept by the point-of-sale documents only
+  int32_t ContadorLineas = 0;  // NUM_LIN counter of the point-of-sale line inserts
+  double PORRECFINANCIERO = 0;
+  double IMPORTERECFINANCIERO = 0;
+  double TOTAL = 0;
+  bool SINCRONIZADO = false;
+  bool EFAC_ENVIADA = false;
+  std::string ID_TERMINAL;
+  int32_t FDIRECTA = 0;
+  int32_t TFIDE_MOV_PUNTOS = 0;
+  std::string TFIDE_NUMERO_;
+  // The contact person (NUMEROCONT_); not freed here: the subclass that
+  // creates it frees it.
+  TContacto* Contacto = nullptr;
+  std::string NombreClase = "TDocumento";
+  std::string NombreDocumento;
+  std::string CodigoTipo;
+  TDateTime FECHAFIRMA = 0;
+  // The signature picture as its graphic saves itself (PNG, JPEG...); owned,
+  // null when the document is not signed.
+  std::unique_ptr<std::vector<uint8_t>> Firma;
+  bool Nuevo = true;
+  bool Modificado = false;
+  bool MueveStock = false;
+  bool EsAlbaran = false;
+  bool FACTURADO = false;
+  bool EsFactura = false;
+  bool VALIDADO = false;
+  bool TieneServido = false;
+  int32_t SERVIDO = 0;
+  bool TienePedido = false;
+  int32_t PEDIDO = 0;
+  bool ENVIADO_EMAIL = false;
+
+  // Frees every line object and empties the line list.
+  virtual void LimpiarLineas() = 0;
+  // The document's caption ("Albarán de Venta : 0001/0000025" ...).
+  virtual std::string GetDescripcion() = 0;
+
+  bool GetCobrado() const { return COBRADO; }
+  void SetCobrado(bool v) { COBRADO = v; }
+  int32_t GetNumero() const { return Numero; }
+  void SetNumero(int32_t v) { Numero = v; }
+  bool GetNuevo() const { return Nuevo; }
+  void SetNuevo(bool v) { Nuevo = v; }
+  bool GetModificado() const { return Modificado; }
+  void SetModificado(bool v) { Modificado = v; }
+  bool GetMueveStock() const { return MueveStock; }
+  void SetMueveStock(bool v) { MueveStock = v; }
+  bool GetStock() const { return STOCK; }
+  void SetStock(bool v) { STOCK = v; }
+  void SetEsAlbaran(bool v) { EsAlbaran = v; }
+  bool GetFacturado() const { return FACTURADO; }
+  void SetFacturado(bool v) { FACTURADO = v; }
+  bool GetEFacturado() const { return EFACTURADO; }
+  void SetEFacturado(bool v) { EFACTURADO = v; }
+  void SetEsFactura(bool v) { EsFactura = v; }
+  bool GetValidado() const { return VALIDADO; }
+  void SetValidado(bool v) { VALIDADO = v; }
+  bool GetTieneServido() const { return TieneServido; }
+  void SetTieneServido(bool v) { TieneServido = v; }
+  int32_t GetServido() const { return SERVIDO; }
+  void SetServido(int32_t v) { SERVIDO = v; }
+  double GetPorRecFinanciero() const { return PORRECFINANCIERO; }
+  void SetPorRecFinanciero(double v) { PORRECFINANCIERO = v; }
+  double GetImporteRecFinanciero() const { return IMPORTERECFINANCIERO; }
+  void SetImporteRecFinanciero(double v) { IMPORTERECFINANCIERO = v; }
+  void SetTotal(double v) { TOTAL = v; }
+  bool GetTienePedido() const { return TienePedido; }
+  void SetTienePedido(bool v) { TienePedido = v; }
+  int32_t GetPedido() const { return PEDIDO; }
+  void SetPedido(int32_t v) { PEDIDO = v; }
+  bool GetSincronizado() const { return SINCRONIZADO; }
+  void SetSincronizado(bool v) { SINCRONIZADO = v; }
+  bool GetEFacEnviada() const { return EFAC_ENVIADA; }
+  void SetEFacEnviada(bool v) { EFAC_ENVIADA = v; }
+  bool GetEnviadoEmail() const { return ENVIADO_EMAIL; }
+  void SetEnviadoEmail(bool v) { ENVIADO_EMAIL = v; }
+  void SetIdTerminal(std::string v) { ID_TERMINAL = std::move(v); }
+  void SetTFideMovPuntos(int32_t v) { TFIDE_MOV_PUNTOS = v; }
+  std::string GetTFideNumero() const { return TFIDE_NUMERO_; }
+  void SetTFideNumero(std::string v) { TFIDE_NUMERO_ = std::move(v); }
+
+ protected:
+  // "<caption>%0.4d/%0.7d" with the series code and the number.
+  std::string Titulo(const char* nombre) const;
+};
+
+}  // namespace qv::business

@@ -1,0 +1,114 @@
+#include "business/documents/EntradaAlmacen.h"
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Iva.h"
+#include "business/commercial/Vendedor.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/purchases/Proveedor.h"
+#include "business/treasury/FormaPago.h"
+#include "business/treasury/VtoAnticipo.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+TEntradaAlmacen::TEntradaAlmacen()
+    : Almacen(std::make_unique<TAlmacen>()),
+      Proveedor(std::make_unique<TProveedor>()),
+      Vendedor(std::make_unique<TVendedor>()),
+      FECHA(qv::Now()),
+      IvaPortes(std::make_unique<TIva>()),
+      IvaImpEspecial(std::make_unique<TIva>()),
+      FormaPago(std::make_unique<TFormaPago>()) {
+  MueveStock = true;
+  EsAlbaran = true;
+  COBRADO = false;
+  NombreClase = "TEntradaAlmacen";
+}
+
+TEntradaAlmacen::~TEntradaAlmacen() {
+  LimpiarAnticipos();
+  LimpiarAnticiposAplicados();
+  Proveedor.reset();
+  Almacen.reset();
+  Vendedor.reset();
+  IvaPortes.reset();
+  IvaImpEspecial.reset();
+  FormaPago.reset();
+  // Inside the destructor this class's own LimpiarLineas runs; a subclass
+  // that keeps lines elsewhere frees them in its own destructor.
+  LimpiarLineas();
+}
+
+TEntradaAlmacen& TEntradaAlmacen::operator=(const TEntradaAlmacen& o) {
+  if (this == &o) return *this;
+  *Almacen = *o.Almacen;
+  *Proveedor = *o.Proveedor;
+  *Serie = *o.Serie;
+  *IvaPortes = *o.IvaPortes;
+  *Vendedor = *o.Vendedor;
+  BASE1 = o.BASE1;
+  BASE2 = o.BASE2;
+  BASE3 = o.BASE3;
+  BASEEXENTA = o.BASEEXENTA;
+  VENDEDOR_ = o.VENDEDOR_;
+  TOTALBASE = o.TOTALBASE;
+  TOTALIVA = o.TOTALIVA;
+  TOTALRECARGO = o.TOTALRECARGO;
+  FECHA = o.FECHA;
+  IMPORTEDTO = o.IMPORTEDTO;
+  IMPORTERECFINANCIERO = o.IMPORTERECFINANCIERO;
+  IVA1 = o.IVA1;
+  IVA2 = o.IVA2;
+  IVA3 = o.IVA3;
+  TOTAL = o.TOTAL;
+  NOMPROVEEDOR = o.NOMPROVEEDOR;
+  NUMBULTOS = o.NUMBULTOS;
+  TIPO_ = o.TIPO_;
+  Numero = o.Numero;
+  NUMLINEAS = o.NUMLINEAS;
+  PORDTO = o.PORDTO;
+  PORRECFINANCIERO = o.PORRECFINANCIERO;
+  PORTES = o.PORTES;
+  IVAPORTES = o.IVAPORTES;
+  RECPORTES = o.RECPORTES;
+  RECARGO1 = o.RECARGO1;
+  RECARGO2 = o.RECARGO2;
+  RECARGO3 = o.RECARGO3;
+  REFERENCIA = o.REFERENCIA;
+  SUBTOTAL = o.SUBTOTAL;
+  FACTURADO = o.FACTURADO;
+  FINALIZADO = o.FINALIZADO;
+  STOCK = o.STOCK;
+  COBRADO = o.COBRADO;
+  OnCambio = o.OnCambio;
+  OnAntesCalcular = o.OnAntesCalcular;
+  LimpiarLineas();
+  for (const TLineaAlmacen* origen : o.Lineas) {
+    auto linea = std::make_unique<TLineaAlmacen>();
+    *linea = *origen;
+    linea->EntradaAlmacen = this;
+    linea->SalidaAlmacen = nullptr;
+    Lineas.Add(linea.release());
+  }
+  *FormaPago = *o.FormaPago;
+  IMPRETENCION = o.IMPRETENCION;
+  TOTALTASAS = o.TOTALTASAS;
+  TOTALIVA_TASAS = o.TOTALIVA_TASAS;
+  TOTALRECARGO_TASAS = o.TOTALRECARGO_TASAS;
+  *IvaImpEspecial = *o.IvaImpEspecial;
+  TOTALIMPESPECIAL = o.TOTALIMPESPECIAL;
+  IMPIVAIMPESPECIAL = o.IMPIVAIMPESPECIAL;
+  RECIMPESPECIAL = o.RECIMPESPECIAL;
+  return *this;
+}
+
+void TEntradaAlmacen::LimpiarLineas() { Lineas.Clear(); }
+
+std::string TEntradaAlmacen::GetDescripcion() { return Titulo("Albarán de Compra"); }
+
+void TEntradaAlmacen::LimpiarAnticipos() { Anticipos.Clear(); }
+
+void TEntradaAlmacen::LimpiarAnticiposAplicados() { AnticiposAplicados.Clear(); }
+
+}  // namespace qv::business

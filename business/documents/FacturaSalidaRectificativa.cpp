@@ -1,0 +1,9 @@
+#include "business/documents/FacturaSalidaRectificativa.h"
+
+namespace qv::business {
+
+TFacturaSalidaRectificativa::TFacturaSalidaRectificativa() { FRARECTIFICATIVA = true; }
+
+TFacturaSalidaRectificativa::~TFacturaSalidaRectificativa() = default;
+
+}  // namespace qv::business

@@ -1,0 +1,40 @@
+// TPresupuesto: the sales quote, a SALIDAALMACEN row of TIPO_ 8 built on the
+// sales delivery note, with a validity date, a delivery date, a quote state,
+// the ordered state of its lines and the prospect customer it was made for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "business/documents/AlbaranVenta.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TPosibleCliente;
+
+class TPresupuesto : public TAlbaranVenta {
+ public:
+  // TIPO_ 8, "Presupuesto Venta", "PRESV", "TPresupuesto"; moves no stock,
+  // is no delivery kind, COBRADO 0, keeps no served state but an ordered
+  // one; both dates and the quote state 0; a new empty prospect.
+  TPresupuesto();
+  // Frees the prospect, then the delivery-note part.
+  ~TPresupuesto() override;
+  TPresupuesto(const TPresupuesto&) = delete;
+  TPresupuesto& operator=(const TPresupuesto&) = delete;
+
+  qv::TDateTime FECHAVIGENCIA = 0;  // validity date; 0 = none (stored as NULL)
+  qv::TDateTime FECHAENTREGA = 0;   // promised delivery; 0 = none (NULL)
+  int16_t ESTADOPRESUPUESTO = 0;    // quote state; 1 once ordered
+  // The prospect the quote is for (POSIBLECLIENTE_); owned, never null.
+  std::unique_ptr<TPosibleCliente> PosibleCliente;
+
+  // "Presupuesto de Venta : %0.4d/%0.7d" with the series code and the number.
+  std::string GetDescripcion() override;
+
+  void SetEstadoPresupuesto(int16_t v) { ESTADOPRESUPUESTO = v; }
+};
+
+}  // namespace qv::business

@@ -1,0 +1,29 @@
+# The document base and its branches, the stock documents, the invoices,
+# shipping methods, line texts and the sales document list.
+list(APPEND QV_AREA_SOURCES
+  ConjuntoDocsVenta.cpp
+  Documento.cpp
+  DocumentoCompra.cpp
+  DocumentoVenta.cpp
+  EntradaAlmacen.cpp
+  FacturaEntradaAlmacen.cpp
+  FacturaSalidaAlmacen.cpp
+  FacturaSalidaRectificativa.cpp
+  FormaEnvio.cpp
+  SalidaAlmacen.cpp
+  Texto.cpp
+)
+
+qv_test(business_documents_base_tests
+  SOURCES
+    tests/ConjuntoDocsVentaTest.cpp
+    tests/DocumentoTest.cpp
+    tests/DocumentoVentaTest.cpp
+    tests/EntradaAlmacenTest.cpp
+    tests/FacturaEntradaAlmacenTest.cpp
+    tests/FacturaSalidaAlmacenTest.cpp
+    tests/FormaEnvioTest.cpp
+    tests/SalidaAlmacenTest.cpp
+    tests/TextoTest.cpp
+  LIBS business_all erp_testing
+)

@@ -1,0 +1,14 @@
+# Sales delivery notes, customer orders and sales quotes.
+list(APPEND QV_AREA_SOURCES
+  AlbaranVenta.cpp
+  PedidoCliente.cpp
+  Presupuesto.cpp
+)
+
+qv_test(business_documents_sales_tests
+  SOURCES
+    tests/AlbaranVentaTest.cpp
+    tests/PedidoClienteTest.cpp
+    tests/PresupuestoTest.cpp
+  LIBS business_all erp_testing
+)

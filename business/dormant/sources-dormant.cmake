@@ -1,0 +1,19 @@
+# Objects of the ERP library that neither program creates: the terminal
+# configuration, appointments, cash movements, direct invoices and transfer
+# lines.
+list(APPEND QV_AREA_SOURCES
+  Cita.cpp
+  ConfigFile.cpp
+  FacturaDirecta.cpp
+  LineaTransferencia.cpp
+  MovimientoCaja.cpp
+)
+
+qv_test(business_dormant_tests
+  SOURCES
+    tests/CitaTest.cpp
+    tests/ConfigFileTest.cpp
+    tests/DocumentosTest.cpp
+    tests/MovimientoCajaTest.cpp
+  LIBS business_all erp_testing
+)

@@ -1,0 +1,153 @@
+// TLineaVenta: the base line of every commercial document. Plain sales lines
+// are the lines of the point-of-sale ticket and POS invoice; the warehouse
+// line (TLineaAlmacen) derives from it. A line embeds the article it sells
+// (with the five reference objects the article points at: subfamily, family,
+// VAT type, unit and supplier, which the line creates and frees) and its
+// salesperson, may own a set menu, a kit and an applied offer, and points
+// back at the document that owns it without owning it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TArticulo;
+class TSubFamilia;
+class TFamilia;
+class TIva;
+class TMagnitud;
+class TProveedor;
+class TMenuTPV;
+class TKit;
+class TVendedor;
+class TDocumento;
+class TOferta;
+
+class TLineaVenta {
+ public:
+  // A new article and salesperson, the article's five reference objects
+  // created and attached (the subfamily's family is the line's family), no
+  // menu, kit, offer, cancelled line or documents; NUM_LIN -1, every amount,
+  // count and flag 0.
+  TLineaVenta();
+  // Frees the article's five reference objects, the menu, the kit and the
+  // offer, the salesperson and the article; never the documents nor the
+  // cancelled line.
+  virtual ~TLineaVenta();
+  TLineaVenta(const TLineaVenta&) = delete;
+  // Copies the article (its own deep copy into this line's article), NUM_LIN,
+  // the menu and the kit as new objects of the origin's class, the
+  // salesperson, the amounts and flags, both document pointers and the
+  // cancelled-line pointer (shared, not owned), ID_TERMINAL_LIN, a new offer
+  // of the origin's kind carrying only its code and promotion code,
+  // TFIDE_PUNTOS_CANJEADOS and CITA_. RAPEL_GENERADO, RAPEL_CODIGO and
+  // AfectadaOferta keep the target's values.
+  TLineaVenta& operator=(const TLineaVenta& o);
+
+  // The article sold; owned, never null.
+  std::unique_ptr<TArticulo> Articulo;
+  // The set menu the line sells; owned, may be null.
+  std::unique_ptr<TMenuTPV> MenuTPV;
+  bool EsMenu = false;
+  bool PARTEDEMENU = false;
+  // The combined article, pack or prepaid voucher the line sells; owned,
+  // may be null.
+  std::unique_ptr<TKit> Kit;
+  bool EsKit = false;
+  // The salesperson of the line; owned, never null.
+  std::unique_ptr<TVendedor> Vendedor;
+  std::string CONCEPTO;
+  double CANTIDAD = 0;
+  double PRECIO = 0;
+  double BASE = 0;
+  std::string COMENTARIO;
+  double IMPORTETOTAL = 0;
+  double DTO = 0;
+  double IMPDTO = 0;      // discount amount per unit
+  double IMPORTEDTO = 0;  // total discount of the line
+  qv::TDateTime HORA = 0;
+  double IVA = 0;
+  double IMPORTEIVA = 0;
+  double RECARGO = 0;
+  double IMPORTERECARGO = 0;
+  bool ENOFERTA = false;
+  bool INVITACION = false;
+  int32_t BULTOSLIN = 0;
+  bool COMANDAIMPRESA = false;
+  double UDS_COMANDA = 0;
+  int32_t NUM_LIN = -1;  // -1: never numbered
+  double CAJAS = 0;      // boxes of a ticket line
+  int32_t SERIE_TICKET = 0;
+  int32_t NUM_TICKET = 0;
+  bool TieneTicket = false;
+  double RAPEL_GENERADO = 0;
+  int32_t RAPEL_CODIGO = 0;
+  uint8_t ORDENVIADO = 0;
+  bool Aparcada = false;
+  uint8_t LIN_ANULADA = 0;
+  // The line of the same document that this line cancels; not owned.
+  TLineaVenta* LineaAnulada = nullptr;
+  std::string ID_TERMINAL_LIN;
+  bool AfectadaOferta = false;
+  int32_t TFIDE_PUNTOS_CANJEADOS = 0;
+  int32_t CITA_ = 0;
+  // The owning sales-side and purchase-side documents; not owned.
+  TDocumento* DocumentoVenta = nullptr;
+  TDocumento* DocumentoCompra = nullptr;
+  // The offer applied to the line; owned, may be null.
+  std::unique_ptr<TOferta> Oferta;
+  double PORCOMI = 0;
+  double IMPCOMI = 0;
+  std::string CODBARRAS;  // barcode of a ticket line
+
+  void SetConcepto(const std::string& v) { CONCEPTO = v; }
+  void SetCantidad(double v) { CANTIDAD = v; }
+  void SetPrecio(double v) { PRECIO = v; }
+  void SetBase(double v) { BASE = v; }
+  void SetComentario(const std::string& v) { COMENTARIO = v; }
+  void SetImporteTotal(double v) { IMPORTETOTAL = v; }
+  void SetDto(double v) { DTO = v; }
+  void SetImpDto(double v) { IMPDTO = v; }
+  void SetImporteDto(double v) { IMPORTEDTO = v; }
+  void SetHora(qv::TDateTime v) { HORA = v; }
+  void SetIva(double v) { IVA = v; }
+  void SetImporteIva(double v) { IMPORTEIVA = v; }
+  void SetRecargo(double v) { RECARGO = v; }
+  void SetImporteRecargo(double v) { IMPORTERECARGO = v; }
+  void SetEnOferta(bool v) { ENOFERTA = v; }
+  void SetInvitacion(bool v) { INVITACION = v; }
+  void SetBultosLin(int32_t v) { BULTOSLIN = v; }
+  // Besides the flag, UDS_COMANDA becomes CANTIDAD when set and 0 when
+  // cleared.
+  void SetComandaImpresa(bool v) {
+    COMANDAIMPRESA = v;
+    UDS_COMANDA = v ? CANTIDAD : 0;
+  }
+  void SetUdsComanda(double v) { UDS_COMANDA = v; }
+  void SetNumLin(int32_t v) { NUM_LIN = v; }
+  void SetPorComision(double v) { PORCOMI = v; }
+  void SetCodBarras(const std::string& v) { CODBARRAS = v; }
+  void SetCajas(double v) { CAJAS = v; }
+  void SetRapelGenerado(double v) { RAPEL_GENERADO = v; }
+  void SetRapelCodigo(int32_t v) { RAPEL_CODIGO = v; }
+  void SetOrdenEnviado(uint8_t v) { ORDENVIADO = v; }
+  void SetLinAnulada(uint8_t v) { LIN_ANULADA = v; }
+  std::string GetIdTerminalLin() const { return ID_TERMINAL_LIN; }
+  void SetIdTerminalLin(const std::string& v) { ID_TERMINAL_LIN = v; }
+  void SetTFidePuntosCanjeados(int32_t v) { TFIDE_PUNTOS_CANJEADOS = v; }
+
+ private:
+  // The article's reference objects, owned by the line and attached to the
+  // article by the constructor.
+  std::unique_ptr<TSubFamilia> subFamilia_;
+  std::unique_ptr<TFamilia> familia_;
+  std::unique_ptr<TIva> iva_;
+  std::unique_ptr<TMagnitud> magnitud_;
+  std::unique_ptr<TProveedor> proveedor_;
+};
+
+}  // namespace qv::business

@@ -1,0 +1,162 @@
+// TSerie: a numbering series of commercial documents, one row of SERIE. It
+// carries the issuer's fiscal identity, the series' accounting accounts, one
+// next-number counter per document kind (and first numbers for some kinds),
+// the report format and printer of each kind and a set of fiscal flags.
+// Every document and every till owns one series object; the series owns its
+// province and country objects and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "business/framework/ObjetoGestion.h"
+
+namespace qv::business {
+
+class TProvincia;
+class TPais;
+
+class TSerie : public TObjetoGestion {
+ public:
+  // Table SERIE, numeric key SERIE_, display name "Serie", object code
+  // "SERIE"; every field at its cleared value (see Limpiar), new flag on.
+  TSerie();
+  // Frees the province and the country.
+  ~TSerie() override;
+  TSerie(const TSerie&) = delete;
+  // Copies every field except SIGMOVIMIENTOCAJA, FmtUdsClienteArticulo and
+  // PrinterFmtUdsClienteArticulo, which keep their values; the province and
+  // the country through their own copies (into the receiver's objects).
+  TSerie& operator=(const TSerie& o);
+
+  int32_t SERIE_ = 0;
+  std::string PREFIJO;
+  std::string SUFIJO;
+  bool RECTIFICATIVA = false;
+  bool RETENCIONES = false;
+  std::string DESCRIPCION;
+  std::string NIF;
+  std::string NOMBRE_FISCAL;
+  std::string NOMBRE_COMERCIAL;
+  std::string DIRECCION;
+  std::string POBLACION;
+  // The province name as read from the row; writes take Provincia's name.
+  std::string PROVINCIA;
+  std::string CPOSTAL;
+  std::string EMAIL;
+  std::string WWW;
+  std::string TELEFONO1;
+  std::string TELEFONO2;
+  std::string FAX;
+  std::string CTACON_VENTAS;
+  std::string CTACON_IVA_REP;
+  std::string CTACON_RETENCIONES;
+  std::string CTACON_COMPRAS;
+  std::string CTACON_IVA_SOP;
+  std::string CTACON_RETEN_COMPRAS;
+  std::string REG_MERCANTIL;
+
+  // Counters (next numbers) and first numbers; 1 each after construction.
+  int32_t SIGUIENTETICKET = 1;
+  int32_t SIGUIENTEFACTURA = 1;
+  int32_t SIGFACTURACOMPRA = 1;
+  int32_t SIGALBARANVENTA = 1;
+  int32_t SIGALBARANCOMPRA = 1;
+  int32_t SIGPEDIDOVENTA = 1;
+  int32_t SIGPEDIDOCOMPRA = 1;
+  int32_t SIGPRESUPUESTOVENTA = 1;
+  int32_t SIGPRESUPUESTOCOMPRA = 1;
+  int32_t SIGPARTEENTRADA = 1;
+  int32_t SIGPARTESALIDA = 1;
+  int32_t SIGPARTETRANSFERENCIA = 1;
+  int32_t SIGPARTEINVENTARIO = 1;
+  int32_t SIGPARTEFABRICACION = 1;
+  int32_t INIFACTURAVENTA = 1;
+  int32_t INIFACTURACOMPRA = 1;
+  int32_t INIALBARANVENTA = 1;
+  int32_t INIALBARANCOMPRA = 1;
+  int32_t SIGMOVIMIENTOCAJA = 1;
+  int32_t SIGNUMCOMANDA = 1;
+  int32_t SIGORDENREPARACION = 1;
+  int32_t INIPEDIDOCLI = 1;
+  int32_t INIPEDIDOCOM = 1;
+  int32_t INIOFERTACOM = 1;
+  int32_t INIOFERTACLI = 1;
+
+  // Report format per document kind.
+  std::string FmtAlbaranVenta;
+  std::string FmtAlbaranCompra;
+  std::string FmtFacturaVenta;
+  std::string FmtFacturaCompra;
+  std::string FmtParteInventario;
+  std::string FmtParteSalida;
+  std::string FmtParteEntrada;
+  std::string FmtPedidoProveedor;
+  std::string FmtPedidoCliente;
+  std::string FmtPresupuestoVenta;
+  std::string FmtPropuestaCompra;
+  std::string FmtParteTransferencia;
+  std::string FmtFormulaFabricacion;
+  std::string FmtParteFabricacion;
+  std::string FmtOrdenReparacion;
+  std::string FmtUdsClienteArticulo;
+
+  // Printer per document kind.
+  std::string PrinterFmtAlbaranVenta;
+  std::string PrinterFmtAlbaranCompra;
+  std::string PrinterFmtFacturaVenta;
+  std::string PrinterFmtFacturaCompra;
+  std::string PrinterFmtParteInventario;
+  std::string PrinterFmtParteSalida;
+  std::string PrinterFmtParteEntrada;
+  std::string PrinterFmtPedidoProveedor;
+  std::string PrinterFmtParteTransferencia;
+  std::string PrinterFmtFormulaFabricacion;
+  std::string PrinterFmtParteFabricacion;
+  std::string PrinterFmtPedidoCliente;
+  std::string PrinterFmtPresupuestoVenta;
+  std::string PrinterFmtPropuestaCompra;
+  std::string PrinterFmtOrdenReparacion;
+  std::string PrinterFmtUdsClienteArticulo;
+
+  bool TASAS = false;
+  bool IMPESPECIALES = false;
+  std::string EAN13;
+  std::string FmtRecibo;
+  std::string PrinterFmtRecibo;
+  std::string FmtPagare;
+  std::string PrinterFmtPagare;
+  // The issuer's province (PROVINCIA_ is its code); owned, never null.
+  std::unique_ptr<TProvincia> Provincia;
+  // The issuer's country (PAIS_ is its code); owned, never null.
+  std::unique_ptr<TPais> Pais;
+  bool FIELDORA = false;
+  std::string IDDISPOSITIVO;
+  bool RetSobreTotal = false;
+  // The cash-accounting VAT criterion, one character; '\0' when the stored
+  // text is empty.
+  char CRITERIOCAJA = 'N';
+  std::string TEXTORGPD;
+
+  // Code 0, texts empty, flags false, counters and first numbers 1,
+  // CRITERIOCAJA 'N', province and country cleared; new on, modified and
+  // updated off.
+  void Limpiar() override;
+  // Reads the current row (see the .cpp for the column groups): a missing
+  // column of the fixed part raises; the two optional groups stop silently
+  // at their first missing column. Sets updated on, new and modified off.
+  void LeerCampos(TDataSet* dataset) override;
+  // SERIE_ as an integer.
+  Variant GetClave() override;
+  void SetClave(Variant clave) override;
+  // DESCRIPCION.
+  std::string GetDescripcion() override;
+  // Always empty.
+  std::string GetImagen() override;
+
+  // Sets SERIE_ and nothing else.
+  void SetSerie(int32_t serie) { SERIE_ = serie; }
+};
+
+}  // namespace qv::business

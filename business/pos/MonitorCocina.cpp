@@ -1,0 +1,88 @@
+#include "business/pos/MonitorCocina.h"
+
+namespace qv::business {
+
+namespace {
+
+void FuentePorDefecto(qv::TFont& f) {
+  f.Name = TMonitorCocina::kFuenteNombre;
+  f.Size = TMonitorCocina::kFuenteTamano;
+  f.Color = TMonitorCocina::kColorTextoVentana;
+  f.Style.Clear();
+}
+
+}  // namespace
+
+TMonitorCocina::TMonitorCocina() {
+  Tabla = "MONITORCOCINA";
+  CamposClave = "CODMON_";
+  ClaveNumerica = 0;
+  NombreObjeto = "Monitor Cocina";
+  CodigoObjeto = "MONCOC";
+  TablaRutas = "ARTMONITOR";
+  // Limpiar gives the fonts their defaults and marks the monitor new. Called
+  // here the override runs: the monitor part is already built.
+  TMonitorCocina::Limpiar();
+}
+
+TMonitorCocina::~TMonitorCocina() = default;
+
+TMonitorCocina& TMonitorCocina::operator=(const TMonitorCocina& o) {
+  if (this == &o) return *this;
+  Codigo = o.Codigo;
+  Descripcion = o.Descripcion;
+  Modo = o.Modo;
+  AnchoComanda = o.AnchoComanda;
+  TipoAviso = o.TipoAviso;
+  PathSonidoAviso = o.PathSonidoAviso;
+  TextoTtsAviso = o.TextoTtsAviso;
+  UltHoraFinal = o.UltHoraFinal;
+  FuenteCabecera.Assign(o.FuenteCabecera);
+  FuenteContenido.Assign(o.FuenteContenido);
+  LimpiarArticulos();
+  return *this;
+}
+
+void TMonitorCocina::Limpiar() {
+  Modo = 0;
+  TipoAviso = 1;
+  PathSonidoAviso.clear();
+  TextoTtsAviso.clear();
+  UltHoraFinal = 4;
+  FuentePorDefecto(FuenteCabecera);
+  FuentePorDefecto(FuenteContenido);
+  TDispositivoSalida::Limpiar();
+}
+
+void TMonitorCocina::LeerCampos(TDataSet* dataset) {
+  Limpiar();
+  auto entero = [dataset](const char* columna) {
+    return static_cast<int16_t>(dataset->FieldByName(columna).AsInteger());
+  };
+  Codigo = dataset->FieldByName("CODMON_").AsString();
+  Descripcion = dataset->FieldByName("DESCMON").AsString();
+  Modo = entero("MODO");
+  AnchoComanda = entero("ANCHOCOMANDA");
+  TipoAviso = entero("TIPOAVISO");
+  PathSonidoAviso = dataset->FieldByName("PATHSONIDOAVISO").AsString();
+  TextoTtsAviso = dataset->FieldByName("TEXTOTTSAVISO").AsString();
+  MaxTiempoPreparacion = entero("MAXTIEMPOPREPARACION");
+  IdxVoice = entero("IDXVOICE");
+  UltHoraFinal = entero("ULTHORAFINAL");
+  if (UltHoraFinal < 1) UltHoraFinal = 4;
+  auto fuente = [dataset](qv::TFont& f, const char* nombre, const char* color, const char* tamano) {
+    const std::string n = dataset->FieldByName(nombre).AsString();
+    if (n.empty()) return;
+    f.Name = n;
+    f.Color = dataset->FieldByName(color).AsInteger();
+    f.Size = dataset->FieldByName(tamano).AsInteger();
+    f.Style.Clear();
+  };
+  fuente(FuenteCabecera, "HEADERFONTNAME", "HEADERFONTCOLOR", "HEADERFONTSIZE");
+  fuente(FuenteContenido, "CONTENTFONTNAME", "CONTENTFONTCOLOR", "CONTENTFONTSIZE");
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+}
+
+}  // namespace qv::business

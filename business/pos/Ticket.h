@@ -1,0 +1,92 @@
+// TTicket: the point-of-sale ticket, a TICKET row with its sale lines in
+// LINEAVENTA, its split payment in TICKET_FP and, when part of it is sold on
+// account, one point-of-sale due date; also the state it carries while it
+// stands for a parked ticket (TICKET_APARCADO, kitchen orders) or was taken
+// from one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "business/documents/DocumentoVenta.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TObjetoGestion;
+class TVencimientoTPV;
+
+class TTicket : public TDocumentoVenta {
+ public:
+  // NombreClase "TTicket", an empty line list and an empty split payment; no
+  // TicketBAI record and no due date; printed.
+  TTicket();
+  // Frees the lines and their list, the due date, the TicketBAI record and
+  // the split payment.
+  ~TTicket() override;
+
+  qv::TDateTime FECHAAPERTURA = 0;  // FECHAAPERTURA, when the ticket was opened
+  float MARVINO = 0;                // MARVINO, amount charged to a hotel room
+  std::string HABITACION_MARVINO;   // HABITACION_MARVINO, the hotel room
+  bool IMPRESO = true;              // IMPRESO ('S'/'N')
+  bool IMPRESOBORRADOR = false;     // IMPRESOBORRADOR of a parked ticket
+  // True while the ticket stands for a parked ticket of the database.
+  bool Aparcado = false;
+  int32_t NUMCOMANDA = 0;           // NUMCOMANDA, kitchen-order number
+  std::string REFERENCIA;           // REFERENCIA
+  qv::TDateTime HORAIMPCUENTA = 0;  // HORAIMPCUENTA, when the bill was printed
+  qv::TDateTime HORAENVORDEN = 0;   // HORAENVORDEN of a parked ticket
+  // Highest ESTADO_PREP of the parked ticket's kitchen-order lines; "0" when
+  // there is none.
+  std::string ESTADO_PREP = "0";
+  std::string ID;              // ID, the GUID across parked and stored forms
+  std::string TPVPC_CECABANK;  // TPVPC_CECABANK, card-terminal data
+  // Due date of the amount sold on account; owned, null when none.
+  std::unique_ptr<TVencimientoTPV> Vencimiento;
+  // The stored ticket a parked ticket became (TICKET_DEF, SERIE_DEF).
+  int32_t TICKET_DEF = 0;
+  int32_t SERIE_DEF = 0;
+  // Key of the parked row the ticket was loaded from (TICKET_, SERIE_, CAJA_
+  // of TICKET_APARCADO); 0 when it was not.
+  int32_t TicketAparcado = 0;
+  int32_t SerieAparcado = 0;
+  int32_t CajaAparcado = 0;
+  int16_t MAXORDENVIADO = 0;       // MAXORDENVIADO, highest course sent
+  bool ValidadoAparcado = false;   // VALIDADO of the parked row
+  // A record the caller attaches, keyed by series and ticket number; not
+  // owned.
+  TObjetoGestion* RegistroVinculado = nullptr;
+
+  // Frees every line and empties the list.
+  void LimpiarLineas() override;
+  // A ticket gives no caption.
+  std::string GetDescripcion() override;
+  // Resets the whole ticket: lines, due date and TicketBAI record freed;
+  // amounts, dates, number, shift, parked and definitive keys zeroed; texts
+  // emptied; till, salesperson and customer cleared; the locator back to a
+  // cleared locator with no code nor kind; printed, not validated, not
+  // parked, preparation state "0".
+  void Limpiar() override;
+
+  // The number of lines of the list that are not empty.
+  int32_t ContarLineas() const;
+  // The line at index of the list (may be empty); EListError outside it.
+  TLineaVenta* GetLinea(int32_t index) const;
+
+  void SetMarvino(float v) { MARVINO = v; }
+  void SetHabitacionMarvino(const std::string& v) { HABITACION_MARVINO = v; }
+  void SetAparcado(bool v) { Aparcado = v; }
+  void SetNumComanda(int32_t v) { NUMCOMANDA = v; }
+  void SetTicketDefinitivo(int32_t v) { TICKET_DEF = v; }
+  void SetSerieDefinitiva(int32_t v) { SERIE_DEF = v; }
+  void SetTicketAparcado(int32_t v) { TicketAparcado = v; }
+  void SetSerieAparcado(int32_t v) { SerieAparcado = v; }
+  void SetCajaAparcado(int32_t v) { CajaAparcado = v; }
+  void SetValidadoAparcado(bool v) { ValidadoAparcado = v; }
+  bool GetValidadoAparcado() const { return ValidadoAparcado; }
+  void SetReferencia(const std::string& v) { REFERENCIA = v; }
+  void SetId(const std::string& v) { ID = v; }
+};
+
+}  // namespace qv::business

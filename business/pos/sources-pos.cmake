@@ -1,0 +1,24 @@
+# Point of sale: tills and shifts, locators, departments, sale types,
+# output devices, TicketBAI records, set menus, tickets and invoices.
+list(APPEND QV_AREA_SOURCES
+  Caja.cpp
+  Departamento.cpp
+  DispositivoSalida.cpp
+  FacturaTPV.cpp
+  Localizador.cpp
+  MenuTPV.cpp
+  MonitorCocina.cpp
+  Ticket.cpp
+  TicketBai.cpp
+  TipoVenta.cpp
+  Turno.cpp
+)
+
+qv_test(business_pos_pos_tests
+  SOURCES
+    tests/DispositivosTest.cpp
+    tests/DocumentosTPVTest.cpp
+    tests/MenuTPVTest.cpp
+    tests/PosMaestrosTest.cpp
+  LIBS business_all erp_testing
+)

@@ -1,0 +1,172 @@
+// TProveedor: the ERP supplier, one row of PROVEEDOR keyed by the text code
+// PROVEEDOR_, with its contact persons (CONTACTOPROV). It owns its payment
+// terms, its own and its payment bank account (each with a bank of its own),
+// its payables portfolio, its salesperson and its contacts; province and
+// country are embedded values. TRefProveedor is one row of REFSPROVEEDOR: a
+// supplier's own reference for an article, held in the article's list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "business/framework/ObjectList.h"
+#include "business/framework/ObjetoGestion.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+class TArticulo;
+class TBanco;
+class TCarteraPagos;
+class TContactoProveedor;
+class TCuentaBancaria;
+class TFormaPago;
+class TPais;
+class TPosibleProveedor;
+class TProvincia;
+class TVendedor;
+
+class TProveedor : public TObjetoGestion {
+ public:
+  // Builds every owned object; touches no database.
+  TProveedor();
+  // Frees the payment terms, the own account's bank and the account, the
+  // payment account's bank and the account, the portfolio, the salesperson
+  // and the contacts.
+  ~TProveedor() override;
+  TProveedor(const TProveedor&) = delete;
+  // Copies every field (INTST_TIPO included) and assigns the salesperson,
+  // the payment terms, both bank accounts with their banks, the province and
+  // the country; the contacts, the portfolio and the base state stay.
+  TProveedor& operator=(const TProveedor& o);
+
+  // PROVINCIA_ is its code, its name is what a write stores in PROVINCIA;
+  // it owns a country of its own. Never null.
+  std::unique_ptr<TProvincia> Provincia;
+  // PAIS_ is its code; its name is what a write stores in PAIS. Never null.
+  std::unique_ptr<TPais> Pais;
+
+  // ---- fields, in the order of the record ----
+  std::string PROVEEDOR_;  // at most 8 characters
+  std::string NOMBRE;
+  std::string NIF;
+  std::string DIRECCION;
+  std::string POBLACION;
+  std::string PROVINCIA;  // province name as read from the row
+  std::string CPOSTAL;
+  std::string PAIS;  // country name as read from the row
+  std::string TLFFIJO;
+  std::string TLFMOVIL;
+  std::string FAX;
+  std::string EMAIL;
+  std::string WWW;
+  char CEE = 'N';
+  std::string OBSERVACIONES;
+  int32_t TIPOIVA = 1;
+  double DTO = 0;
+  std::string CTACON;
+  std::string TIPOOPER;
+  char ACTIVO = 'S';
+  qv::TDateTime FECHAALTA = 0;
+  double DEBE = 0;
+  double HABER = 0;
+  double SALDO = 0;
+  int16_t DIAPAGO1 = 0;
+  int16_t DIAPAGO2 = 0;
+  int16_t DIAPAGO3 = 0;
+  double RECFINANCIERO = 0;
+  std::string OBS_ESTADO;
+  double PORRETENCION = 0;
+  int32_t TIPORETENCION = 0;
+  double LIMITECOMPRA = 0;
+  double PORIMPESPECIAL = 0;
+  std::string CTACONANTICIPOS;
+  double ANTICIPOS = 0;
+  bool PRVVALIDADO = false;
+  std::string PATH_CARPETA_DOCUMENTACION;
+  std::string INTST_CONDICIONES_;
+  int32_t INTST_NATURALEZA_ = 0;
+  int32_t INTST_TRANSPORTE_ = 0;
+  int32_t INTST_PUERTO_ = 0;
+  int32_t INTST_REG_ = 0;
+  // The Intrastat flow as a character code: 0 until a row is read, then
+  // 'I'; Limpiar leaves it.
+  int32_t INTST_TIPO = 0;
+  char CONTROL_RIESGO = 'N';
+  char CONTROL_RIESGO_EN = 'F';
+  char CRITERIOCAJA = 'N';
+
+  // ---- owned objects, created by the constructor, never null ----
+  std::unique_ptr<TFormaPago> FormaPago;  // FORMAPAGO_
+  // ENTIDAD, SUCURSAL (its bank) and CUENTA_; the supplier owns the bank,
+  // the account only refers to it.
+  std::unique_ptr<TCuentaBancaria> CuentaBancaria;
+  std::unique_ptr<TBanco> BancoCuenta;
+  // ENTIDAD_PAGO, SUCURSAL_PAGO (its bank) and CUENTA_PAGO.
+  std::unique_ptr<TCuentaBancaria> CuentaBancariaPago;
+  std::unique_ptr<TBanco> BancoCuentaPago;
+  // Given this supplier as its owner.
+  std::unique_ptr<TCarteraPagos> CarteraPagos;
+  std::unique_ptr<TVendedor> Vendedor;  // VENDEDOR_PRO
+  TObjectList<TContactoProveedor> Contactos;  // CONTACTOPROV
+
+  // Back to a new supplier: CEE 'N', TIPOIVA 1, TIPOOPER "01", ACTIVO 'S',
+  // FECHAALTA now, the rest empty or 0 (INTST_TIPO stays); province,
+  // country, payment terms (code 0), salesperson, both accounts with their
+  // banks and the portfolio cleared; the contacts freed. New 1, modified 0,
+  // updated 0.
+  void Limpiar() override;
+  // Reads the row (the optional columns VENDEDOR_PRO,
+  // PATH_CARPETA_DOCUMENTACION, the INTST_ ones and CRITERIOCAJA only when
+  // present; the province and country part ignores its failures); the
+  // payment terms, the own account and its bank read the same row;
+  // INTST_TIPO becomes 'I'. Updated 1, new 0, modified 0, also after a
+  // failure, which ends the read with the fields read so far.
+  void LeerCampos(TDataSet* dataset) override;
+  // PROVEEDOR_ as text.
+  Variant GetClave() override;
+  void SetClave(Variant clave) override;
+  // NOMBRE.
+  std::string GetDescripcion() override;
+  // Always empty.
+  std::string GetImagen() override;
+
+  // Fills the identity and contact fields, the salesperson, the province
+  // and the country from a prospect; FECHAALTA becomes today (no time).
+  TProveedor& AsignarPosibleProveedor(const TPosibleProveedor& p);
+
+  // Frees every contact; returns how many there were.
+  int32_t LimpiarContactos();
+
+  void SetCodigo(const std::string& v) { PROVEEDOR_ = v; }
+  void SetNombre(const std::string& v) { NOMBRE = v; }
+  void SetCuentaContable(const std::string& v) { CTACON = v; }
+  void SetFechaAlta(qv::TDateTime v) { FECHAALTA = v; }
+  void SetSaldo(double v) { SALDO = v; }
+  void SetCuentaAnticipos(const std::string& v) { CTACONANTICIPOS = v; }
+  void SetIntstCondiciones(const std::string& v) { INTST_CONDICIONES_ = v; }
+  void SetIntstNaturaleza(int32_t v) { INTST_NATURALEZA_ = v; }
+  void SetIntstTransporte(int32_t v) { INTST_TRANSPORTE_ = v; }
+  void SetIntstPuerto(int32_t v) { INTST_PUERTO_ = v; }
+  void SetIntstReg(int32_t v) { INTST_REG_ = v; }
+};
+
+// A supplier's reference for an article. The owning article is attached by
+// whoever holds the reference and never freed here.
+class TRefProveedor {
+ public:
+  TRefProveedor() = default;
+  ~TRefProveedor() = default;
+  TRefProveedor(const TRefProveedor&) = delete;
+  TRefProveedor& operator=(const TRefProveedor&) = delete;
+
+  std::string ARTICULO_;
+  std::string PROVEEDOR_;
+  std::string REFARTICULO_;  // the supplier's own reference
+  TArticulo* Articulo = nullptr;  // not owned
+
+  void SetArticulo(TArticulo* v) { Articulo = v; }
+};
+
+}  // namespace qv::business

@@ -1,0 +1,45 @@
+// TCuentaBancaria: a bank account, a row of CUENTABANCARIA keyed by the
+// entity and branch of its bank and the account number, with check digits,
+// ledger account, own-account flag and IBAN. The entity and branch are those
+// of the bank the account points to, which the account never owns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "business/framework/ObjetoGestion.h"
+
+namespace qv::business {
+
+class TBanco;
+
+class TCuentaBancaria : public TObjetoGestion {
+ public:
+  TCuentaBancaria();
+  // Never frees the bank.
+  ~TCuentaBancaria() override;
+  TCuentaBancaria(const TCuentaBancaria&) = delete;
+  // Copies number, check digits, ledger account, own-account flag and IBAN;
+  // the target keeps its own bank.
+  TCuentaBancaria& operator=(const TCuentaBancaria& o);
+
+  int32_t DC = 0;            // DC
+  // CUENTA_: a whole number held in a double (ten-digit numbers are exact).
+  double Cuenta = 0;
+  std::string CtaContable;   // CTACONTABLE
+  bool Propia = false;       // PROPIA: "S" true
+  std::string IBAN;          // IBAN
+  // The bank (ENTIDAD, SUCURSAL); not owned. The holder sets it.
+  TBanco* Banco = nullptr;
+
+  // Zero, false and empty; the bank stays. new = 1, modified = 0, updated = 0.
+  void Limpiar() override;
+  // Each column only when present; the ledger account from "ctacontable1"
+  // (the second CTACONTABLE of a join) when there is one, else from
+  // "ctacontable". The bank is not touched.
+  void LeerCampos(TDataSet* dataset) override;
+
+  double GetCuenta() const { return Cuenta; }
+};
+
+}  // namespace qv::business

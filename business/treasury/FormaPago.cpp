@@ -1,0 +1,128 @@
+#include "business/treasury/FormaPago.h"
+
+#include "business/treasury/Banco.h"
+#include "business/treasury/CuentaBancaria.h"
+
+namespace qv::business {
+
+namespace {
+
+// The first character of a text column; the zero character when empty.
+char PrimerCaracter(const qv::db::TField& f) {
+  const std::string s = f.AsString();
+  return s.empty() ? '\0' : s[0];
+}
+
+// Reads an integer column into a 16-bit field when the dataset has it.
+void LeerInt16(TDataSet* ds, const std::string& nombre, int16_t& destino) {
+  if (auto* f = ds->FindField(nombre)) destino = static_cast<int16_t>(f->AsInteger());
+}
+
+// Entity, branch and number of one account of the row: a missing or NULL
+// entity clears the bank, a missing or NULL number clears the account, a
+// missing or NULL branch leaves the branch.
+void LeerCuenta(TDataSet* ds, const std::string& sufijo, TBanco& banco, TCuentaBancaria& cuenta) {
+  auto* entidad = ds->FindField("entidad_" + sufijo);
+  if (entidad != nullptr && !entidad->IsNull()) {
+    banco.Entidad = entidad->AsInteger();
+  } else {
+    banco.Limpiar();
+  }
+  auto* sucursal = ds->FindField("sucursal_" + sufijo);
+  if (sucursal != nullptr && !sucursal->IsNull()) banco.Sucursal = sucursal->AsInteger();
+  auto* numero = ds->FindField("cuenta_" + sufijo);
+  if (numero != nullptr && !numero->IsNull()) {
+    cuenta.Cuenta = numero->AsDouble();
+  } else {
+    cuenta.Limpiar();
+  }
+}
+
+}  // namespace
+
+TFormaPago::TFormaPago() {
+  Tabla = "FORMAPAGO";
+  CamposClave = "FORMAPAGO_";
+  ClaveNumerica = 1;
+  NombreObjeto = "Forma Pago";
+  CodigoObjeto = "FRMPAG";
+  CuentaCobro = std::make_unique<TCuentaBancaria>();
+  BancoCobro = std::make_unique<TBanco>();
+  CuentaCobro->Banco = BancoCobro.get();
+  CuentaPago = std::make_unique<TCuentaBancaria>();
+  BancoPago = std::make_unique<TBanco>();
+  CuentaPago->Banco = BancoPago.get();
+}
+
+TFormaPago::~TFormaPago() {
+  BancoPago.reset();
+  CuentaPago.reset();
+  BancoCobro.reset();
+  CuentaCobro.reset();
+}
+
+TFormaPago& TFormaPago::operator=(const TFormaPago& o) {
+  if (this == &o) return *this;
+  Codigo = o.Codigo;
+  Descripcion = o.Descripcion;
+  NVencimientos = o.NVencimientos;
+  TipoPago = o.TipoPago;
+  TipoImportes = o.TipoImportes;
+  VtosAlFra = o.VtosAlFra;
+  EstadoRecibos = o.EstadoRecibos;
+  Dias = o.Dias;
+  Porcentajes = o.Porcentajes;
+  *CuentaPago = *o.CuentaPago;
+  *CuentaCobro = *o.CuentaCobro;
+  CtaContable = o.CtaContable;
+  return *this;
+}
+
+void TFormaPago::Limpiar() {
+  Codigo = 0;
+  Descripcion.clear();
+  NVencimientos = 0;
+  TipoPago = "CH";
+  TipoImportes = 'I';
+  VtosAlFra = 'F';
+  EstadoRecibos = 'N';
+  Dias.fill(0);
+  Porcentajes.fill(0);
+  CuentaPago->Limpiar();
+  BancoPago->Limpiar();
+  CuentaCobro->Limpiar();
+  BancoCobro->Limpiar();
+  TPV = false;
+  CtaContable.clear();
+  Nuevo = 1;
+  Modificado = 0;
+  Actualizado = 0;
+}
+
+void TFormaPago::LeerCampos(TDataSet* dataset) {
+  LeerInt16(dataset, "formapago_", Codigo);
+  if (auto* f = dataset->FindField("descripcion")) Descripcion = f->AsString();
+  LeerInt16(dataset, "nvencimientos", NVencimientos);
+  if (auto* f = dataset->FindField("tipopago")) TipoPago = f->AsString();
+  if (auto* f = dataset->FindField("tipoimportes")) TipoImportes = PrimerCaracter(*f);
+  if (auto* f = dataset->FindField("vtos_al_fra")) VtosAlFra = PrimerCaracter(*f);
+  if (auto* f = dataset->FindField("estadorecibos")) EstadoRecibos = PrimerCaracter(*f);
+  for (size_t i = 0; i < Dias.size(); ++i) {
+    LeerInt16(dataset, "dia" + std::to_string(i + 1), Dias[i]);
+    LeerInt16(dataset, "por" + std::to_string(i + 1), Porcentajes[i]);
+  }
+  LeerCuenta(dataset, "pago", *BancoPago, *CuentaPago);
+  LeerCuenta(dataset, "cobro", *BancoCobro, *CuentaCobro);
+  if (auto* f = dataset->FindField("TPV")) TPV = f->AsInteger() != 0;
+  if (auto* f = dataset->FindField("CTACONTABLE")) CtaContable = f->AsString();
+  if (TPV) NVencimientos = 0;
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+}
+
+Variant TFormaPago::GetClave() { return Variant(Codigo); }
+void TFormaPago::SetClave(Variant clave) { Codigo = static_cast<int16_t>(clave.ToInt()); }
+std::string TFormaPago::GetDescripcion() { return Descripcion; }
+
+}  // namespace qv::business
