@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "business/framework/Seguimiento.h"
 #include "business/framework/tests/TestObjects.h"
@@ -49,27 +50,29 @@ TEST(SeguimientoTest, NoteReadsOnlyTheColumnsTheRowHas) {
 TEST(SeguimientoTest, CashCountStartsAndResetsAtZero) {
   TRecuentoSaldoFinal r;
   using Setter = void (TRecuentoSaldoFinal::*)(int32_t);
-  const Setter setters[] = {
-      &TRecuentoSaldoFinal::SetCant001C, &TRecuentoSaldoFinal::SetCant002C,
-      &TRecuentoSaldoFinal::SetCant005C, &TRecuentoSaldoFinal::SetCant010C,
-      &TRecuentoSaldoFinal::SetCant020C, &TRecuentoSaldoFinal::SetCant050C,
-      &TRecuentoSaldoFinal::SetCant001E, &TRecuentoSaldoFinal::SetCant002E,
-      &TRecuentoSaldoFinal::SetCant005E, &TRecuentoSaldoFinal::SetCant010E,
-      &TRecuentoSaldoFinal::SetCant020E, &TRecuentoSaldoFinal::SetCant050E,
-      &TRecuentoSaldoFinal::SetCant100E, &TRecuentoSaldoFinal::SetCant200E,
-      &TRecuentoSaldoFinal::SetCant500E};
-  const int32_t* counts[] = {&r.Cant001C, &r.Cant002C, &r.Cant005C, &r.Cant010C, &r.Cant020C,
-                             &r.Cant050C, &r.Cant001E, &r.Cant002E, &r.Cant005E, &r.Cant010E,
-                             &r.Cant020E, &r.Cant050E, &r.Cant100E, &r.Cant200E, &r.Cant500E};
-  for (int i = 0; i < 15; ++i) {
-    EXPECT_EQ(*counts[i], 0);
-    (r.*setters[i])(i + 1);
+  using Count = int32_t TRecuentoSaldoFinal::*;
+  struct Denomination {
+    Setter set;
+    Count count;
+  };
+  using R = TRecuentoSaldoFinal;
+  const std::vector<Denomination> denominations = {
+      {&R::SetCant001C, &R::Cant001C}, {&R::SetCant002C, &R::Cant002C}, {&R::SetCant005C, &R::Cant005C},
+      {&R::SetCant010C, &R::Cant010C}, {&R::SetCant020C, &R::Cant020C}, {&R::SetCant050C, &R::Cant050C},
+      {&R::SetCant001E, &R::Cant001E}, {&R::SetCant002E, &R::Cant002E}, {&R::SetCant005E, &R::Cant005E},
+      {&R::SetCant010E, &R::Cant010E}, {&R::SetCant020E, &R::Cant020E}, {&R::SetCant050E, &R::Cant050E},
+      {&R::SetCant100E, &R::Cant100E}, {&R::SetCant200E, &R::Cant200E}, {&R::SetCant500E, &R::Cant500E}};
+  for (size_t i = 0; i < denominations.size(); ++i) {
+    EXPECT_EQ(r.*denominations[i].count, 0);
+    (r.*denominations[i].set)(static_cast<int32_t>(i + 1));
   }
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(*counts[i], i + 1) << "denomination " << i;
+  for (size_t i = 0; i < denominations.size(); ++i) {
+    EXPECT_EQ(r.*denominations[i].count, static_cast<int32_t>(i + 1)) << "denomination " << i;
+  }
   r.Importe = 12.5;
   r.Dato = 3;
   r.Limpiar();
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(*counts[i], 0);
+  for (const auto& d : denominations) EXPECT_EQ(r.*d.count, 0);
   EXPECT_EQ(r.Importe, 0);
   EXPECT_EQ(r.Dato, 0);
 }
