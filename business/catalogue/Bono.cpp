@@ -28,6 +28,7 @@ TBono& TBono::operator=(const TBono& o) {
 
 void TBono::PonerDefectosArticulo() {
   TArticulo* a = GetArticulo();
+  if (a == nullptr) return;
   a->SetCodigo("");
   a->SetNombre("");
   a->Familia->SetCodigo("");
@@ -39,7 +40,7 @@ void TBono::PonerDefectosArticulo() {
 
 void TBono::Limpiar() {
   TPack::Limpiar();
-  GetArticulo()->Limpiar();
+  if (TArticulo* a = GetArticulo()) a->Limpiar();
   PonerDefectosArticulo();
   DiasCaducidad = 0;
   FechaCaducidad = 0;
@@ -78,6 +79,12 @@ void TBono::LeerCampos(TDataSet* dataset) {
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
+}
+
+void TBono::LeerCabecera(TDataSet* dataset) {
+  Codigo = dataset->FieldByName("BONO_").AsString();
+  Nombre = dataset->FieldByName("NOMBRE").AsString();
+  DiasCaducidad = dataset->FieldByName("DIASCADUCIDAD").AsInteger();
 }
 
 }  // namespace qv::business

@@ -49,6 +49,9 @@ class TBono : public TPack {
   // DOCVENTA, SERIE_, NUMDOC, DELEGACION and OBSERVACIONES. Flags new 0,
   // modified 0, updated 1.
   void LeerCampos(TDataSet* dataset) override;
+  // BONO_ and NOMBRE into the voucher's own code and name (the article
+  // stays) and DIASCADUCIDAD; the flags stay.
+  void LeerCabecera(TDataSet* dataset) override;
 
   void SetDiasCaducidad(int32_t v) { DiasCaducidad = v; }
   void SetIdCliBono(int32_t v) { IdCliBono = v; }

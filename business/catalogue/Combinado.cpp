@@ -25,6 +25,7 @@ TCombinado::~TCombinado() {
 
 void TCombinado::PonerDefectosArticulo() {
   TArticulo* a = GetArticulo();
+  if (a == nullptr) return;
   a->SetCodigo("");
   a->SetNombre("");
   a->Familia->SetCodigo("COM");
@@ -35,7 +36,7 @@ void TCombinado::PonerDefectosArticulo() {
 }
 
 void TCombinado::Limpiar() {
-  GetArticulo()->Limpiar();
+  if (TArticulo* a = GetArticulo()) a->Limpiar();
   PonerDefectosArticulo();
   Propiedad.Limpiar();
   ValorPropiedad.SetValor("");
@@ -54,9 +55,19 @@ void TCombinado::LeerCampos(TDataSet* dataset) {
   } else {
     SetNombre(dataset->FieldByName("NOMBRE").AsString());
   }
-  if (auto* f = dataset->FindField("CODARTBASE")) GetArticulo()->SetCodigo(f->AsString());
+  if (auto* f = dataset->FindField("CODARTBASE"); f != nullptr && GetArticulo() != nullptr) {
+    GetArticulo()->SetCodigo(f->AsString());
+  }
   if (auto* f = dataset->FindField("PROPIEDAD_")) Propiedad.SetCodigo(f->AsString());
   if (auto* f = dataset->FindField("VALOR_PROP")) ValorPropiedad.SetValor(f->AsString());
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+}
+
+void TCombinado::LeerCabecera(TDataSet* dataset) {
+  Codigo = dataset->FieldByName("COMBINADO_").AsString();
+  Nombre = dataset->FieldByName("NOMBRE").AsString();
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
@@ -67,7 +78,9 @@ TCombinado* TCombinado::Copiar(const TCombinado& o) {
   SetCodigo(o.Codigo);
   SetNombre(o.Nombre);
   SetPrecio(o.GetPrecio());
-  *GetArticulo() = *o.GetArticulo();
+  TArticulo* a = GetArticulo();
+  const TArticulo* oa = o.GetArticulo();
+  if (a != nullptr && oa != nullptr) *a = *oa;
   LimpiarComponentes();
   for (int32_t i = 0; i < o.NumComponentes(); ++i) *NuevoComponente() = *o.GetComponente(i);
   ValorPropiedad = o.ValorPropiedad;

@@ -37,6 +37,9 @@ class TCombinado : public TKit {
   // CODARTBASE (the article's code alone), PROPIEDAD_ (the property's code)
   // and VALOR_PROP (the value text). Flags new 0, modified 0, updated 1.
   void LeerCampos(TDataSet* dataset) override;
+  // COMBINADO_ and NOMBRE into the kit's own code and name (the article
+  // stays); flags new 0, modified 0, updated 1.
+  void LeerCabecera(TDataSet* dataset) override;
   // Takes O's code, name and price, a copy of O's article, deep copies of
   // O's components (each with five new sub-objects), O's property value and
   // property; returns this object.

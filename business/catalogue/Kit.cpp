@@ -33,6 +33,8 @@ Variant TKit::GetClave() { return Variant(Codigo); }
 void TKit::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TKit::GetDescripcion() { return Nombre; }
 
+void TKit::LeerCabecera(TDataSet* /*dataset*/) {}
+
 void TKit::SetCodigo(const std::string& v) {
   Codigo = v;
   if (TArticulo* a = GetArticulo()) a->SetCodigo(v);

@@ -45,6 +45,10 @@ class TKit : public TObjetoGestion {
   // The name.
   std::string GetDescripcion() override;
 
+  // Reads the concrete kit's header columns (code and name of its own
+  // table) from a dataset row; nothing here.
+  virtual void LeerCabecera(TDataSet* dataset);
+
   // Kit code and the article's code.
   void SetCodigo(const std::string& v);
   // Kit name and the article's name.

@@ -2,6 +2,7 @@
 
 #include "business/catalogue/Almacen.h"
 #include "business/commercial/Vendedor.h"
+#include "business/dormant/MovimientoCaja.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Turno.h"
 #include "business/treasury/ImportesFP.h"

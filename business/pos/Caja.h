@@ -19,6 +19,7 @@ class TAlmacen;
 class TSerie;
 class TVendedor;
 class TConjuntoImportesFP;
+class TMovimientoCaja;
 class TTurno;
 
 class TConjuntoMovimientosCaja {
@@ -29,14 +30,14 @@ class TConjuntoMovimientosCaja {
   TConjuntoMovimientosCaja(const TConjuntoMovimientosCaja&) = delete;
   TConjuntoMovimientosCaja& operator=(const TConjuntoMovimientosCaja&) = delete;
 
-  // The cash movements (TMovimientoCaja items); the list owns them and frees
-  // each through its virtual destructor.
-  TObjectList<TObjetoGestion> Movimientos;
+  // The cash movements; the list owns them and frees each through its
+  // virtual destructor.
+  TObjectList<TMovimientoCaja> Movimientos;
   // The shift whose list this is; not owned. Empty until a shift sets it.
   TTurno* Turno = nullptr;
   // Two working lists that never own their items.
-  std::vector<TObjetoGestion*> Lista2;
-  std::vector<TObjetoGestion*> Lista3;
+  std::vector<TMovimientoCaja*> Lista2;
+  std::vector<TMovimientoCaja*> Lista3;
 
   // Frees every movement and empties the movement list, then empties the
   // third and the second list without freeing their items.

@@ -57,6 +57,8 @@ void TTicket::Limpiar() {
   HORAIMPCUENTA = 0;
   HORAENVORDEN = 0;
   Numero = 0;
+  // The reserved-line writer numbers its rows on from here.
+  ContadorLineas = 0;
   Turno->Numero = 0;
   Turno->FechaApertura = 0;
   Turno->HoraTurno = 0;

@@ -52,7 +52,9 @@ class TTicket : public TDocumentoVenta {
   int32_t TicketAparcado = 0;
   int32_t SerieAparcado = 0;
   int32_t CajaAparcado = 0;
-  int16_t MAXORDENVIADO = 0;       // MAXORDENVIADO, highest course sent
+  // MAXORDENVIADO, highest course sent; the column is 16-bit and the parked
+  // update sends the low 16 bits.
+  int32_t MAXORDENVIADO = 0;
   bool ValidadoAparcado = false;   // VALIDADO of the parked row
   // A record the caller attaches, keyed by series and ticket number; not
   // owned.
@@ -63,7 +65,8 @@ class TTicket : public TDocumentoVenta {
   // A ticket gives no caption.
   std::string GetDescripcion() override;
   // Resets the whole ticket: lines, due date and TicketBAI record freed;
-  // amounts, dates, number, shift, parked and definitive keys zeroed; texts
+  // amounts, dates, number, row counter, shift, parked and definitive keys
+  // zeroed; texts
   // emptied; till, salesperson and customer cleared; the locator back to a
   // cleared locator with no code nor kind; printed, not validated, not
   // parked, preparation state "0".

@@ -13,7 +13,8 @@ namespace qv {
 // Colours are 0x00BBGGRR; values with the top bit set name system colours.
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
-constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
+// The system colours are 0xFF000000 plus the system colour index.
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);  // stored as -16777208
 
 enum class TFontStyle : uint8_t { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };
 

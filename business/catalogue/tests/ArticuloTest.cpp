@@ -387,6 +387,57 @@ TEST(ArticuloTest, CopyIsDeepIntoOwnObjectsAndLeavesTheUncopiedParts) {
   EXPECT_EQ(rd.subfamilia->Codigo, "SUB");
 }
 
+TEST(ArticuloTest, CopyGivesTheTargetSubfamilyAFamilyOnlyWhenItHasNone) {
+  enum class FamiliaSub { Ninguna, LaDelArticulo, Propia };
+  struct Caso {
+    const char* nombre;
+    FamiliaSub destino;      // the family the target's subfamily holds
+    bool origenConFamilia;   // whether the source has a family attached
+  };
+  const std::vector<Caso> casos = {
+      {"none", FamiliaSub::Ninguna, true},
+      {"shared", FamiliaSub::LaDelArticulo, true},
+      {"own", FamiliaSub::Propia, true},
+      {"source without family", FamiliaSub::Ninguna, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Referencias rs;
+    TArticulo src;
+    rs.Adjuntar(src);
+    rs.familia->SetCodigo("FAM");
+    rs.subfamilia->SetCodigo("SUB");
+    rs.subfamilia->Familia = rs.familia.get();
+    if (!c.origenConFamilia) src.Familia = nullptr;
+
+    Referencias rd;  // frees a family the copy gives its subfamily
+    TArticulo dst;
+    rd.Adjuntar(dst);
+    TFamilia* antes = nullptr;
+    if (c.destino == FamiliaSub::LaDelArticulo) antes = rd.familia.get();
+    if (c.destino == FamiliaSub::Propia) antes = new TFamilia();
+    rd.subfamilia->Familia = antes;
+
+    dst = src;
+    EXPECT_EQ(rd.subfamilia->Codigo, "SUB");
+    if (!c.origenConFamilia) {
+      // The family reference is emptied (not freed) and nothing is created.
+      EXPECT_EQ(dst.Familia, nullptr);
+      EXPECT_EQ(rd.subfamilia->Familia, nullptr);
+      continue;
+    }
+    EXPECT_EQ(dst.Familia, rd.familia.get());
+    EXPECT_EQ(rd.familia->Codigo, "FAM");
+    ASSERT_NE(rd.subfamilia->Familia, nullptr);
+    EXPECT_EQ(rd.subfamilia->Familia->Codigo, "FAM");
+    if (antes != nullptr) {
+      EXPECT_EQ(rd.subfamilia->Familia, antes);  // kept, only its content copied
+    } else {
+      EXPECT_NE(rd.subfamilia->Familia, rd.familia.get());
+    }
+  }
+}
+
 // ---- the row reader ----
 
 class ArticuloDbTest : public CatalogueDbTest {

@@ -8,6 +8,7 @@
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ArticuloPropio.h"
+#include "business/catalogue/Bono.h"
 #include "business/catalogue/Combinado.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
@@ -74,6 +75,24 @@ TEST(ArticuloPropioTest, ListFreesWhatItOwnsEvenWhenACopyDropsTheLinks) {
   EXPECT_THROW(lista.Items(-1), EListError);
   EXPECT_EQ(lista.Clear(), 2);
   EXPECT_EQ(lista.Count(), 0);
+}
+
+TEST(ArticuloPropioTest, ACopyGivesASubfamilyWithoutFamilyOneOfItsOwnThatIsFreed) {
+  using Modo = TArticuloPropio::TFamiliaSubfamilia;
+  TArticuloPropio origen(Modo::Compartida);
+  origen.Articulo()->Familia->SetCodigo("FAM");
+  for (Modo modo : {Modo::Ninguna, Modo::Propia, Modo::Compartida}) {
+    TArticuloPropio p(modo);
+    TArticulo* a = p.Articulo();
+    *a = *origen.Articulo();
+    ASSERT_NE(a->SubFamilia->Familia, nullptr);
+    EXPECT_EQ(a->SubFamilia->Familia->Codigo, "FAM");
+    EXPECT_EQ(a->SubFamilia->Familia == a->Familia, modo == Modo::Compartida);
+    // A second copy reuses the family the first one created.
+    TFamilia* creada = a->SubFamilia->Familia;
+    *a = *origen.Articulo();
+    EXPECT_EQ(a->SubFamilia->Familia, creada);
+  }  // the sanitizer checks that each family is freed exactly once
 }
 
 TEST(KitTest, NewCombinadoHasTheBaseSettingsAndArticleDefaults) {
@@ -175,6 +194,26 @@ TEST(KitTest, LimpiarComponentesAndLiberarSubobjetosArticulo) {
   c.SetNombre("N");
   EXPECT_EQ(c.Codigo, "K");
   EXPECT_EQ(c.GetPrecio(), 0);
+  // Nor do the reset and the copy need it, in both directions.
+  c.Limpiar();
+  EXPECT_EQ(c.Codigo, "");
+  TCombinado conArticulo;
+  conArticulo.SetCodigo("K2");
+  conArticulo.NuevoComponente()->SetCodigo("C1");
+  c.Copiar(conArticulo);
+  EXPECT_EQ(c.Codigo, "K2");
+  EXPECT_EQ(c.NumComponentes(), 1);
+  conArticulo.Copiar(c);
+  EXPECT_EQ(conArticulo.GetArticulo()->Codigo, "K2");
+
+  TBono b;
+  b.LiberarSubobjetosArticulo();
+  b.Limpiar();
+  EXPECT_EQ(b.GetArticulo(), nullptr);
+  TBono otro;
+  otro.SetCodigo("B1");
+  b = otro;
+  EXPECT_EQ(b.Codigo, "B1");
 }
 
 TEST(KitTest, CopiarIsDeepAndSurvivesTheSource) {
@@ -263,6 +302,36 @@ TEST_F(CombinadoDbTest, LeerCamposPrefersTheAliasedColumns) {
     EXPECT_EQ(c.Modificado, 0);
     EXPECT_EQ(c.Actualizado, 1);
   }
+}
+
+TEST_F(CombinadoDbTest, LeerCabeceraReadsTheKitsOwnCodeAndNameOnly) {
+  db.Exec("INSERT INTO COMBINADO (COMBINADO_, ARTICULO_, NOMBRE) VALUES ('CB1', 'ART9', 'Menu')");
+  db.Exec("INSERT INTO BONO (BONO_, NOMBRE, DIASCADUCIDAD) VALUES ('B1', 'Bono sol', 60)");
+  TCombinado combinado;
+  TBono bono;
+  struct Caso {
+    TKit* kit;
+    std::string sql, codigo, nombre;
+    uint8_t actualizado;
+  };
+  const std::vector<Caso> casos = {
+      {&combinado, "SELECT * FROM COMBINADO", "CB1", "Menu", 1},
+      {&bono, "SELECT * FROM BONO", "B1", "Bono sol", 0},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.sql);
+    caso.kit->GetArticulo()->SetCodigo("ANTES");
+    caso.kit->GetArticulo()->SetNombre("antes");
+    caso.kit->LeerCabecera(&Abrir(caso.sql));
+    EXPECT_EQ(caso.kit->Codigo, caso.codigo);
+    EXPECT_EQ(caso.kit->Nombre, caso.nombre);
+    EXPECT_EQ(caso.kit->GetArticulo()->Codigo, "ANTES");
+    EXPECT_EQ(caso.kit->GetArticulo()->Nombre, "antes");
+    EXPECT_EQ(caso.kit->Actualizado, caso.actualizado);
+  }
+  EXPECT_EQ(bono.DiasCaducidad, 60);
+  EXPECT_EQ(combinado.Nuevo, 0);
+  EXPECT_EQ(bono.Nuevo, 1);
 }
 
 TEST_F(CombinadoDbTest, LeerCamposWithoutTheCodeColumnRaises) {

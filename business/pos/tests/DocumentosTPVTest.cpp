@@ -132,6 +132,10 @@ TEST(TicketTest, LimpiarResetsTheWholeTicket) {
   t.TicketBai = new TTicketBai();
   t.TICKETBAI_ID = 9;
   t.SetNumero(25);
+  t.ContadorLineas = 6;
+  t.ID_TERMINAL = "T1";
+  t.TFIDE_NUMERO_ = "C9";
+  t.TFIDE_MOV_PUNTOS = 40;
   t.TOTAL = t.SUBTOTAL = t.CUANTIAIVA = t.CUANTIARECARGO = 1;
   t.BASE1 = t.BASE2 = t.BASE3 = t.BASEEXENTA = 2;
   t.IMPORTEIVA1 = t.IMPORTEIVA2 = t.IMPORTEIVA3 = 3;
@@ -152,7 +156,7 @@ TEST(TicketTest, LimpiarResetsTheWholeTicket) {
   t.SetTicketDefinitivo(30);
   t.SetSerieDefinitiva(4);
   t.SetNumComanda(8);
-  t.MAXORDENVIADO = 2;
+  t.MAXORDENVIADO = 70000;
   t.OBSERVACIONES = "obs";
   t.SetHabitacionMarvino("101");
   t.SetReferencia("ref");
@@ -181,6 +185,8 @@ TEST(TicketTest, LimpiarResetsTheWholeTicket) {
   EXPECT_EQ(t.TicketBai, nullptr);
   EXPECT_EQ(t.TICKETBAI_ID, 0);
   EXPECT_EQ(t.GetNumero(), 0);
+  EXPECT_EQ(t.ContadorLineas, 0);
+  EXPECT_EQ(t.TFIDE_MOV_PUNTOS, 0);
   for (double v : {t.TOTAL, t.SUBTOTAL, t.CUANTIAIVA, t.CUANTIARECARGO, t.BASE1, t.BASE2, t.BASE3,
                    t.BASEEXENTA, t.IMPORTEIVA1, t.IMPORTEIVA2, t.IMPORTEIVA3, t.RECARGO1,
                    t.RECARGO2, t.RECARGO3, t.CONTADO, t.CUENTA, t.TARJETA, t.VALE, t.CAMBIO,
@@ -203,7 +209,7 @@ TEST(TicketTest, LimpiarResetsTheWholeTicket) {
   EXPECT_EQ(t.NUMCOMANDA, 0);
   EXPECT_EQ(t.MAXORDENVIADO, 0);
   for (const std::string* s : {&t.OBSERVACIONES, &t.HABITACION_MARVINO, &t.REFERENCIA, &t.NOMCLI,
-                               &t.ID, &t.TPVPC_CECABANK}) {
+                               &t.ID, &t.TPVPC_CECABANK, &t.ID_TERMINAL, &t.TFIDE_NUMERO_}) {
     EXPECT_EQ(*s, "");
   }
   EXPECT_EQ(t.Vendedor->Nombre, "");

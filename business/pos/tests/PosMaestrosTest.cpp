@@ -9,6 +9,7 @@
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "business/documents/ConjuntoDocsVenta.h"
+#include "business/dormant/MovimientoCaja.h"
 #include "business/framework/Seguimiento.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
@@ -313,7 +314,7 @@ TEST(CajaTest, LimpiarResetsTheStoredFieldsButKeepsShiftsAndMovements) {
   c.ImportesFP2->SetTotal(12.5);
   c.Turnos.Add(new TTurno());
   c.Turnos.Add(new TTurno());
-  c.MovimientosCaja->Movimientos.Add(new TTipoVenta());
+  c.MovimientosCaja->Movimientos.Add(new TMovimientoCaja());
   Ensuciar(c);
   c.Limpiar();
   ExpectCajaVacia(c);
@@ -330,17 +331,17 @@ TEST(CajaTest, LimpiarResetsTheStoredFieldsButKeepsShiftsAndMovements) {
 }
 
 TEST(CajaTest, MovementListFreesOnlyItsOwnMovements) {
-  TTipoVenta ajeno1, ajeno2;
+  TMovimientoCaja ajeno1, ajeno2;
   TConjuntoMovimientosCaja m;
-  m.Movimientos.Add(new TTipoVenta());
-  m.Movimientos.Add(new TDepartamento());
+  m.Movimientos.Add(new TMovimientoCaja());
+  m.Movimientos.Add(new TMovimientoCaja());
   m.Lista2.push_back(&ajeno1);
   m.Lista3.push_back(&ajeno2);
   m.Limpiar();
   EXPECT_EQ(m.Movimientos.Count(), 0);
   EXPECT_TRUE(m.Lista2.empty());
   EXPECT_TRUE(m.Lista3.empty());
-  m.Movimientos.Add(new TTipoVenta());
+  m.Movimientos.Add(new TMovimientoCaja());
   m.Lista2.push_back(&ajeno1);  // not freed on destruction
 }
 
@@ -368,7 +369,7 @@ TEST(TurnoTest, NewShiftHasANewTillAndItsListPointsBack) {
   EXPECT_EQ(t.Numero, 5);
   t.SetFechaApertura(45000.25);
   EXPECT_EQ(t.FechaApertura, 45000.25);
-  t.MovimientosCaja->Movimientos.Add(new TTipoVenta());
+  t.MovimientosCaja->Movimientos.Add(new TMovimientoCaja());
   t.Caja->Turnos.Add(new TTurno());  // a shift of the shift's till: all freed
 }
 
