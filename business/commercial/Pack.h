@@ -31,7 +31,7 @@ class TPack : public TKit {
   void LeerCampos(TDataSet* dataset) override;
   // pack_ and nombre into the pack's own code and name only; the flags and
   // the article stay.
-  void LeerCabecera(TDataSet* dataset);
+  void LeerCabecera(TDataSet* dataset) override;
   // Code, name and price of the other pack, a deep copy of its article, and
   // its components copied in order into new articles with their own
   // sub-objects (this pack's components are freed first).

@@ -61,6 +61,13 @@ class Fila {
   TDataSet* ds_;
 };
 
+// Entity and branch of the bank an account hangs on.
+void CopiarClaveBanco(TCuentaBancaria& destino, const TCuentaBancaria& origen) {
+  if (destino.Banco == nullptr || origen.Banco == nullptr) return;
+  destino.Banco->Entidad = origen.Banco->Entidad;
+  destino.Banco->Sucursal = origen.Banco->Sucursal;
+}
+
 std::string SinBlancos(const std::string& s) {
   const auto ini = s.find_first_not_of(" \t\r\n");
   if (ini == std::string::npos) return {};
@@ -215,6 +222,12 @@ TCliente& TCliente::operator=(const TCliente& o) {
   *FormaPago = *o.FormaPago;
   *CuentaBancaria = *o.CuentaBancaria;
   *CuentaBancariaCobro = *o.CuentaBancariaCobro;
+  // The account's copy keeps its own bank; the entity and branch the
+  // customer stands for (ENTIDAD, SUCURSAL and their _COBRO pair) live in the
+  // banks this customer owns, so they come along, or the copied account
+  // number would hang on another bank.
+  CopiarClaveBanco(*CuentaBancaria, *o.CuentaBancaria);
+  CopiarClaveBanco(*CuentaBancariaCobro, *o.CuentaBancariaCobro);
   *Ruta = *o.Ruta;
   *CentrosAdministrativos = *o.CentrosAdministrativos;
 

@@ -46,7 +46,8 @@ class TCliente : public TObjetoGestion {
   ~TCliente() override;
   TCliente(const TCliente&) = delete;
   // Copies every field except ULT_FELICITACION and IDSINQRO; the province,
-  // country and the owned objects through their own copies; replaces the
+  // country and the owned objects through their own copies (each bank
+  // account with its bank's entity and branch); replaces the
   // shipping addresses (pointed at this customer), sub-accounts and vehicles
   // with deep copies and takes both loaded flags. Notes, contacts, documents,
   // the portfolio and the base state stay as they were.

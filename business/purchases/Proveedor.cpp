@@ -20,6 +20,13 @@ char PrimeraLetra(const qv::db::TField& f) {
   return s.empty() ? '\0' : s[0];
 }
 
+// Entity and branch of the bank an account hangs on.
+void CopiarClaveBanco(TCuentaBancaria& destino, const TCuentaBancaria& origen) {
+  if (destino.Banco == nullptr || origen.Banco == nullptr) return;
+  destino.Banco->Entidad = origen.Banco->Entidad;
+  destino.Banco->Sucursal = origen.Banco->Sucursal;
+}
+
 }  // namespace
 
 TProveedor::TProveedor()
@@ -109,6 +116,10 @@ TProveedor& TProveedor::operator=(const TProveedor& o) {
   *FormaPago = *o.FormaPago;
   *CuentaBancaria = *o.CuentaBancaria;
   *CuentaBancariaPago = *o.CuentaBancariaPago;
+  // The account's copy keeps its own bank; the supplier's ENTIDAD, SUCURSAL
+  // and their _PAGO pair live in the banks it owns, so they come along.
+  CopiarClaveBanco(*CuentaBancaria, *o.CuentaBancaria);
+  CopiarClaveBanco(*CuentaBancariaPago, *o.CuentaBancariaPago);
   *Provincia = *o.Provincia;
   *Pais = *o.Pais;
   return *this;

@@ -37,8 +37,9 @@ class TProveedor : public TObjetoGestion {
   ~TProveedor() override;
   TProveedor(const TProveedor&) = delete;
   // Copies every field (INTST_TIPO included) and assigns the salesperson,
-  // the payment terms, both bank accounts with their banks, the province and
-  // the country; the contacts, the portfolio and the base state stay.
+  // the payment terms, both bank accounts with their banks' entity and
+  // branch, the province and the country; the contacts, the portfolio and
+  // the base state stay.
   TProveedor& operator=(const TProveedor& o);
 
   // PROVINCIA_ is its code, its name is what a write stores in PROVINCIA;

@@ -166,6 +166,9 @@ TEST_F(RapelDbTest, LimpiarFreesTheObjectsKeepsReferenceAndClosedAndLeavesOneTie
   EXPECT_EQ(r.Periodicidad, "");
   EXPECT_DOUBLE_EQ(r.FechaIni, qv::EncodeDate(1899, 1, 1));
   EXPECT_DOUBLE_EQ(r.FechaFin, qv::EncodeDate(2999, 1, 1));
+  // Day counts from 30 December 1899: the first date lies before day 0.
+  EXPECT_DOUBLE_EQ(r.FechaIni, -363);
+  EXPECT_DOUBLE_EQ(r.FechaFin, 401404);
   EXPECT_EQ(r.Cliente, nullptr);
   EXPECT_EQ(r.GetArticulo(), nullptr);
   EXPECT_EQ(r.Subfamilia, nullptr);

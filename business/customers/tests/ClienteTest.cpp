@@ -548,6 +548,10 @@ TEST(ClienteTest, CopyIsDeepForTheOwnedListsAndLeavesNotesContactsAndState) {
   origen.FormaPago->SetCodigo(4);
   origen.CuentaBancaria->Cuenta = 111;
   origen.CuentaBancariaCobro->Cuenta = 222;
+  origen.BancoCuenta->Entidad = 2100;
+  origen.BancoCuenta->Sucursal = 38;
+  origen.BancoCuentaCobro->Entidad = 182;
+  origen.BancoCuentaCobro->Sucursal = 5;
   origen.Ruta->SetCodigo("R2");
   origen.CentrosAdministrativos->UT_CODIGO = "UT";
   origen.TarjetaFidelizacion->Numero = "TF";
@@ -601,6 +605,12 @@ TEST(ClienteTest, CopyIsDeepForTheOwnedListsAndLeavesNotesContactsAndState) {
   EXPECT_EQ(destino.CuentaBancaria->Cuenta, 111);
   EXPECT_EQ(destino.CuentaBancariaCobro->Cuenta, 222);
   EXPECT_EQ(destino.CuentaBancaria->Banco, destino.BancoCuenta.get());
+  EXPECT_EQ(destino.CuentaBancariaCobro->Banco, destino.BancoCuentaCobro.get());
+  // The copied account numbers keep their bank's entity and branch.
+  EXPECT_EQ(destino.BancoCuenta->Entidad, 2100);
+  EXPECT_EQ(destino.BancoCuenta->Sucursal, 38);
+  EXPECT_EQ(destino.BancoCuentaCobro->Entidad, 182);
+  EXPECT_EQ(destino.BancoCuentaCobro->Sucursal, 5);
   EXPECT_EQ(destino.Ruta->Codigo, "R2");
   EXPECT_EQ(destino.CentrosAdministrativos->UT_CODIGO, "UT");
   EXPECT_EQ(destino.TarjetaFidelizacion->Numero, "TF");

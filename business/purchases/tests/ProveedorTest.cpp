@@ -320,6 +320,10 @@ TEST(ProveedorTest, CopyTakesFieldsAndOwnedValuesButNotContactsOrState) {
   a.FormaPago->SetCodigo(5);
   a.CuentaBancaria->Cuenta = 10;
   a.CuentaBancariaPago->Cuenta = 20;
+  a.BancoCuenta->Entidad = 2100;
+  a.BancoCuenta->Sucursal = 38;
+  a.BancoCuentaPago->Entidad = 182;
+  a.BancoCuentaPago->Sucursal = 5;
   a.Contactos.Add(new TContactoProveedor());
   a.SetNuevo(0);
 
@@ -343,6 +347,12 @@ TEST(ProveedorTest, CopyTakesFieldsAndOwnedValuesButNotContactsOrState) {
   EXPECT_EQ(b.CuentaBancaria->Cuenta, 10);
   EXPECT_EQ(b.CuentaBancariaPago->Cuenta, 20);
   EXPECT_EQ(b.CuentaBancaria->Banco, b.BancoCuenta.get());
+  EXPECT_EQ(b.CuentaBancariaPago->Banco, b.BancoCuentaPago.get());
+  // The copied account numbers keep their bank's entity and branch.
+  EXPECT_EQ(b.BancoCuenta->Entidad, 2100);
+  EXPECT_EQ(b.BancoCuenta->Sucursal, 38);
+  EXPECT_EQ(b.BancoCuentaPago->Entidad, 182);
+  EXPECT_EQ(b.BancoCuentaPago->Sucursal, 5);
   ASSERT_EQ(b.Contactos.Count(), 1);
   EXPECT_EQ(b.Contactos[0], propio);
   EXPECT_EQ(b.CarteraPagos->Proveedor, &b);
