@@ -1,8 +1,22 @@
 #include "business/catalogue/Automovil.h"
 
+#include <cmath>
+
 #include "business/customers/Cliente.h"
 
 namespace qv::business {
+
+namespace {
+
+int32_t Ejecutar(TIBSQL* sql) {
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  return filas;
+}
+
+}  // namespace
 
 // ---- TRuta ----
 
@@ -43,6 +57,67 @@ void TRuta::LeerCampos(TDataSet* dataset) {
 Variant TRuta::GetClave() { return Variant(Codigo); }
 void TRuta::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TRuta::GetDescripcion() { return Nombre; }
+
+int32_t TRuta::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT ruta_,descripcion_ruta");
+  query->SQL().Add("FROM RUTA");
+  query->SQL().Add("WHERE ruta_=:ruta_");
+  query->ParamByName("ruta_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+int32_t TRuta::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO RUTA ");
+  sql->SQL().Add(" (ruta_,DESCRIPCION_ruta)");
+  sql->SQL().Add(" VALUES (:RUTA_,:DESCRIPCION)");
+  sql->ParamByName("RUTA_").SetString(Codigo);
+  sql->ParamByName("DESCRIPCION").SetString(Nombre);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TRuta::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE RUTA SET DESCRIPCION_ruta=:DESCRIPCION ");
+  sql->SQL().Add("WHERE RUTA_=:RUTA_");
+  sql->ParamByName("RUTA_").SetString(Codigo);
+  sql->ParamByName("DESCRIPCION").SetString(Nombre);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TRuta::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM RUTA WHERE ruta_=:ruta_");
+  sql->ParamByName("ruta_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
 
 // ---- TSubcuenta ----
 
@@ -213,5 +288,99 @@ void TAutomovil::LeerCampos(TDataSet* dataset) {
 Variant TAutomovil::GetClave() { return Variant(Matricula); }
 void TAutomovil::SetClave(Variant clave) { Matricula = clave.ToString(); }
 std::string TAutomovil::GetDescripcion() { return Modelo; }
+
+int32_t TAutomovil::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM AUTOMOVIL");
+  query->SQL().Add("WHERE MATRICULA_ = :MATRICULA_");
+  query->ParamByName("MATRICULA_").SetString(Matricula);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  int32_t filas = 0;
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+  }
+  query->Close();
+  return filas;
+}
+
+// The parameters that Save and Update bind alike.
+void TAutomovil::EnlazarCampos(TIBSQL* sql) const {
+  if (Subcuenta) {
+    sql->ParamByName("CLIENTE_").SetInteger(Subcuenta->Cliente->CLIENTE_);
+    sql->ParamByName("NUMERO").SetInteger(Subcuenta->Numero);
+  } else {
+    sql->ParamByName("NUMERO").SetNull();
+    if (Cliente->CLIENTE_ > 0) {
+      sql->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
+    } else {
+      sql->ParamByName("CLIENTE_").SetNull();
+    }
+  }
+  sql->ParamByName("MATRICULA_").SetString(Matricula);
+  sql->ParamByName("MODELO").SetString(Modelo);
+  sql->ParamByName("BASTIDOR").SetString(Bastidor);
+  sql->ParamByName("TEXTO_GARANTIA").SetVariant(Variant(TextoGarantia));
+  sql->ParamByName("ASEGURADORA").SetString(Aseguradora);
+  sql->ParamByName("AGENTE_SEG").SetString(AgenteSeg);
+  sql->ParamByName("TLF_SEG").SetString(TlfSeg);
+  sql->ParamByName("FAX_SEG").SetString(FaxSeg);
+  sql->ParamByName("EMAIL_SEG").SetString(EmailSeg);
+}
+
+int32_t TAutomovil::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO AUTOMOVIL (CLIENTE_, NUMERO, MATRICULA_, MODELO, BASTIDOR, FECHACOMPRA, "
+      "FECHA_INI_GARANTIA, FECHA_FIN_GARANTIA, TEXTO_GARANTIA, ASEGURADORA, AGENTE_SEG, TLF_SEG, "
+      "FAX_SEG, EMAIL_SEG)");
+  sql->SQL().Add(
+      "VALUES (:CLIENTE_, :NUMERO, :MATRICULA_, :MODELO, :BASTIDOR, :FECHACOMPRA, "
+      ":FECHA_INI_GARANTIA, :FECHA_FIN_GARANTIA, :TEXTO_GARANTIA, :ASEGURADORA, :AGENTE_SEG, "
+      ":TLF_SEG, :FAX_SEG, :EMAIL_SEG)");
+  EnlazarCampos(sql);
+  // A date without a whole day is no date.
+  const auto fecha = [sql](const char* parametro, qv::TDateTime v) {
+    if (std::trunc(v) != 0) {
+      sql->ParamByName(parametro).SetDate(v);
+    } else {
+      sql->ParamByName(parametro).SetNull();
+    }
+  };
+  fecha("FECHACOMPRA", FechaCompra);
+  fecha("FECHA_INI_GARANTIA", FechaIniGarantia);
+  fecha("FECHA_FIN_GARANTIA", FechaFinGarantia);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TAutomovil::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE AUTOMOVIL SET MODELO=:MODELO, ");
+  sql->SQL().Add(
+      "BASTIDOR=:BASTIDOR, FECHACOMPRA=:FECHACOMPRA, FECHA_INI_GARANTIA=:FECHA_INI_GARANTIA, ");
+  sql->SQL().Add(
+      "FECHA_FIN_GARANTIA=:FECHA_FIN_GARANTIA, TEXTO_GARANTIA=:TEXTO_GARANTIA, ");
+  sql->SQL().Add("ASEGURADORA=:ASEGURADORA, AGENTE_SEG=:AGENTE_SEG, TLF_SEG=:TLF_SEG, ");
+  sql->SQL().Add("FAX_SEG=:FAX_SEG, EMAIL_SEG=:EMAIL_SEG, CLIENTE_=:CLIENTE_, NUMERO=:NUMERO");
+  sql->SQL().Add("WHERE MATRICULA_=:MATRICULA_");
+  EnlazarCampos(sql);
+  sql->ParamByName("FECHACOMPRA").SetDate(FechaCompra);
+  sql->ParamByName("FECHA_INI_GARANTIA").SetDate(FechaIniGarantia);
+  sql->ParamByName("FECHA_FIN_GARANTIA").SetDate(FechaFinGarantia);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
 
 }  // namespace qv::business

@@ -38,6 +38,16 @@ class TRuta : public TObjetoGestion {
   // The name.
   std::string GetDescripcion() override;
 
+  // Loads the route of this code; returns the rows found (0: nothing
+  // changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the route (code and name); returns the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the name of the route of this code; returns the rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the route of this code; returns the rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+
   void SetCodigo(const std::string& v) { Codigo = v; }
 };
 
@@ -129,6 +139,21 @@ class TAutomovil : public TObjetoGestion {
   void SetClave(Variant clave) override;
   // The model.
   std::string GetDescripcion() override;
+
+  // Loads the vehicle of this plate (the customer object is not reset
+  // first); returns the rows found (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the vehicle. With a sub-account CLIENTE_ and NUMERO are its
+  // customer code and number; without one NUMERO is NULL and CLIENTE_ the
+  // vehicle's customer code (NULL when not above 0). A date whose whole-day
+  // part is 0 is stored as NULL. Returns the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites every column but the plate, CLIENTE_ and NUMERO as Save binds
+  // them and the dates as they are (0 included). Returns the rows affected.
+  int32_t Update(TIBSQL* sql) override;
+
+ private:
+  void EnlazarCampos(TIBSQL* sql) const;
 };
 
 }  // namespace qv::business

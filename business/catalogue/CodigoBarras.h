@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/db/IBX.h"
+
 namespace qv::business {
 
 class TArticulo;
@@ -31,6 +33,30 @@ class TCodigoBarras {
 
   void SetCodigo(const std::string& v) { Codigo = v; }
   void SetTipo(const std::string& v) { Tipo = v; }
+
+  // The article the barcode belongs to: the variant's article when a variant
+  // is set, else the article reference; null when neither is set.
+  TArticulo* ArticuloPropietario() const;
+
+  // Inserts the row (codigo_, tipo, articulo_, subfamilia_, familia_, iva_,
+  // magnitud_, desglose_ in the table's column order). The owning article
+  // gives the article code, subfamily, its family, VAT type and unit; an
+  // empty unit, subfamily or family code and a VAT code not above 0 go in
+  // as NULL; desglose_ is the variant's number, 0 without variant. Returns
+  // 0 without running anything when the code or the owning article's code
+  // is empty; otherwise the rows affected.
+  int32_t Save(qv::db::TIBSQL* sql);
+  // Rewrites unit, VAT type, subfamily, family, type and variant number of
+  // the row of the owning article and this code; returns the rows affected.
+  int32_t Update(qv::db::TIBSQL* sql);
+  // True when the row of the owning article, this code and the variant
+  // number (0 without variant) exists.
+  bool Existe(qv::db::TIBQuery* query);
+  // Looks the barcode text up. True when at least one row holds it; the
+  // found article code and variant number are taken only when exactly one
+  // row holds it (a text held by several rows names no article, so they
+  // stay empty and 0).
+  bool BuscarArticulo(qv::db::TIBQuery* query, const std::string& codigo);
 };
 
 }  // namespace qv::business

@@ -18,6 +18,25 @@ std::string LeerTexto(TDataSet* ds, const char* alias, const char* columna) {
   return ds->FieldByName(columna).AsString();
 }
 
+// An empty code travels as NULL.
+void CodigoONulo(qv::db::TParam& p, const std::string& codigo) {
+  if (codigo.empty()) {
+    p.SetNull();
+  } else {
+    p.SetString(codigo);
+  }
+}
+
+// Runs the statement as it stands (preparing it when needed) and closes it;
+// returns the rows affected.
+int32_t Ejecutar(TIBSQL* sql) {
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t n = sql->RowsAffected();
+  sql->Close();
+  return n;
+}
+
 }  // namespace
 
 // ---- TSubFamilia ----
@@ -67,6 +86,7 @@ TSubFamilia& TSubFamilia::operator=(const TSubFamilia& o) {
   CtaConCompras = o.CtaConCompras;
   *Propiedades = *o.Propiedades;
   FormulaStock = o.FormulaStock;
+  PropiedadesCargadas = o.PropiedadesCargadas;
   if (Familia != nullptr && o.Familia != nullptr) *Familia = *o.Familia;
   Dato1 = o.Dato1;
   Dato2 = o.Dato2;
@@ -87,6 +107,7 @@ void TSubFamilia::Limpiar() {
   Dato2 = 0;
   if (Familia != nullptr) Familia->Limpiar();
   Propiedades->Vaciar();
+  PropiedadesCargadas = false;
 }
 
 void TSubFamilia::LeerCampos(TDataSet* dataset) {
@@ -110,6 +131,136 @@ void TSubFamilia::LeerCampos(TDataSet* dataset) {
 Variant TSubFamilia::GetClave() { return Variant(Codigo); }
 void TSubFamilia::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TSubFamilia::GetDescripcion() { return Nombre; }
+
+namespace {
+
+// The row's parameters, shared by the insert and the update.
+void AsignarSubfamilia(TIBSQL* sql, const TSubFamilia& sf) {
+  CodigoONulo(sql->ParamByName("subfamilia_"), sf.Codigo);
+  CodigoONulo(sql->ParamByName("familia_"),
+              sf.Familia != nullptr ? sf.Familia->Codigo : std::string());
+  sql->ParamByName("nombre").SetString(sf.Nombre);
+  sql->ParamByName("ctacon_ventas").SetString(sf.CtaConVentas);
+  sql->ParamByName("formulastock").SetString(sf.FormulaStock);
+  sql->ParamByName("ctacon_compras").SetString(sf.CtaConCompras);
+}
+
+}  // namespace
+
+int32_t TSubFamilia::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO SUBFAMILIA (subfamilia_, familia_, nombre, ctacon, formulastock, "
+      "ctacon_compras) VALUES (:subfamilia_, :familia_, :nombre, :ctacon_ventas, "
+      ":formulastock, :ctacon_compras)");
+  AsignarSubfamilia(sql, *this);
+  const int32_t n = Ejecutar(sql);
+  InsertarPropiedades(sql);
+  PropiedadesCargadas = true;
+  SetNuevo(0);
+  SetModificado(0);
+  SetActualizado(0);
+  return n;
+}
+
+int32_t TSubFamilia::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT SF.SUBFAMILIA_, SF.NOMBRE AS NOMSF, SF.CTACON AS CTACONSF_VENTAS, "
+      "SF.CTACON_COMPRAS AS CTACONSF_COMPRAS, SF.FAMILIA_, F.NOMBRE AS NOMFAM, "
+      "F.CTACON AS CTACONF_VENTAS, F.CTACON_COMPRAS AS CTACONF_COMPRAS, SF.FORMULASTOCK");
+  query->SQL().Add("FROM SUBFAMILIA SF JOIN FAMILIA F ON SF.FAMILIA_=F.FAMILIA_");
+  query->SQL().Add("WHERE SF.subfamilia_ = :subfamilia_");
+  query->ParamByName("subfamilia_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const int32_t n = query->RecordCount();
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    SetNuevo(0);
+    SetModificado(0);
+  }
+  query->Close();
+  if (n > 0) CargarPropiedades(query);
+  return n;
+}
+
+void TSubFamilia::CargarPropiedades(TIBQuery* query) {
+  Propiedades->Vaciar();
+  PropiedadesCargadas = false;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT SP.PROPIEDAD_, P.NOMBRE, P.DESCRIPCION, P.VALORESVARIABLES, P.VALORESNUMERICOS, "
+      "P.VALORESDINAMICOS, P.VALORESFECHA, P.VALORESFECHACAD, P.IMAGEN, P.CONTADOR_GA, "
+      "P.MASCARA_GA, P.NUMDIGITCONTADOR");
+  query->SQL().Add("FROM SUBF_PROP SP LEFT JOIN PROPIEDAD P ON P.PROPIEDAD_ = SP.PROPIEDAD_");
+  query->SQL().Add("WHERE SP.SUBFAMILIA_ = :SUBFAMILIA_");
+  query->SQL().Add("ORDER BY SP.PROPIEDAD_ ASC");
+  query->ParamByName("SUBFAMILIA_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    while (!query->Eof()) {
+      auto* p = new TPropiedad();
+      Propiedades->Elementos.Add(p);
+      p->LeerCampos(query);
+      query->Next();
+    }
+  }
+  query->Close();
+  PropiedadesCargadas = true;
+}
+
+int32_t TSubFamilia::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE SUBFAMILIA SET nombre = :nombre, ctacon = :ctacon_ventas, "
+      "ctacon_compras = :ctacon_compras, familia_ = :familia_, formulastock = :formulastock "
+      "WHERE subfamilia_ = :subfamilia_");
+  AsignarSubfamilia(sql, *this);
+  const int32_t n = Ejecutar(sql);
+  // Links that were never loaded are not known here: leave them alone.
+  if (PropiedadesCargadas || Propiedades->NumElementos() > 0) {
+    EliminarPropiedades(sql);
+    InsertarPropiedades(sql);
+    PropiedadesCargadas = true;
+  }
+  SetActualizado(1);
+  SetNuevo(0);
+  SetModificado(0);
+  return n;
+}
+
+int32_t TSubFamilia::EliminarPropiedades(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM SUBF_PROP WHERE SUBFAMILIA_ = :SUBFAMILIA_");
+  sql->ParamByName("SUBFAMILIA_").SetString(Codigo);
+  return Ejecutar(sql);
+}
+
+int32_t TSubFamilia::InsertarPropiedades(TIBSQL* sql) {
+  const int32_t n = Propiedades->NumElementos();
+  if (n == 0) return 0;
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO SUBF_PROP (subfamilia_, propiedad_) VALUES (:subfamilia_, :propiedad_)");
+  for (TPropiedad* p : Propiedades->Elementos) {
+    CodigoONulo(sql->ParamByName("subfamilia_"), Codigo);
+    CodigoONulo(sql->ParamByName("propiedad_"), p != nullptr ? p->Codigo : std::string());
+    if (!sql->Prepared()) sql->Prepare();
+    sql->ExecQuery();
+    sql->Close();
+  }
+  return n;
+}
 
 // ---- TFamilia ----
 
@@ -157,6 +308,59 @@ void TFamilia::LeerCampos(TDataSet* dataset) {
 Variant TFamilia::GetClave() { return Variant(Codigo); }
 void TFamilia::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TFamilia::GetDescripcion() { return Nombre; }
+
+int32_t TFamilia::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO FAMILIA VALUES (UPPER(:familia_), :nombre, :ctacon_ventas, :ctacon_compras)");
+  CodigoONulo(sql->ParamByName("familia_"), Codigo);
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("ctacon_ventas").SetString(CtaConVentas);
+  sql->ParamByName("ctacon_compras").SetString(CtaConCompras);
+  const int32_t n = Ejecutar(sql);
+  SetNuevo(0);
+  SetModificado(0);
+  SetActualizado(0);
+  return n;
+}
+
+int32_t TFamilia::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT FAMILIA_, NOMBRE AS NOMFAM, CTACON AS CTACONF_VENTAS, CTACON_COMPRAS AS "
+      "CTACONF_COMPRAS FROM FAMILIA WHERE familia_ = :familia_");
+  query->ParamByName("familia_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const int32_t n = query->RecordCount();
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    SetNuevo(0);
+    SetModificado(0);
+  }
+  query->Close();
+  return n;
+}
+
+int32_t TFamilia::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE FAMILIA SET nombre = :nombre, ctacon = :ctacon_ventas, ctacon_compras = "
+      ":ctacon_compras WHERE familia_ = :familia_");
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("ctacon_ventas").SetString(CtaConVentas);
+  sql->ParamByName("ctacon_compras").SetString(CtaConCompras);
+  sql->ParamByName("familia_").SetString(Codigo);
+  const int32_t n = Ejecutar(sql);
+  SetActualizado(1);
+  SetNuevo(0);
+  SetModificado(0);
+  return n;
+}
 
 int32_t TFamilia::Cargar(TIBQuery* query) { return CargarSubfamilias(query); }
 

@@ -52,10 +52,28 @@ class TSubFamilia : public TObjetoGestion {
   // CTACONSF_COMPRAS) or else the plain ones; the attached family reads the
   // same row (its failures are ignored); FORMULASTOCK only when present.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the row (the code as set, the attached family's code as
+  // FAMILIA_), then its property links; returns the row's rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the row joined with its family (the attached family reads the
+  // family's columns), then its property links into Propiedades (codes and
+  // property rows, no values). Returns the record count of the subfamily;
+  // 0 leaves the object as it was.
+  int32_t Consulta(TIBQuery* query) override;
+  // Updates the row; the property links are rewritten from Propiedades when
+  // they were loaded or saved here, or when the collection holds
+  // properties, and left alone otherwise. Returns the row's rows affected;
+  // a failure of any step reaches the caller.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The name.
   std::string GetDescripcion() override;
+
+  // One SUBF_PROP row per property of the collection; returns how many.
+  int32_t InsertarPropiedades(TIBSQL* sql);
+  // Deletes the subfamily's SUBF_PROP rows; returns the rows affected.
+  int32_t EliminarPropiedades(TIBSQL* sql);
 
   void SetCodigo(const std::string& v) { Codigo = v; }
   void SetNombre(const std::string& v) { Nombre = v; }
@@ -67,6 +85,14 @@ class TSubFamilia : public TObjetoGestion {
   // supplier (an object two of them share is freed once), then the article;
   // empties the list.
   void LimpiarArticulos();
+
+ private:
+  // Replaces Propiedades by the properties that SUBF_PROP links to the code.
+  void CargarPropiedades(TIBQuery* query);
+
+  // Propiedades holds the stored links (loaded or saved by this object), so
+  // an update may rewrite them even when the collection is empty.
+  bool PropiedadesCargadas = false;
 };
 
 class TFamilia : public TObjetoGestion, public TConjuntoBaseClass {
@@ -90,6 +116,14 @@ class TFamilia : public TObjetoGestion, public TConjuntoBaseClass {
   // Reads FAMILIA_ and the aliased columns NOMFAM, CTACONF_VENTAS and
   // CTACONF_COMPRAS, or else NOMBRE, CTACON and CTACON_COMPRAS.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the row; the database keeps the code in upper case, the object
+  // as it was set. Returns the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the row by code (exact); returns the record count.
+  int32_t Consulta(TIBQuery* query) override;
+  // Updates name and accounts of the row with the code as set; returns the
+  // rows affected.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The name.

@@ -1,7 +1,9 @@
 #include "business/catalogue/GrupoExtra.h"
 
 #include "business/catalogue/Articulo.h"
+#include "business/pos/MenuTPV.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -109,6 +111,211 @@ void TGrupoExtraArticulo::LeerCampos(TDataSet* dataset) {
   Modificado = 0;
 }
 
+bool TGrupoExtraArticulo::Siguiente() {
+  if (DataSetNavegacion == nullptr) return true;
+  Localizar();
+  DataSetNavegacion->Next();
+  if (!DataSetNavegacion->IsEmpty()) {
+    Codigo = DataSetNavegacion->FieldByName("GRUPOEXTRA_").AsString();
+  }
+  return true;
+}
+
+bool TGrupoExtraArticulo::Anterior() {
+  if (DataSetNavegacion == nullptr) return true;
+  Localizar();
+  DataSetNavegacion->Prior();
+  if (!DataSetNavegacion->IsEmpty()) {
+    Codigo = DataSetNavegacion->FieldByName("GRUPOEXTRA_").AsString();
+  }
+  return true;
+}
+
+bool TGrupoExtraArticulo::Primero() {
+  if (DataSetNavegacion == nullptr || DataSetNavegacion->IsEmpty()) return false;
+  DataSetNavegacion->First();
+  Codigo = DataSetNavegacion->FieldByName("GRUPOEXTRA_").AsString();
+  return true;
+}
+
+bool TGrupoExtraArticulo::Ultimo() {
+  if (DataSetNavegacion == nullptr || DataSetNavegacion->IsEmpty()) return false;
+  DataSetNavegacion->Last();
+  Codigo = DataSetNavegacion->FieldByName("GRUPOEXTRA_").AsString();
+  return true;
+}
+
+namespace {
+
+void EnteroONulo(qv::db::TParam& p, int32_t v) {
+  if (v == 0) {
+    p.SetNull();
+  } else {
+    p.SetInteger(v);
+  }
+}
+
+}  // namespace
+
+int32_t TGrupoExtraArticulo::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO GRUPOEXTRA (GRUPOEXTRA_, DESCGRUPOEXTRA, MINIMO, MAXIMO) VALUES "
+      "(:GRUPOEXTRA_, :DESCGRUPOEXTRA, :MINIMO, :MAXIMO)");
+  sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
+  EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
+  EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  GuardarExtras(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TGrupoExtraArticulo::Consulta(TIBQuery* query) {
+  LimpiarExtras();
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT G.GRUPOEXTRA_, G.DESCGRUPOEXTRA, G.MINIMO, G.MAXIMO");
+  query->SQL().Add("FROM GRUPOEXTRA G");
+  query->SQL().Add("WHERE G.GRUPOEXTRA_ = :GRUPOEXTRA_");
+  query->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  int32_t resultado = 0;
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    resultado = query->RecordCount();
+    CargarExtras(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return resultado;
+}
+
+int32_t TGrupoExtraArticulo::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM GRUPOEXTRA WHERE GRUPOEXTRA_ = :GRUPOEXTRA_");
+  sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TGrupoExtraArticulo::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE GRUPOEXTRA SET DESCGRUPOEXTRA=:DESCGRUPOEXTRA, MINIMO=:MINIMO, MAXIMO=:MAXIMO "
+      "WHERE GRUPOEXTRA_=:GRUPOEXTRA_");
+  sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
+  EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
+  EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  EliminarExtras(sql);
+  GuardarExtras(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TGrupoExtraArticulo::GuardarExtras(TIBSQL* sql) {
+  for (const TExtraArticulo* e : Extras) {
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO EXTRAART (GRUPOEXTRA_,ORDENEXTRA,FACTOREXTRA,INCEXTRA,ARTICULO_,COMENTARIO) "
+        "VALUES (:GRUPOEXTRA_,:ORDENEXTRA,:FACTOREXTRA,:INCEXTRA,:ARTICULO_,:COMENTARIO)");
+    sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+    sql->ParamByName("ORDENEXTRA").SetString(std::to_string(e->Orden));
+    sql->ParamByName("FACTOREXTRA").SetDouble(e->Factor);
+    sql->ParamByName("INCEXTRA").SetDouble(e->Incremento);
+    const TArticulo* a = e->GetArticulo();
+    if (a != nullptr && !qv::Trim(a->Codigo).empty()) {
+      sql->ParamByName("ARTICULO_").SetString(a->Codigo);
+    } else {
+      sql->ParamByName("ARTICULO_").SetNull();
+    }
+    if (e->Comentario && !qv::Trim(e->Comentario->Texto).empty()) {
+      sql->ParamByName("COMENTARIO").SetString(e->GetDescripcion());
+    } else {
+      sql->ParamByName("COMENTARIO").SetNull();
+    }
+    sql->ExecQuery();
+    sql->Close();
+  }
+  return Extras.Count();
+}
+
+int32_t TGrupoExtraArticulo::EliminarExtras(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM EXTRAART WHERE GRUPOEXTRA_ = :GRUPOEXTRA_");
+  sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TGrupoExtraArticulo::CargarExtras(TIBQuery* query) {
+  LimpiarExtras();
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT E.ARTICULO_, E.COMENTARIO, E.FACTOREXTRA, E.INCEXTRA, E.ORDENEXTRA, A.*, I.*, IC.*, "
+      "M.*, ICT.*, IVT.*");
+  query->SQL().Add("FROM EXTRAART E");
+  query->SQL().Add("LEFT OUTER JOIN ARTICULO A ON E.ARTICULO_=A.ARTICULO_");
+  query->SQL().Add("LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
+  query->SQL().Add("LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_");
+  query->SQL().Add("LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_");
+  query->SQL().Add("LEFT OUTER JOIN IVA ICT ON A.IVACOMPRATASAS_=ICT.IVA_");
+  query->SQL().Add("LEFT OUTER JOIN IVA IVT ON A.IVAVENTATASAS_=IVT.IVA_");
+  query->SQL().Add("WHERE E.GRUPOEXTRA_ = :GRUPOEXTRA_");
+  query->SQL().Add("ORDER BY E.ORDENEXTRA ASC");
+  query->ParamByName("GRUPOEXTRA_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  query->First();
+  while (!query->Eof()) {
+    auto* e = new TExtraArticulo();
+    Extras.Add(e);
+    e->Orden = query->FieldByName("ORDENEXTRA").AsInteger();
+    e->Factor = query->FieldByName("FACTOREXTRA").AsDouble();
+    e->Incremento = query->FieldByName("INCEXTRA").AsDouble();
+    if (query->FieldByName("ARTICULO_").IsNull()) {
+      const qv::db::TField& comentario = query->FieldByName("COMENTARIO");
+      if (!comentario.IsNull()) e->CrearComentario(comentario.AsString());
+    } else {
+      e->CrearArticulo()->LeerCampos(query);
+    }
+    query->Next();
+  }
+  const int32_t resultado = query->RecordCount();
+  query->Close();
+  return resultado;
+}
+
 Variant TGrupoExtraArticulo::GetClave() { return Variant(Codigo); }
 std::string TGrupoExtraArticulo::GetDescripcion() { return Descripcion; }
 
@@ -150,6 +357,40 @@ TGrupo& TGrupo::operator=(const TGrupo& o) {
     a->Grupo = this;
   }
   return *this;
+}
+
+int32_t TGrupo::Cargar(TIBQuery* query) {
+  LimpiarArticulos();
+  if (Menu == nullptr) return 0;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT AM.MENU_, AM.ORDGRUPO, AM.ARTICULO_, AM.CANTIDAD, AM.DESCRIPCION, AM.INCPRECIO, "
+      "AM.MINPLATOS, AM.MAXPLATOS, MORDART, A.*");
+  query->SQL().Add("FROM ARTMENU AM JOIN ARTICULO A ON AM.ARTICULO_=A.ARTICULO_");
+  query->SQL().Add("WHERE AM.menu_ = :menu_ AND AM.ordgrupo = :ordgrupo");
+  query->SQL().Add("ORDER BY AM.menu_, AM.ordgrupo");
+  query->ParamByName("menu_").SetString(Menu->Codigo);
+  query->ParamByName("ordgrupo").SetString(std::to_string(Numero));
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const int32_t resultado = query->RecordCount();
+  if (resultado > 0) {
+    query->First();
+    Nombre = query->FieldByName("descripcion").AsString();
+    MinPlatos = query->FieldByName("MINPLATOS").AsInteger();
+    MaxPlatos = query->FieldByName("MAXPLATOS").AsInteger();
+    while (!query->Eof()) {
+      TArticulo* a = Articulos.Nuevo(TArticuloPropio::TFamiliaSubfamilia::Compartida);
+      a->LeerCampos(query);
+      a->SetFactor(query->FieldByName("cantidad").AsDouble());
+      a->IncPrecio = query->FieldByName("INCPRECIO").AsDouble();
+      a->SetOrdArt(static_cast<int16_t>(query->FieldByName("MORDART").AsInteger()));
+      query->Next();
+    }
+  }
+  query->Close();
+  return resultado;
 }
 
 void TGrupo::LimpiarArticulos() { Articulos.Clear(); }

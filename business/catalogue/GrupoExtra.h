@@ -88,10 +88,29 @@ class TGrupoExtraArticulo : public TObjetoGestion {
   // Code and description empty, order 1, minimum and maximum 0, extras
   // freed; flags new 1, modified 0, updated 0.
   void Limpiar() override;
+  // Browse-dataset moves that take the code of the row they reach; each
+  // does nothing while no browse dataset is set (Siguiente and Anterior
+  // then answer true, Primero and Ultimo false).
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
   // GRUPOEXTRA_ and DESCGRUPOEXTRA (required); then, each when present,
   // ORDENEXTRA, MINIMO, MAXIMO, MINEXTRAS, MAXEXTRAS (so an article's own
   // limits win). The extras are not read here.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the group's row (minimum and maximum NULL when 0), then its
+  // extras; flags all 0. Returns the rows affected by the group's insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the group by code, then its extras with the same query; returns
+  // the record count (0 when the group does not exist).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the group's row only (its EXTRAART rows stay); flags all 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Updates the group's row, then replaces its EXTRAART rows by the current
+  // extras; flags updated 1, new 0, modified 0. Returns the rows affected
+  // by the group's update.
+  int32_t Update(TIBSQL* sql) override;
   // The code as a text variant.
   Variant GetClave() override;
   // The description.
@@ -105,6 +124,19 @@ class TGrupoExtraArticulo : public TObjetoGestion {
   void LimpiarArticulos();
   // The article at index; raises EListError outside the list.
   TArticulo* GetArticulo(int32_t index) const;
+
+  // Inserts one EXTRAART row per extra, in list order: the article's code
+  // (NULL without an article or with a blank code) and the description as
+  // the comment (NULL without a comment or with a blank text). Returns the
+  // number of extras.
+  int32_t GuardarExtras(TIBSQL* sql);
+  // Deletes the group's EXTRAART rows; flags all 0; returns the rows
+  // affected.
+  int32_t EliminarExtras(TIBSQL* sql);
+  // Replaces the extras by the group's EXTRAART rows in ascending order,
+  // each article extra with an article copy read from the joined row;
+  // returns the record count.
+  int32_t CargarExtras(TIBQuery* query);
 };
 
 class TGrupo {
@@ -130,6 +162,13 @@ class TGrupo {
   // The dishes (one ARTMENU row each), owned with their sub-objects.
   TListaArticulosPropios Articulos;
 
+  // Loads the course's dishes from ARTMENU (the menu's code and this
+  // course's number), in the course's name and limits from the first row,
+  // each dish an article copy whose subfamily and family share one family
+  // object, with its factor (CANTIDAD), price increment (INCPRECIO) and
+  // display order (MORDART). The articles are freed first; without a menu
+  // nothing else happens and the result is 0. Returns the record count.
+  virtual int32_t Cargar(TIBQuery* query);
   // Frees every article with its sub-objects and empties the list.
   void LimpiarArticulos();
   // The article at index; raises EListError outside the list.

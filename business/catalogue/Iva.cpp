@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "platform/runtime/Exception.h"
 
 namespace qv::business {
 
@@ -61,6 +64,131 @@ void TIva::LeerCamposCompraTasa(TDataSet* dataset) {
 
 void TIva::LeerCamposVentaTasa(TDataSet* dataset) {
   Leer(dataset, "ivaventa_tasa_", false, "iva3", "rec3");
+}
+
+void TIva::Localizar() {
+  if (DataSetNavegacion == nullptr) return;
+  DataSetNavegacion->Locate("iva_", Variant(Codigo));
+}
+
+bool TIva::Siguiente() {
+  if (DataSetNavegacion == nullptr) return true;
+  Localizar();
+  DataSetNavegacion->Next();
+  if (!DataSetNavegacion->IsEmpty()) Codigo = DataSetNavegacion->FieldByName("iva_").AsInteger();
+  return true;
+}
+
+bool TIva::Anterior() {
+  if (DataSetNavegacion == nullptr) return true;
+  Localizar();
+  DataSetNavegacion->Prior();
+  if (!DataSetNavegacion->IsEmpty()) Codigo = DataSetNavegacion->FieldByName("iva_").AsInteger();
+  return true;
+}
+
+bool TIva::Primero() {
+  if (DataSetNavegacion == nullptr || DataSetNavegacion->IsEmpty()) return false;
+  DataSetNavegacion->First();
+  Codigo = DataSetNavegacion->FieldByName("iva_").AsInteger();
+  return true;
+}
+
+bool TIva::Ultimo() {
+  if (DataSetNavegacion == nullptr || DataSetNavegacion->IsEmpty()) return false;
+  DataSetNavegacion->Last();
+  Codigo = DataSetNavegacion->FieldByName("iva_").AsInteger();
+  return true;
+}
+
+Variant TIva::NuevoCodigo(TIBQuery* query) {
+  // VAT codes run from 1 to 99.
+  constexpr int32_t kUltimo = 99;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT iva_ FROM iva WHERE iva_>0 ORDER BY iva_ ASC;");
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  int32_t n = 1;
+  while (n < kUltimo) {
+    const int32_t codigo = query->IsEmpty() ? 0 : query->FieldByName("iva_").AsInteger();
+    if (codigo != n) break;
+    if (query->Eof()) break;
+    query->Next();
+    ++n;
+  }
+  // The walk stops at 99 without looking at it: 99 is free only when the
+  // row the walk stands on is not 99.
+  const bool ocupado = n == kUltimo && !query->IsEmpty() && !query->Eof() &&
+                       query->FieldByName("iva_").AsInteger() == kUltimo;
+  query->Close();
+  if (ocupado) throw qv::Exception("No hay ningún código libre en IVA");
+  return Variant(n);
+}
+
+int32_t TIva::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO iva VALUES (:iva_, :iva, :rec)");
+  sql->ParamByName("iva_").SetInteger(Codigo);
+  sql->ParamByName("iva").SetDouble(Iva);
+  sql->ParamByName("rec").SetDouble(Recargo);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TIva::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM iva WHERE iva_ = :iva_");
+  query->ParamByName("iva_").SetInteger(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+int32_t TIva::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM iva WHERE iva_ = :iva_");
+  sql->ParamByName("iva_").SetString(std::to_string(Codigo));
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TIva::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE iva SET iva = :iva, rec = :rec WHERE iva_ = :iva_");
+  sql->ParamByName("iva_").SetInteger(Codigo);
+  sql->ParamByName("iva").SetDouble(Iva);
+  sql->ParamByName("rec").SetDouble(Recargo);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TIva::GetClave() { return Variant(Codigo); }
@@ -135,6 +263,106 @@ void TTasa::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+// A VAT code of 0 or below stands for no VAT type.
+void EnlazarIva(TIBSQL* sql, const char* nombre, const TIva& iva) {
+  if (iva.Codigo > 0) {
+    sql->ParamByName(nombre).SetInteger(iva.Codigo);
+  } else {
+    sql->ParamByName(nombre).SetNull();
+  }
+}
+
+void EnlazarTasa(TIBSQL* sql, const TTasa& t) {
+  sql->ParamByName("TASA_").SetInteger(t.Codigo);
+  sql->ParamByName("NOMBRE_TASA").SetString(t.Nombre);
+  EnlazarIva(sql, "IVAVENTA_TASA_", *t.IvaVenta);
+  EnlazarIva(sql, "IVACOMPRA_TASA_", *t.IvaCompra);
+  sql->ParamByName("PORCENTAJE_TASA").SetDouble(t.Porcentaje);
+  sql->ParamByName("IMPORTE_TASA").SetDouble(t.Importe);
+  sql->ParamByName("TASA_INCLUIDA").SetString(EscribirSN(t.Incluida));
+  sql->ParamByName("CCVENTA_TASA").SetString(t.CtaConVenta);
+  sql->ParamByName("CCCOMPRA_TASA").SetString(t.CtaConCompra);
+}
+
+}  // namespace
+
+int32_t TTasa::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO TASAS (TASA_, NOMBRE_TASA, IVAVENTA_TASA_, IVACOMPRA_TASA_, PORCENTAJE_TASA, "
+      "IMPORTE_TASA, TASA_INCLUIDA, CCVENTA_TASA, CCCOMPRA_TASA)");
+  sql->SQL().Add(
+      "VALUES (:TASA_, :NOMBRE_TASA, :IVAVENTA_TASA_, :IVACOMPRA_TASA_, :PORCENTAJE_TASA, "
+      ":IMPORTE_TASA, :TASA_INCLUIDA, :CCVENTA_TASA, :CCCOMPRA_TASA)");
+  EnlazarTasa(sql, *this);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TTasa::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM TASAS T WHERE T.TASA_=:TASA_");
+  query->ParamByName("TASA_").SetInteger(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    Actualizado = 1;
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+int32_t TTasa::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM TASAS WHERE TASA_ = :TASA_");
+  sql->ParamByName("TASA_").SetInteger(Codigo);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TTasa::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE TASAS SET NOMBRE_TASA=:NOMBRE_TASA, IVAVENTA_TASA_=:IVAVENTA_TASA_, "
+      "IVACOMPRA_TASA_=:IVACOMPRA_TASA_, ");
+  sql->SQL().Add(
+      "PORCENTAJE_TASA=:PORCENTAJE_TASA, IMPORTE_TASA=:IMPORTE_TASA, TASA_INCLUIDA=:TASA_INCLUIDA, "
+      "CCVENTA_TASA=:CCVENTA_TASA, CCCOMPRA_TASA=:CCCOMPRA_TASA");
+  sql->SQL().Add("WHERE TASA_=:TASA_");
+  EnlazarTasa(sql, *this);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TTasa::GetClave() { return Variant(Codigo); }

@@ -23,8 +23,19 @@ class TIva : public TObjetoGestion {
   double Iva = 0;        // IVA, a percentage (21 means 21 %)
   double Recargo = 0;    // REC, a percentage
 
+  // Browse-dataset moves by the iva_ column; apart from BuscarPrimero (the
+  // base's, which reads the whole row) they take only the code.
+  void Localizar() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
+
   // Code, rate and surcharge to 0.
   void Limpiar() override;
+  // The lowest free code from 1 to 99; raises qv::Exception when all 99 are
+  // taken. The object is not changed.
+  Variant NuevoCodigo(TIBQuery* query) override;
   // The code from iva_ (required); the rate from iva and the surcharge from
   // rec when the dataset has them. A NULL code reads as 0.
   void LeerCampos(TDataSet* dataset) override;
@@ -34,6 +45,14 @@ class TIva : public TObjetoGestion {
   void LeerCamposCompraTasa(TDataSet* dataset);
   // The extra tax's sales VAT of a joined row: ivaventa_tasa_, iva3, rec3.
   void LeerCamposVentaTasa(TDataSet* dataset);
+  // Inserts code, rate and surcharge; rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the VAT type of the code; record count (0: the object unchanged).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the VAT type's row; rows affected. Failures reach the caller.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites rate and surcharge; rows affected.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   // The rate as "21%", "10.5%", "4.25%": at most two decimals, trailing
   // zeros dropped.
@@ -74,6 +93,16 @@ class TTasa : public TObjetoGestion {
   // The code from TASA_ (required); every other column only when present;
   // the VAT objects through LeerCamposVentaTasa / LeerCamposCompraTasa.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the tax; a VAT code of 0 or below is written as NULL. Rows
+  // affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the plain TASAS row: the VAT objects take the codes, not the rates.
+  // Record count (0: the object unchanged).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the tax's row; rows affected. Failures reach the caller.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites every column of the tax's row; rows affected.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The name.

@@ -1,6 +1,10 @@
 #include "business/catalogue/LineaTarifaVenta.h"
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/commercial/TarifaVenta.h"
+#include "business/commercial/Vendedor.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -37,6 +41,78 @@ TLineaTarifaVenta& TLineaTarifaVenta::operator=(const TLineaTarifaVenta& o) {
   return *this;
 }
 
+namespace {
+
+void TextoONulo(qv::db::TParam& p, const std::string& v) {
+  if (qv::Trim(v).empty()) {
+    p.SetNull();
+  } else {
+    p.SetString(v);
+  }
+}
+
+void FechaONula(qv::db::TParam& p, qv::TDateTime v) {
+  if (v == 0) {
+    p.SetNull();
+  } else {
+    p.SetDateTime(v);
+  }
+}
+
+// The number of the article's first selected variant; 0 when none is.
+int32_t DesgloseSeleccionado(const TArticulo& articulo) {
+  if (!articulo.Desgloses) return 0;
+  for (const TDesglose* d : articulo.Desgloses->Desgloses) {
+    if (d != nullptr && d->Seleccionado) return d->Codigo;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO TARIFASVENTA");
+  sql->SQL().Add(
+      "( TARIFA_,  ARTICULO_, FAMILIA_, SUBFAMILIA_,  NUMLIN_,  PTV,  DTO,  IMPDTO,  FECHAALTA,  "
+      "FECHAINICIAL,  FECHAFINAL,  PERIODOACTIVO,  DESGLOSE_,  CONCEPTO, IVA_)");
+  sql->SQL().Add("VALUES");
+  sql->SQL().Add(
+      "(:TARIFA_, :ARTICULO_, :FAMILIA_, :SUBFAMILIA_, :NUMLIN_, :PTV, :DTO, :IMPDTO, :FECHAALTA, "
+      ":FECHAINICIAL, :FECHAFINAL, :PERIODOACTIVO, :DESGLOSE_, :CONCEPTO, :IVA_)");
+  if (Tarifa != nullptr) {
+    sql->ParamByName("TARIFA_").SetInteger(Tarifa->Codigo);
+  } else {
+    sql->ParamByName("TARIFA_").SetNull();
+  }
+  TextoONulo(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
+  TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
+  TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
+  sql->ParamByName("NUMLIN_").SetInteger(NumLinea);
+  sql->ParamByName("DESGLOSE_").SetInteger(DesgloseSeleccionado(*Articulo));
+  sql->ParamByName("PTV").SetDouble(Ptv);
+  sql->ParamByName("DTO").SetDouble(Dto);
+  sql->ParamByName("IMPDTO").SetDouble(ImpDto);
+  sql->ParamByName("FECHAALTA").SetDateTime(FechaAlta != 0 ? qv::DateOf(FechaAlta) : qv::Now());
+  FechaONula(sql->ParamByName("FECHAINICIAL"), FechaInicial);
+  FechaONula(sql->ParamByName("FECHAFINAL"), FechaFinal);
+  sql->ParamByName("PERIODOACTIVO").SetString(EscribirSN(PeriodoActivo));
+  sql->ParamByName("CONCEPTO").SetString(Concepto);
+  if (Iva.Codigo > 0) {
+    sql->ParamByName("IVA_").SetInteger(Iva.Codigo);
+  } else {
+    sql->ParamByName("IVA_").SetNull();
+  }
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
 // ---- TLineaTablaComision ----
 
 TLineaTablaComision::TLineaTablaComision() : Articulo(std::make_unique<TArticulo>()) {}
@@ -60,6 +136,29 @@ void TLineaTablaComision::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("FAMILIA_")) Familia.SetCodigo(f->AsString());
   if (auto* f = dataset->FindField("NOMFAM")) Familia.SetNombre(f->AsString());
   if (auto* f = dataset->FindField("COMISION")) Comision = f->AsDouble();
+}
+
+int32_t TLineaTablaComision::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO COMISIONVENDEDOR (TABLACOMISION_, NUM_LIN, ARTICULO_, SUBFAMILIA_, FAMILIA_, "
+      "COMISION) VALUES (:TABLACOMISION_, :NUM_LIN, :ARTICULO_, :SUBFAMILIA_, :FAMILIA_, "
+      ":COMISION)");
+  if (Tabla != nullptr) {
+    sql->ParamByName("TABLACOMISION_").SetSmallInt(Tabla->Codigo);
+  } else {
+    sql->ParamByName("TABLACOMISION_").SetNull();
+  }
+  sql->ParamByName("NUM_LIN").SetInteger(NumLinea);
+  TextoONulo(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
+  TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
+  TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
+  sql->ParamByName("COMISION").SetDouble(Comision);
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  return filas;
 }
 
 }  // namespace qv::business

@@ -62,6 +62,15 @@ class TLineaTarifaVenta {
   TFamilia Familia;        // FAMILIA_
 
   void SetNumLinea(int32_t v) { NumLinea = v; }
+
+  // Inserts the line into TARIFASVENTA under its price list's code (NULL,
+  // refused by the table, without a price list): article, family and
+  // subfamily codes NULL when empty; DESGLOSE_ the number of the article's
+  // first selected variant, 0 when none; FECHAALTA the date part of the
+  // date of entry, or the current date and time when it is not set; start
+  // and end dates NULL when 0; IVA_ NULL unless above 0. Flags all 0;
+  // returns the rows affected.
+  int32_t Save(TIBSQL* sql);
 };
 
 class TLineaTablaComision {
@@ -88,6 +97,11 @@ class TLineaTablaComision {
   // article's code and name, SUBFAMILIA_ and NOMSUBF, FAMILIA_ and NOMFAM,
   // COMISION. The line number is not read.
   void LeerCampos(TDataSet* dataset);
+
+  // Inserts the line into COMISIONVENDEDOR under its table's code (NULL,
+  // refused by the table, without a table): the article's, subfamily's and
+  // family's codes, each NULL when empty. Returns the rows affected.
+  int32_t Save(TIBSQL* sql);
 
   void SetNumLinea(int32_t v) { NumLinea = v; }
   void SetComision(double v) { Comision = v; }

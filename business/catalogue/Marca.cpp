@@ -45,6 +45,42 @@ void TMarca::LeerCampos(TDataSet* dataset) {
   Modificado = 0;
 }
 
+int32_t TMarca::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO MARCA ");
+  sql->SQL().Add(" (MARCA_,MARCA, DESCRIPCION)");
+  sql->SQL().Add(" VALUES (:MARCA_,:MARCA,:DESCRIPCION)");
+  sql->ParamByName("MARCA_").SetString(Codigo);
+  sql->ParamByName("MARCA").SetString(Nombre);
+  sql->ParamByName("DESCRIPCION").SetString(Descripcion);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TMarca::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE MARCA SET MARCA=:MARCA,DESCRIPCION = :DESCRIPCION WHERE MARCA_ = :MARCA_");
+  sql->ParamByName("MARCA_").SetString(Codigo);
+  sql->ParamByName("MARCA").SetString(Nombre);
+  sql->ParamByName("DESCRIPCION").SetString(Descripcion);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
 Variant TMarca::GetClave() { return Variant(Codigo); }
 void TMarca::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TMarca::GetDescripcion() { return Descripcion; }
@@ -89,6 +125,68 @@ void TMagnitud::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+void EnlazarMagnitud(TIBSQL* sql, const TMagnitud& m) {
+  sql->ParamByName("magnitud_").SetString(m.Codigo);
+  sql->ParamByName("descripcion").SetString(m.Descripcion);
+  sql->ParamByName("sexagesimal").SetString(EscribirSN(m.Sexagesimal));
+  sql->ParamByName("porcajas").SetString(EscribirSN(m.PorCajas));
+}
+
+}  // namespace
+
+int32_t TMagnitud::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO magnitud VALUES (UPPER(:magnitud_), :descripcion, :sexagesimal, :porcajas)");
+  EnlazarMagnitud(sql, *this);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TMagnitud::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE magnitud SET descripcion = :descripcion, sexagesimal=:sexagesimal, "
+      "porcajas=:porcajas WHERE magnitud_ = :magnitud_");
+  EnlazarMagnitud(sql, *this);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TMagnitud::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM magnitud WHERE magnitud_ = :magnitud_");
+  query->ParamByName("magnitud_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
 }
 
 Variant TMagnitud::GetClave() { return Variant(Codigo); }

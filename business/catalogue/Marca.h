@@ -2,6 +2,7 @@
 // MAGNITUD): the two small reference objects every article owns.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "business/framework/ObjetoGestion.h"
@@ -24,6 +25,10 @@ class TMarca : public TObjetoGestion {
   void Limpiar() override;
   // Needs the columns marca_, marca and descripcion.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the brand's row; rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the name and the description of the brand's row; rows affected.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The description, not the brand name.
@@ -52,6 +57,13 @@ class TMagnitud : public TObjetoGestion {
   // Needs magnitud_; descripcion, sexagesimal and porcajas are each read
   // only when the dataset has them.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the unit's row, the code in upper case; rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the unit of the code (compared as stored); record count. Failures
+  // reach the caller.
+  int32_t Consulta(TIBQuery* query) override;
+  // Rewrites description and flags of the unit's row; rows affected.
+  int32_t Update(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   std::string GetDescripcion() override;

@@ -15,6 +15,13 @@ TPais& TPais::operator=(const TPais& o) {
   return *this;
 }
 
+void TPais::Localizar() {}
+bool TPais::BuscarPrimero() { return false; }
+bool TPais::Siguiente() { return false; }
+bool TPais::Anterior() { return false; }
+bool TPais::Primero() { return false; }
+bool TPais::Ultimo() { return false; }
+
 void TPais::Limpiar() {
   Codigo = 724;
   Iso3166_3 = "ESP";
@@ -41,6 +48,35 @@ void TPais::LeerCampos(TDataSet* dataset) {
   }
 }
 
+int32_t TPais::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT P.PAIS_, P.ISO3166_3, P.ISO3166_2, PAIS, R.PROVINCIA_, R.PROVINCIA, R.AUTONOMIA_, "
+      "R.NUT_III");
+  query->SQL().Add("FROM PAIS P ");
+  query->SQL().Add("LEFT OUTER JOIN PROVINCIA R ON P.PAIS_=R.PAIS_");
+  query->SQL().Add("WHERE P.PAIS_=:PAIS_");
+  query->SQL().Add("ORDER BY P.PAIS ASC, R.PROVINCIA_ ASC;");
+  query->ParamByName("PAIS_").SetInteger(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() <= 0) {
+    Codigo = 724;
+    Nombre = "España";
+    Iso3166_2 = "ES";
+    Iso3166_3 = "ESP";
+  } else {
+    query->First();
+    LeerCampos(query);
+    Codigo = query->FieldByName("PAIS_").AsInteger();
+    Nombre = query->FieldByName("PAIS").AsString();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
 // ---- TProvincia ----
 
 TProvincia::TProvincia() : Pais(std::make_unique<TPais>()) { Limpiar(); }
@@ -55,6 +91,13 @@ TProvincia& TProvincia::operator=(const TProvincia& o) {
   NutIII = o.NutIII;
   return *this;
 }
+
+void TProvincia::Localizar() {}
+bool TProvincia::BuscarPrimero() { return false; }
+bool TProvincia::Siguiente() { return false; }
+bool TProvincia::Anterior() { return false; }
+bool TProvincia::Primero() { return false; }
+bool TProvincia::Ultimo() { return false; }
 
 void TProvincia::Limpiar() {
   Codigo = 0;
@@ -72,6 +115,36 @@ void TProvincia::LeerCampos(TDataSet* dataset) {
   Autonomia = dataset->FieldByName("AUTONOMIA_").AsInteger();
   Pais->SetCodigo(dataset->FieldByName("PAIS_").AsInteger());
   Pais->SetNombre(dataset->FieldByName("PAIS").AsString());
+}
+
+int32_t TProvincia::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT PR.PROVINCIA_, PR.PROVINCIA, A.AUTONOMIA_, A.AUTONOMIA, P.PAIS_, P.PAIS, PR.NUT_III");
+  query->SQL().Add(
+      "FROM PROVINCIA PR LEFT OUTER JOIN AUTONOMIA A ON PR.AUTONOMIA_=A.AUTONOMIA_ LEFT OUTER JOIN "
+      "PAIS P ON P.PAIS_=A.PAIS_");
+  query->SQL().Add("WHERE PR.PROVINCIA_=:PROVINCIA_ AND PR.PAIS_=:PAIS_");
+  query->SQL().Add("ORDER BY PR.PROVINCIA_ ASC");
+  query->ParamByName("PROVINCIA_").SetInteger(Codigo);
+  query->ParamByName("PAIS_").SetInteger(Pais->Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() < 1) {
+    Codigo = 0;
+    Nombre.clear();
+    NutIII.clear();
+    Autonomia = 0;
+  } else {
+    query->First();
+    LeerCampos(query);
+    Pais->SetCodigo(query->FieldByName("PAIS_").AsInteger());
+    Pais->SetNombre(query->FieldByName("PAIS").AsString());
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
 }
 
 }  // namespace qv::business

@@ -31,12 +31,25 @@ class TPais : public TObjetoGestion {
   // The provinces; the country owns them.
   TObjectList<TProvincia> Provincias;
 
+  // A country is not browsed: these change nothing and answer false.
+  void Localizar() override;
+  bool BuscarPrimero() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
+
   // Back to country 724 "España" ("ES", "ESP"), without provinces.
   void Limpiar() override;
   // Reads the country from the current row (pais_, pais, iso3166_2 and
   // iso3166_3 required), then walks the following rows of the same pais_,
   // adding one province for each; leaves the cursor past them.
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the country of the code with its provinces (ordered by province
+  // code); the record count, one row per province. A code without a row
+  // gives 0 and leaves country 724 "España" ("ES", "ESP") with the province
+  // list as it was.
+  int32_t Consulta(TIBQuery* query) override;
 
   void SetCodigo(int32_t v) { Codigo = v; }
   void SetNombre(const std::string& v) { Nombre = v; }
@@ -62,11 +75,23 @@ class TProvincia : public TObjetoGestion {
   // country the province is looked up.
   std::unique_ptr<TPais> Pais;
 
+  // A province is not browsed: these change nothing and answer false.
+  void Localizar() override;
+  bool BuscarPrimero() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
+
   // Empties the fields and resets the country.
   void Limpiar() override;
   // Resets, then reads PROVINCIA_, PROVINCIA, NUT_III, AUTONOMIA_, and the
   // country's PAIS_ and PAIS (all required; NULL reads as 0 or empty).
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the province of the code within its country object's code; the
+  // country's code and name then come from the province's region. Record
+  // count; 0 clears the province's own fields and leaves the country.
+  int32_t Consulta(TIBQuery* query) override;
 
   void SetCodigo(int32_t v) { Codigo = v; }
 };

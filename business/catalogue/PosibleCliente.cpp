@@ -4,6 +4,7 @@
 #include "business/customers/Cliente.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -47,6 +48,8 @@ TPosibleCliente& TPosibleCliente::operator=(const TPosibleCliente& o) {
   *Cliente = *o.Cliente;
   Provincia = o.Provincia;
   Pais = o.Pais;
+  provinciaLeida_ = o.provinciaLeida_;
+  paisLeido_ = o.paisLeido_;
   return *this;
 }
 
@@ -69,6 +72,8 @@ void TPosibleCliente::Limpiar() {
   Pais.Limpiar();
   Vendedor->Limpiar();
   Cliente->Limpiar();
+  provinciaLeida_.reset();
+  paisLeido_.reset();
   FechaAlta = qv::Now();
   Nuevo = 1;
   Modificado = 0;
@@ -86,9 +91,11 @@ void TPosibleCliente::LeerCampos(TDataSet* dataset) {
     NomProvincia = dataset->FieldByName("PROVINCIA").AsString();
     NomPais = dataset->FieldByName("PAIS").AsString();
     Provincia.SetCodigo(dataset->FieldByName("PROVINCIA_").AsInteger());
+    provinciaLeida_ = Provincia.Nombre;
     const int32_t pais = dataset->FieldByName("PAIS_").AsInteger();
     Provincia.Pais->SetCodigo(pais);
     Pais.SetCodigo(pais);
+    paisLeido_ = Pais.Nombre;
     Email = dataset->FieldByName("EMAIL").AsString();
     NomComercial = dataset->FieldByName("NOMCOMERCIAL").AsString();
     TlfFijo = dataset->FieldByName("TLFFIJO").AsString();
@@ -111,6 +118,198 @@ void TPosibleCliente::LeerCampos(TDataSet* dataset) {
 Variant TPosibleCliente::GetClave() { return Variant(Codigo); }
 void TPosibleCliente::SetClave(Variant clave) { Codigo = clave.ToInt(); }
 std::string TPosibleCliente::GetDescripcion() { return Nombre; }
+
+namespace {
+
+// The last code the prospect customer scan hands out.
+constexpr int32_t kUltimoPosibleCliente = 9999;
+
+// A salesperson code that names nobody (empty or "0") is stored as NULL.
+void EnlazarVendedor(TIBSQL* sql, const char* parametro, const std::string& codigo) {
+  const std::string c = qv::Trim(codigo);
+  if (c.empty() || c == "0") {
+    sql->ParamByName(parametro).SetNull();
+  } else {
+    sql->ParamByName(parametro).SetString(codigo);
+  }
+}
+
+// Codes of 0 (no province, no country, no account) are stored as NULL.
+void EnlazarCodigo(TIBSQL* sql, const char* parametro, int32_t codigo) {
+  if (codigo == 0) {
+    sql->ParamByName(parametro).SetNull();
+  } else {
+    sql->ParamByName(parametro).SetInteger(codigo);
+  }
+}
+
+void EnlazarFecha(TIBSQL* sql, const char* parametro, qv::TDateTime fecha) {
+  if (fecha == 0) {
+    sql->ParamByName(parametro).SetNull();
+  } else {
+    sql->ParamByName(parametro).SetDate(fecha);
+  }
+}
+
+int32_t Ejecutar(TIBSQL* sql) {
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+  return filas;
+}
+
+}  // namespace
+
+Variant TPosibleCliente::NuevoCodigo(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT posiblecliente_ FROM posiblecliente ORDER BY posiblecliente_ ASC;");
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  int32_t n = 1;
+  if (!query->IsEmpty()) {
+    query->First();
+    while (n < kUltimoPosibleCliente) {
+      if (query->Eof()) break;
+      if (query->FieldByName("POSIBLECLIENTE_").AsInteger() > n) break;
+      query->Next();
+      ++n;
+    }
+    if (n == kUltimoPosibleCliente) {
+      // The walk stops at the last code: hand it out only when it is free.
+      while (!query->Eof()) {
+        const int32_t codigo = query->FieldByName("POSIBLECLIENTE_").AsInteger();
+        if (codigo >= kUltimoPosibleCliente) {
+          if (codigo == kUltimoPosibleCliente) {
+            query->Close();
+            throw qv::Exception("No hay ningún código libre en " + Tabla);
+          }
+          break;
+        }
+        query->Next();
+      }
+    }
+  }
+  query->Close();
+  return Variant(n);
+}
+
+bool TPosibleCliente::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT POSIBLECLIENTE_ FROM POSIBLECLIENTE WHERE posiblecliente_ = :posiblecliente_");
+  query->ParamByName("posiblecliente_").SetString(std::to_string(Codigo));
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const bool existe = query->RecordCount() > 0;
+  query->Close();
+  return existe;
+}
+
+int32_t TPosibleCliente::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM POSIBLECLIENTE WHERE posiblecliente_ = :posiblecliente_");
+  query->ParamByName("posiblecliente_").SetString(std::to_string(Codigo));
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    Cliente->Limpiar();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+std::string TPosibleCliente::TextoProvincia() const {
+  if (provinciaLeida_ && *provinciaLeida_ == Provincia.Nombre) return NomProvincia;
+  return Provincia.Nombre;
+}
+
+std::string TPosibleCliente::TextoPais() const {
+  if (paisLeido_ && *paisLeido_ == Pais.Nombre) return NomPais;
+  return Pais.Nombre;
+}
+
+// Every parameter but the code and FECHAALTA.
+void TPosibleCliente::EnlazarCampos(TIBSQL* sql) const {
+  sql->ParamByName("NOMBRE").SetString(Nombre);
+  sql->ParamByName("NIF").SetString(Nif);
+  sql->ParamByName("DIRECCION").SetString(Direccion);
+  sql->ParamByName("POBLACION").SetString(Poblacion);
+  sql->ParamByName("PROVINCIA").SetString(TextoProvincia());
+  sql->ParamByName("CPOSTAL").SetString(CPostal);
+  sql->ParamByName("PAIS").SetString(TextoPais());
+  sql->ParamByName("EMAIL").SetString(Email);
+  sql->ParamByName("NOMCOMERCIAL").SetString(NomComercial);
+  sql->ParamByName("TLFFIJO").SetString(TlfFijo);
+  sql->ParamByName("TLFMOVIL").SetString(TlfMovil);
+  sql->ParamByName("FAX").SetString(Fax);
+  sql->ParamByName("OBSERVACIONES").SetVariant(Variant(Observaciones));
+  EnlazarVendedor(sql, "VENDEDOR_CLI", Vendedor->Vendedor);
+  EnlazarCodigo(sql, "CLIENTE_", Cliente->CLIENTE_);
+  EnlazarCodigo(sql, "PROVINCIA_", Provincia.Codigo);
+  EnlazarCodigo(sql, "PAIS_", Pais.Codigo);
+}
+
+int32_t TPosibleCliente::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE, NIF, DIRECCION, POBLACION, PROVINCIA, "
+      "CPOSTAL, PAIS, EMAIL, NOMCOMERCIAL, TLFFIJO, TLFMOVIL, FAX, OBSERVACIONES, VENDEDOR_CLI, "
+      "FECHAALTA, CLIENTE_, PROVINCIA_, PAIS_) VALUES (:POSIBLECLIENTE_, :NOMBRE, :NIF, "
+      ":DIRECCION, :POBLACION, :PROVINCIA, :CPOSTAL, :PAIS, :EMAIL, :NOMCOMERCIAL, :TLFFIJO, "
+      ":TLFMOVIL, :FAX, :OBSERVACIONES, :VENDEDOR_CLI, :FECHAALTA, :CLIENTE_, :PROVINCIA_, "
+      ":PAIS_)");
+  if (FechaAlta == 0) FechaAlta = qv::Now();
+  sql->ParamByName("POSIBLECLIENTE_").SetInteger(Codigo);
+  EnlazarCampos(sql);
+  sql->ParamByName("FECHAALTA").SetDate(FechaAlta);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TPosibleCliente::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE POSIBLECLIENTE SET NOMBRE = :NOMBRE, NIF = :NIF, DIRECCION = :DIRECCION, "
+      "POBLACION = :POBLACION, PROVINCIA = :PROVINCIA, CPOSTAL = :CPOSTAL, PAIS = :PAIS, "
+      "EMAIL = :EMAIL, NOMCOMERCIAL = :NOMCOMERCIAL, TLFFIJO = :TLFFIJO, TLFMOVIL = :TLFMOVIL, "
+      "FAX = :FAX, OBSERVACIONES = :OBSERVACIONES, VENDEDOR_CLI = :VENDEDOR_CLI, "
+      "FECHAALTA = :FECHAALTA, CLIENTE_ = :CLIENTE_, PROVINCIA_ = :PROVINCIA_, PAIS_ = :PAIS_ "
+      "WHERE POSIBLECLIENTE_ = :POSIBLECLIENTE_");
+  sql->ParamByName("POSIBLECLIENTE_").SetInteger(Codigo);
+  EnlazarCampos(sql);
+  EnlazarFecha(sql, "FECHAALTA", FechaAlta);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TPosibleCliente::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM POSIBLECLIENTE WHERE posiblecliente_ = :posiblecliente_");
+  sql->ParamByName("posiblecliente_").SetInteger(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
 
 // ---- TPosibleProveedor ----
 
@@ -208,5 +407,116 @@ void TPosibleProveedor::LeerCampos(TDataSet* dataset) {
 Variant TPosibleProveedor::GetClave() { return Variant(Codigo); }
 void TPosibleProveedor::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TPosibleProveedor::GetDescripcion() { return Nombre; }
+
+bool TPosibleProveedor::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT POSIBLEPROVEEDOR_ FROM POSIBLEPROVEEDOR WHERE POSIBLEPROVEEDOR_ = "
+      ":POSIBLEPROVEEDOR_");
+  query->ParamByName("POSIBLEPROVEEDOR_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const bool existe = query->RecordCount() > 0;
+  query->Close();
+  return existe;
+}
+
+int32_t TPosibleProveedor::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM POSIBLEPROVEEDOR WHERE posibleproveedor_ = :posibleproveedor_");
+  query->ParamByName("posibleproveedor_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    Proveedor->Limpiar();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+// Every parameter but the code and FECHAALTA.
+void TPosibleProveedor::EnlazarCampos(TIBSQL* sql) const {
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("nif").SetString(Nif);
+  sql->ParamByName("direccion").SetString(Direccion);
+  sql->ParamByName("poblacion").SetString(Poblacion);
+  sql->ParamByName("provincia").SetString(NomProvincia);
+  sql->ParamByName("cpostal").SetString(CPostal);
+  sql->ParamByName("pais").SetString(NomPais);
+  sql->ParamByName("email").SetString(Email);
+  sql->ParamByName("observaciones").SetVariant(Variant(Observaciones));
+  EnlazarVendedor(sql, "vendedor_pro", Vendedor->Vendedor);
+  sql->ParamByName("tlffijo").SetString(TlfFijo);
+  sql->ParamByName("tlfmovil").SetString(TlfMovil);
+  sql->ParamByName("fax").SetString(Fax);
+  if (qv::Trim(Proveedor->PROVEEDOR_).empty()) {
+    sql->ParamByName("proveedor_").SetNull();
+  } else {
+    sql->ParamByName("proveedor_").SetString(Proveedor->PROVEEDOR_);
+  }
+  EnlazarCodigo(sql, "PROVINCIA_", Provincia.Codigo);
+  EnlazarCodigo(sql, "PAIS_", Pais.Codigo);
+}
+
+int32_t TPosibleProveedor::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO POSIBLEPROVEEDOR (POSIBLEPROVEEDOR_, NOMBRE, NIF, DIRECCION, POBLACION, "
+      "PROVINCIA, CPOSTAL, PAIS, EMAIL, OBSERVACIONES, VENDEDOR_PRO, TLFFIJO, TLFMOVIL, FAX, "
+      "FECHAALTA, PROVEEDOR_, PROVINCIA_, PAIS_)");
+  sql->SQL().Add(
+      "VALUES (:posibleproveedor_, :nombre, :nif, :direccion, :poblacion, :provincia, :cpostal, "
+      ":pais, :email, :observaciones, :vendedor_pro, :tlffijo, :tlfmovil, :fax, :fechaalta, "
+      ":proveedor_, :PROVINCIA_, :PAIS_)");
+  FechaAlta = qv::Now();
+  sql->ParamByName("posibleproveedor_").SetString(Codigo);
+  EnlazarCampos(sql);
+  sql->ParamByName("fechaalta").SetDate(FechaAlta);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TPosibleProveedor::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE POSIBLEPROVEEDOR SET nombre = :nombre, nif = :nif, direccion = :direccion, "
+      "poblacion = :poblacion, cpostal = :cpostal, provincia = :provincia, pais = :pais, "
+      "tlffijo = :tlffijo, tlfmovil = :tlfmovil, fax = :fax, email = :email, "
+      "observaciones = :observaciones, vendedor_pro = :vendedor_pro, fechaalta = :fechaalta, "
+      "proveedor_ = :proveedor_, provincia_ = :provincia_, pais_ = :pais_ "
+      "WHERE posibleproveedor_ = :posibleproveedor_");
+  sql->ParamByName("posibleproveedor_").SetString(Codigo);
+  EnlazarCampos(sql);
+  EnlazarFecha(sql, "fechaalta", FechaAlta);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TPosibleProveedor::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM POSIBLEPROVEEDOR WHERE posibleProveedor_ = :posibleProveedor_");
+  sql->ParamByName("posibleProveedor_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
 
 }  // namespace qv::business

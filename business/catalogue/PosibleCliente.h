@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "business/catalogue/Pais.h"
@@ -73,8 +74,39 @@ class TPosibleCliente : public TObjetoGestion {
   // The name.
   std::string GetDescripcion() override;
 
+  // The first free number: the first gap in the stored codes walked in
+  // order, and no further than 9999. Raises qv::Exception ("No hay ningún
+  // código libre en POSIBLECLIENTE") when the walk reaches 9999 and 9999 is
+  // taken. The object's own code is not changed.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Whether a row with this code exists; the object does not change.
+  bool Existe(TIBQuery* query) override;
+  // Loads the prospect of this code: the customer object reset, then the
+  // row read; returns the rows found (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the prospect; a FECHAALTA of 0 becomes now first (kept in the
+  // object). Returns the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of this code (FECHAALTA as held, 0 as NULL). Returns
+  // the rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the row of this code; returns the rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+
   void SetCodigo(int32_t v) { Codigo = v; }
   void SetFechaAlta(qv::TDateTime v) { FechaAlta = v; }
+
+ private:
+  // The names that the province and country objects held right after a row
+  // was read (a read sets only their codes). While an object still holds
+  // that name, nobody has loaded or named it since, and the writes store the
+  // prospect's own text read from the row in its place, so that an update
+  // never blanks the stored names.
+  std::optional<std::string> provinciaLeida_;
+  std::optional<std::string> paisLeido_;
+  std::string TextoProvincia() const;
+  std::string TextoPais() const;
+  void EnlazarCampos(TIBSQL* sql) const;
 };
 
 class TPosibleProveedor : public TObjetoGestion {
@@ -127,8 +159,25 @@ class TPosibleProveedor : public TObjetoGestion {
   // The name.
   std::string GetDescripcion() override;
 
+  // Whether a row with this code exists; the object does not change.
+  bool Existe(TIBQuery* query) override;
+  // Loads the prospect of this code: the supplier object reset, then the
+  // row read; returns the rows found (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the prospect with FECHAALTA set to now first (kept in the
+  // object). Returns the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of this code (FECHAALTA as held, 0 as NULL). Returns
+  // the rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the row of this code; returns the rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+
   void SetCodigo(const std::string& v) { Codigo = v; }
   void SetFechaAlta(qv::TDateTime v) { FechaAlta = v; }
+
+ private:
+  void EnlazarCampos(TIBSQL* sql) const;
 };
 
 }  // namespace qv::business

@@ -1,8 +1,47 @@
 #include "business/catalogue/Propiedad.h"
 
+#include <cstdlib>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/StrUtils.h"
+
 namespace qv::business {
 
 namespace {
+
+// A yes/no flag as its stored 16-bit 0/1.
+int16_t Flag(bool v) { return v ? 1 : 0; }
+
+// An empty code travels as NULL.
+void CodigoONulo(qv::db::TParam& p, const std::string& codigo) {
+  if (codigo.empty()) {
+    p.SetNull();
+  } else {
+    p.SetString(codigo);
+  }
+}
+
+// Runs the statement as it stands (preparing it when needed) and closes it;
+// returns the rows affected.
+int32_t Ejecutar(TIBSQL* sql) {
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t n = sql->RowsAffected();
+  sql->Close();
+  return n;
+}
+
+// The counter written with leading zeros up to the given width, never cut.
+std::string Rellenar(int32_t valor, int digitos) {
+  const bool negativo = valor < 0;
+  std::string cifras = std::to_string(std::llabs(static_cast<long long>(valor)));
+  if (digitos > 0 && cifras.size() < static_cast<size_t>(digitos)) {
+    cifras.insert(0, static_cast<size_t>(digitos) - cifras.size(), '0');
+  }
+  return negativo ? "-" + cifras : cifras;
+}
 
 // A 0/1 column: true only when it holds 1 (NULL and any other value are false).
 bool LeerUno(const qv::db::TField& f) { return !f.IsNull() && f.AsInteger() == 1; }
@@ -30,6 +69,44 @@ void TValorPropiedad::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("DESCRIPCION")) Descripcion = f->AsString();
   if (auto* f = dataset->FindField("ORDEN")) Orden = static_cast<uint16_t>(f->AsInteger());
   if (auto* f = dataset->FindField("VALCOMBINABLE")) ValCombinable = LeerUno(*f);
+}
+
+int32_t TValorPropiedad::Save(TIBSQL* sql) {
+  if (Propiedad == nullptr) return 0;
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO VALOR_PROP (propiedad_, valor, descripcion, orden, valcombinable) "
+      "VALUES (:propiedad_, :valor, :descripcion, :orden, :valcombinable)");
+  CodigoONulo(sql->ParamByName("propiedad_"), Propiedad->Codigo);
+  sql->ParamByName("valor").SetString(Valor);
+  sql->ParamByName("descripcion").SetString(Descripcion);
+  sql->ParamByName("orden").SetInteger(Orden);
+  sql->ParamByName("valcombinable").SetSmallInt(Flag(ValCombinable));
+  return Ejecutar(sql);
+}
+
+bool TValorPropiedad::Existe(TIBQuery* query) {
+  if (Propiedad == nullptr) throw qv::Exception("El valor de propiedad no tiene propiedad");
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT propiedad_,valor FROM VALOR_PROP WHERE propiedad_=:propiedad_ AND valor=:valor_");
+  query->ParamByName("propiedad_").SetString(Propiedad->Codigo);
+  query->ParamByName("valor_").SetString(Valor);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const bool encontrado = query->RecordCount() > 0;
+  query->Close();
+  return encontrado;
+}
+
+bool TValorPropiedad::operator==(const std::string& valor) const {
+  return qv::Trim(Valor) == qv::Trim(valor);
+}
+
+bool TValorPropiedad::operator!=(const TValorPropiedad& o) const {
+  return qv::Trim(Valor) != qv::Trim(o.Valor);
 }
 
 // ---- TPropiedad ----
@@ -114,6 +191,213 @@ std::string TPropiedad::GetImagen() { return Imagen; }
 
 int32_t TPropiedad::LimpiarValores() { return Valores.Clear(); }
 
+bool TPropiedad::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM PROPIEDAD WHERE propiedad_ = :propiedad_");
+  query->ParamByName("propiedad_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const bool encontrado = query->RecordCount() > 0;
+  if (encontrado) {
+    query->First();
+    LeerCampos(query);
+  }
+  query->Close();
+  return encontrado;
+}
+
+int32_t TPropiedad::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO PROPIEDAD (propiedad_, nombre, descripcion, valoresvariables,");
+  sql->SQL().Add("valoresnumericos, VALORESDINAMICOS, VALORESFECHA, VALORESFECHACAD, imagen,");
+  sql->SQL().Add("CONTADOR_GA, MASCARA_GA, NUMDIGITCONTADOR)");
+  sql->SQL().Add("VALUES (:propiedad_, :nombre, :descripcion, :valoresvariables,");
+  sql->SQL().Add(":valoresnumericos, :VALORESDINAMICOS, :VALORESFECHA, :VALORESFECHACAD, :imagen,");
+  sql->SQL().Add(":CONTADOR_GA, :MASCARA_GA, :NUMDIGITCONTADOR)");
+  CodigoONulo(sql->ParamByName("propiedad_"), Codigo);
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("descripcion").SetString(Descripcion);
+  sql->ParamByName("valoresvariables").SetSmallInt(Flag(ValoresVariables));
+  sql->ParamByName("valoresnumericos").SetSmallInt(Flag(ValoresNumericos));
+  sql->ParamByName("VALORESDINAMICOS").SetSmallInt(Flag(ValoresDinamicos));
+  sql->ParamByName("VALORESFECHA").SetSmallInt(Flag(ValoresFecha));
+  sql->ParamByName("VALORESFECHACAD").SetSmallInt(Flag(ValoresFechaCad));
+  sql->ParamByName("imagen").SetString(Imagen);
+  sql->ParamByName("CONTADOR_GA").SetInteger(Contador);
+  sql->ParamByName("MASCARA_GA").SetString(Mascara);
+  sql->ParamByName("NUMDIGITCONTADOR").SetSmallInt(NumDigitContador);
+  const int32_t n = Ejecutar(sql);
+  GuardarValores(sql);
+  SetNuevo(0);
+  SetModificado(0);
+  SetActualizado(0);
+  return n;
+}
+
+int32_t TPropiedad::Consulta(TIBQuery* query) { return ConsultaPropiedad(query, std::string()); }
+
+int32_t TPropiedad::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM PROPIEDAD WHERE propiedad_ = :propiedad_");
+  sql->ParamByName("propiedad_").SetString(Codigo);
+  const int32_t n = Ejecutar(sql);
+  SetNuevo(0);
+  SetModificado(0);
+  SetActualizado(0);
+  return n;
+}
+
+int32_t TPropiedad::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE PROPIEDAD SET nombre = :nombre, descripcion = :descripcion,");
+  sql->SQL().Add("valoresvariables = :valoresvariables, valoresnumericos = :valoresnumericos,");
+  sql->SQL().Add("VALORESDINAMICOS = :VALORESDINAMICOS, VALORESFECHA = :VALORESFECHA,");
+  sql->SQL().Add("VALORESFECHACAD = :VALORESFECHACAD, imagen = :imagen,");
+  sql->SQL().Add("CONTADOR_GA = :CONTADOR_GA, MASCARA_GA = :MASCARA_GA,");
+  sql->SQL().Add("NUMDIGITCONTADOR = :NUMDIGITCONTADOR");
+  sql->SQL().Add("WHERE propiedad_ = :propiedad_");
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("descripcion").SetString(Descripcion);
+  sql->ParamByName("valoresvariables").SetSmallInt(Flag(ValoresVariables));
+  sql->ParamByName("valoresnumericos").SetSmallInt(Flag(ValoresNumericos));
+  sql->ParamByName("VALORESDINAMICOS").SetSmallInt(Flag(ValoresDinamicos));
+  sql->ParamByName("VALORESFECHA").SetSmallInt(Flag(ValoresFecha));
+  sql->ParamByName("VALORESFECHACAD").SetSmallInt(Flag(ValoresFechaCad));
+  sql->ParamByName("imagen").SetString(Imagen);
+  sql->ParamByName("CONTADOR_GA").SetInteger(Contador);
+  sql->ParamByName("MASCARA_GA").SetString(Mascara);
+  sql->ParamByName("NUMDIGITCONTADOR").SetSmallInt(NumDigitContador);
+  sql->ParamByName("propiedad_").SetString(Codigo);
+  const int32_t n = Ejecutar(sql);
+  EliminarValores(sql);
+  GuardarValores(sql);
+  SetActualizado(1);
+  SetNuevo(0);
+  SetModificado(0);
+  return n;
+}
+
+int32_t TPropiedad::ConsultaPropiedad(TIBQuery* query, const std::string& articulo) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT PROPIEDAD_, NOMBRE, DESCRIPCION, VALORESVARIABLES, VALORESNUMERICOS, "
+      "VALORESDINAMICOS, VALORESFECHA, VALORESFECHACAD, IMAGEN, CONTADOR_GA, MASCARA_GA, "
+      "NUMDIGITCONTADOR");
+  query->SQL().Add("FROM PROPIEDAD");
+  query->SQL().Add("WHERE PROPIEDAD_ = :PROPIEDAD_");
+  query->ParamByName("PROPIEDAD_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  int32_t n = 0;
+  if (query->RecordCount() > 0) {
+    query->First();
+    LeerCampos(query);
+    n = query->RecordCount();
+    CargarValores(query, articulo);
+    SetNuevo(0);
+    SetModificado(0);
+  }
+  query->Close();
+  return n;
+}
+
+int32_t TPropiedad::CargarValores(TIBQuery* query, const std::string& articulo) {
+  LimpiarValores();
+  query->Close();
+  query->SQL().Clear();
+  const bool porArticulo = ValoresDinamicos && !articulo.empty();
+  if (porArticulo) {
+    query->SQL().Add("SELECT VP.PROPIEDAD_, VP.VALOR, VP.DESCRIPCION, VP.ORDEN, VP.VALCOMBINABLE");
+    query->SQL().Add(
+        "FROM VALOR_PROP VP JOIN DESG_PROP_VAL DPV ON VP.PROPIEDAD_=DPV.PROPIEDAD_ AND "
+        "VP.VALOR=DPV.VALOR_");
+    query->SQL().Add("WHERE VP.PROPIEDAD_=:PROPIEDAD_ AND DPV.ARTICULO_=:ARTICULO_");
+  } else {
+    query->SQL().Add("SELECT PROPIEDAD_, VALOR, DESCRIPCION, ORDEN, VALCOMBINABLE");
+    query->SQL().Add("FROM VALOR_PROP");
+    query->SQL().Add("WHERE PROPIEDAD_=:PROPIEDAD_");
+  }
+  query->SQL().Add("ORDER BY ORDEN ASC;");
+  query->ParamByName("PROPIEDAD_").SetString(Codigo);
+  if (porArticulo) query->ParamByName("ARTICULO_").SetString(articulo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const int32_t n = query->RecordCount();
+  if (n > 0) {
+    query->First();
+    while (!query->Eof()) {
+      auto* v = new TValorPropiedad();
+      Valores.Add(v);
+      v->LeerCampos(query);
+      v->Propiedad = this;
+      query->Next();
+    }
+  }
+  query->Close();
+  return n;
+}
+
+int32_t TPropiedad::GuardarValores(TIBSQL* sql) {
+  for (TValorPropiedad* v : Valores) {
+    if (v != nullptr) v->Save(sql);
+  }
+  return Valores.Count();
+}
+
+int32_t TPropiedad::EliminarValores(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM VALOR_PROP WHERE TRIM(propiedad_) = :propiedad_");
+  sql->ParamByName("propiedad_").SetString(Codigo);
+  return Ejecutar(sql);
+}
+
+int32_t TPropiedad::BuscarValor(const std::string& valor) const {
+  for (int i = 0; i < Valores.Count(); ++i) {
+    const TValorPropiedad* v = Valores.Items(static_cast<size_t>(i));
+    if (v != nullptr && *v == valor) return i;
+  }
+  return -1;
+}
+
+int32_t TPropiedad::BuscarValorPropiedad(const TValorPropiedad& valor) const {
+  const std::string buscada = qv::Trim(valor.Descripcion);
+  for (int i = 0; i < Valores.Count(); ++i) {
+    const TValorPropiedad* v = Valores.Items(static_cast<size_t>(i));
+    if (v == nullptr) continue;
+    if (buscada == qv::Trim(v->Descripcion) || buscada == qv::Trim(v->Valor)) return i;
+  }
+  return -1;
+}
+
+bool TPropiedad::operator!=(const TPropiedad& o) const {
+  return qv::Trim(Codigo) != qv::Trim(o.Codigo);
+}
+
+std::string TPropiedad::GenerarValorContador() const {
+  std::string r = Mascara;
+  r = qv::StringReplace(r, "<ANO>", qv::FormatDateTime("yyyy", qv::Now()));
+  r = qv::StringReplace(r, "<MES>", qv::FormatDateTime("mm", qv::Now()));
+  r = qv::StringReplace(r, "<DIA>", qv::FormatDateTime("dd", qv::Now()));
+  r = qv::StringReplace(r, "<HORA>", qv::FormatDateTime("hh", qv::Now()));
+  r = qv::StringReplace(r, "<MIN>", qv::FormatDateTime("nn", qv::Now()));
+  r = qv::StringReplace(r, "<CONTADOR>", Rellenar(Contador, NumDigitContador));
+  return r;
+}
+
+int32_t TPropiedad::IncrementarContador(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE PROPIEDAD SET CONTADOR_GA = CONTADOR_GA+1 WHERE PROPIEDAD_ = :PROPIEDAD_");
+  sql->ParamByName("PROPIEDAD_").SetString(Codigo);
+  return Ejecutar(sql);
+}
+
 // ---- TConjuntoPropiedades ----
 
 TConjuntoPropiedades::~TConjuntoPropiedades() { Vaciar(); }
@@ -153,6 +437,28 @@ int32_t TConjuntoPropiedades::Cargar(TIBQuery* query) {
 }
 
 int32_t TConjuntoPropiedades::Vaciar() { return Elementos.Clear(); }
+
+int32_t TConjuntoPropiedades::BuscarPropiedad(const TPropiedad& propiedad) const {
+  for (int i = 0; i < Elementos.Count(); ++i) {
+    const TPropiedad* p = Elementos.Items(static_cast<size_t>(i));
+    if (p != nullptr && !(*p != propiedad)) return i;
+  }
+  return -1;
+}
+
+bool TConjuntoPropiedades::SinValoresVariables() const {
+  for (const TPropiedad* p : Elementos) {
+    if (p != nullptr && p->ValoresVariables) return false;
+  }
+  return true;
+}
+
+bool TConjuntoPropiedades::TieneValoresDinamicos() const {
+  for (const TPropiedad* p : Elementos) {
+    if (p != nullptr && p->ValoresDinamicos) return true;
+  }
+  return false;
+}
 
 TObjetoGestion* TConjuntoPropiedades::GetElemento(int32_t index) { return GetPropiedad(index); }
 

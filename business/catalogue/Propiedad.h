@@ -39,6 +39,16 @@ class TValorPropiedad {
   // Reads VALOR, then VALOR_ (which wins when both are there), DESCRIPCION,
   // ORDEN and VALCOMBINABLE, each only when the dataset has it.
   void LeerCampos(TDataSet* dataset);
+  // Inserts the value row of VALOR_PROP under its property's code; returns
+  // the rows affected, 0 (running nothing) without a property.
+  int32_t Save(TIBSQL* sql);
+  // Whether VALOR_PROP holds this value text under the property's code;
+  // the property must be set.
+  bool Existe(TIBQuery* query);
+  // Value text equal to the given text, both trimmed.
+  bool operator==(const std::string& valor) const;
+  // The two value texts differ, both trimmed.
+  bool operator!=(const TValorPropiedad& o) const;
 
   void SetValor(const std::string& v) { Valor = v; }
   void SetDescripcion(const std::string& v) { Descripcion = v; }
@@ -81,9 +91,44 @@ class TPropiedad : public TObjetoGestion {
   // The description, not the name.
   std::string GetDescripcion() override;
   std::string GetImagen() override;
+  // Loads the row into the fields (values untouched); true when found.
+  bool Existe(TIBQuery* query) override;
+  // Inserts the property, then its values; returns the property's rows.
+  int32_t Save(TIBSQL* sql) override;
+  // ConsultaPropiedad with no article.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the PROPIEDAD row only (its values stay, in the table and here).
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Updates the row, then rewrites every value of the list; returns the
+  // property's rows.
+  int32_t Update(TIBSQL* sql) override;
 
+  // Loads the row by code and its values; with dynamic values and an
+  // article code, only the values the article's variants use. Returns the
+  // record count (0: nothing changed).
+  int32_t ConsultaPropiedad(TIBQuery* query, const std::string& articulo);
+  // Replaces the value list as ConsultaPropiedad describes; returns the
+  // rows read.
+  int32_t CargarValores(TIBQuery* query, const std::string& articulo);
+  // Inserts every value of the list in order; returns how many.
+  int32_t GuardarValores(TIBSQL* sql);
+  // Deletes the VALOR_PROP rows of the (trimmed) code; rows affected.
+  int32_t EliminarValores(TIBSQL* sql);
   // Frees every value and empties the list; returns how many there were.
   int32_t LimpiarValores();
+  // Index of the first value whose value text equals the given text (both
+  // trimmed), or -1.
+  int32_t BuscarValor(const std::string& valor) const;
+  // Index of the first value whose description, or else value text, equals
+  // the given value's description (all trimmed), or -1.
+  int32_t BuscarValorPropiedad(const TValorPropiedad& valor) const;
+  // The codes differ after trimming.
+  bool operator!=(const TPropiedad& o) const;
+  // The counter mask with its date, time and counter tokens replaced; the
+  // counter is not advanced.
+  std::string GenerarValorContador() const;
+  // Advances the stored counter by one (not the field); rows affected.
+  int32_t IncrementarContador(TIBSQL* sql);
 
   void SetCodigo(const std::string& v) { Codigo = v; }
   void SetNombre(const std::string& v) { Nombre = v; }
@@ -113,6 +158,13 @@ class TConjuntoPropiedades : public TConjuntoBaseClass {
   int32_t NumElementos() override;
   // The property at index (from 0); raises EListError outside the collection.
   TPropiedad* GetPropiedad(int32_t index);
+  // Index of the first property with the given one's code (both trimmed),
+  // or -1.
+  int32_t BuscarPropiedad(const TPropiedad& propiedad) const;
+  // No property has variable values (true when empty).
+  bool SinValoresVariables() const;
+  // Some property has dynamic values.
+  bool TieneValoresDinamicos() const;
 };
 
 }  // namespace qv::business

@@ -8,6 +8,7 @@
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "business/customers/Cliente.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
 namespace {
@@ -309,6 +310,181 @@ TEST_F(AutomovilDbTest, RutaLeerCamposReadsWhatThereIs) {
   r.LeerCampos(&Abrir("SELECT RUTA_ FROM SUBCUENTA WHERE NUMERO = 3"));
   EXPECT_EQ(r.Codigo, "R2");
   EXPECT_EQ(r.Nombre, "Sur");
+}
+
+
+TEST_F(AutomovilDbTest, SaveBindsTheOwnerAndTheDatesByTheirRules) {
+  struct Caso {
+    std::string matricula;
+    bool conSubcuenta;
+    int32_t cliente;       // vehicle's customer, or the sub-account's
+    double fechaCompra;
+    bool clienteNulo;
+    bool numeroNulo;
+    bool fechaNula;
+  };
+  const std::vector<Caso> casos = {
+      {"A1", true, 25, 45000.5, false, false, false},
+      {"A2", true, 0, 0, false, false, true},  // a sub-account binds its codes also when 0
+      {"A3", false, 25, 0.75, false, true, true},
+      {"A4", false, 0, -0.5, true, true, true},
+  };
+  auto sql = db.NewSQL();
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.matricula);
+    TAutomovil v;
+    LlenarAutomovil(v);
+    v.Matricula = caso.matricula;
+    v.FechaCompra = caso.fechaCompra;
+    if (caso.conSubcuenta) {
+      v.Subcuenta = std::make_unique<TSubcuenta>();
+      v.Subcuenta->Cliente->SetCliente(caso.cliente);
+      v.Subcuenta->SetNumero(3);
+    } else {
+      v.Cliente->SetCliente(caso.cliente);
+    }
+    EXPECT_EQ(v.Save(sql.get()), 1);
+    EXPECT_EQ(v.Nuevo, 0);
+    EXPECT_EQ(v.Actualizado, 0);
+    EXPECT_FALSE(sql->Open());
+    auto& fila = Abrir("SELECT * FROM AUTOMOVIL WHERE MATRICULA_ = '" + caso.matricula + "'");
+    EXPECT_EQ(fila.FieldByName("CLIENTE_").IsNull(), caso.clienteNulo);
+    if (!caso.clienteNulo) {
+      EXPECT_EQ(fila.FieldByName("CLIENTE_").AsInteger(), caso.cliente);
+    }
+    EXPECT_EQ(fila.FieldByName("NUMERO").IsNull(), caso.numeroNulo);
+    if (!caso.numeroNulo) {
+      EXPECT_EQ(fila.FieldByName("NUMERO").AsInteger(), 3);
+    }
+    EXPECT_EQ(fila.FieldByName("FECHACOMPRA").IsNull(), caso.fechaNula);
+    if (!caso.fechaNula) {
+      EXPECT_EQ(fila.FieldByName("FECHACOMPRA").AsDateTime(), 45000);
+    }
+    EXPECT_EQ(fila.FieldByName("FECHA_FIN_GARANTIA").AsDateTime(), 45002);
+    EXPECT_EQ(fila.FieldByName("TEXTO_GARANTIA").AsString(), "dos anos");
+    EXPECT_EQ(fila.FieldByName("EMAIL_SEG").AsString(), "s@s");
+  }
+  TAutomovil repetido;
+  repetido.Matricula = "A1";
+  EXPECT_THROW(repetido.Save(sql.get()), qv::Exception);
+}
+
+TEST_F(AutomovilDbTest, ConsultaLoadsThePlateAndAMissChangesNothing) {
+  auto q = db.NewQuery();
+  TAutomovil v;
+  v.Matricula = "1111AAA";
+  v.Cliente->SetCliente(99);
+  ASSERT_EQ(v.Consulta(q.get()), 1);
+  EXPECT_FALSE(q->Active());
+  EXPECT_EQ(v.Modelo, "Furgoneta");
+  EXPECT_EQ(v.TextoGarantia, "Dos años");
+  EXPECT_EQ(v.FechaIniGarantia, qv::EncodeDate(2024, 1, 15));
+  ASSERT_NE(v.Subcuenta, nullptr);
+  EXPECT_EQ(v.Subcuenta->Cliente->CLIENTE_, 25);
+  EXPECT_EQ(v.Subcuenta->Numero, 3);
+  EXPECT_EQ(v.Cliente->CLIENTE_, 0);
+  EXPECT_EQ(v.Nuevo, 0);
+  EXPECT_EQ(v.Actualizado, 1);
+
+  TAutomovil falta;
+  LlenarAutomovil(falta);
+  falta.Matricula = "NO";
+  EXPECT_EQ(falta.Consulta(q.get()), 0);
+  EXPECT_EQ(falta.Modelo, "Modelo");
+  EXPECT_EQ(falta.Cliente->CLIENTE_, 8);
+  EXPECT_EQ(falta.Nuevo, 1);
+}
+
+TEST_F(AutomovilDbTest, UpdateRewritesAllButThePlateAndSendsDatesAsTheyAre) {
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TAutomovil v;
+  v.Matricula = "1111AAA";
+  ASSERT_EQ(v.Consulta(q.get()), 1);
+  // The vehicle moves from the sub-account to the customer alone.
+  v.Subcuenta.reset();
+  v.Cliente->SetCliente(25);
+  v.Modelo = "Camion";
+  v.FechaCompra = 0;
+  v.TextoGarantia = "Tres años";
+  EXPECT_EQ(v.Update(sql.get()), 1);
+  EXPECT_EQ(v.Actualizado, 1);
+  EXPECT_EQ(v.Nuevo, 0);
+  auto& fila = Abrir("SELECT * FROM AUTOMOVIL WHERE MATRICULA_ = '1111AAA'");
+  EXPECT_EQ(fila.FieldByName("MODELO").AsString(), "Camion");
+  EXPECT_EQ(fila.FieldByName("CLIENTE_").AsInteger(), 25);
+  EXPECT_TRUE(fila.FieldByName("NUMERO").IsNull());
+  EXPECT_FALSE(fila.FieldByName("FECHACOMPRA").IsNull());
+  EXPECT_EQ(fila.FieldByName("FECHACOMPRA").AsDateTime(), 0);
+  EXPECT_EQ(fila.FieldByName("FECHA_FIN_GARANTIA").AsDateTime(), qv::EncodeDate(2026, 1, 15));
+  EXPECT_EQ(fila.FieldByName("TEXTO_GARANTIA").AsString(), "Tres años");
+  EXPECT_EQ(fila.FieldByName("ASEGURADORA").AsString(), "Mapfre");
+
+  TAutomovil nadie;
+  nadie.Matricula = "NO";
+  EXPECT_EQ(nadie.Update(sql.get()), 0);
+  EXPECT_EQ(db.Count("AUTOMOVIL"), 3);
+}
+
+TEST_F(AutomovilDbTest, VehicleExisteAndEliminarUseThePlate) {
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TAutomovil v;
+  v.Matricula = "2222BBB";
+  EXPECT_TRUE(v.Existe(q.get()));
+  EXPECT_EQ(v.Eliminar(sql.get()), 1);
+  EXPECT_FALSE(v.Existe(q.get()));
+  EXPECT_EQ(v.Eliminar(sql.get()), 0);
+  EXPECT_EQ(db.Count("AUTOMOVIL"), 2);
+}
+
+TEST_F(AutomovilDbTest, RutaWritesLoadsAndDeletes) {
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TRuta r;
+  r.SetCodigo("R1");
+  r.Nombre = "Norte";
+  EXPECT_EQ(r.Save(sql.get()), 1);
+  EXPECT_EQ(r.Nuevo, 0);
+  EXPECT_EQ(r.Actualizado, 0);
+  EXPECT_THROW(r.Save(sql.get()), qv::Exception);
+
+  TRuta l;
+  l.SetCodigo("R1");
+  ASSERT_EQ(l.Consulta(q.get()), 1);
+  EXPECT_FALSE(q->Active());
+  EXPECT_EQ(l.Nombre, "Norte");
+  EXPECT_EQ(l.Actualizado, 1);
+  EXPECT_EQ(l.Nuevo, 0);
+
+  l.Nombre = "Norte y costa";
+  EXPECT_EQ(l.Update(sql.get()), 1);
+  EXPECT_EQ(l.Actualizado, 1);
+  EXPECT_EQ(Abrir("SELECT DESCRIPCION_RUTA FROM RUTA WHERE RUTA_ = 'R1'")
+                .FieldByName("DESCRIPCION_RUTA")
+                .AsString(),
+            "Norte y costa");
+
+  // The next free code comes from the text-key scan.
+  TRuta nueva;
+  nueva.SetCodigo("R1");
+  EXPECT_EQ(nueva.NuevoCodigo(q.get()).ToString(), "R2");
+
+  TRuta falta;
+  falta.SetCodigo("R7");
+  falta.Nombre = "previo";
+  EXPECT_EQ(falta.Consulta(q.get()), 0);
+  EXPECT_EQ(falta.Nombre, "previo");
+  EXPECT_FALSE(falta.Existe(q.get()));
+  EXPECT_EQ(falta.Update(sql.get()), 0);
+  EXPECT_EQ(falta.Eliminar(sql.get()), 0);
+
+  EXPECT_TRUE(l.Existe(q.get()));
+  l.SetNuevo(1);
+  EXPECT_EQ(l.Eliminar(sql.get()), 1);
+  EXPECT_EQ(l.Nuevo, 0);
+  EXPECT_EQ(l.Actualizado, 0);
+  EXPECT_EQ(db.Count("RUTA"), 0);
 }
 
 }  // namespace

@@ -381,5 +381,239 @@ TEST_F(FamiliaDbTest, CargarAppendsEverySubfamilyOrderedByCode) {
   // Freed through the collection interface.
 }
 
+TEST_F(FamiliaDbTest, FamilySaveKeepsTheCodeAsSetWhileTheTableHoldsItInUpperCase) {
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TFamilia f;
+  LlenarFamilia(f, "abc");
+  f.SetActualizado(1);
+  EXPECT_EQ(f.Save(sql.get()), 1);
+  EXPECT_EQ(f.Codigo, "abc");
+  EXPECT_EQ(f.Nuevo, 0);
+  EXPECT_EQ(f.Modificado, 0);
+  EXPECT_EQ(f.Actualizado, 0);
+  auto& fila = Abrir("SELECT FAMILIA_, NOMBRE, CTACON, CTACON_COMPRAS FROM FAMILIA");
+  EXPECT_EQ(fila.FieldByName("FAMILIA_").AsString(), "ABC");
+  EXPECT_EQ(fila.FieldByName("NOMBRE").AsString(), "Nombre abc");
+  EXPECT_EQ(fila.FieldByName("CTACON").AsString(), "700abc");
+  EXPECT_EQ(fila.FieldByName("CTACON_COMPRAS").AsString(), "600abc");
+
+  // The lower-case object matches no row until its code is set as stored.
+  f.SetNombre("Cambiado");
+  EXPECT_EQ(f.Update(sql.get()), 0);
+  TFamilia leida;
+  leida.SetCodigo("abc");
+  EXPECT_EQ(leida.Consulta(q.get()), 0);
+  EXPECT_EQ(leida.Nombre, "");
+  EXPECT_EQ(leida.Nuevo, 1);
+
+  f.SetCodigo("ABC");
+  EXPECT_EQ(f.Update(sql.get()), 1);
+  EXPECT_EQ(f.Actualizado, 1);
+  leida.SetCodigo("ABC");
+  EXPECT_EQ(leida.Consulta(q.get()), 1);
+  EXPECT_EQ(leida.Nombre, "Cambiado");
+  EXPECT_EQ(leida.CtaConVentas, "700abc");
+  EXPECT_EQ(leida.CtaConCompras, "600abc");
+  EXPECT_EQ(leida.Nuevo, 0);
+  EXPECT_EQ(leida.Actualizado, 1);
+  EXPECT_FALSE(q->Active());
+  EXPECT_FALSE(sql->Open());
+
+  // Existence and delete are the base's.
+  EXPECT_TRUE(leida.Existe(q.get()));
+  EXPECT_EQ(leida.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("FAMILIA"), 0);
+  EXPECT_EQ(leida.GetImagen(), "");
+
+  // Database failures reach the caller: a taken code, an empty code.
+  TFamilia otra;
+  LlenarFamilia(otra, "X");
+  EXPECT_EQ(otra.Save(sql.get()), 1);
+  EXPECT_THROW(otra.Save(sql.get()), qv::Exception);
+  TFamilia vacia;
+  EXPECT_THROW(vacia.Save(sql.get()), qv::Exception);
+}
+
+class SubFamiliaDbTest : public CatalogueDbTest {
+ protected:
+  SubFamiliaDbTest() {
+    db.Exec("INSERT INTO FAMILIA VALUES ('F1', 'Bebidas', '700F', '600F')");
+    db.Exec("INSERT INTO FAMILIA VALUES ('F2', 'Comida', '701F', '601F')");
+    db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color')");
+    db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla')");
+    familia.SetCodigo("F1");
+    sub.Familia = &familia;
+  }
+
+  static void AddPropiedad(TSubFamilia& s, const std::string& codigo) {
+    auto* p = new TPropiedad();
+    p->SetCodigo(codigo);
+    s.Propiedades->Elementos.Add(p);
+  }
+
+  // Codes of the stored links of a subfamily, in code order, joined by ','.
+  std::string Enlaces(const std::string& subfamilia) {
+    auto q = db.NewQuery();
+    q->SQL().Add("SELECT PROPIEDAD_ FROM SUBF_PROP WHERE SUBFAMILIA_ = :s ORDER BY PROPIEDAD_");
+    q->ParamByName("s").SetString(subfamilia);
+    q->Open();
+    std::string r;
+    for (q->First(); !q->Eof(); q->Next()) {
+      if (!r.empty()) r += ",";
+      r += q->FieldByName("PROPIEDAD_").AsString();
+    }
+    return r;
+  }
+
+  std::unique_ptr<qv::db::TIBQuery> q = db.NewQuery();
+  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
+  TFamilia familia;
+  TSubFamilia sub;
+};
+
+TEST_F(SubFamiliaDbTest, SaveThenConsultaBringsTheRowItsFamilyAndItsPropertyLinks) {
+  sub.SetCodigo("s1a");  // goes in as set
+  sub.SetNombre("Refrescos");
+  sub.SetCtaConVentas("700S");
+  sub.SetCtaConCompras("600S");
+  sub.FormulaStock = "p1*p2";
+  AddPropiedad(sub, "TALLA");
+  AddPropiedad(sub, "COLOR");
+  EXPECT_EQ(sub.Save(sql.get()), 1);
+  EXPECT_EQ(sub.Nuevo, 0);
+  EXPECT_EQ(sub.Actualizado, 0);
+  EXPECT_EQ(Enlaces("s1a"), "COLOR,TALLA");
+  auto& fila = Abrir("SELECT * FROM SUBFAMILIA");
+  EXPECT_EQ(fila.FieldByName("SUBFAMILIA_").AsString(), "s1a");
+  EXPECT_EQ(fila.FieldByName("FAMILIA_").AsString(), "F1");
+  EXPECT_EQ(fila.FieldByName("FORMULASTOCK").AsString(), "p1*p2");
+
+  TFamilia suFamilia;
+  TSubFamilia leida;
+  leida.Familia = &suFamilia;
+  leida.SetCodigo("s1a");
+  EXPECT_EQ(leida.Consulta(q.get()), 1);
+  EXPECT_EQ(leida.Nombre, "Refrescos");
+  EXPECT_EQ(leida.CtaConVentas, "700S");
+  EXPECT_EQ(leida.CtaConCompras, "600S");
+  EXPECT_EQ(leida.FormulaStock, "p1*p2");
+  EXPECT_EQ(leida.Nuevo, 0);
+  EXPECT_EQ(leida.Actualizado, 1);
+  EXPECT_EQ(suFamilia.Codigo, "F1");
+  EXPECT_EQ(suFamilia.Nombre, "Bebidas");
+  EXPECT_EQ(suFamilia.CtaConVentas, "700F");
+  EXPECT_EQ(suFamilia.CtaConCompras, "600F");
+  ASSERT_EQ(leida.Propiedades->NumElementos(), 2);
+  EXPECT_EQ(leida.Propiedades->GetPropiedad(0)->Codigo, "COLOR");
+  EXPECT_EQ(leida.Propiedades->GetPropiedad(0)->Nombre, "Color");
+  EXPECT_EQ(leida.Propiedades->GetPropiedad(1)->Codigo, "TALLA");
+  EXPECT_FALSE(q->Active());
+
+  // Not found: another case, or a family row that is missing (inner join).
+  db.Exec("INSERT INTO SUBFAMILIA VALUES ('S9', 'F9', 'Huerfana', NULL, NULL, NULL)");
+  struct Caso {
+    const char* codigo;
+  };
+  for (const Caso& c : {Caso{"S1A"}, Caso{"S9"}, Caso{"NO"}}) {
+    SCOPED_TRACE(c.codigo);
+    TSubFamilia nada;
+    nada.SetCodigo(c.codigo);
+    EXPECT_EQ(nada.Consulta(q.get()), 0);
+    EXPECT_EQ(nada.Nombre, "");
+    EXPECT_EQ(nada.Nuevo, 1);
+  }
+
+  // An empty collection writes no link; without a family FAMILIA_ is NULL.
+  TSubFamilia sinNada;
+  sinNada.SetCodigo("S2");
+  EXPECT_EQ(sinNada.Save(sql.get()), 1);
+  EXPECT_EQ(Enlaces("S2"), "");
+  EXPECT_TRUE(Abrir("SELECT FAMILIA_ FROM SUBFAMILIA WHERE SUBFAMILIA_ = 'S2'")
+                  .FieldByName("FAMILIA_")
+                  .IsNull());
+  EXPECT_EQ(sinNada.GetImagen(), "");
+  EXPECT_THROW(sinNada.Save(sql.get()), qv::Exception);  // taken code
+}
+
+TEST_F(SubFamiliaDbTest, UpdateRewritesTheLinksItKnowsAndLeavesUnknownOnesAlone) {
+  db.Exec("INSERT INTO SUBFAMILIA VALUES ('S1', 'F1', 'Uno', '700', 'p1', '600')");
+  db.Exec("INSERT INTO SUBF_PROP VALUES ('S1', 'COLOR')");
+  db.Exec("INSERT INTO SUBF_PROP VALUES ('S1', 'TALLA')");
+  struct Caso {
+    const char* nombre;
+    bool cargar;               // Consulta before the update
+    std::vector<std::string> quitar_y_poner;  // the collection after it (when set)
+    bool tocar;                // replace the collection by quitar_y_poner
+    const char* enlaces;       // the stored links afterwards
+  };
+  const std::vector<Caso> casos = {
+      // Built by setters: the links were never loaded, so they stay.
+      {"not loaded", false, {}, false, "COLOR,TALLA"},
+      {"loaded, unchanged", true, {}, false, "COLOR,TALLA"},
+      {"loaded, emptied", true, {}, true, ""},
+      {"loaded, one left", true, {"TALLA"}, true, "TALLA"},
+      {"not loaded, given one", false, {"COLOR"}, true, "COLOR"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    db.Exec("DELETE FROM SUBF_PROP");
+    db.Exec("INSERT INTO SUBF_PROP VALUES ('S1', 'COLOR')");
+    db.Exec("INSERT INTO SUBF_PROP VALUES ('S1', 'TALLA')");
+    TFamilia f;
+    TSubFamilia s;
+    s.Familia = &f;
+    s.SetCodigo("S1");
+    if (c.cargar) {
+      ASSERT_EQ(s.Consulta(q.get()), 1);
+    }
+    if (c.tocar) {
+      s.Propiedades->Vaciar();
+      for (const auto& codigo : c.quitar_y_poner) AddPropiedad(s, codigo);
+    }
+    f.SetCodigo("F2");
+    s.SetNombre("Nuevo nombre");
+    s.FormulaStock = "p2";
+    EXPECT_EQ(s.Update(sql.get()), 1);
+    EXPECT_EQ(s.Actualizado, 1);
+    EXPECT_EQ(s.Nuevo, 0);
+    EXPECT_EQ(Enlaces("S1"), c.enlaces);
+    auto& fila = Abrir("SELECT * FROM SUBFAMILIA WHERE SUBFAMILIA_ = 'S1'");
+    EXPECT_EQ(fila.FieldByName("NOMBRE").AsString(), "Nuevo nombre");
+    EXPECT_EQ(fila.FieldByName("FAMILIA_").AsString(), "F2");
+    EXPECT_EQ(fila.FieldByName("FORMULASTOCK").AsString(), "p2");
+  }
+
+  TSubFamilia ninguna;
+  ninguna.SetCodigo("NO");
+  EXPECT_EQ(ninguna.Update(sql.get()), 0);
+}
+
+TEST_F(SubFamiliaDbTest, AFailingLinkWriteReachesTheCaller) {
+  db.Exec("INSERT INTO SUBFAMILIA VALUES ('S1', 'F1', 'Uno', '700', 'p1', '600')");
+  db.Exec("INSERT INTO SUBF_PROP VALUES ('S1', 'COLOR')");
+  sub.SetCodigo("S1");
+  ASSERT_EQ(sub.Consulta(q.get()), 1);
+  AddPropiedad(sub, "COLOR");  // held twice: the second link insert fails
+  EXPECT_THROW(sub.Update(sql.get()), qv::Exception);
+
+  TSubFamilia nueva;
+  nueva.Familia = &familia;
+  nueva.SetCodigo("S2");
+  AddPropiedad(nueva, "TALLA");
+  AddPropiedad(nueva, "TALLA");
+  EXPECT_THROW(nueva.Save(sql.get()), qv::Exception);
+
+  // The helpers on their own.
+  TSubFamilia s3;
+  s3.SetCodigo("S3");
+  EXPECT_EQ(s3.InsertarPropiedades(sql.get()), 0);
+  AddPropiedad(s3, "COLOR");
+  AddPropiedad(s3, "TALLA");
+  EXPECT_EQ(s3.InsertarPropiedades(sql.get()), 2);
+  EXPECT_EQ(s3.EliminarPropiedades(sql.get()), 2);
+  EXPECT_EQ(s3.EliminarPropiedades(sql.get()), 0);
+}
+
 }  // namespace
 }  // namespace qv::business::testing

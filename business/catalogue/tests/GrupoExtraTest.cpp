@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,250 @@ TEST_F(GrupoExtraDbTest, LeerCamposTakesTheArticleLimitsLast) {
   }
   TGrupoExtraArticulo g;
   EXPECT_THROW(g.LeerCampos(&Abrir("SELECT GRUPOEXTRA_ FROM GRUPOEXTRA")), qv::Exception);
+}
+
+// A group with an article extra, a comment extra, an extra whose article
+// code is blank, one whose comment is blank and one with neither, given out
+// of order.
+class GrupoExtraOpsTest : public CatalogueDbTest {
+ protected:
+  GrupoExtraOpsTest() {
+    db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('QUESO', 'Queso rallado')");
+    g.Codigo = "G1";
+    g.Descripcion = "Salsas";
+    Anadir(3, 1.5, 0.25, "QUESO", nullptr);
+    Anadir(1, 1, 0, nullptr, "sin sal ");
+    Anadir(2, 1, 0, "   ", nullptr);
+    Anadir(4, 1, 0, nullptr, "  ");
+    Anadir(5, 2, 1, nullptr, nullptr);
+  }
+
+  void Anadir(int32_t orden, double factor, double inc, const char* art, const char* com) {
+    auto* e = new TExtraArticulo();
+    e->SetOrden(orden);
+    e->Factor = factor;
+    e->Incremento = inc;
+    if (art != nullptr) e->CrearArticulo()->SetCodigo(art);
+    if (com != nullptr) e->CrearComentario(com);
+    g.Extras.Add(e);
+  }
+
+  struct Extra {
+    int orden;
+    bool articuloNulo, comentarioNulo;
+    std::string articulo, comentario;
+  };
+  std::vector<Extra> Extras(const std::string& grupo) {
+    auto q = db.NewQuery();
+    q->SQL().Add("SELECT * FROM EXTRAART WHERE GRUPOEXTRA_ = :G ORDER BY ORDENEXTRA");
+    q->ParamByName("G").SetString(grupo);
+    q->Open();
+    std::vector<Extra> v;
+    for (q->First(); !q->Eof(); q->Next()) {
+      v.push_back({q->FieldByName("ORDENEXTRA").AsInteger(), q->FieldByName("ARTICULO_").IsNull(),
+                   q->FieldByName("COMENTARIO").IsNull(), q->FieldByName("ARTICULO_").AsString(),
+                   q->FieldByName("COMENTARIO").AsString()});
+    }
+    return v;
+  }
+
+  TGrupoExtraArticulo g;
+  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
+  std::unique_ptr<qv::db::TIBQuery> query = db.NewQuery();
+};
+
+TEST_F(GrupoExtraOpsTest, SaveWritesGroupAndExtrasWithNullsAndConsultaReadsThemBackInOrder) {
+  g.SetModificado(1);
+  EXPECT_EQ(g.Save(sql.get()), 1);
+  EXPECT_EQ(g.Nuevo, 0);
+  EXPECT_EQ(g.Modificado, 0);
+  EXPECT_EQ(g.Actualizado, 0);
+  EXPECT_EQ(Abrir("SELECT COUNT(*) FROM GRUPOEXTRA WHERE MINIMO IS NULL AND MAXIMO IS NULL")
+                .Fields(0)
+                .AsInteger(),
+            1);
+  const std::vector<Extra> filas = Extras("G1");
+  ASSERT_EQ(filas.size(), 5u);
+  EXPECT_EQ(filas[0].comentario, "sin sal ");  // written untrimmed
+  EXPECT_TRUE(filas[0].articuloNulo);
+  EXPECT_TRUE(filas[1].articuloNulo && filas[1].comentarioNulo);  // blank article code
+  EXPECT_EQ(filas[2].articulo, "QUESO");
+  EXPECT_TRUE(filas[2].comentarioNulo);
+  EXPECT_TRUE(filas[3].articuloNulo && filas[3].comentarioNulo);  // blank comment
+  EXPECT_TRUE(filas[4].articuloNulo && filas[4].comentarioNulo);
+
+  TGrupoExtraArticulo l;
+  l.Codigo = "G1";
+  l.Minimo = 7;
+  EXPECT_EQ(l.Consulta(query.get()), 1);
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(l.Descripcion, "Salsas");
+  EXPECT_EQ(l.Minimo, 0);
+  EXPECT_EQ(l.Maximo, 0);
+  EXPECT_EQ(l.Nuevo, 0);
+  EXPECT_EQ(l.Actualizado, 1);
+  ASSERT_EQ(l.Extras.Count(), 5);
+  EXPECT_EQ(l.GetExtra(0)->GetDescripcion(), "sin sal ");
+  EXPECT_EQ(l.GetExtra(0)->GetArticulo(), nullptr);
+  EXPECT_EQ(l.GetExtra(1)->GetDescripcion(), "");
+  const TExtraArticulo* queso = l.GetExtra(2);
+  ASSERT_NE(queso->GetArticulo(), nullptr);
+  EXPECT_EQ(queso->GetArticulo()->Codigo, "QUESO");
+  EXPECT_EQ(queso->GetDescripcion(), "Queso rallado");
+  EXPECT_EQ(queso->Orden, 3);
+  EXPECT_EQ(queso->Factor, 1.5);
+  EXPECT_EQ(queso->Incremento, 0.25);
+  EXPECT_EQ(queso->Comentario, nullptr);
+  // Neither article nor comment.
+  EXPECT_EQ(l.GetExtra(4)->GetArticulo(), nullptr);
+  EXPECT_EQ(l.GetExtra(4)->Comentario, nullptr);
+  EXPECT_EQ(l.GetExtra(4)->Factor, 2);
+
+  // A group that does not exist: 0 and nothing read.
+  TGrupoExtraArticulo nada;
+  nada.Codigo = "NO";
+  nada.Descripcion = "keep";
+  EXPECT_EQ(nada.Consulta(query.get()), 0);
+  EXPECT_EQ(nada.Descripcion, "keep");
+  EXPECT_EQ(nada.Nuevo, 1);
+}
+
+TEST_F(GrupoExtraOpsTest, UpdateReplacesTheExtrasAndEliminarLeavesThem) {
+  ASSERT_EQ(g.Save(sql.get()), 1);
+  g.Descripcion = "Salsas frias";
+  g.Minimo = 1;
+  g.Maximo = 3;
+  g.LimpiarExtras();
+  Anadir(9, 1, 0, nullptr, "nuevo");
+  EXPECT_EQ(g.Update(sql.get()), 1);
+  EXPECT_EQ(g.Actualizado, 1);
+  EXPECT_EQ(g.Nuevo, 0);
+  std::vector<Extra> filas = Extras("G1");
+  ASSERT_EQ(filas.size(), 1u);
+  EXPECT_EQ(filas[0].orden, 9);
+  EXPECT_EQ(filas[0].comentario, "nuevo");
+  auto& fila = Abrir("SELECT * FROM GRUPOEXTRA WHERE GRUPOEXTRA_ = 'G1'");
+  EXPECT_EQ(fila.FieldByName("DESCGRUPOEXTRA").AsString(), "Salsas frias");
+  EXPECT_EQ(fila.FieldByName("MINIMO").AsInteger(), 1);
+  EXPECT_EQ(fila.FieldByName("MAXIMO").AsInteger(), 3);
+
+  // With no extras the update deletes every item and writes none.
+  g.LimpiarExtras();
+  EXPECT_EQ(g.Update(sql.get()), 1);
+  EXPECT_TRUE(Extras("G1").empty());
+
+  // Another group's items stay; deleting a group leaves its items.
+  TGrupoExtraArticulo otro;
+  otro.Codigo = "G2";
+  otro.Extras.Add(new TExtraArticulo());
+  ASSERT_EQ(otro.Save(sql.get()), 1);
+  otro.SetActualizado(1);
+  EXPECT_EQ(otro.Eliminar(sql.get()), 1);
+  EXPECT_EQ(otro.Actualizado, 0);
+  EXPECT_EQ(Extras("G2").size(), 1u);
+  EXPECT_EQ(db.Count("GRUPOEXTRA"), 1);
+  EXPECT_EQ(otro.EliminarExtras(sql.get()), 1);
+  EXPECT_TRUE(Extras("G2").empty());
+
+  TGrupoExtraArticulo nada;
+  nada.Codigo = "NO";
+  EXPECT_EQ(nada.Update(sql.get()), 0);
+  EXPECT_EQ(nada.Eliminar(sql.get()), 0);
+}
+
+TEST_F(GrupoExtraOpsTest, DatabaseErrorsReachTheCaller) {
+  ASSERT_EQ(g.Save(sql.get()), 1);
+  TGrupoExtraArticulo dup;
+  dup.Codigo = "G1";
+  EXPECT_THROW(dup.Save(sql.get()), qv::Exception);
+  TGrupoExtraArticulo largo;
+  largo.Codigo = "DEMASIADOLARGO";
+  EXPECT_THROW(largo.Save(sql.get()), qv::Exception);
+}
+
+TEST_F(GrupoExtraOpsTest, NavigationTakesTheCodeOfTheRowReached) {
+  db.Exec("INSERT INTO GRUPOEXTRA (GRUPOEXTRA_, DESCGRUPOEXTRA) VALUES ('A', 'a')");
+  db.Exec("INSERT INTO GRUPOEXTRA (GRUPOEXTRA_, DESCGRUPOEXTRA) VALUES ('B', 'b')");
+  db.Exec("INSERT INTO GRUPOEXTRA (GRUPOEXTRA_, DESCGRUPOEXTRA) VALUES ('C', 'c')");
+  TGrupoExtraArticulo n;
+  EXPECT_FALSE(n.Primero());
+  EXPECT_TRUE(n.Siguiente());
+  EXPECT_EQ(n.Codigo, "");
+  n.DataSetNavegacion = &Abrir("SELECT * FROM GRUPOEXTRA ORDER BY GRUPOEXTRA_");
+  EXPECT_TRUE(n.Primero());
+  EXPECT_EQ(n.Codigo, "A");
+  EXPECT_TRUE(n.Siguiente());
+  EXPECT_EQ(n.Codigo, "B");
+  EXPECT_TRUE(n.Ultimo());
+  EXPECT_EQ(n.Codigo, "C");
+  EXPECT_TRUE(n.Anterior());
+  EXPECT_EQ(n.Codigo, "B");
+  EXPECT_TRUE(n.BuscarPrimero());
+  EXPECT_EQ(n.Descripcion, "a");
+  n.DataSetNavegacion = &Abrir("SELECT * FROM GRUPOEXTRA WHERE 1 = 0");
+  EXPECT_FALSE(n.Primero());
+  EXPECT_FALSE(n.Ultimo());
+}
+
+class GrupoCargarTest : public CatalogueDbTest {
+ protected:
+  GrupoCargarTest() {
+    db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('SOPA', 'Sopa')");
+    db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('PESCADO', 'Pescado')");
+    db.Exec(
+        "INSERT INTO ARTMENU (MENU_, ORDGRUPO, ARTICULO_, CANTIDAD, DESCRIPCION, MINPLATOS, "
+        "MAXPLATOS, INCPRECIO, MORDART) VALUES ('M1', 2, 'SOPA', 1, 'Primeros', 1, 2, 0, 1)");
+    db.Exec(
+        "INSERT INTO ARTMENU (MENU_, ORDGRUPO, ARTICULO_, CANTIDAD, DESCRIPCION, MINPLATOS, "
+        "MAXPLATOS, INCPRECIO, MORDART) VALUES ('M1', 2, 'PESCADO', 2, 'Primeros', 1, 2, 1.5, 3)");
+    db.Exec(
+        "INSERT INTO ARTMENU (MENU_, ORDGRUPO, ARTICULO_, CANTIDAD, DESCRIPCION, MINPLATOS, "
+        "MAXPLATOS, INCPRECIO, MORDART) VALUES ('M2', 2, 'SOPA', 1, 'Otro', 0, 1, 0, 1)");
+    menu.SetCodigo("M1");
+  }
+  TMenuTPV menu;
+  std::unique_ptr<qv::db::TIBQuery> query = db.NewQuery();
+};
+
+TEST_F(GrupoCargarTest, CargarReadsTheCourseOfItsMenuAndNumber) {
+  TGrupo c;
+  c.SetNumero(2);
+  c.Articulos.Nuevo();
+  EXPECT_EQ(c.Cargar(query.get()), 0);  // no menu
+  EXPECT_EQ(c.Articulos.Count(), 0);
+
+  c.Menu = &menu;
+  EXPECT_EQ(c.Cargar(query.get()), 2);
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(c.Nombre, "Primeros");
+  EXPECT_EQ(c.MinPlatos, 1);
+  EXPECT_EQ(c.MaxPlatos, 2);
+  ASSERT_EQ(c.Articulos.Count(), 2);
+  std::vector<std::string> codigos;
+  for (int32_t i = 0; i < 2; ++i) codigos.push_back(c.GetArticulo(i)->Codigo);
+  std::sort(codigos.begin(), codigos.end());
+  EXPECT_EQ(codigos, (std::vector<std::string>{"PESCADO", "SOPA"}));
+  for (int32_t i = 0; i < 2; ++i) {
+    TArticulo* a = c.GetArticulo(i);
+    if (a->Codigo != "PESCADO") continue;
+    EXPECT_EQ(a->Nombre, "Pescado");
+    EXPECT_EQ(a->Factor, 2);
+    EXPECT_EQ(a->IncPrecio, 1.5);
+    EXPECT_EQ(a->OrdArt, 3);
+    ASSERT_NE(a->SubFamilia, nullptr);
+    EXPECT_EQ(a->SubFamilia->Familia, a->Familia);  // one shared family object
+  }
+
+  // A number with no rows: 0, no articles, name and limits as they were.
+  TGrupo vacio;
+  vacio.Menu = &menu;
+  vacio.SetNumero(7);
+  vacio.SetNombre("keep");
+  vacio.Articulos.Nuevo();
+  EXPECT_EQ(vacio.Cargar(query.get()), 0);
+  EXPECT_EQ(vacio.Nombre, "keep");
+  EXPECT_EQ(vacio.MaxPlatos, 1);
+  EXPECT_EQ(vacio.Articulos.Count(), 0);
 }
 
 }  // namespace

@@ -140,6 +140,175 @@ TEST_F(IvaDbTest, MissingColumnsAndNullCodes) {
   EXPECT_EQ(nuloTasa.Codigo, 0);
 }
 
+void ExpectFlags(const TObjetoGestion& o, int nuevo, int modificado, int actualizado) {
+  EXPECT_EQ(o.Nuevo, nuevo);
+  EXPECT_EQ(o.Modificado, modificado);
+  EXPECT_EQ(o.Actualizado, actualizado);
+}
+
+void Ensuciar(TObjetoGestion& o) {
+  o.SetNuevo(1);
+  o.SetModificado(1);
+  o.SetActualizado(1);
+}
+
+void InsertarIvas(qv::testing::ErpTestDb& db, const std::vector<int>& codigos) {
+  for (int c : codigos) {
+    db.Exec("INSERT INTO IVA VALUES (" + std::to_string(c) + ", 0, 0)");
+  }
+}
+
+std::vector<int> Rango(int desde, int hasta) {
+  std::vector<int> v;
+  for (int i = desde; i <= hasta; ++i) v.push_back(i);
+  return v;
+}
+
+// VAT codes run from 1 to 99; a full range is an error, never a code that
+// is taken.
+TEST_F(IvaDbTest, NewVatCodeIsTheFirstGapFromOneUpTo99) {
+  struct Caso {
+    const char* nombre;
+    std::vector<int> codigos;
+    int esperado;  // 0: no free code
+  };
+  std::vector<int> hasta98ycien = Rango(1, 98);
+  hasta98ycien.push_back(100);
+  const std::vector<Caso> casos = {
+      {"vacia", {}, 1},
+      {"solo cero", {0}, 1},
+      {"negativos y cero", {-2, 0, 1, 2}, 3},
+      {"hueco", {1, 2, 4}, 3},
+      {"sin el uno", {2, 3}, 1},
+      {"1 a 98", Rango(1, 98), 99},
+      {"1 a 98 y 100", hasta98ycien, 99},
+      {"1 a 99", Rango(1, 99), 0},
+      {"1 a 120", Rango(1, 120), 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    db.Exec("DELETE FROM IVA");
+    InsertarIvas(db, c.codigos);
+    auto q = db.NewQuery();
+    TIva iva;
+    iva.SetCodigo(42);
+    if (c.esperado == 0) {
+      try {
+        iva.NuevoCodigo(q.get());
+        ADD_FAILURE() << "a code was given on a full range";
+      } catch (const qv::Exception& e) {
+        EXPECT_EQ(e.Message(), "No hay ningún código libre en IVA");
+      }
+    } else {
+      const Variant v = iva.NuevoCodigo(q.get());
+      ASSERT_TRUE(v.IsInteger());
+      EXPECT_EQ(v.ToInt(), c.esperado);
+    }
+    EXPECT_EQ(iva.Codigo, 42);
+    EXPECT_FALSE(q->Active());
+  }
+}
+
+TEST_F(IvaDbTest, VatTypeSavesLoadsUpdatesAndDeletesByItsCode) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TIva iva;
+  iva.SetCodigo(3);
+  iva.SetIva(10.5);
+  iva.SetRecargo(1.4);
+  Ensuciar(iva);
+  EXPECT_EQ(iva.Save(sql.get()), 1);
+  ExpectFlags(iva, 0, 0, 0);
+  EXPECT_THROW(iva.Save(sql.get()), qv::Exception);  // code taken
+
+  TIva leida;
+  leida.SetCodigo(3);
+  leida.SetNuevo(1);
+  leida.SetModificado(1);
+  EXPECT_EQ(leida.Consulta(q.get()), 1);
+  EXPECT_DOUBLE_EQ(leida.Iva, 10.5);
+  EXPECT_DOUBLE_EQ(leida.Recargo, 1.4);
+  ExpectFlags(leida, 0, 0, 1);
+  EXPECT_FALSE(q->Active());
+
+  leida.SetIva(21);
+  leida.SetRecargo(5.2);
+  EXPECT_EQ(leida.Update(sql.get()), 1);
+  ExpectFlags(leida, 0, 0, 0);
+  TIva otra;
+  otra.SetCodigo(3);
+  ASSERT_EQ(otra.Consulta(q.get()), 1);
+  EXPECT_DOUBLE_EQ(otra.Iva, 21);
+  EXPECT_DOUBLE_EQ(otra.Recargo, 5.2);
+
+  TIva ausente;
+  ausente.SetCodigo(9);
+  ausente.SetIva(7);
+  ausente.SetNuevo(1);
+  ausente.SetModificado(1);
+  EXPECT_EQ(ausente.Consulta(q.get()), 0);
+  EXPECT_EQ(ausente.Iva, 7);
+  ExpectFlags(ausente, 1, 1, 0);
+  EXPECT_EQ(ausente.Update(sql.get()), 0);
+  EXPECT_EQ(ausente.Eliminar(sql.get()), 0);
+
+  EXPECT_TRUE(otra.Existe(q.get()));
+  EXPECT_EQ(otra.Eliminar(sql.get()), 1);
+  ExpectFlags(otra, 0, 0, 1);
+  EXPECT_EQ(db.Count("IVA"), 0);
+}
+
+TEST_F(IvaDbTest, VatWritesLetDatabaseFailuresThrough) {
+  db.Exec("DROP TABLE IVA");
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TIva iva;
+  iva.SetCodigo(1);
+  EXPECT_THROW(iva.Save(sql.get()), qv::Exception);
+  EXPECT_THROW(iva.Update(sql.get()), qv::Exception);
+  EXPECT_THROW(iva.Eliminar(sql.get()), qv::Exception);
+  EXPECT_THROW(iva.Consulta(q.get()), qv::Exception);
+  EXPECT_THROW(iva.NuevoCodigo(q.get()), qv::Exception);
+}
+
+// The moves over a browse dataset take only the code; BuscarPrimero reads
+// the whole row.
+TEST_F(IvaDbTest, BrowseMovesTakeTheCodeOnly) {
+  db.Exec("INSERT INTO IVA VALUES (2, 4, 0.5)");
+  db.Exec("INSERT INTO IVA VALUES (5, 10, 1.4)");
+  db.Exec("INSERT INTO IVA VALUES (8, 21, 5.2)");
+  auto& lista = Abrir("SELECT * FROM IVA ORDER BY IVA_");
+  TIva iva;
+  iva.DataSetNavegacion = &lista;
+  EXPECT_TRUE(iva.Primero());
+  EXPECT_EQ(iva.Codigo, 2);
+  EXPECT_EQ(iva.Iva, 0);
+  EXPECT_TRUE(iva.Siguiente());
+  EXPECT_EQ(iva.Codigo, 5);
+  EXPECT_TRUE(iva.Siguiente());
+  EXPECT_EQ(iva.Codigo, 8);
+  EXPECT_TRUE(iva.Siguiente());  // at the last row the code stays
+  EXPECT_EQ(iva.Codigo, 8);
+  EXPECT_TRUE(iva.Anterior());
+  EXPECT_EQ(iva.Codigo, 5);
+  EXPECT_TRUE(iva.Ultimo());
+  EXPECT_EQ(iva.Codigo, 8);
+  EXPECT_EQ(iva.Iva, 0);
+  EXPECT_EQ(iva.Actualizado, 0);
+  EXPECT_TRUE(iva.BuscarPrimero());
+  EXPECT_EQ(iva.Codigo, 2);
+  EXPECT_DOUBLE_EQ(iva.Iva, 4);
+  EXPECT_EQ(iva.Actualizado, 1);
+
+  auto& vacia = Abrir("SELECT * FROM IVA WHERE IVA_ < 0");
+  TIva sinFilas;
+  sinFilas.DataSetNavegacion = &vacia;
+  EXPECT_FALSE(sinFilas.Primero());
+  EXPECT_FALSE(sinFilas.Ultimo());
+  EXPECT_FALSE(sinFilas.BuscarPrimero());
+  EXPECT_EQ(sinFilas.Codigo, -1);
+}
+
 TEST(TasaTest, NewTaxOwnsTwoNewVatTypesAndLimpiarResetsThem) {
   TTasa t;
   EXPECT_EQ(t.Codigo, 0);
@@ -300,6 +469,112 @@ TEST_F(TasaDbTest, JoinedRowGivesTheTaxVatRatesAndMissingColumnsStay) {
 
   TTasa sinCodigo;
   EXPECT_THROW(sinCodigo.LeerCampos(&Abrir("SELECT NOMBRE_TASA FROM TASAS")), qv::Exception);
+}
+
+struct FilaTasa {
+  bool ventaNula, compraNula;
+  int venta, compra;
+  std::string nombre, incluida, ccventa, cccompra;
+  double porcentaje, importe;
+};
+
+FilaTasa LeerFilaTasa(qv::db::TIBQuery& q) {
+  FilaTasa f;
+  f.ventaNula = q.FieldByName("IVAVENTA_TASA_").IsNull();
+  f.compraNula = q.FieldByName("IVACOMPRA_TASA_").IsNull();
+  f.venta = q.FieldByName("IVAVENTA_TASA_").AsInteger();
+  f.compra = q.FieldByName("IVACOMPRA_TASA_").AsInteger();
+  f.nombre = q.FieldByName("NOMBRE_TASA").AsString();
+  f.incluida = q.FieldByName("TASA_INCLUIDA").AsString();
+  f.ccventa = q.FieldByName("CCVENTA_TASA").AsString();
+  f.cccompra = q.FieldByName("CCCOMPRA_TASA").AsString();
+  f.porcentaje = q.FieldByName("PORCENTAJE_TASA").AsFloat();
+  f.importe = q.FieldByName("IMPORTE_TASA").AsFloat();
+  return f;
+}
+
+// A VAT code of 0 or below (never set: -1; reset: 0) is written as NULL.
+TEST_F(TasaDbTest, SaveAndUpdateWriteNullForMissingVatTypes) {
+  auto sql = db.NewSQL();
+  TTasa nueva;
+  nueva.SetCodigo(1);
+  nueva.SetNombre("Ecotasa");
+  nueva.SetImporte(0.25);
+  Ensuciar(nueva);
+  EXPECT_EQ(nueva.Save(sql.get()), 1);
+  ExpectFlags(nueva, 0, 0, 0);
+  FilaTasa f = LeerFilaTasa(Abrir("SELECT * FROM TASAS WHERE TASA_ = 1"));
+  EXPECT_TRUE(f.ventaNula);
+  EXPECT_TRUE(f.compraNula);
+  EXPECT_EQ(f.nombre, "Ecotasa");
+  EXPECT_EQ(f.incluida, "N");
+  EXPECT_DOUBLE_EQ(f.importe, 0.25);
+  EXPECT_EQ(f.ccventa, "");  // plain texts go in as they are
+  EXPECT_THROW(nueva.Save(sql.get()), qv::Exception);
+
+  nueva.IvaVenta->SetCodigo(3);
+  nueva.IvaCompra->Limpiar();
+  nueva.Porcentaje = 2.5;
+  nueva.SetIncluida(true);
+  nueva.CtaConVenta = "475";
+  nueva.CtaConCompra = "472";
+  nueva.SetNombre("Eco");
+  Ensuciar(nueva);
+  EXPECT_EQ(nueva.Update(sql.get()), 1);
+  ExpectFlags(nueva, 0, 0, 0);
+  f = LeerFilaTasa(Abrir("SELECT * FROM TASAS WHERE TASA_ = 1"));
+  EXPECT_FALSE(f.ventaNula);
+  EXPECT_EQ(f.venta, 3);
+  EXPECT_TRUE(f.compraNula);
+  EXPECT_EQ(f.nombre, "Eco");
+  EXPECT_EQ(f.incluida, "S");
+  EXPECT_DOUBLE_EQ(f.porcentaje, 2.5);
+  EXPECT_EQ(f.ccventa, "475");
+  EXPECT_EQ(f.cccompra, "472");
+
+  TTasa ausente;
+  ausente.SetCodigo(2);
+  EXPECT_EQ(ausente.Update(sql.get()), 0);
+  EXPECT_EQ(db.Count("TASAS"), 1);
+}
+
+TEST_F(TasaDbTest, LoadTakesTheVatCodesNotTheRatesAndDeleteSetsActualizado) {
+  db.Exec("INSERT INTO TASAS VALUES (4, 'Eco', 2, NULL, 1.5, 0.25, 'S', '475', '472')");
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TTasa t;
+  t.SetCodigo(4);
+  t.IvaVenta->SetIva(21);
+  t.IvaCompra->SetCodigo(7);
+  t.IvaCompra->SetIva(10);
+  t.SetNuevo(1);
+  t.SetModificado(1);
+  EXPECT_EQ(t.Consulta(q.get()), 1);
+  EXPECT_FALSE(q->Active());
+  ExpectFlags(t, 0, 0, 1);
+  EXPECT_EQ(t.Nombre, "Eco");
+  EXPECT_EQ(t.IvaVenta->Codigo, 2);
+  EXPECT_EQ(t.IvaVenta->Iva, 21);
+  EXPECT_EQ(t.IvaCompra->Codigo, 0);
+  EXPECT_EQ(t.IvaCompra->Iva, 10);
+  EXPECT_TRUE(t.Incluida);
+  EXPECT_EQ(t.CtaConCompra, "472");
+
+  TTasa ausente;
+  ausente.SetCodigo(5);
+  ausente.SetNombre("sin tocar");
+  EXPECT_EQ(ausente.Consulta(q.get()), 0);
+  EXPECT_EQ(ausente.Nombre, "sin tocar");
+  ExpectFlags(ausente, 1, 0, 0);
+  EXPECT_EQ(ausente.Eliminar(sql.get()), 0);
+
+  // The next free tax code comes from the base scan: the first gap, 1.
+  TTasa nueva;
+  EXPECT_EQ(nueva.NuevoCodigo(q.get()).ToInt(), 1);
+
+  EXPECT_EQ(t.Eliminar(sql.get()), 1);
+  ExpectFlags(t, 0, 0, 1);
+  EXPECT_EQ(db.Count("TASAS"), 0);
 }
 
 }  // namespace

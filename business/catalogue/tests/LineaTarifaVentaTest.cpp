@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "business/commercial/TarifaVenta.h"
 #include "business/commercial/Vendedor.h"
 #include "business/purchases/Proveedor.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business::testing {
 namespace {
@@ -151,6 +157,174 @@ TEST_F(LineaTablaComisionDbTest, LeerCamposReadsTheJoinedNamesAndSkipsMissingCol
   solo.LeerCampos(&Abrir("SELECT COMISION FROM COMISIONVENDEDOR"));
   EXPECT_EQ(solo.Comision, 3.5);
   EXPECT_EQ(solo.Familia.Codigo, "KEEP");
+}
+
+TEST_F(LineaTablaComisionDbTest, SaveWritesTheTableCodeAndNullForEmptyCodes) {
+  TTablaComision tabla;
+  tabla.Codigo = 3;
+  auto sql = db.NewSQL();
+  struct Caso {
+    int32_t num;
+    const char* articulo;
+    const char* subfamilia;
+    const char* familia;
+  };
+  const std::vector<Caso> casos = {
+      {0, "", "S1", ""},
+      {1, "A1", "", " "},
+      {2, "", "", "F1"},
+  };
+  for (const Caso& c : casos) {
+    TLineaTablaComision l;
+    l.Tabla = &tabla;
+    l.SetNumLinea(c.num);
+    l.Articulo->SetCodigo(c.articulo);
+    l.SubFamilia.SetCodigo(c.subfamilia);
+    l.Familia.SetCodigo(c.familia);
+    l.SetComision(1.25 * c.num);
+    EXPECT_EQ(l.Save(sql.get()), 1);
+  }
+  auto& q = Abrir(
+      "SELECT TABLACOMISION_, NUM_LIN, ARTICULO_, SUBFAMILIA_, FAMILIA_, COMISION "
+      "FROM COMISIONVENDEDOR ORDER BY NUM_LIN");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.num);
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("TABLACOMISION_").AsInteger(), 3);
+    EXPECT_EQ(q.FieldByName("NUM_LIN").AsInteger(), c.num);
+    EXPECT_EQ(q.FieldByName("ARTICULO_").IsNull(), std::string(c.articulo).empty());
+    EXPECT_EQ(q.FieldByName("SUBFAMILIA_").IsNull(), std::string(c.subfamilia).empty());
+    EXPECT_EQ(q.FieldByName("FAMILIA_").IsNull(), qv::Trim(c.familia).empty());
+    EXPECT_EQ(q.FieldByName("COMISION").AsDouble(), 1.25 * c.num);
+    q.Next();
+  }
+
+  // The same line twice, and a line without table: the database refuses.
+  TLineaTablaComision l;
+  l.Tabla = &tabla;
+  l.SetNumLinea(0);
+  EXPECT_THROW(l.Save(sql.get()), qv::Exception);
+  TLineaTablaComision suelta;
+  suelta.SetNumLinea(9);
+  EXPECT_THROW(suelta.Save(sql.get()), qv::Exception);
+}
+
+class LineaTarifaVentaDbTest : public CatalogueDbTest {
+ protected:
+  LineaTarifaVentaDbTest() { tarifa.Codigo = 4; }
+
+  qv::db::TIBQuery& Fila(int32_t num) {
+    return Abrir("SELECT * FROM TARIFASVENTA WHERE TARIFA_ = 4 AND NUMLIN_ = " +
+                 std::to_string(num));
+  }
+
+  TTarifaVenta tarifa;
+  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
+};
+
+TEST_F(LineaTarifaVentaDbTest, SaveWritesValuesWithTheNullRulesAndResetsTheFlags) {
+  TLineaTarifaVenta l;
+  l.Tarifa = &tarifa;
+  l.SetNumLinea(1);
+  l.Articulo->SetCodigo("ART1");
+  for (int32_t n = 1; n <= 3; ++n) {
+    auto* d = new TDesglose();
+    d->SetCodigo(n);
+    d->Seleccionado = n >= 2;
+    l.Articulo->Desgloses->Anadir(d);
+  }
+  l.Ptv = 12.5;
+  l.Dto = 10;
+  l.ImpDto = 1.25;
+  l.FechaAlta = qv::EncodeDateTime(2024, 3, 5, 14, 30, 0);
+  l.FechaInicial = qv::EncodeDate(2024, 4, 1);
+  l.FechaFinal = qv::EncodeDate(2024, 4, 30);
+  l.PeriodoActivo = true;
+  l.Concepto = "Primavera";
+  l.Iva.SetCodigo(2);
+  l.Modificado = 1;
+  l.Actualizado = 1;
+  EXPECT_EQ(l.Save(sql.get()), 1);
+  EXPECT_EQ(l.Nuevo, 0);
+  EXPECT_EQ(l.Modificado, 0);
+  EXPECT_EQ(l.Actualizado, 0);
+
+  auto& f = Fila(1);
+  EXPECT_EQ(f.FieldByName("ARTICULO_").AsString(), "ART1");
+  EXPECT_TRUE(f.FieldByName("FAMILIA_").IsNull());
+  EXPECT_TRUE(f.FieldByName("SUBFAMILIA_").IsNull());
+  EXPECT_EQ(f.FieldByName("DESGLOSE_").AsInteger(), 2);  // the first selected
+  EXPECT_EQ(f.FieldByName("PTV").AsDouble(), 12.5);
+  EXPECT_EQ(f.FieldByName("DTO").AsDouble(), 10);
+  EXPECT_EQ(f.FieldByName("IMPDTO").AsDouble(), 1.25);
+  EXPECT_EQ(f.FieldByName("FECHAALTA").AsDateTime(), qv::EncodeDate(2024, 3, 5));
+  EXPECT_EQ(f.FieldByName("FECHAINICIAL").AsDateTime(), qv::EncodeDate(2024, 4, 1));
+  EXPECT_EQ(f.FieldByName("FECHAFINAL").AsDateTime(), qv::EncodeDate(2024, 4, 30));
+  EXPECT_EQ(f.FieldByName("PERIODOACTIVO").AsString(), "S");
+  EXPECT_EQ(f.FieldByName("CONCEPTO").AsString(), "Primavera");
+  EXPECT_EQ(f.FieldByName("IVA_").AsInteger(), 2);
+}
+
+TEST_F(LineaTarifaVentaDbTest, UnsetValuesGoInAsNullNoOrNowAndWhatTheLineNames) {
+  struct Caso {
+    int32_t num;
+    int32_t iva;
+    const char* familia;
+    const char* subfamilia;
+  };
+  const std::vector<Caso> casos = {
+      {0, -1, "", ""},    // as constructed: names nothing
+      {1, 0, "F1", ""},   // a family alone
+      {2, 3, "", "S1"},   // a subfamily alone
+  };
+  const qv::TDateTime antes = qv::Now();
+  for (const Caso& c : casos) {
+    TLineaTarifaVenta l;
+    l.Tarifa = &tarifa;
+    l.SetNumLinea(c.num);
+    l.Iva.SetCodigo(c.iva);
+    l.Familia.SetCodigo(c.familia);
+    l.SubFamilia.SetCodigo(c.subfamilia);
+    ASSERT_EQ(l.Save(sql.get()), 1);
+    SCOPED_TRACE(c.num);
+    auto& f = Fila(c.num);
+    EXPECT_TRUE(f.FieldByName("ARTICULO_").IsNull());
+    EXPECT_EQ(f.FieldByName("FAMILIA_").IsNull(), std::string(c.familia).empty());
+    EXPECT_EQ(f.FieldByName("SUBFAMILIA_").IsNull(), std::string(c.subfamilia).empty());
+    EXPECT_EQ(f.FieldByName("IVA_").IsNull(), c.iva <= 0);
+    EXPECT_EQ(f.FieldByName("DESGLOSE_").AsInteger(), 0);
+    EXPECT_TRUE(f.FieldByName("FECHAINICIAL").IsNull());
+    EXPECT_TRUE(f.FieldByName("FECHAFINAL").IsNull());
+    EXPECT_EQ(f.FieldByName("PERIODOACTIVO").AsString(), "N");
+    EXPECT_EQ(f.FieldByName("CONCEPTO").AsString(), "");
+    EXPECT_FALSE(f.FieldByName("CONCEPTO").IsNull());
+    // No date of entry: the current date and time.
+    const qv::TDateTime alta = f.FieldByName("FECHAALTA").AsDateTime();
+    EXPECT_GE(alta, antes - 1.0 / 86400);
+    EXPECT_LE(alta, qv::Now() + 1.0 / 86400);
+  }
+}
+
+TEST_F(LineaTarifaVentaDbTest, ACopySavedInAnotherListGoesUnderThatListsCode) {
+  TLineaTarifaVenta origen;
+  origen.Tarifa = &tarifa;
+  origen.SetNumLinea(6);
+  origen.Articulo->SetCodigo("ART9");
+  TTarifaVenta otra;
+  otra.Codigo = 8;
+  TLineaTarifaVenta copia;
+  copia.Tarifa = &otra;
+  copia = origen;
+  ASSERT_EQ(copia.Save(sql.get()), 1);
+  auto& f = Abrir("SELECT TARIFA_, NUMLIN_, ARTICULO_ FROM TARIFASVENTA");
+  EXPECT_EQ(f.FieldByName("TARIFA_").AsInteger(), 8);
+  EXPECT_EQ(f.FieldByName("NUMLIN_").AsInteger(), 6);
+  EXPECT_EQ(f.FieldByName("ARTICULO_").AsString(), "ART9");
+
+  // The same line again, and a line without list: the database refuses.
+  EXPECT_THROW(copia.Save(sql.get()), qv::Exception);
+  TLineaTarifaVenta suelta;
+  EXPECT_THROW(suelta.Save(sql.get()), qv::Exception);
 }
 
 }  // namespace

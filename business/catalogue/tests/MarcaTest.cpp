@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "platform/db/IBX.h"
+#include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
 namespace {
@@ -183,6 +189,165 @@ TEST_F(MarcaDbTest, MagnitudReadsOnlyTheColumnsTheRowHas) {
 
   TMagnitud sinCodigo;
   EXPECT_THROW(sinCodigo.LeerCampos(&Abrir("SELECT DESCRIPCION FROM MAGNITUD")), qv::Exception);
+}
+
+void ExpectFlags(const TObjetoGestion& o, int nuevo, int modificado, int actualizado) {
+  EXPECT_EQ(o.Nuevo, nuevo);
+  EXPECT_EQ(o.Modificado, modificado);
+  EXPECT_EQ(o.Actualizado, actualizado);
+}
+
+TEST_F(MarcaDbTest, BrandSavesLoadsUpdatesAndDeletesByItsCode) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TMarca m;
+  m.SetCodigo("AC1");
+  m.SetNombre("Acme");
+  m.SetDescripcion("");
+  Ensuciar(m);
+  EXPECT_EQ(m.Save(sql.get()), 1);
+  ExpectFlags(m, 0, 0, 0);
+  // A second insert of the same code is the database's error.
+  EXPECT_THROW(m.Save(sql.get()), qv::Exception);
+
+  TMarca leida;
+  leida.SetCodigo("AC1");
+  EXPECT_EQ(leida.Consulta(q.get()), 1);
+  EXPECT_EQ(leida.Nombre, "Acme");
+  EXPECT_EQ(leida.Descripcion, "");  // an empty text is stored as it is, not NULL
+  EXPECT_EQ(Abrir("SELECT COUNT(*) FROM MARCA WHERE DESCRIPCION = ''").Fields(0).AsInteger(), 1);
+  ExpectFlags(leida, 0, 0, 1);
+
+  leida.SetNombre("Acme Ibérica");
+  leida.SetDescripcion("Herramientas");
+  leida.SetModificado(1);
+  EXPECT_EQ(leida.Update(sql.get()), 1);
+  ExpectFlags(leida, 0, 0, 1);
+  TMarca otra;
+  otra.SetCodigo("AC1");
+  ASSERT_EQ(otra.Consulta(q.get()), 1);
+  EXPECT_EQ(otra.Nombre, "Acme Ibérica");
+  EXPECT_EQ(otra.GetDescripcion(), "Herramientas");
+
+  TMarca ausente;
+  ausente.SetCodigo("NO");
+  ausente.SetNombre("x");
+  EXPECT_EQ(ausente.Update(sql.get()), 0);
+  EXPECT_EQ(ausente.Consulta(q.get()), 0);
+  EXPECT_EQ(ausente.Nombre, "x");
+
+  EXPECT_TRUE(otra.Existe(q.get()));
+  EXPECT_EQ(otra.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("MARCA"), 0);
+  EXPECT_FALSE(otra.Existe(q.get()));
+}
+
+// New brands take the first free plain number; codes with letters or
+// leading zeros do not count.
+TEST_F(MarcaDbTest, NewBrandCodeIsTheFirstFreePlainNumber) {
+  for (const char* c : {"1", "2", "3", "5", "007", "A1", "12345678"}) {
+    db.Exec(std::string("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('") + c + "', 'm')");
+  }
+  auto q = db.NewQuery();
+  TMarca m;
+  const Variant codigo = m.NuevoCodigo(q.get());
+  ASSERT_TRUE(codigo.IsString());
+  EXPECT_EQ(codigo.ToString(), "4");
+  m.SetCodigo(codigo.ToString());
+  m.SetNombre("Nueva");
+  auto sql = db.NewSQL();
+  EXPECT_EQ(m.Save(sql.get()), 1);
+  TMarca siguiente;
+  EXPECT_EQ(siguiente.NuevoCodigo(q.get()).ToString(), "6");
+}
+
+TEST_F(MarcaDbTest, UnitIsStoredInUpperCaseAndFoundOnlySo) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TMagnitud u;
+  u.SetCodigo("kg");
+  u.Descripcion = "Kilos";
+  u.SetPorCajas(true);
+  Ensuciar(u);
+  EXPECT_EQ(u.Save(sql.get()), 1);
+  ExpectFlags(u, 0, 0, 0);
+  auto& fila = Abrir("SELECT MAGNITUD_, SEXAGESIMAL, PORCAJAS FROM MAGNITUD");
+  EXPECT_EQ(fila.FieldByName("MAGNITUD_").AsString(), "KG");
+  EXPECT_EQ(fila.FieldByName("SEXAGESIMAL").AsString(), "N");
+  EXPECT_EQ(fila.FieldByName("PORCAJAS").AsString(), "S");
+
+  TMagnitud minus;
+  minus.SetCodigo("kg");
+  minus.Descripcion = "sin tocar";
+  EXPECT_EQ(minus.Consulta(q.get()), 0);
+  EXPECT_EQ(minus.Descripcion, "sin tocar");
+  ExpectFlags(minus, 1, 0, 0);
+
+  TMagnitud mayus;
+  mayus.SetCodigo("KG");
+  mayus.SetModificado(1);
+  EXPECT_EQ(mayus.Consulta(q.get()), 1);
+  EXPECT_EQ(mayus.Descripcion, "Kilos");
+  EXPECT_TRUE(mayus.PorCajas);
+  EXPECT_FALSE(mayus.Sexagesimal);
+  ExpectFlags(mayus, 0, 0, 1);
+
+  mayus.Descripcion = "Kilogramos";
+  mayus.Sexagesimal = true;
+  mayus.SetPorCajas(false);
+  EXPECT_EQ(mayus.Update(sql.get()), 1);
+  ExpectFlags(mayus, 0, 0, 1);
+  TMagnitud otra;
+  otra.SetCodigo("KG");
+  ASSERT_EQ(otra.Consulta(q.get()), 1);
+  EXPECT_EQ(otra.Descripcion, "Kilogramos");
+  EXPECT_TRUE(otra.Sexagesimal);
+  EXPECT_FALSE(otra.PorCajas);
+
+  // The update compares the code as stored: a lower-case key updates nothing.
+  EXPECT_EQ(minus.Update(sql.get()), 0);
+  EXPECT_THROW(u.Save(sql.get()), qv::Exception);  // KG is taken
+
+  EXPECT_EQ(otra.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("MAGNITUD"), 0);
+}
+
+TEST_F(MarcaDbTest, UnitLoadFailuresReachTheCaller) {
+  db.Exec("DROP TABLE MAGNITUD");
+  auto q = db.NewQuery();
+  TMagnitud u;
+  u.SetCodigo("KG");
+  EXPECT_THROW(u.Consulta(q.get()), qv::Exception);
+  EXPECT_FALSE(q->Active());
+}
+
+// The base's loads, tests and deletes report their failures by the display
+// names "Marca" and "Magnitud" and answer with nothing found.
+TEST_F(MarcaDbTest, BaseOperationsReportFailuresByTheDisplayName) {
+  db.Exec("DROP TABLE MARCA");
+  db.Exec("DROP TABLE MAGNITUD");
+  auto errores = std::make_shared<qv::RecordingErrorSink>();
+  qv::ScopedErrorSink alcance(errores);
+  auto q = db.NewQuery();
+  auto sql = db.NewSQL();
+  TMarca m;
+  m.SetCodigo("1");
+  m.SetNombre("sin tocar");
+  EXPECT_EQ(m.Consulta(q.get()), 0);
+  EXPECT_EQ(m.Nombre, "sin tocar");
+  EXPECT_FALSE(m.Existe(q.get()));
+  TMagnitud u;
+  u.SetCodigo("KG");
+  u.SetNuevo(1);
+  EXPECT_EQ(u.Eliminar(sql.get()), 0);
+  EXPECT_EQ(u.Nuevo, 1);  // flags unchanged after a failed delete
+  const auto entradas = errores->Entries();
+  ASSERT_EQ(entradas.size(), 3u);
+  EXPECT_EQ(entradas[0].caption, "Error");
+  EXPECT_EQ(entradas[0].text, "Consulta - Marca\n\n");
+  EXPECT_EQ(entradas[1].text, "Existe - Marca\n\n");
+  EXPECT_EQ(entradas[2].text.rfind("Eliminar - Magnitud\n\n", 0), 0u);
+  EXPECT_GT(entradas[2].text.size(), std::string("Eliminar - Magnitud\n\n").size());
 }
 
 }  // namespace

@@ -228,5 +228,130 @@ TEST_F(PaisDbTest, ProvinceTakesItsCountryFromItsRegion) {
                qv::Exception);
 }
 
+TEST_F(PaisDbTest, CountryLoadsWithItsProvincesOrderedByCode) {
+  auto q = db.NewQuery();
+  TPais p;
+  p.SetCodigo(724);
+  p.Iso3166_2 = "??";
+  EXPECT_EQ(p.Consulta(q.get()), 3);
+  EXPECT_FALSE(q->Active());
+  ExpectEspana(p);
+  ASSERT_EQ(p.Provincias.Count(), 3);
+  const int32_t codigos[] = {8, 17, 28};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.Provincias[i]->Codigo, codigos[i]);
+    EXPECT_EQ(p.Provincias[i]->Pais->Codigo, 724);
+    EXPECT_EQ(p.Provincias[i]->Pais->Nombre, "España");
+  }
+  ExpectFlagsDeNuevo(p);
+
+  // A second load replaces the provinces.
+  p.SetCodigo(620);
+  EXPECT_EQ(p.Consulta(q.get()), 2);
+  EXPECT_EQ(p.Codigo, 620);
+  EXPECT_EQ(p.Nombre, "Portugal");
+  EXPECT_EQ(p.Iso3166_3, "PRT");
+  ASSERT_EQ(p.Provincias.Count(), 2);
+  EXPECT_EQ(p.Provincias[0]->Codigo, 1);
+
+  // Without provinces the outer join still gives one empty province.
+  TPais francia;
+  francia.SetCodigo(250);
+  EXPECT_EQ(francia.Consulta(q.get()), 1);
+  EXPECT_EQ(francia.Nombre, "Francia");
+  EXPECT_EQ(francia.Iso3166_2, "FR");
+  ASSERT_EQ(francia.Provincias.Count(), 1);
+  EXPECT_EQ(francia.Provincias[0]->Codigo, 0);
+}
+
+// An unknown country falls back to Spain; the provinces already held stay.
+TEST_F(PaisDbTest, UnknownCountryFallsBackToSpainAndKeepsItsProvinces) {
+  auto q = db.NewQuery();
+  TPais p;
+  p.SetCodigo(620);
+  ASSERT_EQ(p.Consulta(q.get()), 2);
+  p.SetCodigo(999);
+  EXPECT_EQ(p.Consulta(q.get()), 0);
+  ExpectEspana(p);
+  ASSERT_EQ(p.Provincias.Count(), 2);
+  EXPECT_EQ(p.Provincias[0]->Pais->Codigo, 620);
+  EXPECT_FALSE(q->Active());
+}
+
+TEST_F(PaisDbTest, ProvinceLoadsWithinItsCountryCode) {
+  db.Exec("INSERT INTO PROVINCIA VALUES (99, 724, 'Sin region', NULL, 'X')");
+  // Porto's number 1 in Spain: the same code, another country.
+  struct Caso {
+    const char* nombreCaso;
+    int32_t provincia;
+    int32_t pais;  // 0: the country object left as constructed (724)
+    int esperado;
+    const char* nombre;
+    int32_t autonomia;
+    int32_t paisLeido;
+    const char* nombrePais;
+  };
+  const std::vector<Caso> casos = {
+      {"Madrid en 724 por omision", 28, 0, 1, "Madrid", 13, 724, "España"},
+      {"Porto en 620", 1, 620, 1, "Porto", 50, 620, "Portugal"},
+      {"codigo 1 no existe en 724", 1, 0, 0, "", 0, 724, "España"},
+      {"sin region: sin pais", 99, 724, 1, "Sin region", 0, 0, ""},
+      {"codigo inexistente en 620", 28, 620, 0, "", 0, 620, "Vieja"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombreCaso);
+    auto q = db.NewQuery();
+    TProvincia p;
+    if (c.pais != 0) {
+      p.Pais->SetCodigo(c.pais);
+      p.Pais->SetNombre("Vieja");
+    }
+    p.SetCodigo(c.provincia);
+    p.Nombre = "vieja";
+    p.NutIII = "vieja";
+    p.Autonomia = 77;
+    EXPECT_EQ(p.Consulta(q.get()), c.esperado);
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(p.Codigo, c.esperado == 0 ? 0 : c.provincia);
+    EXPECT_EQ(p.Nombre, c.nombre);
+    EXPECT_EQ(p.Autonomia, c.autonomia);
+    if (c.esperado == 0) {
+      EXPECT_EQ(p.NutIII, "");
+    }
+    EXPECT_EQ(p.Pais->Codigo, c.paisLeido);
+    EXPECT_EQ(p.Pais->Nombre, c.nombrePais);
+    ExpectFlagsDeNuevo(p);
+  }
+}
+
+TEST_F(PaisDbTest, LoadFailuresReachTheCaller) {
+  db.Exec("DROP TABLE PROVINCIA");
+  auto q = db.NewQuery();
+  TPais p;
+  EXPECT_THROW(p.Consulta(q.get()), qv::Exception);
+  TProvincia r;
+  EXPECT_THROW(r.Consulta(q.get()), qv::Exception);
+}
+
+TEST(PaisTest, NavigationKeyAndDescriptionDoNothing) {
+  TPais p;
+  TProvincia r;
+  r.SetCodigo(28);
+  for (TObjetoGestion* o : {static_cast<TObjetoGestion*>(&p), static_cast<TObjetoGestion*>(&r)}) {
+    o->Localizar();
+    EXPECT_FALSE(o->BuscarPrimero());
+    EXPECT_FALSE(o->Siguiente());
+    EXPECT_FALSE(o->Anterior());
+    EXPECT_FALSE(o->Primero());
+    EXPECT_FALSE(o->Ultimo());
+    EXPECT_TRUE(o->GetClave().IsEmpty());
+    EXPECT_EQ(o->GetDescripcion(), "");
+    EXPECT_EQ(o->GetImagen(), "");
+    ExpectFlagsDeNuevo(*o);
+  }
+  ExpectEspana(p);
+  EXPECT_EQ(r.Codigo, 28);
+}
+
 }  // namespace
 }  // namespace qv::business::testing

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "business/catalogue/tests/CatalogueTestDb.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/Format.h"
 
 namespace qv::business::testing {
 namespace {
@@ -330,6 +333,294 @@ TEST_F(PropiedadDbTest, CargarReplacesTheCollectionByEveryPropertyInCodeOrder) {
   EXPECT_TRUE(c.GetPropiedad(2)->ValoresVariables);
   EXPECT_EQ(c.GetPropiedad(2)->NumDigitContador, 4);  // the column's default
   EXPECT_FALSE(query->Active());
+}
+
+// Values of a property's list as "valor/descripcion/orden" joined by ','.
+std::string Lista(const TPropiedad& p) {
+  std::string r;
+  for (const TValorPropiedad* v : p.Valores) {
+    if (!r.empty()) r += ",";
+    r += v->Valor + "/" + v->Descripcion + "/" + std::to_string(v->Orden);
+  }
+  return r;
+}
+
+class PropiedadOpsTest : public CatalogueDbTest {
+ protected:
+  // Stored values of a property code as "valor/orden/valcombinable", by order.
+  std::string Filas(const std::string& propiedad) {
+    auto q = db.NewQuery();
+    q->SQL().Add("SELECT VALOR, ORDEN, VALCOMBINABLE FROM VALOR_PROP WHERE PROPIEDAD_ = :p "
+                 "ORDER BY ORDEN, VALOR");
+    q->ParamByName("p").SetString(propiedad);
+    q->Open();
+    std::string r;
+    for (q->First(); !q->Eof(); q->Next()) {
+      if (!r.empty()) r += ",";
+      r += q->FieldByName("VALOR").AsString() + "/" + q->FieldByName("ORDEN").AsString() + "/" +
+           q->FieldByName("VALCOMBINABLE").AsString();
+    }
+    return r;
+  }
+
+  std::unique_ptr<qv::db::TIBQuery> q = db.NewQuery();
+  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
+};
+
+TEST_F(PropiedadOpsTest, SaveThenConsultaRoundTripsTheRowAndItsValues) {
+  TPropiedad p;
+  LlenarPropiedad(p, "COLOR");
+  EXPECT_EQ(p.Save(sql.get()), 1);
+  EXPECT_EQ(p.Nuevo, 0);
+  EXPECT_EQ(p.Actualizado, 0);
+  EXPECT_EQ(Filas("COLOR"), "R/1/1,V/2/0");
+  auto& fila = Abrir("SELECT * FROM PROPIEDAD");
+  for (const char* flag : {"VALORESVARIABLES", "VALORESNUMERICOS", "VALORESDINAMICOS",
+                           "VALORESFECHA", "VALORESFECHACAD"}) {
+    EXPECT_EQ(fila.FieldByName(flag).AsInteger(), 1) << flag;
+  }
+  TPropiedad vacia;
+  vacia.SetCodigo("TALLA");
+  EXPECT_EQ(vacia.Save(sql.get()), 1);
+  EXPECT_EQ(Abrir("SELECT VALORESFECHACAD FROM PROPIEDAD WHERE PROPIEDAD_ = 'TALLA'")
+                .FieldByName("VALORESFECHACAD").AsInteger(), 0);
+  EXPECT_THROW(vacia.Save(sql.get()), qv::Exception);  // taken code
+
+  TPropiedad leida;
+  leida.SetCodigo("COLOR");
+  leida.SetModificado(1);
+  EXPECT_EQ(leida.Consulta(q.get()), 1);
+  EXPECT_EQ(leida.Nombre, "Nombre COLOR");
+  EXPECT_EQ(leida.Descripcion, "Desc COLOR");
+  EXPECT_EQ(leida.Imagen, "/img/COLOR.png");
+  EXPECT_TRUE(leida.ValoresVariables && leida.ValoresNumericos && leida.ValoresFecha &&
+              leida.ValoresFechaCad && leida.ValoresDinamicos);
+  EXPECT_EQ(leida.Contador, 77);
+  EXPECT_EQ(leida.Mascara, "<ANO>-<CONTADOR>");
+  EXPECT_EQ(leida.NumDigitContador, 6);
+  EXPECT_EQ(Lista(leida), "R/Rojo/1,V/Verde/2");
+  for (const TValorPropiedad* v : leida.Valores) EXPECT_EQ(v->Propiedad, &leida);
+  EXPECT_TRUE(leida.Valores.Items(0)->ValCombinable);
+  EXPECT_EQ(leida.Nuevo, 0);
+  EXPECT_EQ(leida.Modificado, 0);
+  EXPECT_EQ(leida.Actualizado, 1);
+  EXPECT_FALSE(q->Active());
+
+  // A missing code: 0 / false, fields and values untouched.
+  TPropiedad otra;
+  LlenarPropiedad(otra, "NOHAY");
+  EXPECT_EQ(otra.Consulta(q.get()), 0);
+  EXPECT_FALSE(otra.Existe(q.get()));
+  EXPECT_EQ(otra.Nombre, "Nombre NOHAY");
+  EXPECT_EQ(otra.Valores.Count(), 2);
+  EXPECT_EQ(otra.Nuevo, 1);
+
+  TPropiedad existe;
+  existe.SetCodigo("COLOR");
+  EXPECT_TRUE(existe.Existe(q.get()));
+  EXPECT_EQ(existe.Nombre, "Nombre COLOR");
+  EXPECT_EQ(existe.Valores.Count(), 0);  // the row only
+}
+
+TEST_F(PropiedadOpsTest, UpdateRewritesEveryValueAndEliminarLeavesThem) {
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color')");
+  db.Exec("INSERT INTO VALOR_PROP VALUES ('COLOR', 'R', 'Rojo', 1, 0)");
+  db.Exec("INSERT INTO VALOR_PROP VALUES ('COLOR', 'V', 'Verde', 2, 0)");
+  // A row whose code has blanks around it.
+  db.Exec("INSERT INTO VALOR_PROP VALUES (' COLOR', 'X', 'Suelto', 1, 0)");
+  db.Exec("INSERT INTO VALOR_PROP VALUES ('OTRA', 'R', 'Rojo', 1, 0)");
+
+  // The shop's way of adding a value: load, refuse a match, insert at
+  // order - 1, rewrite the property.
+  TPropiedad p;
+  p.SetCodigo("COLOR");
+  ASSERT_EQ(p.Consulta(q.get()), 1);
+  auto* nuevo = new TValorPropiedad();
+  nuevo->Propiedad = &p;
+  nuevo->SetValor("A");
+  nuevo->SetDescripcion("Azul");
+  nuevo->SetOrden(static_cast<int16_t>(p.Valores.Count() + 1));
+  ASSERT_EQ(p.BuscarValorPropiedad(*nuevo), -1);
+  ASSERT_EQ(p.BuscarValor(nuevo->Valor), -1);
+  p.Valores.Insert(static_cast<size_t>(nuevo->Orden - 1), nuevo);
+  p.SetNombre("Colores");
+  p.SetValoresVariables(true);
+  EXPECT_EQ(p.Update(sql.get()), 1);
+  EXPECT_EQ(p.Actualizado, 1);
+  EXPECT_EQ(Filas("COLOR"), "R/1/0,V/2/0,A/3/0");
+  EXPECT_EQ(db.Count("VALOR_PROP"), 4);  // the padded code's row went too; OTRA stays
+  auto& fila = Abrir("SELECT NOMBRE, VALORESVARIABLES FROM PROPIEDAD");
+  EXPECT_EQ(fila.FieldByName("NOMBRE").AsString(), "Colores");
+  EXPECT_EQ(fila.FieldByName("VALORESVARIABLES").AsInteger(), 1);
+
+  // An empty list deletes every value row of the property.
+  p.LimpiarValores();
+  EXPECT_EQ(p.Update(sql.get()), 1);
+  EXPECT_EQ(Filas("COLOR"), "");
+
+  TPropiedad ninguna;
+  ninguna.SetCodigo("NOHAY");
+  EXPECT_EQ(ninguna.Update(sql.get()), 0);
+
+  // Delete: the row goes, its values stay in the table and in the list.
+  db.Exec("INSERT INTO VALOR_PROP VALUES ('COLOR', 'R', 'Rojo', 1, 0)");
+  ASSERT_EQ(p.Consulta(q.get()), 1);
+  EXPECT_EQ(p.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("PROPIEDAD"), 0);
+  EXPECT_EQ(Filas("COLOR"), "R/1/0");
+  EXPECT_EQ(p.Valores.Count(), 1);
+  EXPECT_EQ(p.Nuevo, 0);
+  EXPECT_EQ(p.Actualizado, 0);
+  EXPECT_EQ(p.Eliminar(sql.get()), 0);
+}
+
+TEST_F(PropiedadOpsTest, DynamicValuesAreRestrictedToTheArticlesVariants) {
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, VALORESDINAMICOS) VALUES ('DIN', 1)");
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, VALORESDINAMICOS) VALUES ('FIJA', 0)");
+  for (const char* prop : {"DIN", "FIJA"}) {
+    const std::string p = prop;
+    db.Exec("INSERT INTO VALOR_PROP VALUES ('" + p + "', 'B', 'Be', 2, 0)");
+    db.Exec("INSERT INTO VALOR_PROP VALUES ('" + p + "', 'A', 'A', 1, 0)");
+    db.Exec("INSERT INTO VALOR_PROP VALUES ('" + p + "', 'C', 'Ce', 3, 0)");
+    // ART1 uses B in two variants and C in one.
+    db.Exec("INSERT INTO DESG_PROP_VAL VALUES ('" + p + "', 'B', 1, 'ART1')");
+    db.Exec("INSERT INTO DESG_PROP_VAL VALUES ('" + p + "', 'B', 2, 'ART1')");
+    db.Exec("INSERT INTO DESG_PROP_VAL VALUES ('" + p + "', 'C', 3, 'ART1')");
+  }
+  struct Caso {
+    const char* propiedad;
+    const char* articulo;
+    const char* valores;
+  };
+  const std::vector<Caso> casos = {
+      {"DIN", "ART1", "B/Be/2,B/Be/2,C/Ce/3"},  // once per variant row
+      {"DIN", "ART2", ""},
+      {"DIN", "", "A/A/1,B/Be/2,C/Ce/3"},
+      {"FIJA", "ART1", "A/A/1,B/Be/2,C/Ce/3"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.propiedad) + " " + c.articulo);
+    TPropiedad p;
+    p.SetCodigo(c.propiedad);
+    NuevoValor(p, "VIEJO", "", 1, false);
+    EXPECT_EQ(p.ConsultaPropiedad(q.get(), c.articulo), 1);
+    EXPECT_EQ(Lista(p), c.valores);
+  }
+  TPropiedad din;
+  din.SetCodigo("DIN");
+  EXPECT_EQ(din.Consulta(q.get()), 1);  // no article: every value
+  EXPECT_EQ(din.Valores.Count(), 3);
+}
+
+TEST_F(PropiedadOpsTest, SingleValueInsertExistenceAndCounter) {
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, CONTADOR_GA) VALUES ('LOTE', 7)");
+  TPropiedad p;
+  p.SetCodigo("LOTE");
+  TValorPropiedad v;
+  v.SetValor("L1");
+  v.SetDescripcion("L1");
+  v.SetOrden(5);
+  v.ValCombinable = true;
+  EXPECT_EQ(v.Save(sql.get()), 0);  // no property: nothing runs
+  EXPECT_EQ(db.Count("VALOR_PROP"), 0);
+  v.Propiedad = &p;
+  EXPECT_FALSE(v.Existe(q.get()));
+  EXPECT_EQ(v.Save(sql.get()), 1);
+  EXPECT_EQ(Filas("LOTE"), "L1/5/1");
+  EXPECT_TRUE(v.Existe(q.get()));
+  EXPECT_THROW(v.Save(sql.get()), qv::Exception);  // taken
+
+  p.Contador = 7;
+  EXPECT_EQ(p.IncrementarContador(sql.get()), 1);
+  EXPECT_EQ(p.IncrementarContador(sql.get()), 1);
+  EXPECT_EQ(p.Contador, 7);  // the field is not advanced
+  EXPECT_EQ(Abrir("SELECT CONTADOR_GA FROM PROPIEDAD").FieldByName("CONTADOR_GA").AsInteger(), 9);
+}
+
+TEST(PropiedadTest, SearchesCompareTrimmedAndCaseSensitive) {
+  TPropiedad p;
+  p.SetCodigo("COLOR");
+  NuevoValor(p, "R", "Rojo", 1, false);
+  NuevoValor(p, "AZ", "Azul", 2, false);
+  struct Caso {
+    const char* texto;
+    int32_t valor;        // BuscarValor(texto)
+    int32_t descripcion;  // BuscarValorPropiedad of a value described by texto
+  };
+  const std::vector<Caso> casos = {
+      {"R", 0, 0},      {"  AZ\t", 1, 1},  // a description equal to a value text matches
+      {"r", -1, -1},    {" Azul ", -1, 1}, {"Rojo", -1, 0}, {"", -1, -1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(p.BuscarValor(c.texto), c.valor);
+    TValorPropiedad buscado;
+    buscado.SetValor("R");  // the given value's own text is not compared
+    buscado.SetDescripcion(c.texto);
+    EXPECT_EQ(p.BuscarValorPropiedad(buscado), c.descripcion);
+  }
+  TValorPropiedad a, b;
+  a.SetValor(" X ");
+  b.SetValor("X");
+  EXPECT_TRUE(a == "X");
+  EXPECT_FALSE(a != b);
+  b.SetValor("x");
+  EXPECT_TRUE(a != b);
+
+  TConjuntoPropiedades c;
+  EXPECT_TRUE(c.SinValoresVariables());
+  EXPECT_FALSE(c.TieneValoresDinamicos());
+  for (const char* codigo : {"TALLA", " COLOR "}) {
+    auto* e = new TPropiedad();
+    e->SetCodigo(codigo);
+    c.Elementos.Add(e);
+  }
+  TPropiedad buscada;
+  buscada.SetCodigo("COLOR");
+  EXPECT_EQ(c.BuscarPropiedad(buscada), 1);
+  EXPECT_FALSE(*c.GetPropiedad(1) != buscada);
+  buscada.SetCodigo("color");
+  EXPECT_EQ(c.BuscarPropiedad(buscada), -1);
+  EXPECT_TRUE(c.SinValoresVariables());
+  c.GetPropiedad(0)->ValoresDinamicos = true;
+  c.GetPropiedad(1)->SetValoresVariables(true);
+  EXPECT_FALSE(c.SinValoresVariables());
+  EXPECT_TRUE(c.TieneValoresDinamicos());
+}
+
+TEST(PropiedadTest, GenerarValorContadorReplacesTheTokens) {
+  struct Caso {
+    const char* mascara;
+    int32_t contador;
+    int16_t digitos;
+    const char* esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"", 12, 4, ""},
+      {"SIN TOKENS", 12, 4, "SIN TOKENS"},
+      {"L<CONTADOR>", 7, 4, "L0007"},
+      {"<CONTADOR>", 123456, 4, "123456"},  // never cut
+      {"<CONTADOR>-<CONTADOR>", 12, 0, "12-12"},
+      {"<contador><ano>", 12, 4, "<contador><ano>"},  // lower case is not a token
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mascara);
+    TPropiedad p;
+    p.Mascara = c.mascara;
+    p.Contador = c.contador;
+    p.NumDigitContador = c.digitos;
+    EXPECT_EQ(p.GenerarValorContador(), c.esperado);
+    EXPECT_EQ(p.GenerarValorContador(), c.esperado);  // the counter is not advanced
+  }
+
+  TPropiedad p;
+  p.Mascara = "<ANO><MES><DIA><HORA><MIN><CONTADOR>";
+  p.Contador = 12;
+  const std::string antes = qv::FormatDateTime("yyyymmddhhnn", qv::Now()) + "0012";
+  const std::string valor = p.GenerarValorContador();
+  const std::string despues = qv::FormatDateTime("yyyymmddhhnn", qv::Now()) + "0012";
+  EXPECT_TRUE(valor == antes || valor == despues) << valor;
+  EXPECT_EQ(valor.size(), 16u);
 }
 
 }  // namespace
