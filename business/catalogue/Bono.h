@@ -53,6 +53,38 @@ class TBono : public TPack {
   // stays) and DIASCADUCIDAD; the flags stay.
   void LeerCabecera(TDataSet* dataset) override;
 
+  // Deletes the voucher type's BONO row (its ARTBONO rows and its article
+  // stay), empties the components; flags new 0, modified 0, updated 1.
+  // Returns the rows deleted.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Light load of the components (ARTBONO joined with BONO and ARTICULO, in
+  // component code order): every row gives the voucher's name and days to
+  // expiry and one component with its code, factor and affects-stock flag.
+  // A voucher without components keeps its name and days.
+  void CargarComponentes(TIBQuery* query) override;
+
+  // The first free customer-voucher number. A delegation other than 0 and
+  // -1 numbers inside its block, from block × 1,000,000 + 1 to
+  // block × 1,000,000 + 999,999 (never beyond the 32-bit range); otherwise
+  // the numbering is global, from 1. The number is stored as IdCliBono and
+  // returned; a range without a free number raises qv::Exception ("No hay
+  // ningún código libre en CLIBONO"). The statement is left closed.
+  int32_t GenerarIdCliBono(TIBSQL* sql, int32_t bloque, int32_t delegacion);
+  // Deletes the CLIBONO row of the number (0: IdCliBono), then resets the
+  // whole voucher (Limpiar). Returns the rows deleted.
+  int32_t EliminarCliBono(TIBSQL* sql, int32_t idCliBono);
+  // One CONSUMO_ARTCLIBONO row per component, in list order: the number
+  // (0: IdCliBono), the salesperson, the component's code and its
+  // UdsConsumidas.
+  void InsertarConsumo(TIBSQL* sql, const std::string& vendedor, int32_t idCliBono);
+  // Issues the customer voucher: the CLIBONO row (the document number into
+  // the column CampoDocumento names, which must be ticket_ or factura_,
+  // else qv::Exception and nothing is written; an expiry date without a
+  // day part as NULL; an issue date without a day part as now), then one
+  // ARTCLIBONO row per component with its factor as the units. Returns the
+  // number of components.
+  int32_t InsertarCliBono(TIBSQL* sql, int32_t cliente);
+
   void SetDiasCaducidad(int32_t v) { DiasCaducidad = v; }
   void SetIdCliBono(int32_t v) { IdCliBono = v; }
   void SetFechaCaducidad(qv::TDateTime v) { FechaCaducidad = v; }
@@ -61,6 +93,14 @@ class TBono : public TPack {
   void SetNumeroDocumento(int32_t v) { NumeroDocumento = v; }
   void SetObservaciones(const std::string& v) { Observaciones = v; }
   void SetDelegacion(int32_t v) { Delegacion = v; }
+
+ protected:
+  // The walk behind GenerarIdCliBono over the numbers from `primero` to
+  // `ultimo`: the block select (numbers from `primero` on) when `enBloque`,
+  // else the global one (numbers above 0). Stores and returns the first
+  // number the rows do not hold; raises qv::Exception when the range is
+  // full. The statement is left closed.
+  int32_t GenerarIdCliBonoEnRango(TIBSQL* sql, int64_t primero, int64_t ultimo, bool enBloque);
 
  private:
   void PonerDefectosArticulo();

@@ -65,6 +65,69 @@ void TCombinado::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
 }
 
+bool TCombinado::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_");
+  query->ParamByName("combinado_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  const bool encontrado = query->RecordCount() > 0;
+  query->Close();
+  return encontrado;
+}
+
+int32_t TCombinado::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM ARTCOMBINADO WHERE combinado_ = :combinado_");
+  sql->ParamByName("combinado_").SetString(Codigo);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  sql->Close();
+
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM COMBINADO WHERE combinado_ = :combinado_");
+  sql->ParamByName("combinado_").SetString(Codigo);
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+  const int32_t filas = sql->RowsAffected();
+  sql->Close();
+
+  LimpiarComponentes();
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+void TCombinado::CargarComponentes(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  LimpiarComponentes();
+  query->SQL().Add(
+      "SELECT C.ARTICULO_ AS CODARTBASE, C.NOMBRE, AC.*, A.AFECTA_STOCK FROM ARTCOMBINADO AC "
+      "JOIN COMBINADO C ON C.COMBINADO_=AC.COMBINADO_ JOIN ARTICULO A ON "
+      "AC.ARTICULO_=A.ARTICULO_ WHERE AC.COMBINADO_ = :combinado_ ORDER BY AC.combinado_, "
+      "AC.articulo_");
+  query->ParamByName("combinado_").SetString(Codigo);
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  if (query->RecordCount() > 0) {
+    query->First();
+    if (TArticulo* a = GetArticulo()) a->SetCodigo(query->FieldByName("CODARTBASE").AsString());
+    SetNombre(query->FieldByName("NOMBRE").AsString());
+    while (!query->Eof()) {
+      TArticulo* c = NuevoComponente();
+      c->SetCodigo(query->FieldByName("ARTICULO_").AsString());
+      c->SetFactor(query->FieldByName("FACTOR").AsFloat());
+      c->SetAfectaStock(query->FieldByName("AFECTA_STOCK").AsString() == "S");
+      query->Next();
+    }
+  }
+  query->Close();
+}
+
 void TCombinado::LeerCabecera(TDataSet* dataset) {
   Codigo = dataset->FieldByName("COMBINADO_").AsString();
   Nombre = dataset->FieldByName("NOMBRE").AsString();

@@ -37,6 +37,19 @@ class TCombinado : public TKit {
   // CODARTBASE (the article's code alone), PROPIEDAD_ (the property's code)
   // and VALOR_PROP (the value text). Flags new 0, modified 0, updated 1.
   void LeerCampos(TDataSet* dataset) override;
+  // Whether a COMBINADO row has the kit's code; the query is left closed.
+  // Database errors reach the caller.
+  bool Existe(TIBQuery* query) override;
+  // Deletes the kit's ARTCOMBINADO rows, then its COMBINADO row; the kit's
+  // ARTICULO row stays. Empties the components; flags new 0, modified 0,
+  // updated 1. Returns the COMBINADO rows deleted.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Light load of the components (ARTCOMBINADO joined with COMBINADO and
+  // ARTICULO, in component code order): each component gets its code, its
+  // factor and its affects-stock flag, the rest keeps the article defaults.
+  // When rows come, the first one gives the kit article's code (the base
+  // article column) and the kit's name; a kit without components keeps both.
+  void CargarComponentes(TIBQuery* query) override;
   // COMBINADO_ and NOMBRE into the kit's own code and name (the article
   // stays); flags new 0, modified 0, updated 1.
   void LeerCabecera(TDataSet* dataset) override;

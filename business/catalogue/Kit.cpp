@@ -33,7 +33,19 @@ Variant TKit::GetClave() { return Variant(Codigo); }
 void TKit::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TKit::GetDescripcion() { return Nombre; }
 
+void TKit::CargarComponentes(TIBQuery* /*query*/) {}
+
 void TKit::LeerCabecera(TDataSet* /*dataset*/) {}
+
+double TKit::CalcularPrecioCoste() {
+  double suma = 0;
+  for (int32_t i = 0; i < Componentes.Count(); ++i) {
+    const TArticulo* c = Componentes.Items(i);
+    if (c != nullptr) suma += c->PrecioCoste * c->Factor;
+  }
+  if (TArticulo* a = GetArticulo()) a->SetPrecioCoste(suma);
+  return suma;
+}
 
 void TKit::SetCodigo(const std::string& v) {
   Codigo = v;

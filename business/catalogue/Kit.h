@@ -45,9 +45,16 @@ class TKit : public TObjetoGestion {
   // The name.
   std::string GetDescripcion() override;
 
+  // Loads the concrete kit's components (lightly) through the query;
+  // nothing here.
+  virtual void CargarComponentes(TIBQuery* query);
   // Reads the concrete kit's header columns (code and name of its own
   // table) from a dataset row; nothing here.
   virtual void LeerCabecera(TDataSet* dataset);
+  // The sum of every component's cost price times its factor, unrounded;
+  // also stored as the kit article's cost price (0 for a kit without
+  // components). Without an article only the sum is returned.
+  virtual double CalcularPrecioCoste();
 
   // Kit code and the article's code.
   void SetCodigo(const std::string& v);

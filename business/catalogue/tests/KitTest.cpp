@@ -339,5 +339,129 @@ TEST_F(CombinadoDbTest, LeerCamposWithoutTheCodeColumnRaises) {
   EXPECT_THROW(c.LeerCampos(&Abrir("SELECT NOMBRE FROM COMBINADO")), qv::Exception);
 }
 
+TEST(KitTest, CalcularPrecioCosteSumsCostTimesFactorIntoTheArticle) {
+  struct Componente {
+    double coste, factor;
+  };
+  struct Caso {
+    std::vector<Componente> componentes;
+    double esperado;
+  };
+  const std::vector<Caso> casos = {
+      {{{1.5, 2}, {3, 1}}, 6},
+      {{}, 0},
+      {{{0.1, 3}, {2, 0}, {4, 0.5}}, 0.1 * 3 + 2},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.esperado);
+    TCombinado c;
+    c.GetArticulo()->SetPrecioCoste(99);
+    for (const Componente& comp : caso.componentes) {
+      TArticulo* a = c.NuevoComponente();
+      a->SetPrecioCoste(comp.coste);
+      a->SetFactor(comp.factor);
+    }
+    EXPECT_DOUBLE_EQ(c.CalcularPrecioCoste(), caso.esperado);
+    EXPECT_DOUBLE_EQ(c.GetArticulo()->PrecioCoste, caso.esperado);
+  }
+  TCombinado sinArticulo;
+  sinArticulo.NuevoComponente()->SetPrecioCoste(2);
+  sinArticulo.LiberarSubobjetosArticulo();
+  EXPECT_EQ(sinArticulo.CalcularPrecioCoste(), 2);
+}
+
+class CombinadoOpsTest : public CatalogueDbTest {
+ protected:
+  void SetUp() override {
+    for (const char* art : {"ART1", "ART2", "ART3"}) {
+      db.Exec(std::string("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('") + art + "', 'x')");
+    }
+    db.Exec("UPDATE ARTICULO SET AFECTA_STOCK = 'N' WHERE ARTICULO_ = 'ART2'");
+    db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('CB1', 'Menu')");
+    db.Exec(
+        "INSERT INTO COMBINADO (COMBINADO_, ARTICULO_, NOMBRE) VALUES ('CB1', 'CB1', 'Menu')");
+    db.Exec("INSERT INTO COMBINADO (COMBINADO_, NOMBRE) VALUES ('CB2', 'Vacio')");
+    // Inserted out of order; ART9 has no article row.
+    db.Exec("INSERT INTO ARTCOMBINADO (COMBINADO_, ARTICULO_, FACTOR) VALUES ('CB1', 'ART2', 3)");
+    db.Exec("INSERT INTO ARTCOMBINADO (COMBINADO_, ARTICULO_, FACTOR) VALUES ('CB1', 'ART1', 2)");
+    db.Exec("INSERT INTO ARTCOMBINADO (COMBINADO_, ARTICULO_, FACTOR) VALUES ('CB1', 'ART9', 1)");
+    db.Exec("INSERT INTO ARTCOMBINADO (COMBINADO_, ARTICULO_, FACTOR) VALUES ('CB3', 'ART3', 1)");
+    query = db.NewQuery();
+    sql = db.NewSQL();
+  }
+  std::unique_ptr<qv::db::TIBQuery> query;
+  std::unique_ptr<qv::db::TIBSQL> sql;
+};
+
+TEST_F(CombinadoOpsTest, ExisteLooksForTheKitsCode) {
+  struct Caso {
+    std::string codigo;
+    bool existe;
+  };
+  for (const Caso& caso : std::vector<Caso>{{"CB1", true}, {"CB2", true}, {"cb1", false},
+                                            {"CB3", false}, {"", false}}) {
+    SCOPED_TRACE(caso.codigo);
+    TCombinado c;
+    c.SetCodigo(caso.codigo);
+    EXPECT_EQ(c.Existe(query.get()), caso.existe);
+    EXPECT_FALSE(query->Active());
+  }
+}
+
+TEST_F(CombinadoOpsTest, EliminarDeletesHeaderAndComponentsButNotTheArticle) {
+  TCombinado c;
+  c.SetCodigo("CB1");
+  c.NuevoComponente();
+  EXPECT_EQ(c.Eliminar(sql.get()), 1);
+  EXPECT_EQ(c.NumComponentes(), 0);
+  EXPECT_EQ(c.Nuevo, 0);
+  EXPECT_EQ(c.Modificado, 0);
+  EXPECT_EQ(c.Actualizado, 1);
+  EXPECT_EQ(db.Count("COMBINADO"), 1);
+  EXPECT_EQ(db.Count("ARTCOMBINADO"), 1);  // CB3's row
+  EXPECT_EQ(db.Count("ARTICULO"), 4);
+
+  // No header row: 0, and the components of another kit stay.
+  TCombinado otro;
+  otro.SetCodigo("CB3");
+  otro.NuevoComponente();
+  EXPECT_EQ(otro.Eliminar(sql.get()), 0);
+  EXPECT_EQ(otro.NumComponentes(), 0);
+  EXPECT_EQ(otro.Actualizado, 1);
+  EXPECT_EQ(db.Count("ARTCOMBINADO"), 0);
+}
+
+TEST_F(CombinadoOpsTest, CargarComponentesLoadsCodeFactorAndStockFlagInOrder) {
+  TCombinado c;
+  c.SetCodigo("CB1");
+  c.GetArticulo()->SetCodigo("OTRO");
+  c.NuevoComponente()->SetCodigo("VIEJO");
+  c.CargarComponentes(query.get());
+  EXPECT_FALSE(query->Active());
+  EXPECT_EQ(c.GetArticulo()->Codigo, "CB1");
+  EXPECT_EQ(c.Nombre, "Menu");
+  EXPECT_EQ(c.GetArticulo()->Nombre, "Menu");
+  ASSERT_EQ(c.NumComponentes(), 2);
+  EXPECT_EQ(c.GetComponente(0)->Codigo, "ART1");
+  EXPECT_EQ(c.GetComponente(0)->Factor, 2);
+  EXPECT_TRUE(c.GetComponente(0)->AfectaStock);
+  EXPECT_EQ(c.GetComponente(1)->Codigo, "ART2");
+  EXPECT_EQ(c.GetComponente(1)->Factor, 3);
+  EXPECT_FALSE(c.GetComponente(1)->AfectaStock);
+  // A light component keeps the article defaults beyond those three.
+  EXPECT_EQ(c.GetComponente(1)->Nombre, "");
+  EXPECT_EQ(c.GetComponente(1)->SubFamilia->Familia, c.GetComponente(1)->Familia);
+
+  // Without components: the list empties, article code and name stay.
+  TCombinado vacio;
+  vacio.SetCodigo("CB2");
+  vacio.SetNombre("Propio");
+  vacio.NuevoComponente();
+  vacio.CargarComponentes(query.get());
+  EXPECT_EQ(vacio.NumComponentes(), 0);
+  EXPECT_EQ(vacio.Nombre, "Propio");
+  EXPECT_EQ(vacio.GetArticulo()->Codigo, "CB2");
+}
+
 }  // namespace
 }  // namespace qv::business::testing
