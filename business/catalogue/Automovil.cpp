@@ -3,20 +3,9 @@
 #include <cmath>
 
 #include "business/customers/Cliente.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
-
-namespace {
-
-int32_t Ejecutar(TIBSQL* sql) {
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
-  return filas;
-}
-
-}  // namespace
 
 // ---- TRuta ----
 

@@ -9,6 +9,7 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -114,10 +115,7 @@ int32_t TBono::Eliminar(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM BONO WHERE bono_ = :bono_");
   sql->ParamByName("bono_").SetString(Codigo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   LimpiarComponentes();
   Nuevo = 0;
   Modificado = 0;
@@ -198,10 +196,7 @@ int32_t TBono::EliminarCliBono(TIBSQL* sql, int32_t idCliBono) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM CLIBONO WHERE IDCLIBONO_ = :bono_");
   sql->ParamByName("bono_").SetInteger(numero);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Limpiar();
   return filas;
 }

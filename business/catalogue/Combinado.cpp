@@ -4,6 +4,7 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
 
@@ -89,10 +90,7 @@ int32_t TCombinado::Eliminar(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM COMBINADO WHERE combinado_ = :combinado_");
   sql->ParamByName("combinado_").SetString(Codigo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
 
   LimpiarComponentes();
   Nuevo = 0;

@@ -6,6 +6,7 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/purchases/Proveedor.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
 
@@ -18,24 +19,7 @@ std::string LeerTexto(TDataSet* ds, const char* alias, const char* columna) {
   return ds->FieldByName(columna).AsString();
 }
 
-// An empty code travels as NULL.
-void CodigoONulo(qv::db::TParam& p, const std::string& codigo) {
-  if (codigo.empty()) {
-    p.SetNull();
-  } else {
-    p.SetString(codigo);
-  }
-}
 
-// Runs the statement as it stands (preparing it when needed) and closes it;
-// returns the rows affected.
-int32_t Ejecutar(TIBSQL* sql) {
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t n = sql->RowsAffected();
-  sql->Close();
-  return n;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -133,10 +134,7 @@ int32_t TIva::Save(TIBSQL* sql) {
   sql->ParamByName("iva_").SetInteger(Codigo);
   sql->ParamByName("iva").SetDouble(Iva);
   sql->ParamByName("rec").SetDouble(Recargo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -164,10 +162,7 @@ int32_t TIva::Eliminar(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM iva WHERE iva_ = :iva_");
   sql->ParamByName("iva_").SetString(std::to_string(Codigo));
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
@@ -181,10 +176,7 @@ int32_t TIva::Update(TIBSQL* sql) {
   sql->ParamByName("iva_").SetInteger(Codigo);
   sql->ParamByName("iva").SetDouble(Iva);
   sql->ParamByName("rec").SetDouble(Recargo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -300,10 +292,7 @@ int32_t TTasa::Save(TIBSQL* sql) {
       "VALUES (:TASA_, :NOMBRE_TASA, :IVAVENTA_TASA_, :IVACOMPRA_TASA_, :PORCENTAJE_TASA, "
       ":IMPORTE_TASA, :TASA_INCLUIDA, :CCVENTA_TASA, :CCCOMPRA_TASA)");
   EnlazarTasa(sql, *this);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -334,10 +323,7 @@ int32_t TTasa::Eliminar(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM TASAS WHERE TASA_ = :TASA_");
   sql->ParamByName("TASA_").SetInteger(Codigo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
@@ -355,10 +341,7 @@ int32_t TTasa::Update(TIBSQL* sql) {
       "CCVENTA_TASA=:CCVENTA_TASA, CCCOMPRA_TASA=:CCCOMPRA_TASA");
   sql->SQL().Add("WHERE TASA_=:TASA_");
   EnlazarTasa(sql, *this);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;

@@ -1,5 +1,7 @@
 #include "business/catalogue/Marca.h"
 
+#include "business/framework/Sentencia.h"
+
 namespace qv::business {
 
 // ---- TMarca ----
@@ -54,10 +56,7 @@ int32_t TMarca::Save(TIBSQL* sql) {
   sql->ParamByName("MARCA_").SetString(Codigo);
   sql->ParamByName("MARCA").SetString(Nombre);
   sql->ParamByName("DESCRIPCION").SetString(Descripcion);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;
   Modificado = 0;
@@ -71,10 +70,7 @@ int32_t TMarca::Update(TIBSQL* sql) {
   sql->ParamByName("MARCA_").SetString(Codigo);
   sql->ParamByName("MARCA").SetString(Nombre);
   sql->ParamByName("DESCRIPCION").SetString(Descripcion);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
@@ -144,10 +140,7 @@ int32_t TMagnitud::Save(TIBSQL* sql) {
   sql->SQL().Add(
       "INSERT INTO magnitud VALUES (UPPER(:magnitud_), :descripcion, :sexagesimal, :porcajas)");
   EnlazarMagnitud(sql, *this);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;
   Modificado = 0;
@@ -161,10 +154,7 @@ int32_t TMagnitud::Update(TIBSQL* sql) {
       "UPDATE magnitud SET descripcion = :descripcion, sexagesimal=:sexagesimal, "
       "porcajas=:porcajas WHERE magnitud_ = :magnitud_");
   EnlazarMagnitud(sql, *this);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;

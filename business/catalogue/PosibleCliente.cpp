@@ -3,6 +3,7 @@
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
 #include "business/purchases/Proveedor.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
@@ -151,13 +152,6 @@ void EnlazarFecha(TIBSQL* sql, const char* parametro, qv::TDateTime fecha) {
   }
 }
 
-int32_t Ejecutar(TIBSQL* sql) {
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
-  return filas;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Format.h"
@@ -14,24 +15,7 @@ namespace {
 // A yes/no flag as its stored 16-bit 0/1.
 int16_t Flag(bool v) { return v ? 1 : 0; }
 
-// An empty code travels as NULL.
-void CodigoONulo(qv::db::TParam& p, const std::string& codigo) {
-  if (codigo.empty()) {
-    p.SetNull();
-  } else {
-    p.SetString(codigo);
-  }
-}
 
-// Runs the statement as it stands (preparing it when needed) and closes it;
-// returns the rows affected.
-int32_t Ejecutar(TIBSQL* sql) {
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  const int32_t n = sql->RowsAffected();
-  sql->Close();
-  return n;
-}
 
 // The counter written with leading zeros up to the given width, never cut.
 std::string Rellenar(int32_t valor, int digitos) {

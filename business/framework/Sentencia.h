@@ -1,0 +1,21 @@
+// The statement pattern every business object follows for its writes, in
+// one place: run the statement as it stands (preparing it when needed), take
+// the rows affected, close it. And the write rule for codes: an empty code
+// travels as NULL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/db/IBX.h"
+
+namespace qv::business {
+
+// Prepares the statement when it is not prepared yet, executes it, closes it
+// and returns the rows affected. Database errors reach the caller.
+int32_t Ejecutar(qv::db::TIBSQL* sql);
+
+// Binds the code as text, or NULL when it is empty.
+void CodigoONulo(qv::db::TParam& param, const std::string& codigo);
+
+}  // namespace qv::business
