@@ -122,7 +122,7 @@ std::string TPosibleCliente::GetDescripcion() { return Nombre; }
 
 namespace {
 
-// The last code the prospect customer scan hands out.
+// The last code the lead customer scan hands out.
 constexpr int32_t kUltimoPosibleCliente = 9999;
 
 // A salesperson code that names nobody (empty or "0") is stored as NULL.

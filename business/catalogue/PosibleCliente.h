@@ -1,9 +1,9 @@
-// Prospects: a would-be customer (TPosibleCliente, a row of POSIBLECLIENTE,
+// Leads: a would-be customer (TPosibleCliente, a row of POSIBLECLIENTE,
 // integer key) or supplier (TPosibleProveedor, a row of POSIBLEPROVEEDOR,
 // text key) recorded before it has an account. Both carry the same identity,
 // address and contact fields, a salesperson, a province and a country, and
 // an account object (customer or supplier) that holds the code of the
-// account the prospect became once it was converted.
+// account the lead became once it was converted.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ class TPosibleCliente : public TObjetoGestion {
   // VENDEDOR_CLI (its code); owned.
   std::unique_ptr<TVendedor> Vendedor;
   qv::TDateTime FechaAlta = 0;  // FECHAALTA
-  // CLIENTE_: the account the prospect became (code 0 until converted);
+  // CLIENTE_: the account the lead became (code 0 until converted);
   // owned.
   std::unique_ptr<TCliente> Cliente;
   TProvincia Provincia;  // PROVINCIA_ (its code)
@@ -81,10 +81,10 @@ class TPosibleCliente : public TObjetoGestion {
   Variant NuevoCodigo(TIBQuery* query) override;
   // Whether a row with this code exists; the object does not change.
   bool Existe(TIBQuery* query) override;
-  // Loads the prospect of this code: the customer object reset, then the
+  // Loads the lead of this code: the customer object reset, then the
   // row read; returns the rows found (0: nothing changes).
   int32_t Consulta(TIBQuery* query) override;
-  // Inserts the prospect; a FECHAALTA of 0 becomes now first (kept in the
+  // Inserts the lead; a FECHAALTA of 0 becomes now first (kept in the
   // object). Returns the rows affected.
   int32_t Save(TIBSQL* sql) override;
   // Rewrites the row of this code (FECHAALTA as held, 0 as NULL). Returns
@@ -100,7 +100,7 @@ class TPosibleCliente : public TObjetoGestion {
   // The names that the province and country objects held right after a row
   // was read (a read sets only their codes). While an object still holds
   // that name, nobody has loaded or named it since, and the writes store the
-  // prospect's own text read from the row in its place, so that an update
+  // lead's own text read from the row in its place, so that an update
   // never blanks the stored names.
   std::optional<std::string> provinciaLeida_;
   std::optional<std::string> paisLeido_;
@@ -139,7 +139,7 @@ class TPosibleProveedor : public TObjetoGestion {
   // VENDEDOR_PRO (its code); owned.
   std::unique_ptr<TVendedor> Vendedor;
   qv::TDateTime FechaAlta = 0;  // FECHAALTA
-  // PROVEEDOR_: the account the prospect became (empty code until
+  // PROVEEDOR_: the account the lead became (empty code until
   // converted); owned.
   std::unique_ptr<TProveedor> Proveedor;
   TProvincia Provincia;  // PROVINCIA_ (its code)
@@ -161,10 +161,10 @@ class TPosibleProveedor : public TObjetoGestion {
 
   // Whether a row with this code exists; the object does not change.
   bool Existe(TIBQuery* query) override;
-  // Loads the prospect of this code: the supplier object reset, then the
+  // Loads the lead of this code: the supplier object reset, then the
   // row read; returns the rows found (0: nothing changes).
   int32_t Consulta(TIBQuery* query) override;
-  // Inserts the prospect with FECHAALTA set to now first (kept in the
+  // Inserts the lead with FECHAALTA set to now first (kept in the
   // object). Returns the rows affected.
   int32_t Save(TIBSQL* sql) override;
   // Rewrites the row of this code (FECHAALTA as held, 0 as NULL). Returns

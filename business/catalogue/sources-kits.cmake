@@ -1,4 +1,4 @@
-# Kits (combined articles, vouchers), extras and set-menu courses, prospects,
+# Kits (combined articles, vouchers), extras and set-menu courses, leads,
 # vehicles, sub-accounts and routes, price-list and commission lines.
 list(APPEND QV_AREA_SOURCES
   ArticuloPropio.cpp

@@ -197,7 +197,7 @@ class TCliente : public TObjetoGestion {
   std::string GetImagen() override;
 
   // Fills the identity and contact fields, the salesperson, the province
-  // and the country from a prospect; FECHAALTA becomes today (no time). The
+  // and the country from a lead; FECHAALTA becomes today (no time). The
   // surnames, the code and every other field stay.
   TCliente& AsignarPosibleCliente(const TPosibleCliente& p);
 

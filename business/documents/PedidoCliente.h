@@ -1,5 +1,5 @@
 // TPedidoCliente: the customer (sales) order, a SALIDAALMACEN row of TIPO_ 9
-// built on the sales delivery note. On top of the note it keeps the prospect
+// built on the sales delivery note. On top of the note it keeps the lead
 // customer the order may be for, the expected and the actual delivery dates
 // and the bought state computed from its lines.
 #pragma once
@@ -19,15 +19,15 @@ class TPedidoCliente : public TAlbaranVenta {
  public:
   // TIPO_ 9, "Pedido Cliente", "PEDV", "TPedidoCliente"; moves no stock, is
   // no delivery kind, keeps a served state and no ordered state; both dates
-  // and COMPRADO 0; a new empty prospect (code 0).
+  // and COMPRADO 0; a new empty lead (code 0).
   TPedidoCliente();
-  // Frees the prospect, then the delivery-note part.
+  // Frees the lead, then the delivery-note part.
   ~TPedidoCliente() override;
   TPedidoCliente(const TPedidoCliente&) = delete;
   TPedidoCliente& operator=(const TPedidoCliente&) = delete;
 
-  // The prospect customer (POSIBLECLIENTE_); owned, never null: an order
-  // without one keeps the empty prospect, whose code 0 is what is stored.
+  // The lead customer (POSIBLECLIENTE_); owned, never null: an order
+  // without one keeps the empty lead, whose code 0 is what is stored.
   std::unique_ptr<TPosibleCliente> PosibleCliente;
   // Expected delivery date; 0 = none (stored as NULL).
   qv::TDateTime FECHAPREVENTREGA = 0;

@@ -1,6 +1,6 @@
 // TPresupuesto: the sales quote, a SALIDAALMACEN row of TIPO_ 8 built on the
 // sales delivery note, with a validity date, a delivery date, a quote state,
-// the ordered state of its lines and the prospect customer it was made for.
+// the ordered state of its lines and the lead customer it was made for.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,9 @@ class TPresupuesto : public TAlbaranVenta {
  public:
   // TIPO_ 8, "Presupuesto Venta", "PRESV", "TPresupuesto"; moves no stock,
   // is no delivery kind, COBRADO 0, keeps no served state but an ordered
-  // one; both dates and the quote state 0; a new empty prospect.
+  // one; both dates and the quote state 0; a new empty lead.
   TPresupuesto();
-  // Frees the prospect, then the delivery-note part.
+  // Frees the lead, then the delivery-note part.
   ~TPresupuesto() override;
   TPresupuesto(const TPresupuesto&) = delete;
   TPresupuesto& operator=(const TPresupuesto&) = delete;
@@ -28,7 +28,7 @@ class TPresupuesto : public TAlbaranVenta {
   qv::TDateTime FECHAVIGENCIA = 0;  // validity date; 0 = none (stored as NULL)
   qv::TDateTime FECHAENTREGA = 0;   // promised delivery; 0 = none (NULL)
   int16_t ESTADOPRESUPUESTO = 0;    // quote state; 1 once ordered
-  // The prospect the quote is for (POSIBLECLIENTE_); owned, never null.
+  // The lead the quote is for (POSIBLECLIENTE_); owned, never null.
   std::unique_ptr<TPosibleCliente> PosibleCliente;
 
   // "Presupuesto de Venta : %0.4d/%0.7d" with the series code and the number.

@@ -1,6 +1,6 @@
 // TPedidoCompra: the purchase order, a row of ENTRADAALMACEN with TIPO_ 9.
 // Beyond the delivery note it carries the expected and the actual receipt
-// dates and the prospect supplier it may be addressed to, which it owns.
+// dates and the lead supplier it may be addressed to, which it owns.
 #pragma once
 
 #include <memory>
@@ -17,9 +17,9 @@ class TPedidoCompra : public TAlbaranCompra {
  public:
   // TIPO_ 9, "Pedido Compra", type code "PEDC", class name "TPedidoCompra";
   // moves no stock, is no delivery note, not paid, keeps its served state;
-  // a new, empty prospect.
+  // a new, empty lead.
   TPedidoCompra();
-  // Frees the prospect.
+  // Frees the lead.
   ~TPedidoCompra() override;
   TPedidoCompra(const TPedidoCompra&) = delete;
   TPedidoCompra& operator=(const TPedidoCompra&) = delete;

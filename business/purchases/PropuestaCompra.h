@@ -1,6 +1,6 @@
 // TPropuestaCompra: the purchase quote, a row of ENTRADAALMACEN with TIPO_ 8.
 // Beyond the delivery note it carries the expected receipt date, its state,
-// its validity date and the prospect supplier it may be addressed to, which
+// its validity date and the lead supplier it may be addressed to, which
 // it owns.
 #pragma once
 
@@ -20,9 +20,9 @@ class TPropuestaCompra : public TAlbaranCompra {
   // TIPO_ 8, "Presupuesto Compra", type code "PRESC", class name
   // "TPropuestaCompra"; moves no stock, is no delivery note, not paid,
   // keeps no served state but keeps its ordered state; a new, empty
-  // prospect.
+  // lead.
   TPropuestaCompra();
-  // Frees the prospect.
+  // Frees the lead.
   ~TPropuestaCompra() override;
   TPropuestaCompra(const TPropuestaCompra&) = delete;
   TPropuestaCompra& operator=(const TPropuestaCompra&) = delete;

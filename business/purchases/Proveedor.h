@@ -134,7 +134,7 @@ class TProveedor : public TObjetoGestion {
   std::string GetImagen() override;
 
   // Fills the identity and contact fields, the salesperson, the province
-  // and the country from a prospect; FECHAALTA becomes today (no time).
+  // and the country from a lead; FECHAALTA becomes today (no time).
   TProveedor& AsignarPosibleProveedor(const TPosibleProveedor& p);
 
   // Frees every contact; returns how many there were.

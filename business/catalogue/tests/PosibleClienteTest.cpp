@@ -51,7 +51,7 @@ void ExpectComunVacio(const T& p) {
   EXPECT_EQ(p.Pais.Codigo, 724);
 }
 
-TEST(PosibleClienteTest, NewProspectsCarryTheirSettings) {
+TEST(PosibleClienteTest, NewLeadsCarryTheirSettings) {
   TPosibleCliente c;
   EXPECT_EQ(c.NombreObjeto, "Posible Cliente");
   EXPECT_EQ(c.CodigoObjeto, "POSCLI");

@@ -645,11 +645,11 @@ TEST(ClienteTest, CopyIsDeepForTheOwnedListsAndLeavesNotesContactsAndState) {
   EXPECT_EQ(destino.DireccionesEnvio.Count(), 2);
 }
 
-TEST(ClienteTest, AsignarPosibleClienteTakesTheProspectsIdentity) {
+TEST(ClienteTest, AsignarPosibleClienteTakesTheLeadsIdentity) {
   TPosibleCliente p;
   p.Limpiar();
   p.Nif = "N1";
-  p.Nombre = "Prospecto";
+  p.Nombre = "Candidato";
   p.Direccion = "Dir";
   p.Poblacion = "Pob";
   p.NomProvincia = "Prov";
@@ -672,7 +672,7 @@ TEST(ClienteTest, AsignarPosibleClienteTakesTheProspectsIdentity) {
   c.DTO = 4;
   c.AsignarPosibleCliente(p);
   EXPECT_EQ(c.NIF, "N1");
-  EXPECT_EQ(c.NOMBRE, "Prospecto");
+  EXPECT_EQ(c.NOMBRE, "Candidato");
   EXPECT_EQ(c.DIRECCION, "Dir");
   EXPECT_EQ(c.POBLACION, "Pob");
   EXPECT_EQ(c.PROVINCIA, "Prov");

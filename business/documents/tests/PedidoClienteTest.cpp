@@ -8,7 +8,7 @@
 namespace qv::business::testing {
 namespace {
 
-TEST(PedidoClienteTest, NewOrderHasNoDatesNothingBoughtAndAnEmptyProspect) {
+TEST(PedidoClienteTest, NewOrderHasNoDatesNothingBoughtAndAnEmptyLead) {
   TPedidoCliente p;
   EXPECT_EQ(p.FECHAPREVENTREGA, 0);
   EXPECT_EQ(p.FECHAREALENTREGA, 0);

@@ -8,7 +8,7 @@
 namespace qv::business::testing {
 namespace {
 
-TEST(PresupuestoTest, NewQuoteHasNoDatesStateZeroAndAnEmptyProspect) {
+TEST(PresupuestoTest, NewQuoteHasNoDatesStateZeroAndAnEmptyLead) {
   TPresupuesto q;
   EXPECT_EQ(q.FECHAVIGENCIA, 0);
   EXPECT_EQ(q.FECHAENTREGA, 0);

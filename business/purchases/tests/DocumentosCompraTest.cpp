@@ -1,5 +1,5 @@
 // The three purchase documents: their type, names, flags, added fields and
-// the prospect each order and quote owns.
+// the lead each order and quote owns.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,7 +59,7 @@ TEST(DocumentosCompraTest, EachClassFixesItsTypeNamesAndFlags) {
   }
 }
 
-TEST(DocumentosCompraTest, OrderAndQuoteCarryTheirDatesAndOwnAProspect) {
+TEST(DocumentosCompraTest, OrderAndQuoteCarryTheirDatesAndOwnALead) {
   TPedidoCompra pedido;
   EXPECT_EQ(pedido.FECHAPREVRECEPCION, 0);
   EXPECT_EQ(pedido.FECHAREALRECEPCION, 0);

@@ -1,5 +1,5 @@
 // The supplier record and the supplier article reference: construction,
-// clearing, the row reader, the copy and the assignment from a prospect.
+// clearing, the row reader, the copy and the assignment from a lead.
 #include "business/purchases/Proveedor.h"
 
 #include <gtest/gtest.h>

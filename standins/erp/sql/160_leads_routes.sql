@@ -1,4 +1,4 @@
--- Prospect customers and suppliers (before they have an account), delivery
+-- Lead customers and suppliers (before they have an account), delivery
 -- routes, customers' sub-accounts (delivery points) and vehicles.
 
 CREATE TABLE POSIBLECLIENTE (
