@@ -158,9 +158,7 @@ int32_t TSubFamilia::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM SUBFAMILIA SF JOIN FAMILIA F ON SF.FAMILIA_=F.FAMILIA_");
   query->SQL().Add("WHERE SF.subfamilia_ = :subfamilia_");
   query->ParamByName("subfamilia_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t n = query->RecordCount();
+  const int32_t n = Abrir(query);
   if (n > 0) {
     query->First();
     LeerCampos(query);
@@ -316,9 +314,7 @@ int32_t TFamilia::Consulta(TIBQuery* query) {
       "SELECT FAMILIA_, NOMBRE AS NOMFAM, CTACON AS CTACONF_VENTAS, CTACON_COMPRAS AS "
       "CTACONF_COMPRAS FROM FAMILIA WHERE familia_ = :familia_");
   query->ParamByName("familia_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t n = query->RecordCount();
+  const int32_t n = Abrir(query);
   if (n > 0) {
     query->First();
     LeerCampos(query);
@@ -371,9 +367,7 @@ int32_t TFamilia::CargarSubfamilias(TIBQuery* query) {
   query->SQL().Add("SELECT subfamilia_, nombre, ctacon, ctacon_compras");
   query->SQL().Add("FROM subfamilia");
   query->SQL().Add("ORDER BY subfamilia_ ASC");
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t n = query->RecordCount();
+  const int32_t n = Abrir(query);
   if (n > 0) {
     query->First();
     while (!query->Eof()) {

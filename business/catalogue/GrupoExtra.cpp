@@ -1,6 +1,7 @@
 #include "business/catalogue/GrupoExtra.h"
 
 #include "business/catalogue/Articulo.h"
+#include "business/framework/Sentencia.h"
 #include "business/pos/MenuTPV.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
@@ -372,9 +373,7 @@ int32_t TGrupo::Cargar(TIBQuery* query) {
   query->SQL().Add("ORDER BY AM.menu_, AM.ordgrupo");
   query->ParamByName("menu_").SetString(Menu->Codigo);
   query->ParamByName("ordgrupo").SetString(std::to_string(Numero));
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t resultado = query->RecordCount();
+  const int32_t resultado = Abrir(query);
   if (resultado > 0) {
     query->First();
     Nombre = query->FieldByName("descripcion").AsString();

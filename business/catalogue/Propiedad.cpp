@@ -309,9 +309,7 @@ int32_t TPropiedad::CargarValores(TIBQuery* query, const std::string& articulo) 
   query->SQL().Add("ORDER BY ORDEN ASC;");
   query->ParamByName("PROPIEDAD_").SetString(Codigo);
   if (porArticulo) query->ParamByName("ARTICULO_").SetString(articulo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t n = query->RecordCount();
+  const int32_t n = Abrir(query);
   if (n > 0) {
     query->First();
     while (!query->Eof()) {
@@ -404,9 +402,7 @@ int32_t TConjuntoPropiedades::Cargar(TIBQuery* query) {
   query->SQL().Add("SELECT *");
   query->SQL().Add("FROM PROPIEDAD");
   query->SQL().Add("ORDER BY PROPIEDAD_ ASC");
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
-  const int32_t n = query->RecordCount();
+  const int32_t n = Abrir(query);
   if (n > 0) {
     query->First();
     while (!query->Eof()) {

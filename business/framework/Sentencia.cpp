@@ -10,6 +10,12 @@ int32_t Ejecutar(qv::db::TIBSQL* sql) {
   return filas;
 }
 
+int32_t Abrir(qv::db::TIBQuery* query) {
+  if (!query->Prepared()) query->Prepare();
+  query->Open();
+  return query->RecordCount();
+}
+
 void CodigoONulo(qv::db::TParam& param, const std::string& codigo) {
   if (codigo.empty()) {
     param.SetNull();

@@ -1,6 +1,6 @@
 // The statement pattern every business object follows for its writes, in
 // one place: run the statement as it stands (preparing it when needed), take
-// the rows affected, close it. And the write rule for codes: an empty code
+// the rows affected, close it; open a read query and count its rows. And the write rule for codes: an empty code
 // travels as NULL.
 #pragma once
 
@@ -14,6 +14,10 @@ namespace qv::business {
 // Prepares the statement when it is not prepared yet, executes it, closes it
 // and returns the rows affected. Database errors reach the caller.
 int32_t Ejecutar(qv::db::TIBSQL* sql);
+
+// Prepares the query when it is not prepared yet, opens it and returns its
+// record count. Database errors reach the caller.
+int32_t Abrir(qv::db::TIBQuery* query);
 
 // Binds the code as text, or NULL when it is empty.
 void CodigoONulo(qv::db::TParam& param, const std::string& codigo);
