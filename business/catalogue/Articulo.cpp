@@ -429,3 +429,14 @@ TImpresora* TArticulo::GetImpresora(int32_t index) const { return Elemento(Impre
 TMonitorCocina* TArticulo::GetMonitor(int32_t index) const { return Elemento(Monitores, index); }
 
 }  // namespace qv::business
+
+// TEMPORARY (to be replaced by the article operations being built now).
+namespace qv::business {
+int32_t TArticulo::Consulta(qv::db::TIBQuery* q) { return TObjetoGestion::Consulta(q); }
+bool TArticulo::Existe(qv::db::TIBQuery* q) { return TObjetoGestion::Existe(q); }
+int32_t TArticulo::Eliminar(qv::db::TIBSQL* s) { return TObjetoGestion::Eliminar(s); }
+int32_t TArticulo::Save(qv::db::TIBSQL* s) { return TObjetoGestion::Save(s); }
+int32_t TArticulo::Update(qv::db::TIBSQL* s) { return TObjetoGestion::Update(s); }
+int32_t TArticulo::ModificarCompleto(qv::db::TIBSQL*, qv::db::TIBQuery*, bool) { throw qv::Exception("not built"); }
+int32_t TArticulo::ModificarPrecios(qv::db::TIBSQL*) { throw qv::Exception("not built"); }
+}  // namespace qv::business

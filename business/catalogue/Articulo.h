@@ -12,6 +12,7 @@
 #include <string>
 
 #include "business/framework/ObjectList.h"
+#include "platform/db/IBX.h"
 #include "business/framework/ObjetoGestion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Font.h"
@@ -184,6 +185,26 @@ class TArticulo : public TObjetoGestion {
   // Properties (ART_PROP); owned, never null.
   const std::unique_ptr<TConjuntoPropiedades> Propiedades;
 
+  // Which satellite lists hold what the database holds, so that a full
+  // update rewrites only those tables: set by the list's load, by Save, by a
+  // full update and by a copy from a source that had it; a caller that
+  // fills or empties a list on purpose sets it too. A list with items is
+  // always written, flag or not. Limpiar clears them.
+  struct TSatelitesCargados {
+    bool Almacenes = false;       // ARTALMACEN
+    bool CodigosBarras = false;   // CODIGOBARRAS of the article itself
+    bool RefsProveedor = false;   // REFSPROVEEDOR
+    bool GruposExtra = false;     // ARTGRUPOEXTRA
+    bool Impresoras = false;      // ARTIMPRE
+    bool Monitores = false;       // ARTMONITOR
+    bool Propiedades = false;     // ART_PROP
+    void Todos(bool v) {
+      Almacenes = CodigosBarras = RefsProveedor = GruposExtra = Impresoras =
+          Monitores = Propiedades = v;
+    }
+  };
+  TSatelitesCargados Cargados;
+
   // Every field back to its reset value (entry date and last update now);
   // the attached references, purchase VAT and brand reset through their own
   // Limpiar; the lists freed and emptied, the variants emptied, the extra
@@ -201,6 +222,65 @@ class TArticulo : public TObjetoGestion {
   std::string GetDescripcion() override;
   // The image path.
   std::string GetImagen() override;
+
+  // --- Loads, existence and delete (Articulo.cpp) ---
+  // The row by code (or by name when the code is empty and the name is
+  // not) with VAT types, unit, extra tax and profile position, then its
+  // properties and variants. Returns the record count; 0 leaves the object
+  // as it was.
+  int32_t ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados);
+  // ConsultaCompleta without the stored-only flag.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // True when the code is in ARTICULO (code and name are then taken from
+  // the row); database errors reach the caller.
+  bool Existe(qv::db::TIBQuery* query) override;
+  // Removes the warehouse, barcode and supplier-reference rows, then the
+  // ARTICULO row through the base delete.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+
+  // --- Writes (Articulo.cpp) ---
+  // Inserts the ARTICULO row and its satellites.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // ModificarCompleto without stock, on a query of the statement's own.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Rewrites the ARTICULO row and brings the satellite tables in line.
+  virtual int32_t ModificarCompleto(qv::db::TIBSQL* sql, qv::db::TIBQuery* query,
+                                    bool conStock);
+  // Rewrites the six rates only.
+  virtual int32_t ModificarPrecios(qv::db::TIBSQL* sql);
+  // Group and position per point-of-sale profile (ART_PERFIL) or in the
+  // article's own row.
+  int32_t GuardarPerfil(qv::db::TIBSQL* sql);
+
+  // --- Prices and offers (ArticuloPrecios.cpp) ---
+  // Sales price for a rate code ("1".."3", "1S".."3S" or a price-list
+  // code), of the article or of one variant, plus a percentage.
+  double GetPrecioTarifa(qv::db::TIBSQL* sql, const std::string& tarifa,
+                         TDesglose* desglose, bool conIva, double porcentaje);
+  // Fills Ofertas with the offers in force at the moment given, found by
+  // article, brand and subfamily.
+  void CargarOfertasVigentes(qv::db::TIBQuery* query, qv::TDateTime fecha);
+
+  // --- Satellites (ArticuloSatelites.cpp) ---
+  int32_t CargarAlmacenes(qv::db::TIBQuery* query);
+  bool ExisteEnAlmacen(qv::db::TIBQuery* query, const std::string& almacen);
+  void SumarStockDesgloses();
+  int32_t CargarPropiedades(qv::db::TIBQuery* query);
+  int32_t InsertarPropiedades(qv::db::TIBSQL* sql);
+  int32_t EliminarPropiedades(qv::db::TIBSQL* sql);
+  bool TienePropiedadesDinamicas() const;
+  bool SinPropiedadesVariables() const;
+  int32_t CargarGruposExtra(qv::db::TIBQuery* query);
+  int32_t InsertarGruposExtra(qv::db::TIBSQL* sql);
+  int32_t EliminarGruposExtra(qv::db::TIBSQL* sql);
+  TExtraArticulo* AnadirExtraArticulo();
+  TExtraArticulo* AnadirExtraComentario();
+  double GetImporteExtras() const;
+  int32_t InsertarImpresoras(qv::db::TIBSQL* sql);
+  int32_t EliminarImpresoras(qv::db::TIBSQL* sql);
+  int32_t InsertarMonitores(qv::db::TIBSQL* sql);
+  int32_t EliminarMonitores(qv::db::TIBSQL* sql);
+  bool TieneMonitorCocina(const std::string& monitor) const;
 
   // Each frees every item of its list, empties it and returns how many
   // items there were.

@@ -2,14 +2,21 @@
 list(APPEND QV_AREA_SOURCES
   Almacen.cpp
   Articulo.cpp
+  ArticuloPrecios.cpp
+  ArticuloSatelites.cpp
   Desglose.cpp
   Stock.cpp
 )
 
 qv_test(business_catalogue_articles_tests
   SOURCES
+    tests/AlmacenOpsTest.cpp
     tests/AlmacenTest.cpp
+    tests/ArticuloOpsTest.cpp
+    tests/ArticuloPreciosTest.cpp
+    tests/ArticuloSatelitesTest.cpp
     tests/ArticuloTest.cpp
+    tests/DesgloseOpsTest.cpp
     tests/DesgloseTest.cpp
   LIBS business_all erp_testing
 )

@@ -16,6 +16,7 @@ qv_test(business_catalogue_kits_tests
     tests/AutomovilTest.cpp
     tests/BonoTest.cpp
     tests/GrupoExtraTest.cpp
+    tests/KitOpsTest.cpp
     tests/KitTest.cpp
     tests/LineaTarifaVentaTest.cpp
     tests/PosibleClienteTest.cpp

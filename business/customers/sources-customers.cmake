@@ -11,7 +11,9 @@ list(APPEND QV_AREA_SOURCES
 
 qv_test(business_customers_customers_tests
   SOURCES
+    tests/ClienteOpsTest.cpp
     tests/ClienteTest.cpp
+    tests/RegistrosClienteOpsTest.cpp
     tests/RegistrosClienteTest.cpp
   LIBS business_all erp_testing
 )

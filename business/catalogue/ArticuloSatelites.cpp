@@ -1,0 +1,1 @@
+#include "business/catalogue/Articulo.h"
