@@ -2,6 +2,12 @@
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ArticuloPropio.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
+#include "business/framework/Sentencia.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::business {
 
@@ -101,6 +107,218 @@ void TAlmacen::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+// An integer code that is not above 0 travels as NULL.
+void EnteroONulo(qv::db::TParam& param, int32_t codigo) {
+  if (codigo > 0) {
+    param.SetInteger(codigo);
+  } else {
+    param.SetNull();
+  }
+}
+
+// A province or country code of 0 travels as NULL.
+void CodigoGeograficoONulo(qv::db::TParam& param, int32_t codigo) {
+  if (codigo != 0) {
+    param.SetInteger(codigo);
+  } else {
+    param.SetNull();
+  }
+}
+
+// The warehouse row's values shared by the insert and the update; the
+// province and country names are bound by each of them.
+void AsignarAlmacen(TIBSQL* sql, const TAlmacen& a) {
+  sql->ParamByName("almacen_").SetString(a.Codigo);
+  sql->ParamByName("nombre").SetString(a.Nombre);
+  sql->ParamByName("direccion").SetString(a.Direccion);
+  sql->ParamByName("poblacion").SetString(a.Poblacion);
+  sql->ParamByName("cpostal").SetString(a.CPostal);
+  sql->ParamByName("telefono1").SetString(a.Telefono1);
+  sql->ParamByName("telefono2").SetString(a.Telefono2);
+  sql->ParamByName("fax").SetString(a.Fax);
+  sql->ParamByName("email").SetString(a.Email);
+  CodigoGeograficoONulo(sql->ParamByName("provincia_"), a.ObjProvincia.Codigo);
+  CodigoGeograficoONulo(sql->ParamByName("pais_"), a.ObjPais.Codigo);
+  sql->ParamByName("fieldora").SetString(EscribirSN(a.VentaMovil));
+  sql->ParamByName("iddispositivo").SetString(a.IdDispositivo);
+}
+
+// The article whose stock row the warehouse carries; none is an error.
+TArticulo& ArticuloDeFila(TArticulo* articulo) {
+  if (articulo == nullptr) throw qv::Exception("Almacén sin artículo asignado");
+  return *articulo;
+}
+
+// The stock row's values shared by the insert and the update (the stock is
+// bound by whoever writes it).
+void AsignarArtAlmacen(TIBSQL* sql, const TAlmacen& a, const TArticulo& art) {
+  sql->ParamByName("articulo_").SetString(art.Codigo);
+  sql->ParamByName("almacen_").SetString(a.Codigo);
+  const TSubFamilia* sf = art.SubFamilia;
+  CodigoONulo(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : std::string());
+  CodigoONulo(sql->ParamByName("familia_"),
+              sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : std::string());
+  EnteroONulo(sql->ParamByName("iva_"), art.Iva != nullptr ? art.Iva->Codigo : 0);
+  sql->ParamByName("exmax").SetDouble(a.ExMax);
+  sql->ParamByName("exmin").SetDouble(a.ExMin);
+  CodigoONulo(sql->ParamByName("magnitud_"),
+              art.Magnitud != nullptr ? art.Magnitud->Codigo : std::string());
+  sql->ParamByName("sincronizado").SetString(EscribirSN(a.Sincronizado));
+}
+
+}  // namespace
+
+int32_t TAlmacen::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO ALMACEN (almacen_, nombre, direccion, poblacion, cpostal, provincia, pais, "
+      "telefono1, telefono2, fax, email, provincia_, pais_, FIELDORA, IDDISPOSITIVO)");
+  sql->SQL().Add(
+      "VALUES (:almacen_, :nombre, :direccion, :poblacion, :cpostal, :provincia, :pais, "
+      ":telefono1, :telefono2, :fax, :email, :provincia_, :pais_, :FIELDORA, :IDDISPOSITIVO)");
+  AsignarAlmacen(sql, *this);
+  sql->ParamByName("provincia").SetString(ObjProvincia.Nombre);
+  sql->ParamByName("pais").SetString(ObjPais.Nombre);
+  const int32_t filas = Ejecutar(sql);
+  SetNuevo(0);
+  SetModificado(0);
+  SetActualizado(0);
+  return filas;
+}
+
+int32_t TAlmacen::Consulta(TIBQuery* query) { return ConsultaAlmacen(query, true); }
+
+int32_t TAlmacen::ConsultaAlmacen(TIBQuery* query, bool todos) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM ALMACEN WHERE almacen_ = :almacen_");
+  if (!todos) query->SQL().Add("AND (Fieldora is null or Fieldora != 'S')");
+  query->ParamByName("almacen_").SetString(Codigo);
+  const int32_t n = Abrir(query);
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    SetNuevo(0);
+    SetModificado(0);
+  }
+  query->Close();
+  return n;
+}
+
+int32_t TAlmacen::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE ALMACEN SET nombre = :nombre, direccion = :direccion, poblacion = :poblacion, "
+      "cpostal = :cpostal, provincia = :provincia, pais = :pais, telefono1 = :telefono1, "
+      "telefono2 = :telefono2, fax = :fax, email = :email, provincia_ = :provincia_, "
+      "pais_ = :pais_, fieldora = :fieldora, iddispositivo = :iddispositivo");
+  sql->SQL().Add("WHERE almacen_ = :almacen_");
+  AsignarAlmacen(sql, *this);
+  // The names the warehouse holds itself: a load fills these and not the
+  // embedded objects' names, so writing the objects' names here would
+  // overwrite the stored names with whatever those objects happen to hold.
+  sql->ParamByName("provincia").SetString(Provincia);
+  sql->ParamByName("pais").SetString(Pais);
+  const int32_t filas = Ejecutar(sql);
+  SetActualizado(1);
+  SetNuevo(0);
+  SetModificado(0);
+  return filas;
+}
+
+int32_t TAlmacen::InsertarArtAlmacen(TIBSQL* sql) {
+  const TArticulo& art = ArticuloDeFila(Articulo);
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO ARTALMACEN (articulo_, almacen_, subfamilia_, familia_, iva_, stock, exmax, "
+      "exmin, magnitud_, SINCRONIZADO_ARTALM)");
+  sql->SQL().Add(
+      "VALUES (:articulo_, :almacen_, :subfamilia_, :familia_, :iva_, :stock, :exmax, :exmin, "
+      ":magnitud_, :sincronizado)");
+  AsignarArtAlmacen(sql, *this, art);
+  sql->ParamByName("stock").SetDouble(Stock);
+  return Ejecutar(sql);
+}
+
+int32_t TAlmacen::ModificarArtAlmacen(TIBSQL* sql, bool conStock) {
+  const TArticulo& art = ArticuloDeFila(Articulo);
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE ARTALMACEN SET subfamilia_ = :subfamilia_, familia_ = :familia_, iva_ = :iva_, "
+      "exmax = :exmax, exmin = :exmin,");
+  if (conStock) sql->SQL().Add("stock = :stock,");
+  sql->SQL().Add("magnitud_ = :magnitud_, sincronizado_artalm = :sincronizado");
+  sql->SQL().Add("WHERE (almacen_ = :almacen_ AND articulo_ = :articulo_);");
+  AsignarArtAlmacen(sql, *this, art);
+  if (conStock) sql->ParamByName("stock").SetDouble(Stock);
+  return Ejecutar(sql);
+}
+
+bool TAlmacen::ExisteArtAlmacen(TIBQuery* query) {
+  const TArticulo& art = ArticuloDeFila(Articulo);
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT * FROM ARTALMACEN WHERE (almacen_ = :almacen_ AND articulo_ = :articulo_);");
+  query->ParamByName("articulo_").SetString(art.Codigo);
+  query->ParamByName("almacen_").SetString(Codigo);
+  const bool existe = Abrir(query) > 0;
+  query->Close();
+  return existe;
+}
+
+int32_t TAlmacen::RestarStock(TIBSQL* sql, double cantidad) {
+  if (Articulo == nullptr || !Articulo->AfectaStock) return 0;
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE ARTALMACEN SET stock = stock - :cantidad, sincronizado_artalm=:sincronizado "
+      "WHERE (almacen_ = :almacen_ AND articulo_ = :articulo_);");
+  sql->ParamByName("articulo_").SetString(Articulo->Codigo);
+  sql->ParamByName("almacen_").SetString(Codigo);
+  sql->ParamByName("cantidad").SetDouble(cantidad);
+  sql->ParamByName("sincronizado").SetString(EscribirSN(Sincronizado));
+  return Ejecutar(sql);
+}
+
+double TAlmacen::CalcularStockAFecha(TIBQuery* query, const std::string& articulo,
+                                     TDateTime fecha, TDesglose* desglose) {
+  // One sum over the stocked movements of one direction up to the date.
+  const auto sumar = [&](const char* columna, const char* es) {
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add(std::string("SELECT sum(CANTIDAD) AS ") + columna);
+    query->SQL().Add("FROM VIEW_MOVIMIENTOS_ES");
+    query->SQL().Add("WHERE ART=:articulo_ AND ALMACEN_=:almacen_");
+    if (desglose != nullptr) query->SQL().Add("AND DESGLOSE=:desglose_");
+    query->SQL().Add(std::string("AND ES='") + es + "' AND FECHA<=:fecha AND STOCKADO='S'");
+    query->ParamByName("articulo_").SetString(articulo);
+    query->ParamByName("almacen_").SetString(Codigo);
+    query->ParamByName("fecha").SetDate(fecha);
+    if (desglose != nullptr) query->ParamByName("desglose_").SetInteger(desglose->Codigo);
+    Abrir(query);
+    query->First();
+    double total = 0;
+    if (!query->Eof()) {
+      const qv::db::TField& f = query->FieldByName(columna);
+      if (!f.IsNull()) total = f.AsFloat();
+    }
+    query->Close();
+    return total;
+  };
+  const double entradas = sumar("ENTRADAS", "E");
+  const double salidas = sumar("SALIDAS", "S");
+  const double stock = entradas - salidas;
+  SetStock(stock);
+  return stock;
 }
 
 Variant TAlmacen::GetClave() { return Variant(Codigo); }

@@ -11,11 +11,13 @@
 
 #include "business/catalogue/Pais.h"
 #include "business/framework/ObjetoGestion.h"
+#include "platform/runtime/DateTime.h"
 
 namespace qv::business {
 
 class TArticulo;
 class TArticuloPropio;
+class TDesglose;
 
 class TAlmacen : public TObjetoGestion {
  public:
@@ -68,6 +70,43 @@ class TAlmacen : public TObjetoGestion {
   // Reads an ALMACEN row; the stock row and the province and country names
   // of the embedded objects are not touched.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the warehouse into ALMACEN (the province and country names are
+  // those of the embedded objects; a province or country code of 0 goes as
+  // NULL); clears the three flags. Rows affected; errors reach the caller.
+  int32_t Save(TIBSQL* sql) override;
+  // ConsultaAlmacen with every warehouse allowed.
+  int32_t Consulta(TIBQuery* query) override;
+  // Loads the warehouse of the code; with todos false only one without the
+  // mobile-sales mark is found. The record count; 0 leaves every field as it
+  // was.
+  int32_t ConsultaAlmacen(TIBQuery* query, bool todos);
+  // Updates the ALMACEN row of the code with the values of the insert, but
+  // the province and country names are the warehouse's own texts (as loaded
+  // or set), so a load followed by an update keeps the stored names. Flags
+  // of an updated object; rows affected.
+  int32_t Update(TIBSQL* sql) override;
+
+  // The stock row of Articulo in this warehouse (ARTALMACEN). Articulo must
+  // be set (qv::Exception otherwise, before anything runs); a missing
+  // subfamily, family, VAT type or unit object binds NULL for its column.
+  // Inserts the row; no existence test precedes it. Rows affected.
+  int32_t InsertarArtAlmacen(TIBSQL* sql);
+  // Updates the row's classification, minimum, maximum and synchronised
+  // mark, and the stock only when conStock. Rows affected.
+  int32_t ModificarArtAlmacen(TIBSQL* sql, bool conStock);
+  // True when the row exists.
+  bool ExisteArtAlmacen(TIBQuery* query);
+  // Subtracts the quantity from the row's stock (a negative quantity adds)
+  // and writes the synchronised mark. Runs nothing and returns 0 when there
+  // is no Articulo or it does not affect stock; a missing row is not
+  // created (0 rows affected).
+  int32_t RestarStock(TIBSQL* sql, double cantidad);
+  // Stock of the article (of the one variant when given) in this warehouse
+  // at the date: stocked entries minus stocked exits dated up to and
+  // including it. Also stored into Stock.
+  double CalcularStockAFecha(TIBQuery* query, const std::string& articulo, TDateTime fecha,
+                             TDesglose* desglose);
+
   // The code as a text variant.
   Variant GetClave() override;
   // The code from the variant's text.

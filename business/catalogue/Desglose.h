@@ -13,8 +13,10 @@
 
 namespace qv::business {
 
+class TAlmacen;
 class TArticulo;
 class TCodigoBarras;
+class TLineaVenta;
 class TStock;
 class TValorPropiedad;
 
@@ -85,6 +87,84 @@ class TDesglose : public TObjetoGestion {
   // the dataset on the next variant's first row or at its end.
   void LeerCampos(TDataSet* dataset) override;
 
+  // Every statement binds ARTICULO_ from Articulo, which must be set. Nothing
+  // here commits and database errors reach the caller.
+
+  // True when DESGLOSE holds the row of the article and this number.
+  bool Existe(TIBQuery* query) override;
+  // Inserts the DESGLOSE row, then the values, the stock entries and the
+  // barcodes not yet known, on the same statement; a variant holding a value
+  // of a property with variable values is not written (result 0). Returns
+  // the rows affected by the DESGLOSE insert; flags all 0 afterwards.
+  int32_t Save(TIBSQL* sql) override;
+  // Deletes nothing; returns 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites the DESGLOSE row, then the stock rows (ActualizarStocks) and
+  // the barcodes (ActualizarCodigosBarras); the values stay. Returns the rows
+  // affected by the DESGLOSE update; flags of an updated object.
+  int32_t Update(TIBSQL* sql) override;
+  // Rewrites the six rates only; flags of an updated object.
+  virtual int32_t ModificarPrecios(TIBSQL* sql);
+
+  // Replaces the stock list with the variant's DESG_ALMACEN rows; returns
+  // how many were read.
+  int32_t CargarStock(TIBQuery* query);
+  // The highest stored number of the article's variants plus 1 (1 when it
+  // has none).
+  int32_t GetMaxCodigo(TIBQuery* query);
+  // True when DESG_ALMACEN holds a row of this variant in the warehouse.
+  bool ExisteEnAlmacen(TIBQuery* query, const TAlmacen* almacen);
+  // Position of the first stock entry of that warehouse code, or -1.
+  int32_t BuscarStock(const TAlmacen* almacen) const;
+  // True when no value belongs to a property with variable values (a value
+  // without property object counts as not variable).
+  bool SinValoresVariables() const;
+  // Subtracts the quantity (a negative one puts stock back): from the
+  // variant's own DESG_ALMACEN row when it has no variable values, else from
+  // the article's ARTALMACEN row converted by the stock formula. True when
+  // done (or when the article does not affect stock); false, writing
+  // nothing, when the warehouse has no row to take it from. A malformed
+  // stock formula raises qv::calc::ECalcExpressError.
+  bool RestarStock(TIBSQL* sql, TAlmacen* almacen, double cantidad);
+  // Article units per unit of this variant: the article's stock formula over
+  // p1..pN (N the article's property count), value k's description giving
+  // p(k+1) (0 when it is no number); 1 for an empty formula. A formula that
+  // cannot be read or evaluated raises qv::calc::ECalcExpressError.
+  double CalcularFormulaStock() const;
+  // "Talla: M, Color: Rojo 2025/03/31": each value's description behind its
+  // property's name, then the expiry date when there is one; empty without
+  // values.
+  std::string GetDescripcionValores() const;
+  // The descriptions joined with ", ", then the expiry date when set.
+  std::string GetTextoValores() const;
+
+  // Satellite writes; each returns the rows affected by its last statement
+  // (EliminarStocks and EliminarCodigosBarras the rows deleted).
+  int32_t InsertarValores(TIBSQL* sql);
+  int32_t InsertarStocks(TIBSQL* sql);
+  // Deletes the variant's DESG_ALMACEN rows of warehouses not in the list
+  // (all of them when the list is empty).
+  int32_t EliminarStocks(TIBSQL* sql);
+  // EliminarStocks; then each entry changes the limits of its existing row,
+  // or inserts its row when it has none.
+  void ActualizarStocks(TIBSQL* sql);
+  // Inserts the barcodes whose text no CODIGOBARRAS row holds yet; 0 when
+  // the list is empty or nothing was inserted.
+  int32_t GuardarCodigosBarras(TIBSQL* sql);
+  // Deletes the variant's CODIGOBARRAS rows whose code is not in the list
+  // (all of them when the list is empty).
+  int32_t EliminarCodigosBarras(TIBSQL* sql);
+  // EliminarCodigosBarras, then GuardarCodigosBarras (its result).
+  int32_t ActualizarCodigosBarras(TIBSQL* sql);
+
+  // Differ in number, rates, sales factor, image, cost price, extra tax,
+  // values (trimmed VALOR texts), gross cost or purchase discount; a null
+  // other always differs. Purchase factor, margins, expiry date, stock,
+  // barcodes and flags take no part.
+  bool operator!=(const TDesglose* o) const;
+  bool operator!=(const TDesglose& o) const { return *this != &o; }
+  bool operator==(const TDesglose& o) const { return !(*this != &o); }
+
   // Each frees every item of its list (values with their property objects),
   // empties it and returns how many items there were.
   int32_t LimpiarValores();
@@ -139,6 +219,52 @@ class TConjuntoDesgloses {
   int32_t NumDesgloses() const { return Desgloses.Count(); }
   // The variant at index (from 0); raises EListError outside the list.
   TDesglose* GetDesglose(int32_t index) const;
+
+  // Loads the article's stored variants (ascending number) with their
+  // values, stock per warehouse and barcodes; unless soloGuardados, adds the
+  // combinations of property values not stored yet under the first free
+  // numbers (flagging the article modified). No variants without
+  // properties; nothing without article.
+  void Cargar(TIBQuery* query, bool soloGuardados);
+  // Gives each variant its CODIGOBARRAS rows, found by variant number;
+  // returns the rows read (0 without article).
+  int32_t CargarCodigosBarras(TIBQuery* query);
+  // Replaces the list with every combination of the article's property
+  // values (first property slowest), numbered from 1, flagged new and
+  // Generado; returns how many. 0 and the list kept without article or
+  // subfamily; 0 and an empty list when a property has variable values.
+  int32_t GenerarCombinaciones();
+  // Position of the first variant with the same values as the given one
+  // (trimmed VALOR and property code at each position), or -1; the search
+  // stops at the first variant with another number of values.
+  int32_t BuscarDesglose(const TDesglose* desglose) const;
+  // Position of the first variant with that number, or -1.
+  int32_t BuscarCodigo(int32_t codigo) const;
+  // Save of every variant; nothing (0) without article or while the article
+  // is flagged new. Returns the sum of rows affected.
+  int32_t Insertar(TIBSQL* sql);
+  // Save of each variant flagged new and modified, Update of each one only
+  // modified; returns the sum of rows affected (0 without article).
+  int32_t Guardar(TIBSQL* sql);
+  // The first selected variant, or null.
+  TDesglose* GetPrimerSeleccionado() const;
+  // Its number, 0 when none is selected.
+  int32_t GetCodigoSeleccionado() const;
+  // Selects exactly the variants of that number.
+  void Seleccionar(int32_t codigo);
+  // Clears every selection, and with tambienCantidades every quantity.
+  void Deseleccionar(bool tambienCantidades);
+  // Sum of the quantities of the selected variants.
+  double GetCantidadSeleccionada() const;
+  // Spreads the quantity over the variants with stock in the warehouse, by
+  // expiry date (else entry date): orden 1 oldest first, 2 newest first.
+  // Quantities that the given document lines already take of a variant
+  // count as used. Selects each variant it gives a quantity; returns the
+  // quantity assigned (below the asked one when the stock falls short).
+  double AsignarCantidadStock(TIBQuery* query, const TAlmacen* almacen, double cantidad,
+                              int16_t orden, const TObjectList<TLineaVenta>* lineas);
+  // Sort order by number: -1, 0 or 1.
+  static int32_t CompararDesgloses(const TDesglose* a, const TDesglose* b);
 };
 
 }  // namespace qv::business

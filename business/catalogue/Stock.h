@@ -4,8 +4,10 @@
 // refers to the variant whose stock it holds.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "platform/db/IBX.h"
 #include "platform/runtime/DateTime.h"
 
 namespace qv::business {
@@ -32,6 +34,17 @@ class TStock {
   qv::TDateTime FechaAlta = 0;    // DESGFECHAALTA, 0 = not set
   // The variant (DESGLOSE_ and, through its article, ARTICULO_); not owned.
   TDesglose* Desglose = nullptr;
+
+  // The writes of the row; each returns the rows affected, or 0 without
+  // running anything while no variant is set. Database errors reach the
+  // caller.
+  // Inserts the row; the entry date goes in as now when it is 0.
+  int32_t Save(qv::db::TIBSQL* sql);
+  // Rewrites minimum and maximum of the row; the stock stays.
+  int32_t ModificarLimites(qv::db::TIBSQL* sql);
+  // Takes the quantity from the row's stock (a negative one adds); the
+  // entry's own Stock stays as it is.
+  int32_t RestarStock(qv::db::TIBSQL* sql, double cantidad);
 
   void SetStock(double v) { Stock = v; }
   void SetExMin(double v) { ExMin = v; }

@@ -1,5 +1,6 @@
 #include "business/customers/GrupoCliente.h"
 
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -42,6 +43,65 @@ void TGrupoCliente::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TGrupoCliente::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO GRUPO_CLIENTE (GRUPO_CLIENTE_, DESC_GRUPO_CLIENTE, OBS_GRUPO_CLIENTE) VALUES "
+      "(:GRUPO_CLIENTE_, :DESC_GRUPO_CLIENTE, :OBS_GRUPO_CLIENTE)");
+  sql->ParamByName("GRUPO_CLIENTE_").SetString(GRUPO_CLIENTE_);
+  sql->ParamByName("DESC_GRUPO_CLIENTE").SetString(DESC_GRUPO_CLIENTE);
+  sql->ParamByName("OBS_GRUPO_CLIENTE").SetString(OBS_GRUPO_CLIENTE);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TGrupoCliente::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM GRUPO_CLIENTE WHERE GRUPO_CLIENTE_ = :GRUPO_CLIENTE_");
+  query->ParamByName("GRUPO_CLIENTE_").SetString(GRUPO_CLIENTE_);
+  int32_t resultado = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    resultado = 1;
+  }
+  query->Close();
+  return resultado;
+}
+
+int32_t TGrupoCliente::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM GRUPO_CLIENTE WHERE GRUPO_CLIENTE_ = :GRUPO_CLIENTE_");
+  sql->ParamByName("GRUPO_CLIENTE_").SetString(GRUPO_CLIENTE_);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TGrupoCliente::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE GRUPO_CLIENTE SET DESC_GRUPO_CLIENTE=:DESC_GRUPO_CLIENTE, "
+      "OBS_GRUPO_CLIENTE=:OBS_GRUPO_CLIENTE WHERE GRUPO_CLIENTE_=:GRUPO_CLIENTE_");
+  sql->ParamByName("GRUPO_CLIENTE_").SetString(GRUPO_CLIENTE_);
+  sql->ParamByName("DESC_GRUPO_CLIENTE").SetString(DESC_GRUPO_CLIENTE);
+  sql->ParamByName("OBS_GRUPO_CLIENTE").SetString(OBS_GRUPO_CLIENTE);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
 }
 
 Variant TGrupoCliente::GetClave() { return Variant(GRUPO_CLIENTE_); }

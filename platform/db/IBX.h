@@ -395,4 +395,15 @@ class TIBScript {
   int statementsRun_ = 0;
 };
 
+// How many statements this process has sent to the server (each execute or
+// open of a query or statement, whatever it returned) and how many it has
+// prepared, since the start or the last reset. For measurements: the
+// counters are shared by every thread and cost one atomic add each.
+struct TStatementCounters {
+  uint64_t Executed = 0;
+  uint64_t Prepared = 0;
+};
+TStatementCounters StatementCounters();
+void ResetStatementCounters();
+
 }  // namespace qv::db

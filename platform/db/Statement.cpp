@@ -1,6 +1,7 @@
 // Statements: named parameters, preparation, execution, and the buffered
 // query (TIBQuery) and row-by-row statement (TIBSQL) built on them.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,20 @@
 #include "platform/db/Internal.h"
 
 namespace qv::db {
+
+namespace {
+std::atomic<uint64_t> gExecuted{0};
+std::atomic<uint64_t> gPrepared{0};
+}  // namespace
+
+TStatementCounters StatementCounters() {
+  return {gExecuted.load(std::memory_order_relaxed), gPrepared.load(std::memory_order_relaxed)};
+}
+
+void ResetStatementCounters() {
+  gExecuted.store(0, std::memory_order_relaxed);
+  gPrepared.store(0, std::memory_order_relaxed);
+}
 
 using detail::ColKind;
 using detail::DatabaseImpl;
@@ -166,6 +181,7 @@ void StatementImpl::Prepare() {
   auto [d, t] = Ready();
   if (IsPrepared() && preparedOn == d) return;
   Unprepare();
+  gPrepared.fetch_add(1, std::memory_order_relaxed);
   if (processed.find_first_not_of(" \t\r\n") == std::string::npos) {
     throw EIBClientError("The SQL text is empty");
   }
@@ -376,6 +392,7 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
 void StatementImpl::Run() {
   Prepare();
   auto [d, t] = Ready();
+  gExecuted.fetch_add(1, std::memory_order_relaxed);
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;

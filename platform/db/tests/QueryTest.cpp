@@ -307,5 +307,31 @@ TEST_F(QueryTest, CommitStatementsGoThroughTheTransaction) {
   EXPECT_THROW(start.ExecQuery(), EIBClientError);
 }
 
+TEST_F(QueryTest, StatementCountersCountEachExecuteAndEachPrepare) {
+  Fill(3);
+  ResetStatementCounters();
+  TIBSQL upd(&db_, &tr_);
+  upd.SQL().Add("UPDATE T SET QTY = QTY + 1 WHERE ID = :ID");
+  for (int id = 1; id <= 3; ++id) {
+    upd.ParamByName("ID").SetInteger(id);
+    upd.ExecQuery();
+    upd.Close();
+  }
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT ID FROM T");
+  q.Open();
+  q.Close();
+  q.Open();
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("SELECT QTY FROM T");
+  q.Open();
+  const TStatementCounters c = StatementCounters();
+  EXPECT_EQ(c.Executed, 6u);  // three updates, three opens
+  EXPECT_EQ(c.Prepared, 3u);  // the update once, each query text once
+  ResetStatementCounters();
+  EXPECT_EQ(StatementCounters().Executed, 0u);
+}
+
 }  // namespace
 }  // namespace qv::db::test
