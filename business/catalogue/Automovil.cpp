@@ -183,6 +183,23 @@ void TSubcuenta::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("LATITUD")) Latitud = f->AsDouble();
 }
 
+int32_t TSubcuenta::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM SUBCUENTA S");
+  query->SQL().Add("WHERE S.CLIENTE_ = :CLIENTE_ AND S.NUMERO=:NUMERO");
+  query->ParamByName("CLIENTE_").SetString(std::to_string(Cliente->CLIENTE_));
+  query->ParamByName("NUMERO").SetString(std::to_string(Numero));
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    Cliente->Consulta(query);
+  }
+  query->Close();
+  return filas;
+}
+
 // ---- TAutomovil ----
 
 TAutomovil::TAutomovil() : Cliente(std::make_unique<TCliente>()) {

@@ -92,6 +92,10 @@ class TSubcuenta {
   // (the province's country and the country), TLFFIJO, TLFMOVIL, FAX, EMAIL,
   // OBSERVACIONES, EAN13, RUTA_ (only when not NULL), LONGITUD, LATITUD.
   void LeerCampos(TDataSet* dataset);
+  // Loads the sub-account of the customer's code and this number, then the
+  // whole customer with the same query. Returns the rows found (0: neither
+  // changes); the query ends closed.
+  int32_t Consulta(TIBQuery* query);
 
   void SetNumero(int32_t v) { Numero = v; }
 };

@@ -51,6 +51,18 @@ class TCentrosAdministrativos : public TObjetoGestion {
   std::unique_ptr<TProvincia> UT_Provincia;
   std::unique_ptr<TPais> UT_Pais;
 
+  // Navigation over the browse dataset by its columns oc_codigo, og_codigo
+  // and ut_codigo. Localizar moves to the row of the three codes; the moves
+  // take the three codes of the row they reach and nothing else.
+  void Localizar() override;
+  // First row of the browse dataset read with LeerCampos; false when empty.
+  bool BuscarPrimero() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  // False (and nothing changes) when the browse dataset is empty.
+  bool Primero() override;
+  bool Ultimo() override;
+
   // Every text empty, the six provinces and countries cleared; new 1,
   // modified 0, updated 0.
   void Limpiar() override;
@@ -59,6 +71,24 @@ class TCentrosAdministrativos : public TObjetoGestion {
   // province and country codes as integers. Updated 1, new 0, modified 0;
   // conversion errors reach the caller.
   void LeerCampos(TDataSet* dataset) override;
+
+  // Inserts the triple's row: the five texts of each unit and its province
+  // and country codes (0 stays 0). Rows affected; then every flag 0.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the row of the three codes and then the six provinces' and
+  // countries' names (their own Consulta, with the same query). The record
+  // count; 0 when there is no such row, the object then unchanged. New 0,
+  // modified 0 after a load. Leaves the query closed.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row of the three codes; rows affected; every flag 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites everything but the three codes in the row of the three codes;
+  // rows affected; updated 1, new 0, modified 0.
+  int32_t Update(TIBSQL* sql) override;
+
+ private:
+  // The three codes of the browse dataset's current row.
+  void TomarCodigos();
 };
 
 }  // namespace qv::business

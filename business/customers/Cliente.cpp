@@ -1,10 +1,16 @@
 #include "business/customers/Cliente.h"
 
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
 #include "business/catalogue/Automovil.h"
 #include "business/catalogue/Pais.h"
 #include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/TarifaVenta.h"
 #include "business/commercial/TarjetaFidelizacion.h"
+#include "business/commercial/TipoTarjetaFidelizacion.h"
 #include "business/commercial/Vendedor.h"
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Contacto.h"
@@ -12,6 +18,7 @@
 #include "business/customers/GrupoCliente.h"
 #include "business/documents/Documento.h"
 #include "business/framework/Seguimiento.h"
+#include "business/framework/Sentencia.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
 #include "business/treasury/CuentaBancaria.h"
@@ -564,5 +571,724 @@ void TCliente::LimpiarAutomoviles() {
 }
 
 void TCliente::LiberarDocumentos() { Documentos.Clear(); }
+
+// ---- loads, writes and dependent rows ----
+
+namespace {
+
+void PonerSQL(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas) {
+  sql.Clear();
+  for (const char* l : lineas) sql.Add(l);
+}
+
+void EnteroONulo(qv::db::TParam& p, int32_t v) {
+  if (v == 0) {
+    p.SetNull();
+  } else {
+    p.SetInteger(v);
+  }
+}
+
+std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+// What is written back are the names held by an address's or contact's
+// province and country objects, and an element read row by row (LeerCampos)
+// holds only their codes: a missing name is looked up by code (falling back
+// on the text stored with the element), so a stored name is never blanked.
+// Names already held stay. The lookups run on a query of the statement's
+// own database and transaction.
+template <typename T>
+void CompletarNombres(TIBSQL* sql, const TObjectList<T>& lista) {
+  std::unique_ptr<TIBQuery> consulta;
+  for (T* e : lista) {
+    const std::string provincia = e->Provincia->Nombre;
+    const std::string pais = e->Pais->Nombre;
+    if (!provincia.empty() && !pais.empty()) continue;
+    if (!consulta) consulta = std::make_unique<TIBQuery>(sql->Database(), sql->Transaction());
+    e->CargarNombres(consulta.get());
+    if (!provincia.empty()) e->Provincia->Nombre = provincia;
+    if (!pais.empty()) e->Pais->Nombre = pais;
+  }
+}
+
+// Binds the one `cliente_` parameter of a delete and runs it.
+int32_t BorrarDelCliente(TIBSQL* sql, const char* texto, int32_t cliente) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(texto);
+  sql->ParamByName("cliente_").SetInteger(cliente);
+  Ejecutar(sql);
+  return 0;
+}
+
+// Runs one row of a list insert; the statement is closed once, after the
+// last row.
+void EjecutarFila(TIBSQL* sql) {
+  if (!sql->Prepared()) sql->Prepare();
+  sql->ExecQuery();
+}
+
+}  // namespace
+
+int32_t TCliente::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerSQL(query->SQL(),
+           {"SELECT C.*, FP.*, RT.*, CB.*, B.*, GC.*, FTT.* ", "FROM CLIENTE C ",
+            "LEFT OUTER JOIN FORMAPAGO FP ON C.FORMAPAGO_=FP.FORMAPAGO_ ",
+            "LEFT OUTER JOIN RUTA RT ON C.RUTA_=RT.RUTA_ ",
+            "LEFT OUTER JOIN CUENTABANCARIA CB ON C.CUENTA_=CB.CUENTA_ AND C.ENTIDAD=CB.ENTIDAD AND "
+            "C.SUCURSAL=CB.SUCURSAL ",
+            "LEFT OUTER JOIN BANCO B ON CB.ENTIDAD=B.ENTIDAD AND CB.SUCURSAL=B.SUCURSAL ",
+            "LEFT OUTER JOIN GRUPO_CLIENTE GC ON GC.GRUPO_CLIENTE_=C.GRUPO",
+            "LEFT OUTER JOIN FIDE_TIPO_TARJETA FTT ON FTT.FIDE_TT_TIPO_=C.TFIDE_TIPO_",
+            "WHERE C.cliente_ = :cliente_"});
+  query->ParamByName("cliente_").SetInteger(CLIENTE_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    CentrosAdministrativos->Consulta(query);
+    Provincia->Consulta(query);
+    Pais->Consulta(query);
+    CargarDireccionesEnvio(query);
+    CargarContactos(query);
+    SubcuentasCargadas = false;
+    AutomovilesCargados = false;
+    CargarObservaciones(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TCliente::Eliminar(TIBSQL* sql) {
+  EliminarObservaciones(sql);
+  return TObjetoGestion::Eliminar(sql);
+}
+
+int32_t TCliente::NuevoCodigoRango(TIBQuery* query, int32_t inicial, int32_t final) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT cliente_ FROM cliente where cliente_>=:inicial and cliente_<=:final ORDER BY "
+      "cliente_ ASC;");
+  query->ParamByName("inicial").SetInteger(inicial);
+  query->ParamByName("final").SetInteger(final);
+  Abrir(query);
+  // Codes come in ascending order from `inicial` on: the first one that
+  // skips the candidate leaves it free.
+  int64_t c = inicial;
+  query->First();
+  while (!query->IsEmpty() && !query->Eof()) {
+    const int64_t usado = query->FieldByName("cliente_").AsInteger();
+    if (usado > c) break;
+    if (usado == c) ++c;
+    query->Next();
+  }
+  if (c > final) {
+    query->Close();
+    char texto[128];
+    std::snprintf(texto, sizeof texto, "No hay ningún código de cliente libre en el rango %d-%d",
+                  inicial, final);
+    throw qv::Exception(texto);
+  }
+  return static_cast<int32_t>(c);
+}
+
+int32_t TCliente::ActualizarSaldo(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE CLIENTE SET SALDO = :SALDO WHERE CLIENTE_ = :CLIENTE_");
+  sql->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+  sql->ParamByName("SALDO").SetDouble(SALDO);
+  return Ejecutar(sql);
+}
+
+int32_t TCliente::ActualizarDebeHaber(TIBSQL* sql, double debe, double haber) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE CLIENTE SET DEBE = :DEBE, HABER = :HABER WHERE CLIENTE_ = :CLIENTE_");
+  sql->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+  sql->ParamByName("DEBE").SetDouble(debe);
+  sql->ParamByName("HABER").SetDouble(haber);
+  return Ejecutar(sql);
+}
+
+std::string TCliente::GenerarCuentasContables(int32_t digitos) {
+  const std::string codigo = std::to_string(CLIENTE_);
+  auto cuenta = [&](const char* raiz) {
+    const std::string prefijo = std::string(raiz) + "000000000";
+    const int64_t n = static_cast<int64_t>(digitos) - static_cast<int64_t>(codigo.size());
+    const size_t toma = n <= 0 ? 0 : (n >= 12 ? 12 : static_cast<size_t>(n));
+    return prefijo.substr(0, toma) + codigo;
+  };
+  CTACONTABLE = cuenta("430");
+  CTACONANTICIPOS = cuenta("438");
+  return CTACONTABLE + "," + CTACONANTICIPOS;
+}
+
+// ---- insert and update ----
+
+namespace {
+
+constexpr std::initializer_list<const char*> kInsercion = {
+    "INSERT INTO CLIENTE ",
+    "(CLIENTE_, CONRECARGO, EXENTOIVA, FECHAALTA, NOMBRE, APELLIDO1, APELLIDO2, NIF, DIRECCION, "
+    "POBLACION, PROVINCIA, CPOSTAL, PAIS, DTO, EMAIL, WWW, ",
+    "NOMCOMERCIAL, TARIFA, DIAPAGO1, DIAPAGO2, DIAPAGO3, FORMAPAGO_, RUTA_, ORDENRUTA, TLFFIJO, "
+    "TLFMOVIL, FAX, FECHAULTFACTURA, GRUPO, ACTIVO, CEE, TIPOOPER, ",
+    "IMPRIESGO, OBSERVACIONES, CTACONTABLE, ENTIDAD, SUCURSAL, CUENTA_, SALDO, DEBE, HABER, "
+    "RECFINANCIERO, VENDEDOR_CLI, OBS_ESTADO, TABLA_DTOS, NCOPIASDOCS, ",
+    "PORRETENCION, CLIVALIDADO, INCREMENTO, EAN13, CTACONANTICIPOS, ANTICIPOS, EFACTURABLE, "
+    "TIPOEFACTURA, FECHA_NAC, AVISO_CUMPLE, AGRUPAR_SCTA, ROMPER_ALB, ",
+    "PATH_CARPETA_DOCUMENTACION, CODIGO_HEINEKEN, TIPOCLIENTE_HEINEKEN, "
+    "TIPOESTABLECIMIENTO_HEINEKEN, CODIGO_ESTRELLAGALICIA, TIPOCLIENTE_ESTRELLAGALICIA, ",
+    "CATEGORIA_ESTRELLAGALICIA, CODIGO_CLAS, DTO_MAT, DTO_MO, DTO_MAQ, DTO_ITEMS, SINCRONIZADO, "
+    "TIMEUPDATE, PROVINCIA_, PAIS_, INTST_CONDICIONES_, ",
+    "INTST_NATURALEZA_, INTST_TRANSPORTE_, INTST_PUERTO_, INTST_REG_, INTST_TIPO, CONTROL_RIESGO, "
+    "CONTROL_RIESGO_EN, TARIFA_REP, ROMPER_POR_ORDEN, ",
+    "AGRUPAR_POR_MATRICULA, LONGITUD, LATITUD, OC_CODIGO, OG_CODIGO, UT_CODIGO, ENTIDAD_COBRO, "
+    "SUCURSAL_COBRO, CUENTA_COBRO, ENVIO_DOCS_EMAIL, ",
+    "TFIDE_NUMERO_, TFIDE_TIPO_, TFIDE_SALDO, TFIDE_ACTIVA, TFIDE_SALDO_CONSOL, "
+    "TFIDE_FECHA_CONSOL,",
+    "LOPD_FECFIRMA,LOPD_FIRMADO, SEXO, ENVIO_FELICITACIONES, ENVIO_PROMOCIONES, ENVIO_RECORDCITAS, "
+    "ULT_FELICITACION,IDSINQRO)",
+    "VALUES (:CLIENTE_, :CONRECARGO, :EXENTOIVA, :FECHAALTA, :NOMBRE, :APELLIDO1, :APELLIDO2, "
+    ":NIF, :DIRECCION, :POBLACION, :PROVINCIA, :CPOSTAL, :PAIS, :DTO, ",
+    ":EMAIL, :WWW, :NOMCOMERCIAL, :TARIFA,:DIAPAGO1, :DIAPAGO2, :DIAPAGO3, :FORMAPAGO_, :RUTA_, "
+    ":ORDENRUTA, :TLFFIJO, :TLFMOVIL, :FAX, :FECHAULTFACTURA, :GRUPO, ",
+    ":ACTIVO, :CEE, :TIPOOPER, :IMPRIESGO, :OBSERVACIONES, :CTACONTABLE, :ENTIDAD, :SUCURSAL, "
+    ":CUENTA_, :SALDO, :DEBE, :HABER, :RECFINANCIERO, :VENDEDOR_CLI, ",
+    ":OBS_ESTADO, :TABLA_DTOS, :NCOPIASDOCS, :PORRETENCION, :CLIVALIDADO, :INCREMENTO, :EAN13, "
+    ":CTACONANTICIPOS, :ANTICIPOS, :EFACTURABLE, :TIPOEFACTURA, ",
+    ":FECHA_NAC, :AVISO_CUMPLE, :AGRUPAR_SCTA, :ROMPER_ALB, :PATH_CARPETA_DOCUMENTACION, "
+    ":CODIGO_HEINEKEN, :TIPOCLIENTE_HEINEKEN, :TIPOESTABLECIMIENTO_HEINEKEN, ",
+    ":CODIGO_ESTRELLAGALICIA, :TIPOCLIENTE_ESTRELLAGALICIA, :CATEGORIA_ESTRELLAGALICIA, "
+    ":CODIGO_CLAS, :DTO_MAT, :DTO_MO, :DTO_MAQ, :DTO_ITEMS, :SINCRONIZADO, ",
+    ":TIMEUPDATE, :PROVINCIA_, :PAIS_, :INTST_CONDICIONES_, :INTST_NATURALEZA_, "
+    ":INTST_TRANSPORTE_, :INTST_PUERTO_, :INTST_REG_, 'E', :CONTROL_RIESGO, ",
+    ":CONTROL_RIESGO_EN,:TARIFA_REP,:ROMPER_POR_ORDEN,:AGRUPAR_POR_MATRICULA,:LONGITUD,:LATITUD, "
+    ":OC_CODIGO, :OG_CODIGO, :UT_CODIGO, :ENTIDAD_COBRO, :SUCURSAL_COBRO, ",
+    ":CUENTA_COBRO, :ENVIO_DOCS_EMAIL, :TFIDE_NUMERO_, :TFIDE_TIPO_, :TFIDE_SALDO, :TFIDE_ACTIVA, "
+    ":TFIDE_SALDO_CONSOL, :TFIDE_FECHA_CONSOL, ",
+    ":LOPD_FECFIRMA,:LOPD_FIRMADO, :SEXO, :ENVIO_FELICITACIONES, :ENVIO_PROMOCIONES, "
+    ":ENVIO_RECORDCITAS,:ULT_FELICITACION,:IDSINQRO)"};
+
+constexpr std::initializer_list<const char*> kActualizacion = {
+    "UPDATE CLIENTE SET CONRECARGO = :CONRECARGO, EXENTOIVA = :EXENTOIVA, FECHAALTA = :FECHAALTA, "
+    "NOMBRE = :NOMBRE, APELLIDO1 = :APELLIDO1, APELLIDO2 = :APELLIDO2, ",
+    "NIF = :NIF, DIRECCION = :DIRECCION, POBLACION = :POBLACION, PROVINCIA = :PROVINCIA, CPOSTAL = "
+    ":CPOSTAL, PAIS = :PAIS, DTO = :DTO, EMAIL = :EMAIL, WWW = :WWW, ",
+    "NOMCOMERCIAL = :NOMCOMERCIAL, TARIFA = :TARIFA, DIAPAGO1 = :DIAPAGO1, DIAPAGO2 = "
+    ":DIAPAGO2,DIAPAGO3 =:DIAPAGO3, FORMAPAGO_ = :FORMAPAGO_, RUTA_ = :RUTA_ , ",
+    "ORDENRUTA=:ORDENRUTA, TLFFIJO = :TLFFIJO, TLFMOVIL = :TLFMOVIL, FAX = :FAX, FECHAULTFACTURA = "
+    ":FECHAULTFACTURA, GRUPO = :GRUPO, ACTIVO = :ACTIVO, CEE = :CEE, ",
+    "TIPOOPER = :TIPOOPER, IMPRIESGO = :IMPRIESGO, OBSERVACIONES = :OBSERVACIONES, CTACONTABLE = "
+    ":CTACONTABLE, ENTIDAD = :ENTIDAD, SUCURSAL = :SUCURSAL, ",
+    "CUENTA_ = :CUENTA_, SALDO = :SALDO, DEBE = :DEBE, HABER = :HABER, RECFINANCIERO = "
+    ":RECFINANCIERO, VENDEDOR_CLI=:VENDEDOR_CLI, OBS_ESTADO=:OBS_ESTADO, ",
+    "TABLA_DTOS=:TABLA_DTOS, NCOPIASDOCS=:NCOPIASDOCS, PORRETENCION=:PORRETENCION, "
+    "CLIVALIDADO=:CLIVALIDADO, INCREMENTO=:INCREMENTO, ",
+    "CTACONANTICIPOS=:CTACONANTICIPOS, ANTICIPOS=:ANTICIPOS, EAN13=:EAN13, "
+    "EFACTURABLE=:EFACTURABLE, TIPOEFACTURA=:TIPOEFACTURA, FECHA_NAC=:FECHA_NAC, ",
+    "AVISO_CUMPLE=:AVISO_CUMPLE, AGRUPAR_SCTA=:AGRUPAR_SCTA, ROMPER_ALB=:ROMPER_ALB, "
+    "PATH_CARPETA_DOCUMENTACION=:PATH_CARPETA_DOCUMENTACION, ",
+    "CODIGO_HEINEKEN=:CODIGO_HEINEKEN, TIPOCLIENTE_HEINEKEN=:TIPOCLIENTE_HEINEKEN, "
+    "TIPOESTABLECIMIENTO_HEINEKEN=:TIPOESTABLECIMIENTO_HEINEKEN, ",
+    "CODIGO_ESTRELLAGALICIA=:CODIGO_ESTRELLAGALICIA, "
+    "TIPOCLIENTE_ESTRELLAGALICIA=:TIPOCLIENTE_ESTRELLAGALICIA, "
+    "CATEGORIA_ESTRELLAGALICIA=:CATEGORIA_ESTRELLAGALICIA, ",
+    "CODIGO_CLAS=:CODIGO_CLAS, DTO_MAT=:DTO_MAT, DTO_MO=:DTO_MO, DTO_MAQ=:DTO_MAQ, "
+    "DTO_ITEMS=:DTO_ITEMS, SINCRONIZADO=:SINCRONIZADO, TIMEUPDATE=:TIMEUPDATE, ",
+    "PROVINCIA_=:PROVINCIA_, PAIS_=:PAIS_, INTST_CONDICIONES_=:INTST_CONDICIONES_, "
+    "INTST_NATURALEZA_=:INTST_NATURALEZA_, INTST_TRANSPORTE_=:INTST_TRANSPORTE_, ",
+    "INTST_PUERTO_=:INTST_PUERTO_, INTST_REG_=:INTST_REG_, INTST_TIPO='E', CONTROL_RIESGO = "
+    ":CONTROL_RIESGO, CONTROL_RIESGO_EN = :CONTROL_RIESGO_EN, ",
+    "TARIFA_REP = :TARIFA_REP,ROMPER_POR_ORDEN=:ROMPER_POR_ORDEN, "
+    "AGRUPAR_POR_MATRICULA=:AGRUPAR_POR_MATRICULA, LONGITUD=:LONGITUD, LATITUD=:LATITUD, ",
+    "OC_CODIGO=:OC_CODIGO, OG_CODIGO=:OG_CODIGO, UT_CODIGO=:UT_CODIGO, "
+    "entidad_cobro=:entidad_cobro, sucursal_cobro=:sucursal_cobro, cuenta_cobro=:cuenta_cobro",
+    ", envio_docs_email=:envio_docs_email",
+    ", TFIDE_NUMERO_=:TFIDE_NUMERO_, TFIDE_TIPO_=:TFIDE_TIPO_, TFIDE_SALDO=:TFIDE_SALDO, "
+    "TFIDE_ACTIVA=:TFIDE_ACTIVA",
+    ", TFIDE_SALDO_CONSOL=:TFIDE_SALDO_CONSOL, TFIDE_FECHA_CONSOL=:TFIDE_FECHA_CONSOL",
+    ", LOPD_FECFIRMA=:LOPD_FECFIRMA,LOPD_FIRMADO=:LOPD_FIRMADO",
+    ", SEXO=:SEXO, ENVIO_FELICITACIONES=:ENVIO_FELICITACIONES, "
+    "ENVIO_PROMOCIONES=:ENVIO_PROMOCIONES, ENVIO_RECORDCITAS=:ENVIO_RECORDCITAS",
+    ", ULT_FELICITACION=:ULT_FELICITACION",
+    "WHERE CLIENTE_ = :CLIENTE_"};
+
+// An account number is written as its whole part; 0 stands for no account.
+void CuentaONula(qv::db::TParam& p, double cuenta) {
+  if (cuenta == 0) {
+    p.SetNull();
+  } else {
+    p.SetInt64(static_cast<int64_t>(std::trunc(cuenta)));
+  }
+}
+
+}  // namespace
+
+void TCliente::EnlazarParametros(TIBSQL* sql, bool insercion) {
+  auto P = [sql](const char* nombre) -> qv::db::TParam& { return sql->ParamByName(nombre); };
+  auto SN = [&](const char* nombre, bool v) { P(nombre).SetString(EscribirSN(v)); };
+
+  P("CLIENTE_").SetInteger(CLIENTE_);
+  SN("CONRECARGO", CONRECARGO);
+  SN("EXENTOIVA", EXENTOIVA);
+  SN("CLIVALIDADO", CLIVALIDADO);
+  SN("EFACTURABLE", EFACTURABLE);
+  SN("AVISO_CUMPLE", AVISO_CUMPLE);
+  SN("AGRUPAR_SCTA", AGRUPAR_SCTA);
+  SN("ROMPER_ALB", ROMPER_ALB);
+  SN("SINCRONIZADO", SINCRONIZADO);
+  SN("ROMPER_POR_ORDEN", ROMPER_POR_ORDEN);
+  SN("AGRUPAR_POR_MATRICULA", AGRUPAR_POR_MATRICULA);
+  SN("ENVIO_DOCS_EMAIL", ENVIO_DOCS_EMAIL);
+  SN("ENVIO_FELICITACIONES", ENVIO_FELICITACIONES);
+  SN("ENVIO_PROMOCIONES", ENVIO_PROMOCIONES);
+  SN("ENVIO_RECORDCITAS", ENVIO_RECORDCITAS);
+
+  P("FECHAALTA").SetDate(FECHAALTA);
+  P("FECHAULTFACTURA").SetDate(FECHAULTFACTURA);
+  P("FECHA_NAC").SetDate(FECHA_NAC);
+  P("ULT_FELICITACION").SetDate(ULT_FELICITACION);
+  P("TIMEUPDATE").SetDateTime(TIMEUPDATE);
+
+  P("NOMBRE").SetString(NOMBRE);
+  P("APELLIDO1").SetString(APELLIDO1);
+  P("APELLIDO2").SetString(APELLIDO2);
+  P("NIF").SetString(NIF);
+  P("DIRECCION").SetString(DIRECCION);
+  P("POBLACION").SetString(POBLACION);
+  P("CPOSTAL").SetString(CPOSTAL);
+  P("EMAIL").SetString(EMAIL);
+  P("WWW").SetString(WWW);
+  P("NOMCOMERCIAL").SetString(NOMCOMERCIAL);
+  P("ORDENRUTA").SetString(ORDENRUTA);
+  P("TLFFIJO").SetString(TLFFIJO);
+  P("TLFMOVIL").SetString(TLFMOVIL);
+  P("FAX").SetString(FAX);
+  P("TIPOOPER").SetString(TIPOOPER);
+  P("OBSERVACIONES").SetString(OBSERVACIONES);
+  P("CTACONTABLE").SetString(CTACONTABLE);
+  P("EAN13").SetString(EAN13);
+  P("CTACONANTICIPOS").SetString(CTACONANTICIPOS);
+  P("PATH_CARPETA_DOCUMENTACION").SetString(PATH_CARPETA_DOCUMENTACION);
+  P("CODIGO_HEINEKEN").SetString(CODIGO_HEINEKEN);
+  P("TIPOCLIENTE_HEINEKEN").SetString(TIPOCLIENTE_HEINEKEN);
+  P("TIPOESTABLECIMIENTO_HEINEKEN").SetString(TIPOESTABLECIMIENTO_HEINEKEN);
+  P("CODIGO_ESTRELLAGALICIA").SetString(CODIGO_ESTRELLAGALICIA);
+  P("TIPOCLIENTE_ESTRELLAGALICIA").SetString(TIPOCLIENTE_ESTRELLAGALICIA);
+  P("CATEGORIA_ESTRELLAGALICIA").SetString(CATEGORIA_ESTRELLAGALICIA);
+  P("CODIGO_CLAS").SetString(CODIGO_CLAS);
+  P("TARIFA").SetString(TARIFA);
+
+  // The names come from the reference objects, not from the row's texts;
+  // an object without a name (no code, or read row by row) leaves the text
+  // the customer holds, so a stored or typed name is never blanked.
+  P("PROVINCIA").SetString(Provincia->Nombre.empty() ? PROVINCIA : Provincia->Nombre);
+  P("PAIS").SetString(Pais->Nombre.empty() ? PAIS : Pais->Nombre);
+  EnteroONulo(P("PROVINCIA_"), Provincia->Codigo);
+  EnteroONulo(P("PAIS_"), Pais->Codigo);
+
+  P("DTO").SetDouble(DTO);
+  P("SALDO").SetDouble(SALDO);
+  P("DEBE").SetDouble(DEBE);
+  P("HABER").SetDouble(HABER);
+  P("RECFINANCIERO").SetDouble(RECFINANCIERO);
+  P("IMPRIESGO").SetDouble(IMPRIESGO);
+  P("PORRETENCION").SetDouble(PORRETENCION);
+  P("INCREMENTO").SetDouble(INCREMENTO);
+  P("ANTICIPOS").SetDouble(ANTICIPOS);
+  P("DTO_MAT").SetDouble(DTO_MAT);
+  P("DTO_MO").SetDouble(DTO_MO);
+  P("DTO_MAQ").SetDouble(DTO_MAQ);
+  P("DTO_ITEMS").SetDouble(DTO_ITEMS);
+  P("LONGITUD").SetDouble(LONGITUD);
+  P("LATITUD").SetDouble(LATITUD);
+
+  P("DIAPAGO1").SetInteger(DIAPAGO1);
+  P("DIAPAGO2").SetInteger(DIAPAGO2);
+  P("DIAPAGO3").SetInteger(DIAPAGO3);
+  P("NCOPIASDOCS").SetInteger(NCOPIASDOCS);
+  P("TIPOEFACTURA").SetInteger(TIPOEFACTURA);
+
+  // The insert takes -1 ("none chosen") as no payment terms; the update
+  // writes it as it is.
+  const int16_t formaPago = FormaPago->Codigo;
+  if (formaPago == 0 || (insercion && formaPago == -1)) {
+    P("FORMAPAGO_").SetNull();
+  } else {
+    P("FORMAPAGO_").SetInteger(formaPago);
+  }
+  CodigoONulo(P("RUTA_"), Ruta->Codigo);
+  CodigoONulo(P("GRUPO"), GrupoCliente->GRUPO_CLIENTE_);
+
+  P("ACTIVO").SetString(Letra(ACTIVO));
+  P("CEE").SetString(Letra(CEE));
+  P("CONTROL_RIESGO").SetString(Letra(CONTROL_RIESGO));
+  P("CONTROL_RIESGO_EN").SetString(Letra(CONTROL_RIESGO_EN));
+  P("OBS_ESTADO").SetString(ACTIVO == 'S' ? std::string() : OBS_ESTADO);
+
+  const TBanco* banco = CuentaBancaria->Banco;
+  const int32_t entidad = banco != nullptr ? banco->Entidad : 0;
+  const int32_t sucursal = banco != nullptr ? banco->Sucursal : 0;
+  if (entidad == 0 && sucursal == 0) {
+    P("ENTIDAD").SetNull();
+    P("SUCURSAL").SetNull();
+  } else {
+    P("ENTIDAD").SetInteger(entidad);
+    P("SUCURSAL").SetInteger(sucursal);
+  }
+  CuentaONula(P("CUENTA_"), CuentaBancaria->Cuenta);
+
+  const std::string& vendedor = Vendedor->Vendedor;
+  if (vendedor.empty() || vendedor == "0") {
+    P("VENDEDOR_CLI").SetNull();
+  } else {
+    P("VENDEDOR_CLI").SetString(vendedor);
+  }
+  EnteroONulo(P("TABLA_DTOS"), TarifaVenta->Codigo);
+  P("TARIFA_REP").SetString(std::to_string(TARIFA_REP));
+
+  CodigoONulo(P("INTST_CONDICIONES_"), INTST_CONDICIONES_);
+  EnteroONulo(P("INTST_NATURALEZA_"), INTST_NATURALEZA_);
+  EnteroONulo(P("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
+  EnteroONulo(P("INTST_PUERTO_"), INTST_PUERTO_);
+  EnteroONulo(P("INTST_REG_"), INTST_REG_);
+
+  CodigoONulo(P("OC_CODIGO"), CentrosAdministrativos->OC_CODIGO);
+  CodigoONulo(P("OG_CODIGO"), CentrosAdministrativos->OG_CODIGO);
+  CodigoONulo(P("UT_CODIGO"), CentrosAdministrativos->UT_CODIGO);
+
+  const TBanco* bancoCobro = CuentaBancariaCobro->Banco;
+  EnteroONulo(P("ENTIDAD_COBRO"), bancoCobro != nullptr ? bancoCobro->Entidad : 0);
+  EnteroONulo(P("SUCURSAL_COBRO"), bancoCobro != nullptr ? bancoCobro->Sucursal : 0);
+  CuentaONula(P("CUENTA_COBRO"), CuentaBancariaCobro->Cuenta);
+
+  const TTarjetaFidelizacion& tarjeta = *TarjetaFidelizacion;
+  if (tarjeta.Numero.empty()) {
+    for (const char* n : {"TFIDE_NUMERO_", "TFIDE_TIPO_", "TFIDE_SALDO", "TFIDE_ACTIVA",
+                          "TFIDE_SALDO_CONSOL", "TFIDE_FECHA_CONSOL"}) {
+      P(n).SetNull();
+    }
+  } else {
+    P("TFIDE_NUMERO_").SetString(tarjeta.Numero);
+    P("TFIDE_TIPO_").SetInteger(tarjeta.TipoTarjeta->Codigo);
+    P("TFIDE_SALDO").SetInteger(tarjeta.Saldo);
+    SN("TFIDE_ACTIVA", tarjeta.Activa);
+    P("TFIDE_SALDO_CONSOL").SetInteger(tarjeta.SaldoConsol);
+    P("TFIDE_FECHA_CONSOL").SetDateTime(tarjeta.FechaConsol);
+  }
+
+  if (LOPD_FIRMADO) {
+    P("LOPD_FIRMADO").SetSmallInt(1);
+  } else {
+    P("LOPD_FIRMADO").SetNull();
+  }
+  if (std::floor(LOPD_FECFIRMA) >= 1) {
+    P("LOPD_FECFIRMA").SetDateTime(LOPD_FECFIRMA);
+  } else {
+    P("LOPD_FECFIRMA").SetNull();
+  }
+  CodigoONulo(P("SEXO"), SEXO);
+
+  if (insercion) P("IDSINQRO").SetInteger(IDSINQRO);
+}
+
+int32_t TCliente::Save(TIBSQL* sql) {
+  int32_t filas = 0;
+  try {
+    sql->Close();
+    PonerSQL(sql->SQL(), kInsercion);
+    if (FECHAALTA == 0) SetFechaAlta(qv::Now());
+    EnlazarParametros(sql, true);
+    filas = Ejecutar(sql);
+    sql->SQL().Clear();
+    InsertarObservaciones(sql);
+  } catch (const qv::Exception& e) {
+    // The caller has to know (an import rolls its transaction back); the
+    // text goes to the report sink as well, since a caller may only count.
+    Nuevo = 0;
+    Modificado = 0;
+    Actualizado = 0;
+    InformarError("Save - " + NombreObjeto + "\n\n" + e.Message());
+    throw;
+  }
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TCliente::Update(TIBSQL* sql) {
+  sql->Close();
+  PonerSQL(sql->SQL(), kActualizacion);
+  EnlazarParametros(sql, false);
+  const int32_t filas = Ejecutar(sql);
+  sql->SQL().Clear();
+
+  EliminarObservaciones(sql);
+  InsertarObservaciones(sql);
+  EliminarDireccionesEnvio(sql);
+  InsertarDireccionesEnvio(sql);
+  EliminarContactos(sql);
+  InsertarContactos(sql);
+  if (SubcuentasCargadas) {
+    EliminarSubcuentas(sql);
+    InsertarSubcuentas(sql);
+  }
+  if (AutomovilesCargados) {
+    EliminarAutomoviles(sql);
+    GuardarAutomoviles(sql);
+  }
+  if (CuentaBancaria->Modificado) CuentaBancaria->ActualizarIBAN(sql);
+  if (CuentaBancaria->Banco != nullptr && CuentaBancaria->Banco->Modificado) {
+    CuentaBancaria->Banco->ActualizarBIC(sql);
+  }
+  sql->Close();
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+// ---- notes ----
+
+int32_t TCliente::InsertarObservaciones(TIBSQL* sql) {
+  if (!Observaciones.Empty()) {
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO OBSERVACIONES (cliente_, fecha, observaciones) VALUES (:cliente_, :fecha, "
+        ":observaciones)");
+  }
+  for (const TObservacionSeguimiento* o : Observaciones) {
+    sql->ParamByName("cliente_").SetInteger(CLIENTE_);
+    sql->ParamByName("fecha").SetDate(o->Fecha);
+    sql->ParamByName("observaciones").SetString(o->Observaciones ? *o->Observaciones : std::string());
+    EjecutarFila(sql);
+  }
+  sql->Close();
+  return 0;
+}
+
+int32_t TCliente::EliminarObservaciones(TIBSQL* sql) {
+  return BorrarDelCliente(sql, "DELETE FROM OBSERVACIONES WHERE cliente_ = :cliente_", CLIENTE_);
+}
+
+int32_t TCliente::CargarObservaciones(TIBQuery* query) {
+  LimpiarObservaciones();
+  query->Close();
+  PonerSQL(query->SQL(),
+           {"SELECT *", "FROM OBSERVACIONES", "WHERE CLIENTE_ = :CLIENTE_", "ORDER BY FECHA DESC"});
+  query->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+  if (Abrir(query) > 0) query->First();
+  while (!query->Eof()) {
+    auto* o = new TObservacionSeguimiento();
+    Observaciones.Add(o);
+    o->LeerCampos(query);
+    o->Cliente = this;
+    query->Next();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+// ---- shipping addresses ----
+
+int32_t TCliente::InsertarDireccionesEnvio(TIBSQL* sql) {
+  CompletarNombres(sql, DireccionesEnvio);
+  if (!DireccionesEnvio.Empty()) {
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO DIRECCIONENVIO (cliente_,numero,ENVIO_Direccion,ENVIO_Poblacion,"
+        "ENVIO_Provincia,ENVIO_CPostal,ENVIO_Pais,ENVIO_Telefono1,ENVIO_Telefono2,ENVIO_Fax,"
+        "ENVIO_Email,ENVIO_Obra,Provincia_,Pais_) VALUES (:cliente_,:numero,:Direccion,:Poblacion,"
+        ":Provincia,:CPostal,:Pais,:Telefono1,:Telefono2,:Fax,:Email,:Obra,:Provincia_,:Pais_)");
+  }
+  int32_t numero = 0;
+  for (const TDireccionEnvio* d : DireccionesEnvio) {
+    sql->ParamByName("cliente_").SetInteger(CLIENTE_);
+    sql->ParamByName("numero").SetInteger(++numero);
+    sql->ParamByName("Direccion").SetString(d->ENVIO_Direccion);
+    sql->ParamByName("Poblacion").SetString(d->ENVIO_Poblacion);
+    sql->ParamByName("Provincia").SetString(d->Provincia->Nombre);
+    sql->ParamByName("CPostal").SetString(d->ENVIO_CPostal);
+    sql->ParamByName("Pais").SetString(d->Pais->Nombre);
+    sql->ParamByName("Telefono1").SetString(d->ENVIO_Telefono1);
+    sql->ParamByName("Telefono2").SetString(d->ENVIO_Telefono2);
+    sql->ParamByName("Fax").SetString(d->ENVIO_Fax);
+    sql->ParamByName("Email").SetString(d->ENVIO_Email);
+    sql->ParamByName("Obra").SetString(d->ENVIO_Obra);
+    EnteroONulo(sql->ParamByName("Provincia_"), d->Provincia->Codigo);
+    EnteroONulo(sql->ParamByName("Pais_"), d->Pais->Codigo);
+    EjecutarFila(sql);
+  }
+  sql->Close();
+  return 0;
+}
+
+int32_t TCliente::EliminarDireccionesEnvio(TIBSQL* sql) {
+  return BorrarDelCliente(sql, "DELETE FROM DIRECCIONENVIO WHERE cliente_ = :cliente_", CLIENTE_);
+}
+
+int32_t TCliente::CargarDireccionesEnvio(TIBQuery* query) {
+  LimpiarDireccionesEnvio();
+  query->Close();
+  PonerSQL(query->SQL(),
+           {"SELECT *", "FROM DIRECCIONENVIO", "WHERE CLIENTE_ = :CLIENTE_", "ORDER BY NUMERO ASC"});
+  query->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+  if (Abrir(query) > 0) query->First();
+  while (!query->Eof()) {
+    auto* d = new TDireccionEnvio();
+    DireccionesEnvio.Add(d);
+    d->LeerCampos(query);
+    query->Next();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  // The row holds codes and texts only; the objects are named here so that
+  // the address is written back as it was stored.
+  for (TDireccionEnvio* d : DireccionesEnvio) d->CargarNombres(query);
+  return filas;
+}
+
+// ---- contacts ----
+
+int32_t TCliente::InsertarContactos(TIBSQL* sql) {
+  // Documents name a contact by its number, so a contact keeps the one it
+  // has; new contacts (and a repeated number) go above the highest kept.
+  std::set<int32_t> guardados;
+  std::vector<bool> conservado;
+  conservado.reserve(static_cast<size_t>(Contactos.Count()));
+  for (const TContactoCliente* c : Contactos) {
+    conservado.push_back(c->NUMEROCONT_ > 0 && guardados.insert(c->NUMEROCONT_).second);
+  }
+  int32_t siguiente = guardados.empty() ? 0 : *guardados.rbegin();
+  CompletarNombres(sql, Contactos);
+
+  if (!Contactos.Empty()) {
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO CONTACTOCLI (cliente_,numerocont_,CONTACTO_Nombre,CONTACTO_NIF,"
+        "CONTACTO_Direccion,CONTACTO_Poblacion,CONTACTO_Provincia,CONTACTO_CPostal,CONTACTO_Pais,"
+        "CONTACTO_Telefono1,CONTACTO_Telefono2,CONTACTO_Fax,CONTACTO_Email,Provincia_,Pais_) ");
+    sql->SQL().Add(
+        "VALUES (:cliente_,:numerocont_,:Nombre,:CONTACTO_NIF,:Direccion,:Poblacion,:Provincia,"
+        ":CPostal,:Pais,:Telefono1,:Telefono2,:Fax,:Email,:Provincia_,:Pais_)");
+  }
+  size_t i = 0;
+  for (TContactoCliente* c : Contactos) {
+    if (!conservado[i++]) c->NUMEROCONT_ = ++siguiente;
+    sql->ParamByName("cliente_").SetInteger(CLIENTE_);
+    sql->ParamByName("numerocont_").SetInteger(c->NUMEROCONT_);
+    sql->ParamByName("Nombre").SetString(c->CONTACTO_NOMBRE);
+    sql->ParamByName("CONTACTO_NIF").SetString(c->CONTACTO_NIF);
+    sql->ParamByName("Direccion").SetString(c->CONTACTO_DIRECCION);
+    sql->ParamByName("Poblacion").SetString(c->CONTACTO_POBLACION);
+    sql->ParamByName("Provincia").SetString(c->Provincia->Nombre);
+    sql->ParamByName("CPostal").SetString(c->CONTACTO_CPOSTAL);
+    sql->ParamByName("Pais").SetString(c->Pais->Nombre);
+    sql->ParamByName("Telefono1").SetString(c->CONTACTO_TELEFONO1);
+    sql->ParamByName("Telefono2").SetString(c->CONTACTO_TELEFONO2);
+    sql->ParamByName("Fax").SetString(c->CONTACTO_FAX);
+    sql->ParamByName("Email").SetString(c->CONTACTO_EMAIL);
+    EnteroONulo(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
+    EnteroONulo(sql->ParamByName("Pais_"), c->Pais->Codigo);
+    EjecutarFila(sql);
+  }
+  sql->Close();
+  return 0;
+}
+
+int32_t TCliente::EliminarContactos(TIBSQL* sql) {
+  return BorrarDelCliente(sql, "DELETE FROM CONTACTOCLI WHERE cliente_ = :cliente_", CLIENTE_);
+}
+
+int32_t TCliente::CargarContactos(TIBQuery* query) {
+  LimpiarContactos();
+  query->Close();
+  PonerSQL(query->SQL(),
+           {"SELECT *", "FROM CONTACTOCLI", "WHERE CLIENTE_ = :CLIENTE_", "ORDER BY NUMEROCONT_ ASC"});
+  query->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+  if (Abrir(query) > 0) query->First();
+  while (!query->Eof()) {
+    auto* c = new TContactoCliente();
+    Contactos.Add(c);
+    c->LeerCampos(query);
+    query->Next();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  for (TContactoCliente* c : Contactos) c->CargarNombres(query);
+  return filas;
+}
+
+// ---- sub-accounts and vehicles ----
+
+int32_t TCliente::InsertarSubcuentas(TIBSQL* sql) {
+  if (!Subcuentas.Empty()) {
+    sql->Close();
+    PonerSQL(sql->SQL(),
+             {"INSERT INTO SUBCUENTA (NUMERO, DESCRIPCION, NIF, DIRECCION, POBLACION, PROVINCIA, "
+              "CPOSTAL, PAIS, EMAIL, TLFFIJO, ",
+              "TLFMOVIL, FAX, OBSERVACIONES, EAN13, RUTA_, CLIENTE_, REFERENCIA, PROVINCIA_, PAIS_, "
+              "SCLONGITUD, SCLATITUD) ",
+              "VALUES (:NUMERO,:DESCRIPCION,:NIF,:Direccion,:Poblacion,:Provincia,:CPostal,:Pais,"
+              ":Email,:TLFFIJO,:TLFMOVIL,:FAX,",
+              ":OBSERVACIONES, :EAN13, :RUTA_, :CLIENTE_, :REFERENCIA, :PROVINCIA_, :PAIS_, "
+              ":SCLONGITUD, :SCLATITUD)"});
+  }
+  for (const TSubcuenta* s : Subcuentas) {
+    sql->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
+    sql->ParamByName("NUMERO").SetInteger(s->Numero);
+    sql->ParamByName("DESCRIPCION").SetString(s->Descripcion);
+    sql->ParamByName("NIF").SetString(s->Nif);
+    sql->ParamByName("Direccion").SetString(s->Direccion);
+    sql->ParamByName("Poblacion").SetString(s->Poblacion);
+    // As for the customer: an object without a name leaves the text read
+    // with the sub-account, so a stored name is not blanked.
+    sql->ParamByName("Provincia")
+        .SetString(s->Provincia.Nombre.empty() ? s->NomProvincia : s->Provincia.Nombre);
+    sql->ParamByName("CPostal").SetString(s->CPostal);
+    sql->ParamByName("Pais").SetString(s->Pais.Nombre.empty() ? s->NomPais : s->Pais.Nombre);
+    sql->ParamByName("Email").SetString(s->Email);
+    sql->ParamByName("TLFFIJO").SetString(s->TlfFijo);
+    sql->ParamByName("TLFMOVIL").SetString(s->TlfMovil);
+    sql->ParamByName("FAX").SetString(s->Fax);
+    sql->ParamByName("OBSERVACIONES").SetString(s->Observaciones);
+    sql->ParamByName("EAN13").SetString(s->Ean13);
+    CodigoONulo(sql->ParamByName("RUTA_"), s->Ruta->Codigo);
+    sql->ParamByName("REFERENCIA").SetString(s->Referencia);
+    EnteroONulo(sql->ParamByName("PROVINCIA_"), s->Provincia.Codigo);
+    EnteroONulo(sql->ParamByName("PAIS_"), s->Pais.Codigo);
+    // Each delivery point has a position of its own.
+    sql->ParamByName("SCLONGITUD").SetDouble(s->Longitud);
+    sql->ParamByName("SCLATITUD").SetDouble(s->Latitud);
+    EjecutarFila(sql);
+  }
+  sql->Close();
+  return 0;
+}
+
+int32_t TCliente::EliminarSubcuentas(TIBSQL* sql) {
+  return BorrarDelCliente(sql, "DELETE FROM SUBCUENTA WHERE cliente_ = :cliente_", CLIENTE_);
+}
+
+int32_t TCliente::GuardarAutomoviles(TIBSQL* sql) {
+  for (TAutomovil* a : Automoviles) a->Save(sql);
+  sql->Close();
+  return 0;
+}
+
+int32_t TCliente::EliminarAutomoviles(TIBSQL* sql) {
+  return BorrarDelCliente(sql, "DELETE FROM AUTOMOVIL WHERE cliente_ = :cliente_", CLIENTE_);
+}
 
 }  // namespace qv::business

@@ -196,6 +196,67 @@ class TCliente : public TObjetoGestion {
   // Always empty.
   std::string GetImagen() override;
 
+  // Loads the customer of CLIENTE_ with its payment terms, route, bank
+  // account and bank, group and card type joined, then the e-invoice
+  // centres, province, country, shipping addresses, contacts and notes.
+  // Returns the rows found; 0 leaves the object untouched. The query ends
+  // closed; database errors reach the caller.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the notes, then the CLIENTE row (the base's delete, which reports
+  // its own failure); returns the rows deleted.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Inserts the CLIENTE row under the code already set (FECHAALTA 0 becomes
+  // now) and then the notes; returns the rows inserted. A failure is
+  // reported through the error sink and reaches the caller; the flags are
+  // reset either way.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the CLIENTE row, then the notes, shipping addresses and
+  // contacts (and the sub-accounts and vehicles when their lists were
+  // loaded), then a changed IBAN and BIC; returns the rows the row update
+  // affected. Database errors reach the caller.
+  int32_t Update(TIBSQL* sql) override;
+
+  // The first code from `inicial` to `final` that no CLIENTE row uses. The
+  // query is left open. Raises qv::Exception when every code of the range
+  // is taken.
+  int32_t NuevoCodigoRango(TIBQuery* query, int32_t inicial, int32_t final);
+  // Writes SALDO to the row; the rows affected.
+  int32_t ActualizarSaldo(TIBSQL* sql);
+  // Writes the given totals to DEBE and HABER (the fields stay); the rows
+  // affected.
+  int32_t ActualizarDebeHaber(TIBSQL* sql, double debe, double haber);
+  // CTACONTABLE ("430...") and CTACONANTICIPOS ("438...") of `digitos`
+  // characters ending in the code; returns both joined by ",".
+  std::string GenerarCuentasContables(int32_t digitos);
+
+  // Dependent rows. The inserts and deletes return 0; the loads free the
+  // list first and return the rows read (the address and contact loads also
+  // name each element's province and country after their codes, or after
+  // the texts stored with the row). None of them catches anything.
+  int32_t InsertarObservaciones(TIBSQL* sql);
+  int32_t EliminarObservaciones(TIBSQL* sql);
+  int32_t CargarObservaciones(TIBQuery* query);
+  // Numbered 1..n by position. The province and country names written are
+  // those of the address's objects; an object without a name (as after a
+  // load) is first named after its code, or else after the address's own
+  // text, so a stored name is never blanked.
+  int32_t InsertarDireccionesEnvio(TIBSQL* sql);
+  int32_t EliminarDireccionesEnvio(TIBSQL* sql);
+  int32_t CargarDireccionesEnvio(TIBQuery* query);
+  // A contact keeps the number it has (documents point at it); contacts
+  // without one, or repeating one already written, take the next numbers
+  // above the highest kept, and the contact object takes it too. Names as
+  // for the addresses.
+  int32_t InsertarContactos(TIBSQL* sql);
+  int32_t EliminarContactos(TIBSQL* sql);
+  int32_t CargarContactos(TIBQuery* query);
+  // Each row takes the sub-account's own coordinates.
+  int32_t InsertarSubcuentas(TIBSQL* sql);
+  int32_t EliminarSubcuentas(TIBSQL* sql);
+  // Each vehicle's own Save.
+  int32_t GuardarAutomoviles(TIBSQL* sql);
+  int32_t EliminarAutomoviles(TIBSQL* sql);
+
   // Fills the identity and contact fields, the salesperson, the province
   // and the country from a lead; FECHAALTA becomes today (no time). The
   // surnames, the code and every other field stay.
@@ -234,6 +295,11 @@ class TCliente : public TObjetoGestion {
   void SetIntstPuerto(int32_t v) { INTST_PUERTO_ = v; }
   void SetIntstReg(int32_t v) { INTST_REG_ = v; }
   void SetEnvioDocsEmail(bool v) { ENVIO_DOCS_EMAIL = v; }
+
+ private:
+  // Binds the parameters the insert and the update share (and IDSINQRO for
+  // the insert).
+  void EnlazarParametros(TIBSQL* sql, bool insercion);
 };
 
 }  // namespace qv::business

@@ -1,6 +1,7 @@
 #include "business/customers/Contacto.h"
 
 #include "business/catalogue/Pais.h"
+#include "business/customers/DireccionEnvio.h"
 
 namespace qv::business {
 
@@ -53,6 +54,10 @@ void TContacto::LeerCampos(qv::db::TDataSet* dataset) {
     Provincia->Pais->SetCodigo(pais);
     Pais->SetCodigo(pais);
   }
+}
+
+void TContacto::CargarNombres(qv::db::TIBQuery* query) {
+  CargarNombresReferencia(query, *Provincia, *Pais, CONTACTO_PROVINCIA, CONTACTO_PAIS);
 }
 
 TContactoCliente::TContactoCliente() = default;

@@ -48,6 +48,14 @@ class TContacto {
   // PAIS_ into the province's country's and the country's codes. Names are
   // not read; conversion errors reach the caller.
   virtual void LeerCampos(qv::db::TDataSet* dataset);
+
+  // Gives the province and country objects the names that go with their
+  // codes, so that a contact read by LeerCampos (codes only) can be stored
+  // again without losing its names: a code of 0 for the province, or a code
+  // without a row, takes the stored text (CONTACTO_PROVINCIA, CONTACTO_PAIS)
+  // instead. Codes are never changed; the query is left closed; database
+  // errors reach the caller.
+  void CargarNombres(qv::db::TIBQuery* query);
 };
 
 class TContactoCliente : public TContacto {

@@ -1,8 +1,13 @@
 #include "business/customers/DetalleTjtaFidelizacion.h"
 
+#include <cmath>
+
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Marca.h"
+#include "business/commercial/TipoTarjetaFidelizacion.h"
+#include "business/framework/Sentencia.h"
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -64,6 +69,64 @@ void TDetalleTjtaFidelizacion::LeerCampos(TDataSet* dataset) {
     // read stays.
   }
 }
+
+namespace {
+
+// A date travels as the day alone; a day part of 0 means no date.
+void FechaONula(qv::db::TParam& param, qv::TDateTime fecha) {
+  const double dia = std::trunc(fecha);
+  if (dia != 0) {
+    param.SetDate(dia);
+  } else {
+    param.SetNull();
+  }
+}
+
+}  // namespace
+
+int32_t TDetalleTjtaFidelizacion::Save(TIBSQL* sql) {
+  try {
+    // The rule's row names its card type: without one there is nothing to
+    // write it under.
+    if (TipoTarjeta == nullptr) {
+      throw qv::Exception("El detalle de la tarjeta de fidelización no tiene tipo de tarjeta");
+    }
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO FIDE_DETALLE_TIPO_TARJETA (FIDE_TT_TIPO_, FIDE_TT_ARTICULO_, "
+        "FIDE_TT_SUBFAMILIA_, FIDE_TT_MARCA_, FIDE_TT_INICIO, FIDE_TT_FIN, FIDE_TT_PTOS_ACUM, "
+        "FIDE_TT_IMP_ACUM) ");
+    sql->SQL().Add(
+        "VALUES (:FIDE_TT_TIPO_, :FIDE_TT_ARTICULO_, :FIDE_TT_SUBFAMILIA_, :FIDE_TT_MARCA_, "
+        ":FIDE_TT_INICIO, :FIDE_TT_FIN, :FIDE_TT_PTOS_ACUM, :FIDE_TT_IMP_ACUM)");
+    sql->ParamByName("FIDE_TT_TIPO_").SetInteger(TipoTarjeta->Codigo);
+    auto codigo = [sql](const char* nombre, const std::string* valor) {
+      if (valor != nullptr) {
+        sql->ParamByName(nombre).SetString(*valor);
+      } else {
+        sql->ParamByName(nombre).SetNull();
+      }
+    };
+    codigo("FIDE_TT_ARTICULO_", Articulo ? &Articulo->Codigo : nullptr);
+    codigo("FIDE_TT_SUBFAMILIA_", SubFamilia ? &SubFamilia->Codigo : nullptr);
+    codigo("FIDE_TT_MARCA_", Marca ? &Marca->Codigo : nullptr);
+    FechaONula(sql->ParamByName("FIDE_TT_INICIO"), FIDE_TT_INICIO);
+    FechaONula(sql->ParamByName("FIDE_TT_FIN"), FIDE_TT_FIN);
+    sql->ParamByName("FIDE_TT_PTOS_ACUM").SetInteger(FIDE_TT_PTOS_ACUM);
+    sql->ParamByName("FIDE_TT_IMP_ACUM").SetDouble(FIDE_TT_IMP_ACUM);
+    const int32_t filas = Ejecutar(sql);
+    sql->SQL().Clear();
+    return filas;
+  } catch (const qv::Exception& e) {
+    qv::ReportError("", e.Message());
+    return 0;
+  }
+}
+
+int32_t TDetalleTjtaFidelizacion::Consulta(TIBQuery* /*query*/) { return 0; }
+int32_t TDetalleTjtaFidelizacion::Eliminar(TIBSQL* /*sql*/) { return 0; }
+int32_t TDetalleTjtaFidelizacion::Update(TIBSQL* /*sql*/) { return 0; }
 
 Variant TDetalleTjtaFidelizacion::GetClave() { return Variant(); }
 void TDetalleTjtaFidelizacion::SetClave(Variant /*clave*/) {}

@@ -50,6 +50,16 @@ class TDetalleTjtaFidelizacion : public TObjetoGestion {
   // the two dates (NULL gives 0). The flags are not touched; a failing
   // field keeps what was read.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the rule for its card type: article, subfamily and brand codes
+  // (NULL for the ones it names none of), the dates as dates (NULL when
+  // their day part is 0), points and amount. Rows affected; a failure of
+  // the data layer, or a rule without a card type, is reported through the
+  // error sink (empty caption) and gives 0. The flags are not touched.
+  int32_t Save(TIBSQL* sql) override;
+  // A detail is loaded by its card type: these run nothing and answer 0.
+  int32_t Consulta(TIBQuery* query) override;
+  int32_t Eliminar(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
   // An unassigned Variant.
   Variant GetClave() override;
   // Ignored.

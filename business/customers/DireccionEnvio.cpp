@@ -1,6 +1,7 @@
 #include "business/customers/DireccionEnvio.h"
 
 #include "business/catalogue/Pais.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
 
@@ -61,6 +62,41 @@ void TDireccionEnvio::Limpiar() {
   ENVIO_Obra.clear();
   Provincia->Limpiar();
   Pais->Limpiar();
+}
+
+void TDireccionEnvio::CargarNombres(qv::db::TIBQuery* query) {
+  CargarNombresReferencia(query, *Provincia, *Pais, ENVIO_Provincia, ENVIO_Pais);
+}
+
+void CargarNombresReferencia(qv::db::TIBQuery* query, TProvincia& provincia, TPais& pais,
+                             const std::string& provinciaGuardada,
+                             const std::string& paisGuardado) {
+  std::string nombreProvincia = provinciaGuardada;
+  if (provincia.Codigo != 0) {
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add("SELECT PROVINCIA FROM PROVINCIA WHERE PROVINCIA_=:PROVINCIA_ AND PAIS_=:PAIS_");
+    query->ParamByName("PROVINCIA_").SetInteger(provincia.Codigo);
+    query->ParamByName("PAIS_").SetInteger(provincia.Pais->Codigo);
+    if (Abrir(query) > 0) {
+      query->First();
+      nombreProvincia = query->FieldByName("PROVINCIA").AsString();
+    }
+    query->Close();
+  }
+  std::string nombrePais = paisGuardado;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT PAIS FROM PAIS WHERE PAIS_=:PAIS_");
+  query->ParamByName("PAIS_").SetInteger(pais.Codigo);
+  if (Abrir(query) > 0) {
+    query->First();
+    nombrePais = query->FieldByName("PAIS").AsString();
+  }
+  query->Close();
+  // Only once both reads went through, so a failure changes nothing.
+  provincia.Nombre = nombreProvincia;
+  pais.Nombre = nombrePais;
 }
 
 }  // namespace qv::business

@@ -52,11 +52,27 @@ class TDireccionEnvio {
   // customer pointer stays.
   void Limpiar();
 
+  // Gives the province and country objects the names that go with their
+  // codes, so that an address read by LeerCampos (codes only) can be
+  // stored again without losing its names; see CargarNombresReferencia.
+  void CargarNombres(qv::db::TIBQuery* query);
+
   void SetDireccion(const std::string& v) { ENVIO_Direccion = v; }
   void SetPoblacion(const std::string& v) { ENVIO_Poblacion = v; }
   void SetCPostal(const std::string& v) { ENVIO_CPostal = v; }
   void SetTelefono1(const std::string& v) { ENVIO_Telefono1 = v; }
   void SetTelefono2(const std::string& v) { ENVIO_Telefono2 = v; }
 };
+
+// Names a province and a country by their codes: the province's from
+// PROVINCIA (its code within the code of its own country object), the
+// country's from PAIS. A province code of 0, or a code without a row, takes
+// the name stored with the record instead (provinciaGuardada,
+// paisGuardado), so that what was stored is written back unchanged. Codes
+// are never changed. The query is left closed; database errors reach the
+// caller.
+void CargarNombresReferencia(qv::db::TIBQuery* query, TProvincia& provincia, TPais& pais,
+                             const std::string& provinciaGuardada,
+                             const std::string& paisGuardado);
 
 }  // namespace qv::business

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "business/catalogue/Pais.h"
+#include "business/framework/Sentencia.h"
 #include "business/treasury/CuentaBancaria.h"
 #include "platform/runtime/Exception.h"
 
@@ -99,5 +100,19 @@ void TBanco::SetClave(Variant clave) {
 }
 
 std::string TBanco::GetDescripcion() { return NombreEntidad; }
+
+int32_t TBanco::ActualizarBIC(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE BANCO SET BIC=:BIC WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL");
+  sql->ParamByName("ENTIDAD").SetInteger(Entidad);
+  sql->ParamByName("SUCURSAL").SetInteger(Sucursal);
+  sql->ParamByName("BIC").SetString(BIC);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
 
 }  // namespace qv::business

@@ -67,6 +67,10 @@ class TBanco : public TObjetoGestion {
   // Reads each column only when the dataset has it; PAIS_ goes both to the
   // bank's country and to the province's country. The accounts are not read.
   void LeerCampos(TDataSet* dataset) override;
+  // Writes the BIC alone to the row of this entity and branch; updated = 1,
+  // new = 0, modified = 0. Returns the rows affected; database errors reach
+  // the caller.
+  int32_t ActualizarBIC(TIBSQL* sql);
   // An array of two integers: entity, branch.
   Variant GetClave() override;
   // Entity from the array's first element, branch from its last.

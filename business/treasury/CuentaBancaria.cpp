@@ -1,5 +1,8 @@
 #include "business/treasury/CuentaBancaria.h"
 
+#include "business/framework/Sentencia.h"
+#include "business/treasury/Banco.h"
+
 namespace qv::business {
 
 TCuentaBancaria::TCuentaBancaria() {
@@ -43,6 +46,23 @@ void TCuentaBancaria::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TCuentaBancaria::ActualizarIBAN(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE CUENTABANCARIA SET IBAN=:IBAN, DC=:DC ");
+  sql->SQL().Add("WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_");
+  sql->ParamByName("IBAN").SetString(IBAN);
+  sql->ParamByName("DC").SetInteger(DC);
+  sql->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
+  sql->ParamByName("SUCURSAL").SetInteger(Banco != nullptr ? Banco->Sucursal : 0);
+  sql->ParamByName("CUENTA_").SetInt64(static_cast<int64_t>(Cuenta));
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
 }
 
 }  // namespace qv::business

@@ -39,6 +39,11 @@ class TCuentaBancaria : public TObjetoGestion {
   // "ctacontable". The bank is not touched.
   void LeerCampos(TDataSet* dataset) override;
 
+  // Writes the IBAN and the check digits of this account (entity and branch
+  // from its bank); updated = 1, new = 0, modified = 0. Returns the rows
+  // affected; database errors reach the caller.
+  int32_t ActualizarIBAN(TIBSQL* sql);
+
   double GetCuenta() const { return Cuenta; }
 };
 
