@@ -78,6 +78,11 @@ class TDesglose : public TObjetoGestion {
   TObjectList<TStock> Stocks;
   // Barcodes of this variant (CODIGOBARRAS); owned.
   TObjectList<TCodigoBarras> CodigosBarras;
+  // The barcode list mirrors the database (set by the collection's barcode
+  // load and by Save; cleared by Limpiar). Update rewrites the variant's
+  // barcode rows only when the list has items or this is set, so a variant
+  // loaded without its barcodes keeps them.
+  bool CodigosBarrasCargados = false;
 
   // Frees the barcodes, sets the twelve margins and the expiry date to 0;
   // flags of a new object. Everything else stays.
@@ -265,6 +270,10 @@ class TConjuntoDesgloses {
                               int16_t orden, const TObjectList<TLineaVenta>* lineas);
   // Sort order by number: -1, 0 or 1.
   static int32_t CompararDesgloses(const TDesglose* a, const TDesglose* b);
+
+ private:
+  // Sorts the list by number (stable).
+  void Ordenar();
 };
 
 }  // namespace qv::business

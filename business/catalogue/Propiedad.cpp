@@ -296,7 +296,9 @@ int32_t TPropiedad::CargarValores(TIBQuery* query, const std::string& articulo) 
   query->SQL().Clear();
   const bool porArticulo = ValoresDinamicos && !articulo.empty();
   if (porArticulo) {
-    query->SQL().Add("SELECT VP.PROPIEDAD_, VP.VALOR, VP.DESCRIPCION, VP.ORDEN, VP.VALCOMBINABLE");
+    // A value that several variants use comes once.
+    query->SQL().Add(
+        "SELECT DISTINCT VP.PROPIEDAD_, VP.VALOR, VP.DESCRIPCION, VP.ORDEN, VP.VALCOMBINABLE");
     query->SQL().Add(
         "FROM VALOR_PROP VP JOIN DESG_PROP_VAL DPV ON VP.PROPIEDAD_=DPV.PROPIEDAD_ AND "
         "VP.VALOR=DPV.VALOR_");

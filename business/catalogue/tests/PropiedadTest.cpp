@@ -493,7 +493,7 @@ TEST_F(PropiedadOpsTest, DynamicValuesAreRestrictedToTheArticlesVariants) {
     const char* valores;
   };
   const std::vector<Caso> casos = {
-      {"DIN", "ART1", "B/Be/2,B/Be/2,C/Ce/3"},  // once per variant row
+      {"DIN", "ART1", "B/Be/2,C/Ce/3"},  // B once, though two variants use it
       {"DIN", "ART2", ""},
       {"DIN", "", "A/A/1,B/Be/2,C/Ce/3"},
       {"FIJA", "ART1", "A/A/1,B/Be/2,C/Ce/3"},
