@@ -84,7 +84,19 @@ class TOferta : public TObjetoGestion {
   void LimpiarMarcas();
   void LimpiarHorario();
 
+  // Appends the offer's time windows (OFERTAHORARIO, by DESDE then HASTA) to
+  // Horarios; returns how many rows it read and leaves the query closed.
+  int32_t CargarHorario(TIBQuery* query);
+
  protected:
+  // The kinds' load by Codigo: the OFERTA row joined with the kind table
+  // (sqlOferta, with the parameter OFERTA_; read through LeerCampos), then
+  // the scope rows of OFERTADETALLE and the time windows. Returns 0 when the
+  // offer does not exist (nothing changes), 1 when it has no scope rows (the
+  // time windows are then not read), else the number of scope rows. With
+  // conAplicaDto each scope entry takes the row's APLICADTO in Dato1.
+  int32_t ConsultarOferta(TIBQuery* query, const std::string& sqlOferta, bool conAplicaDto);
+
   // Row reading shared by the kinds, in the order of the columns: OFERTA_
   // (required) into Codigo; Tipo := the kind's number, then TIPO_ when the
   // row has it; FECHAINI, HORAINI, FECHAFIN, HORAFIN, CODIGO_PROMOCION.

@@ -27,6 +27,13 @@ void TOfertaDto::LeerCampos(TDataSet* dataset) {
   LeerDiasSemana(dataset);
 }
 
+int32_t TOfertaDto::Consulta(TIBQuery* query) {
+  return ConsultarOferta(query,
+                         "SELECT * FROM OFERTA O LEFT OUTER JOIN OFERTA_DTO OD ON "
+                         "OD.OFERTA_=O.OFERTA_ WHERE O.OFERTA_=:OFERTA_",
+                         false);
+}
+
 // ---- TOfertaVol ----
 
 TOfertaVol::TOfertaVol() {
@@ -54,6 +61,13 @@ void TOfertaVol::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("PRECIO")) Precio = f->AsFloat();
   LeerIndicadores(dataset);
   LeerDiasSemana(dataset);
+}
+
+int32_t TOfertaVol::Consulta(TIBQuery* query) {
+  return ConsultarOferta(query,
+                         "SELECT * FROM OFERTA O LEFT OUTER JOIN OFERTA_VOL OV ON "
+                         "OV.OFERTA_=O.OFERTA_ WHERE O.OFERTA_=:OFERTA_",
+                         false);
 }
 
 // ---- TOfertaXY ----
@@ -85,6 +99,13 @@ void TOfertaXY::LeerCampos(TDataSet* dataset) {
     Y = 1;
   }
   LeerDiasSemana(dataset);
+}
+
+int32_t TOfertaXY::Consulta(TIBQuery* query) {
+  return ConsultarOferta(query,
+                         "SELECT * FROM OFERTA O LEFT OUTER JOIN OFERTA_XY OXY ON "
+                         "OXY.OFERTA_=O.OFERTA_ WHERE O.OFERTA_=:OFERTA_",
+                         true);
 }
 
 }  // namespace qv::business

@@ -25,6 +25,9 @@ class TOfertaDto : public TOferta {
   // FECHAINI, HORAINI, FECHAFIN, HORAFIN, CODIGO_PROMOCION, DTO, PRECIO,
   // SINCRONIZADO, ACUMULA_POR_ART, TEXTO_MAILING, ENVIADA, DIASEMANA.
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the offer of Codigo joined with OFERTA_DTO, its scope entries and
+  // its time windows; 0 when there is no such offer.
+  int32_t Consulta(TIBQuery* query) override;
 };
 
 class TOfertaVol : public TOferta {
@@ -42,6 +45,8 @@ class TOfertaVol : public TOferta {
   void Limpiar() override;
   // As TOfertaDto, with VOLVENTAMIN and VOLVENTAMAX before DTO and PRECIO.
   void LeerCampos(TDataSet* dataset) override;
+  // As TOfertaDto's, joined with OFERTA_VOL.
+  int32_t Consulta(TIBQuery* query) override;
 };
 
 class TOfertaXY : public TOferta {
@@ -60,6 +65,9 @@ class TOfertaXY : public TOferta {
   // TIPO2X1DTOARTCHECKED (on when not 0) after ENVIADA; with the switch on,
   // X becomes 2 and Y 1 whatever the row holds.
   void LeerCampos(TDataSet* dataset) override;
+  // As TOfertaDto's, joined with OFERTA_XY; each scope entry also takes its
+  // APLICADTO mark (in Dato1).
+  int32_t Consulta(TIBQuery* query) override;
 };
 
 }  // namespace qv::business
