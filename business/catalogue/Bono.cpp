@@ -11,6 +11,7 @@
 #include "business/catalogue/Marca.h"
 #include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -78,7 +79,8 @@ void TBono::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("FECHACADUCIDAD")) FechaCaducidad = f->AsDateTime();
   if (auto* f = dataset->FindField("CONSUMIDO")) Consumido = f->AsInteger() != 0;
   if (auto* f = dataset->FindField("FECHA")) Fecha = f->AsDateTime();
-  if (auto* f = dataset->FindField("DOCVENTA")) CampoDocumento = f->AsString();
+  // The kind comes from a CASE of fixed-width texts: "TICKET" arrives padded.
+  if (auto* f = dataset->FindField("DOCVENTA")) CampoDocumento = qv::TrimRight(f->AsString());
   if (auto* f = dataset->FindField("SERIE_")) Serie = f->AsInteger();
   if (auto* f = dataset->FindField("NUMDOC")) NumeroDocumento = f->AsInteger();
   if (auto* f = dataset->FindField("DELEGACION")) Delegacion = f->AsInteger();
@@ -121,6 +123,158 @@ int32_t TBono::Eliminar(TIBSQL* sql) {
   Modificado = 0;
   Actualizado = 1;
   return filas;
+}
+
+void TBono::GuardarArticulo(TIBSQL* sql, bool actualizar) {
+  TIBQuery consulta(sql->Database(), sql->Transaction());
+  CalcularPrecioCoste();
+  TArticulo* a = GetArticulo();
+  if (a == nullptr) return;
+  TArticulo temporal;
+  temporal.SetCodigo(a->Codigo);
+  if (!temporal.Existe(&consulta)) {
+    a->Save(sql);
+  } else if (actualizar) {
+    a->ModificarCompleto(sql, &consulta, false);
+  }
+}
+
+void TBono::InsertarComponentes(TIBSQL* sql) {
+  for (int32_t i = 0; i < NumComponentes(); ++i) {
+    const TArticulo* c = GetComponente(i);
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO ARTBONO (bono_, articulo_, factor) VALUES (:bono_, :articulo_, :factor)");
+    sql->ParamByName("bono_").SetString(Codigo);
+    sql->ParamByName("articulo_").SetString(c->Codigo);
+    sql->ParamByName("factor").SetDouble(c->Factor);
+    Ejecutar(sql);
+  }
+}
+
+int32_t TBono::Save(TIBSQL* sql) {
+  GuardarArticulo(sql, false);
+
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO BONO (bono_, nombre, diascaducidad) VALUES (:bono_, :nombre, "
+      ":diascaducidad)");
+  sql->ParamByName("bono_").SetString(Codigo);
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("diascaducidad").SetInteger(DiasCaducidad);
+  const int32_t filas = Ejecutar(sql);
+
+  InsertarComponentes(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TBono::Update(TIBSQL* sql) {
+  GuardarArticulo(sql, true);
+
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE BONO SET nombre = :nombre, diascaducidad=:diascaducidad WHERE bono_ = :bono_");
+  sql->ParamByName("nombre").SetString(Nombre);
+  sql->ParamByName("diascaducidad").SetInteger(DiasCaducidad);
+  sql->ParamByName("bono_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM ARTBONO WHERE bono_ = :bono_");
+  sql->ParamByName("bono_").SetString(Codigo);
+  Ejecutar(sql);
+
+  InsertarComponentes(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TBono::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  LimpiarComponentes();
+  if (TArticulo* a = GetArticulo()) {
+    a->Consulta(query);
+    a->CargarAlmacenes(query);
+  }
+
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(std::string("SELECT B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.DIASCADUCIDAD, "
+                               "AB.ARTICULO_ AS ABARTICULO_, AB.FACTOR AS ABFACTOR, ") +
+                   ColumnasArticulo());
+  query->SQL().Add(
+      "FROM BONO B LEFT OUTER JOIN ARTBONO AB ON B.BONO_=AB.BONO_ LEFT OUTER JOIN ARTICULO A ON "
+      "A.ARTICULO_=AB.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
+  query->SQL().Add("WHERE B.BONO_ = :bono_");
+  query->ParamByName("bono_").SetString(Codigo);
+  const int32_t n = Abrir(query);
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    while (!query->Eof()) {
+      if (!query->FieldByName("ABARTICULO_").IsNull()) {
+        TArticulo* c = NuevoComponente();
+        c->LeerCampos(query);
+        c->SetFactor(query->FieldByName("ABFACTOR").AsFloat());
+      }
+      query->Next();
+    }
+  }
+  query->Close();
+  return n;
+}
+
+int32_t TBono::ConsultaCliBono(TIBQuery* query, int32_t idCliBono) {
+  const int32_t numero = idCliBono == 0 ? IdCliBono : idCliBono;
+  query->Close();
+  query->SQL().Clear();
+  LimpiarComponentes();
+  if (TArticulo* a = GetArticulo()) {
+    a->Consulta(query);
+    a->CargarAlmacenes(query);
+  }
+
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      std::string("SELECT B.IDCLIBONO_, B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, "
+                  "B.FECHACADUCIDAD, B.CONSUMIDO, B.FECHA, CASE WHEN B.TICKET_ IS NOT NULL THEN "
+                  "'TICKET' WHEN B.FACTURA_ IS NOT NULL THEN 'FACTURA' ELSE '' END AS DOCVENTA, "
+                  "B.SERIE_, COALESCE(B.TICKET_,B.FACTURA_) AS NUMDOC, B.DELEGACION, "
+                  "B.OBSERVACIONES, AB.ARTICULO_ AS ABARTICULO_, AB.UDS AS ABUDS, "
+                  "AB.UDS_CONSUMIDAS AS ABUDS_CONSUMIDAS, ") +
+      ColumnasArticulo());
+  query->SQL().Add(
+      "FROM CLIBONO B LEFT OUTER JOIN ARTCLIBONO AB ON B.IDCLIBONO_=AB.IDCLIBONO_ LEFT OUTER "
+      "JOIN ARTICULO A ON A.ARTICULO_=AB.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
+  query->SQL().Add("WHERE B.IDCLIBONO_ = :bono_");
+  query->ParamByName("bono_").SetInteger(numero);
+  const int32_t n = Abrir(query);
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    while (!query->Eof()) {
+      IdCliBono = query->FieldByName("IDCLIBONO_").AsInteger();
+      if (!query->FieldByName("ABARTICULO_").IsNull()) {
+        TArticulo* c = NuevoComponente();
+        c->LeerCampos(query);
+        c->SetFactor(query->FieldByName("ABUDS").AsFloat());
+        c->UdsConsumidas = query->FieldByName("ABUDS_CONSUMIDAS").AsFloat();
+      }
+      query->Next();
+    }
+  }
+  query->Close();
+  return n;
 }
 
 void TBono::CargarComponentes(TIBQuery* query) {

@@ -53,6 +53,29 @@ class TBono : public TPack {
   // stays) and DIASCADUCIDAD; the flags stay.
   void LeerCabecera(TDataSet* dataset) override;
 
+  // Inserts the voucher type: the cost price from the components, the kit
+  // article when ARTICULO has no row of its code, the BONO row and one
+  // ARTBONO row per component. Flags all 0; returns the BONO rows inserted.
+  // Database errors reach the caller, whatever was written before them
+  // stays in the caller's transaction.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the voucher type: the cost price; the kit article inserted
+  // when ARTICULO has no row of its code, else fully updated (without
+  // stock); the BONO row; the ARTBONO rows deleted and inserted again from
+  // the components. Flags new 0, modified 0, updated 1; returns the BONO
+  // rows updated.
+  int32_t Update(TIBSQL* sql) override;
+  // Full load of the voucher type by its code: the kit article (with its
+  // warehouses), the header and every component with its article columns
+  // and its factor. Returns the rows found; 0 leaves the components empty.
+  int32_t Consulta(TIBQuery* query) override;
+  // Full load of a customer voucher by its number (0: IdCliBono): the kit
+  // article by its current code (with its warehouses), the CLIBONO row
+  // (the selling document's kind into CampoDocumento and its number into
+  // NumeroDocumento) and every ARTCLIBONO row as a component with its
+  // article columns, its units as factor and its consumed units. Returns
+  // the rows found; 0 leaves the components empty.
+  int32_t ConsultaCliBono(TIBQuery* query, int32_t idCliBono);
   // Deletes the voucher type's BONO row (its ARTBONO rows and its article
   // stay), empties the components; flags new 0, modified 0, updated 1.
   // Returns the rows deleted.
@@ -104,6 +127,12 @@ class TBono : public TPack {
 
  private:
   void PonerDefectosArticulo();
+  // Computes the cost price, then inserts the kit article when ARTICULO has
+  // no row of its code, or (when `actualizar`) fully updates it otherwise,
+  // on a query of the statement's own connection and transaction.
+  void GuardarArticulo(TIBSQL* sql, bool actualizar);
+  // One ARTBONO row per component, in list order.
+  void InsertarComponentes(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -5,6 +5,8 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/framework/Sentencia.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -97,6 +99,138 @@ int32_t TCombinado::Eliminar(TIBSQL* sql) {
   Modificado = 0;
   Actualizado = 1;
   return filas;
+}
+
+void TCombinado::GuardarArticulo(TIBSQL* sql, bool nuevo) {
+  TIBQuery consulta(sql->Database(), sql->Transaction());
+  CalcularPrecioCoste();
+  TArticulo* a = GetArticulo();
+  if (a == nullptr) return;
+  TArticulo temporal;
+  temporal.SetCodigo(a->Codigo);
+  if (!qv::Trim(a->Codigo).empty() && !temporal.Existe(&consulta)) {
+    a->SetSincronizado(false);
+    if (nuevo) a->SetFechaAlta(qv::Now());
+    a->Save(sql);
+  } else if (!nuevo && Codigo == a->Codigo) {
+    a->SetSincronizado(false);
+    a->ModificarCompleto(sql, &consulta, false);
+  }
+}
+
+void TCombinado::EnlazarCabecera(TIBSQL* sql) {
+  const std::string articulo = CodigoArticulo();
+  sql->ParamByName("combinado_").SetString(Codigo);
+  if (qv::Trim(articulo).empty()) {
+    sql->ParamByName("articulo_").SetNull();
+  } else {
+    sql->ParamByName("articulo_").SetString(articulo);
+  }
+  sql->ParamByName("nombre").SetString(Nombre);
+  if (!qv::Trim(Propiedad.Codigo).empty() && !qv::Trim(ValorPropiedad.Valor).empty()) {
+    sql->ParamByName("propiedad_").SetString(Propiedad.Codigo);
+    sql->ParamByName("valor_prop").SetString(ValorPropiedad.Valor);
+  } else {
+    sql->ParamByName("propiedad_").SetNull();
+    sql->ParamByName("valor_prop").SetNull();
+  }
+}
+
+void TCombinado::InsertarComponentes(TIBSQL* sql) {
+  for (int32_t i = 0; i < NumComponentes(); ++i) {
+    const TArticulo* c = GetComponente(i);
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(
+        "INSERT INTO ARTCOMBINADO (combinado_, articulo_, factor) VALUES (:combinado_, "
+        ":articulo_, :factor)");
+    sql->ParamByName("combinado_").SetString(Codigo);
+    sql->ParamByName("articulo_").SetString(c->Codigo);
+    sql->ParamByName("factor").SetDouble(c->Factor);
+    Ejecutar(sql);
+  }
+}
+
+int32_t TCombinado::Save(TIBSQL* sql) {
+  GuardarArticulo(sql, true);
+
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO COMBINADO (combinado_, articulo_, nombre, propiedad_, valor_prop) VALUES "
+      "(:combinado_, :articulo_, :nombre, :propiedad_, :valor_prop)");
+  EnlazarCabecera(sql);
+  const int32_t filas = Ejecutar(sql);
+
+  InsertarComponentes(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TCombinado::Update(TIBSQL* sql) {
+  GuardarArticulo(sql, false);
+
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE COMBINADO SET nombre = :nombre, articulo_=:articulo_, propiedad_=:propiedad_, "
+      "valor_prop=:valor_prop WHERE combinado_ = :combinado_");
+  EnlazarCabecera(sql);
+  const int32_t filas = Ejecutar(sql);
+
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM ARTCOMBINADO WHERE combinado_ = :combinado_");
+  sql->ParamByName("combinado_").SetString(Codigo);
+  Ejecutar(sql);
+
+  InsertarComponentes(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TCombinado::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  LimpiarComponentes();
+  if (TArticulo* a = GetArticulo()) {
+    a->Consulta(query);
+    a->CargarAlmacenes(query);
+  }
+
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      std::string("SELECT C.ARTICULO_ AS CODARTBASE, C.COMBINADO_ AS CCOMBINADO_, C.NOMBRE AS "
+                  "CNOMBRE, c.propiedad_, C.valor_prop, AC.ARTICULO_ AS ACARTICULO_, "
+                  "AC.MAGNITUD_ AS ACMAGNITUD_, AC.IVA_ AS ACIVA_, AC.SUBFAMILIA_ AS "
+                  "ACSUBFAMILIA_, AC.FAMILIA_ AS ACFAMILIA_, AC.PROVEEDOR_ AS ACPROVEEDOR_, "
+                  "AC.FACTOR AS ACFACTOR, ") +
+      ColumnasArticulo());
+  query->SQL().Add(
+      "FROM COMBINADO C LEFT OUTER JOIN ARTCOMBINADO AC ON C.COMBINADO_=AC.COMBINADO_ LEFT "
+      "OUTER JOIN ARTICULO A ON A.ARTICULO_=AC.ARTICULO_ LEFT OUTER JOIN IVA I ON "
+      "A.IVA_=I.IVA_");
+  query->SQL().Add("WHERE C.COMBINADO_ = :combinado_");
+  query->ParamByName("combinado_").SetString(Codigo);
+  const int32_t n = Abrir(query);
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    while (!query->Eof()) {
+      if (!query->FieldByName("ACARTICULO_").IsNull()) {
+        TArticulo* c = NuevoComponente();
+        c->LeerCampos(query);
+        c->SetFactor(query->FieldByName("ACFACTOR").AsFloat());
+      }
+      query->Next();
+    }
+  }
+  query->Close();
+  return n;
 }
 
 void TCombinado::CargarComponentes(TIBQuery* query) {

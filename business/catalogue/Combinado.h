@@ -37,6 +37,26 @@ class TCombinado : public TKit {
   // CODARTBASE (the article's code alone), PROPIEDAD_ (the property's code)
   // and VALOR_PROP (the value text). Flags new 0, modified 0, updated 1.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the combined article: the cost price from the components, the
+  // kit article (not synchronised, entered now) when its code is not blank
+  // and ARTICULO has no such row, the COMBINADO row (article code NULL when
+  // blank; property code and value text both NULL unless both are filled)
+  // and one ARTCOMBINADO row per component. Flags all 0; returns the
+  // COMBINADO rows inserted. Database errors reach the caller, whatever was
+  // written before them stays in the caller's transaction.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the combined article: the cost price; the kit article inserted
+  // when its code is not blank and ARTICULO has no such row, else fully
+  // updated (without stock) when the kit's code equals the article's; the
+  // COMBINADO row with the NULL rules of Save; the ARTCOMBINADO rows deleted
+  // and inserted again from the components. Flags new 0, modified 0,
+  // updated 1; returns the COMBINADO rows updated.
+  int32_t Update(TIBSQL* sql) override;
+  // Full load by the kit's code: the kit article (with its warehouses), the
+  // header and every component with its article columns and its factor.
+  // Returns the rows found (one per component, one for a combined article
+  // without components); 0 leaves the components empty.
+  int32_t Consulta(TIBQuery* query) override;
   // Whether a COMBINADO row has the kit's code; the query is left closed.
   // Database errors reach the caller.
   bool Existe(TIBQuery* query) override;
@@ -60,6 +80,13 @@ class TCombinado : public TKit {
 
  private:
   void PonerDefectosArticulo();
+  // Inserts or rewrites the kit article as Save (nuevo) or Update does, on
+  // a query of the statement's own connection and transaction.
+  void GuardarArticulo(TIBSQL* sql, bool nuevo);
+  // Binds the COMBINADO values with their NULL rules.
+  void EnlazarCabecera(TIBSQL* sql);
+  // One ARTCOMBINADO row per component, in list order.
+  void InsertarComponentes(TIBSQL* sql);
 };
 
 }  // namespace qv::business

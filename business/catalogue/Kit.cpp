@@ -75,4 +75,25 @@ void TKit::LimpiarComponentes() { Componentes.Clear(); }
 
 void TKit::LiberarSubobjetosArticulo() { ArticuloKit.reset(); }
 
+std::string TKit::CodigoArticulo() const {
+  const TArticulo* a = GetArticulo();
+  return a != nullptr ? a->Codigo : std::string();
+}
+
+const char* TKit::ColumnasArticulo() {
+  return "A.ARTICULO_, A.MAGNITUD_, A.IVA_, A.IVACOMPRA_, A.SUBFAMILIA_, A.FAMILIA_, A.NOMBRE, "
+         "A.TARIFA1, A.TARIFA1S, A.TARIFA2, A.TARIFA2S, A.TARIFA3, A.TARIFA3S, A.PTP, "
+         "A.PRECIOCOSTE, A.PUNTOVERDE, A.FACTOR, A.FACTORCOMPRA, A.IMPTASA, A.portasa, "
+         "A.desc_tasa, A.tasa_inc, A.ctacontasaven, A.ctacontasacom, A.DESCRIPCION2N, A.TIPO2N, "
+         "A.TEXTO, A.CTACONVEN, A.CTACONCOM, A.ULTPROVEEDOR, A.REFPROVEEDOR, A.IMAGEN, "
+         "A.PROVEEDOR_, A.GRUPO_, A.POSICION, I.IVA, I.REC, A.COLORBOTON, A.FONTNAME, "
+         "A.FONTCOLOR, A.FONTSIZE, A.FONTSTYLE, A.FECHAALTA, A.FECHABAJA, A.textoampliado, "
+         "A.peso, A.portes, A.fianza, A.art_asociado_, A.sincronizado, A.timeupdate, "
+         "A.intst_cn8, A.dto_compra, A.coste_bruto, A.pordto_maximo, A.litros, A.ordart, "
+         "A.extrasauto, A.tasa_, A.marca_, A.AFECTA_STOCK, A.CANJEABLE, A.PUNTOS_CANJE, "
+         "A.ARTWEB, A.MARGENT1, A.MARGENT2, A.MARGENT3, A.MARGENT1S, A.MARGENT2S, A.MARGENT3S, "
+         "A.MARGENCOMT1, A.MARGENCOMT2, A.MARGENCOMT3, A.MARGENCOMT1S, A.MARGENCOMT2S, "
+         "A.MARGENCOMT3S, A.MARGENFIJO";
+}
+
 }  // namespace qv::business

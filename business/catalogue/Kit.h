@@ -82,7 +82,13 @@ class TKit : public TObjetoGestion {
   // no article. Only destruction needs it.
   void LiberarSubobjetosArticulo();
 
+  // The article columns that the full loads of the kits select for their
+  // components (ARTICULO A joined with IVA I), as one select-list fragment.
+  static const char* ColumnasArticulo();
+
  protected:
+  // The kit article's code; empty once the article is freed.
+  std::string CodigoArticulo() const;
   // The kit's article with its five sub-objects.
   std::unique_ptr<TArticuloPropio> ArticuloKit;
   // The components, each with its own five sub-objects.

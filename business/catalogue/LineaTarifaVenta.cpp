@@ -59,14 +59,6 @@ void FechaONula(qv::db::TParam& p, qv::TDateTime v) {
   }
 }
 
-// The number of the article's first selected variant; 0 when none is.
-int32_t DesgloseSeleccionado(const TArticulo& articulo) {
-  if (!articulo.Desgloses) return 0;
-  for (const TDesglose* d : articulo.Desgloses->Desgloses) {
-    if (d != nullptr && d->Seleccionado) return d->Codigo;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -90,7 +82,7 @@ int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
   TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
   TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
   sql->ParamByName("NUMLIN_").SetInteger(NumLinea);
-  sql->ParamByName("DESGLOSE_").SetInteger(DesgloseSeleccionado(*Articulo));
+  sql->ParamByName("DESGLOSE_").SetInteger(Articulo->Desgloses->GetCodigoSeleccionado());
   sql->ParamByName("PTV").SetDouble(Ptv);
   sql->ParamByName("DTO").SetDouble(Dto);
   sql->ParamByName("IMPDTO").SetDouble(ImpDto);
@@ -111,6 +103,56 @@ int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
   Nuevo = 0;
   Modificado = 0;
   return filas;
+}
+
+void TLineaTarifaVenta::LeerCampos(TDataSet* dataset) {
+  // The flags of a loaded line, also when a step below fails.
+  struct FlagsAlSalir {
+    TLineaTarifaVenta& linea;
+    ~FlagsAlSalir() {
+      linea.Actualizado = 1;
+      linea.Nuevo = 0;
+      linea.Modificado = 0;
+    }
+  } flags{*this};
+
+  // The dataset's own connection and transaction, when it is a query.
+  auto* origen = dynamic_cast<qv::db::TIBCustomSQL*>(dataset);
+  TIBQuery consulta(origen != nullptr ? origen->Database() : nullptr,
+                    origen != nullptr ? origen->Transaction() : nullptr);
+
+  NumLinea = dataset->FieldByName("NUMLIN_").AsInteger();
+  Articulo->SetCodigo(dataset->FieldByName("ARTICULO_").AsString());
+  Familia.SetCodigo(dataset->FieldByName("FAMILIA_").AsString());
+  SubFamilia.SetCodigo(dataset->FieldByName("SUBFAMILIA_").AsString());
+  Ptv = dataset->FieldByName("PTV").AsFloat();
+  Dto = dataset->FieldByName("DTO").AsFloat();
+  ImpDto = dataset->FieldByName("IMPDTO").AsFloat();
+  FechaAlta = dataset->FieldByName("FECHAALTA").AsDateTime();
+  FechaInicial = dataset->FieldByName("FECHAINICIAL").AsDateTime();
+  FechaFinal = dataset->FieldByName("FECHAFINAL").AsDateTime();
+  PeriodoActivo = LeerSN(dataset->FieldByName("PERIODOACTIVO"));
+  Concepto = dataset->FieldByName("CONCEPTO").AsString();
+
+  if (dataset->FieldByName("IVA_").IsNull()) {
+    Iva.Limpiar();
+  } else {
+    Iva.LeerCampos(dataset);
+  }
+
+  const int32_t desglose = dataset->FieldByName("DESGLOSE_").AsInteger();
+  TConjuntoDesgloses& desgloses = *Articulo->Desgloses;
+  // The variant load needs the article's properties (an article without
+  // them has no variants); the line's article carries only its code, so
+  // they are loaded first, else the line's variant would be lost.
+  Articulo->CargarPropiedades(&consulta);
+  desgloses.Cargar(&consulta, false);
+  if (desglose == 1 && desgloses.NumDesgloses() == 0) {
+    auto d = std::make_unique<TDesglose>();
+    d->SetCodigo(1);
+    desgloses.Anadir(d.release());
+  }
+  desgloses.Seleccionar(desglose);
 }
 
 // ---- TLineaTablaComision ----

@@ -63,6 +63,21 @@ class TLineaTarifaVenta {
 
   void SetNumLinea(int32_t v) { NumLinea = v; }
 
+  // Reads the line from the row the dataset stands on (the price list's
+  // query: TARIFAVENTA joined with TARIFASVENTA and IVA): NUMLIN_,
+  // ARTICULO_, FAMILIA_, SUBFAMILIA_, PTV, DTO, IMPDTO, FECHAALTA,
+  // FECHAINICIAL, FECHAFINAL, PERIODOACTIVO ('S' is true), CONCEPTO and
+  // IVA_ must all be there (else EIBFieldNotFound); a NULL IVA_ resets the
+  // VAT type, any other reads it from the row. Then the article's
+  // properties and variants are loaded on a query of the dataset's own
+  // connection and transaction (a dataset that is no query has none, and
+  // the load fails); a DESGLOSE_
+  // of 1 for an article without variants gives it a variant numbered 1; the
+  // variant numbered DESGLOSE_ is selected, every other one unselected.
+  // Whatever happens, the flags end as those of a loaded line (new 0,
+  // modified 0, updated 1); database errors reach the caller.
+  void LeerCampos(TDataSet* dataset);
+
   // Inserts the line into TARIFASVENTA under its price list's code (NULL,
   // refused by the table, without a price list): article, family and
   // subfamily codes NULL when empty; DESGLOSE_ the number of the article's

@@ -4,6 +4,7 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
 
@@ -62,11 +63,22 @@ void TPack::LeerCabecera(TDataSet* dataset) {
   Nombre = dataset->FieldByName("nombre").AsString();
 }
 
+bool TPack::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT " + CamposClave + " FROM " + Tabla + " WHERE " + CamposClave +
+                   " = :codigo_");
+  query->ParamByName("codigo_").SetString(Codigo);
+  const bool encontrado = Abrir(query) > 0;
+  query->Close();
+  return encontrado;
+}
+
 TPack& TPack::Copiar(const TPack& o) {
   if (this == &o) return *this;
   SetCodigo(o.Codigo);
   SetNombre(o.Nombre);
-  SetPrecio(o.Precio);
+  SetPrecio(o.GetPrecio());
   TArticulo* a = GetArticulo();
   const TArticulo* oa = o.GetArticulo();
   if (a != nullptr && oa != nullptr) *a = *oa;

@@ -32,9 +32,14 @@ class TPack : public TKit {
   // pack_ and nombre into the pack's own code and name only; the flags and
   // the article stay.
   void LeerCabecera(TDataSet* dataset) override;
-  // Code, name and price of the other pack, a deep copy of its article, and
-  // its components copied in order into new articles with their own
-  // sub-objects (this pack's components are freed first).
+  // Whether the object's table has a row whose key is the code (for a pack
+  // PACK, for a voucher BONO); the query is left closed and the flags stay.
+  // Database errors reach the caller.
+  bool Existe(TIBQuery* query) override;
+  // Code, name and price (the other article's tarifa1) of the other pack, a
+  // deep copy of its article, and its components copied in order into new
+  // articles with their own sub-objects (this pack's components are freed
+  // first).
   TPack& Copiar(const TPack& o);
 
  private:

@@ -43,9 +43,7 @@ void TTarifaVenta::LeerCampos(TDataSet* dataset) {
   if (dataset->FindField("NUMLIN_") != nullptr) {
     while (!dataset->Eof()) {
       if (dataset->FieldByName("NUMLIN_").IsNull()) break;
-      // Interim: the line reader of TLineaTarifaVenta is not there yet, so a
-      // row that carries a line is refused rather than skipped.
-      throw qv::Exception("TTarifaVenta: price-list lines cannot be read yet");
+      NuevaLinea()->LeerCampos(dataset);
       dataset->Next();
     }
   }

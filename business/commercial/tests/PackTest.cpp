@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/Bono.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
+#include "platform/db/IBX.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
@@ -119,7 +122,49 @@ TEST(PackTest, CopiesOwnTheirArticleAndComponents) {
   }
 }
 
+TEST(PackTest, CopiarTakesThePriceFromTheOtherArticle) {
+  // The article's tarifa1 is the pack's price, also after it changed alone.
+  TPack o;
+  o.SetPrecio(9.5);
+  o.GetArticulo()->SetTarifa1(11);
+  TPack copia;
+  copia.Copiar(o);
+  EXPECT_EQ(copia.Precio, 11);
+  EXPECT_EQ(copia.GetPrecio(), 11);
+}
+
 using PackDbTest = CatalogueDbTest;
+
+TEST_F(PackDbTest, ExisteLooksForTheCodeInTheObjectsOwnTable) {
+  db.Exec("INSERT INTO PACK VALUES ('PK1', 'Pack desayuno')");
+  db.Exec("INSERT INTO BONO (BONO_, NOMBRE) VALUES ('B1', 'Bono sol')");
+  auto query = db.NewQuery();
+  struct Caso {
+    bool bono;
+    const char* codigo;
+    bool existe;
+  };
+  const Caso casos[] = {
+      {false, "PK1", true},  {false, "pk1", false}, {false, "B1", false},
+      {true, "B1", true},    {true, "PK1", false},  {true, "", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.bono ? "bono " : "pack ") + c.codigo);
+    std::unique_ptr<TPack> p = c.bono ? std::make_unique<TBono>() : std::make_unique<TPack>();
+    p->SetCodigo(c.codigo);
+    EXPECT_EQ(p->Existe(query.get()), c.existe);
+    EXPECT_FALSE(query->Active());
+    EXPECT_EQ(p->Codigo, c.codigo);
+    EXPECT_EQ(p->Nuevo, 1);  // the flags stay
+    EXPECT_EQ(p->Actualizado, 0);
+  }
+
+  // A database error is not swallowed into "does not exist".
+  TBono roto;
+  roto.Tabla = "NO_HAY_TABLA";
+  roto.SetCodigo("B1");
+  EXPECT_THROW(roto.Existe(query.get()), qv::db::EIBError);
+}
 
 TEST_F(PackDbTest, LeerCamposTakesTheAliasesOrThePlainColumnsLeerCabeceraOnlyThePlainOnes) {
   db.Exec("INSERT INTO PACK VALUES ('PK1', 'Pack desayuno')");
