@@ -8,10 +8,12 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/framework/Sentencia.h"
 #include "business/commercial/Oferta.h"
 #include "business/pos/DispositivoSalida.h"
 #include "business/pos/MonitorCocina.h"
 #include "business/purchases/Proveedor.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
@@ -201,6 +203,16 @@ TArticulo& TArticulo::operator=(const TArticulo& o) {
   CopiarLista(GruposExtra, o.GruposExtra);
   CopiarLista(Impresoras, o.Impresoras);
   CopiarLista(Monitores, o.Monitores);
+
+  // The copied lists hold what the source's held; barcodes and supplier
+  // references are not copied, so their marks stay this article's own.
+  Cargados.Almacenes = o.Cargados.Almacenes;
+  Cargados.GruposExtra = o.Cargados.GruposExtra;
+  Cargados.Impresoras = o.Cargados.Impresoras;
+  Cargados.Monitores = o.Cargados.Monitores;
+  Cargados.Propiedades = o.Cargados.Propiedades;
+  Dato1 = o.Dato1;
+  Dato2 = o.Dato2;
   return *this;
 }
 
@@ -281,6 +293,9 @@ void TArticulo::Limpiar() {
   Propiedades->Vaciar();
   Desgloses->Limpiar();
   Tasa.reset();
+  Cargados.Todos(false);
+  Dato1 = 0;
+  Dato2 = 0;
 
   Nuevo = 1;
   Modificado = 0;
@@ -428,15 +443,541 @@ TGrupoExtraArticulo* TArticulo::GetGrupoExtra(int32_t index) const {
 TImpresora* TArticulo::GetImpresora(int32_t index) const { return Elemento(Impresoras, index); }
 TMonitorCocina* TArticulo::GetMonitor(int32_t index) const { return Elemento(Monitores, index); }
 
-}  // namespace qv::business
 
-// TEMPORARY (to be replaced by the article operations being built now).
-namespace qv::business {
-int32_t TArticulo::Consulta(qv::db::TIBQuery* q) { return TObjetoGestion::Consulta(q); }
-bool TArticulo::Existe(qv::db::TIBQuery* q) { return TObjetoGestion::Existe(q); }
-int32_t TArticulo::Eliminar(qv::db::TIBSQL* s) { return TObjetoGestion::Eliminar(s); }
-int32_t TArticulo::Save(qv::db::TIBSQL* s) { return TObjetoGestion::Save(s); }
-int32_t TArticulo::Update(qv::db::TIBSQL* s) { return TObjetoGestion::Update(s); }
-int32_t TArticulo::ModificarCompleto(qv::db::TIBSQL*, qv::db::TIBQuery*, bool) { throw qv::Exception("not built"); }
-int32_t TArticulo::ModificarPrecios(qv::db::TIBSQL*) { throw qv::Exception("not built"); }
+// ---------------------------------------------------------------------------
+// Loads, existence and delete
+
+namespace {
+
+// Profile codes are at most 10 characters in ART_PERFIL.
+std::string ClavePerfil(const std::string& perfil) { return qv::LeftStr(perfil, 10); }
+
+}  // namespace
+
+int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT COALESCE(AP.GRUPO_,A.GRUPO_) AS GRUPO_,COALESCE(AP.POSICION,A.POSICION) AS "
+      "POSICION, A.*,I.*,IC.*,M.*,T.*,ICT.*,IVT.*");
+  query->SQL().Add("FROM ARTICULO A");
+  query->SQL().Add("LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
+  query->SQL().Add("LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_");
+  query->SQL().Add("LEFT OUTER JOIN magnitud m on a.magnitud_ = m. magnitud_");
+  query->SQL().Add("LEFT OUTER JOIN TASAS T ON T.TASA_=A.TASA_");
+  query->SQL().Add("LEFT OUTER JOIN IVA ICT ON ICT.IVA_=T.IVACOMPRA_TASA_");
+  query->SQL().Add("LEFT OUTER JOIN IVA IVT ON IVT.IVA_=T.IVAVENTA_TASA_");
+  query->SQL().Add(
+      "LEFT OUTER JOIN ART_PERFIL AP ON A.ARTICULO_=AP.ARTICULO_ AND AP.PERFIL_=:PERFIL_");
+  const bool porNombre = Codigo.empty() && !Nombre.empty();
+  if (porNombre) {
+    query->SQL().Add("WHERE UPPER(nombre) = UPPER(:nombre)");
+    query->ParamByName("nombre").SetString(qv::LeftStr(Nombre, 60));
+  } else {
+    query->SQL().Add("WHERE A.articulo_ = :articulo_");
+    query->ParamByName("articulo_").SetString(qv::LeftStr(Codigo, 14));
+  }
+  query->ParamByName("PERFIL_").SetString(ClavePerfil(CodigoPerfil));
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    CargarPropiedades(query);
+    // A failed variant load reaches the caller: an article that seems
+    // loaded without (some of) its variants would be exported or written
+    // back as if it had none.
+    Desgloses->Cargar(query, soloGuardados);
+    Actualizado = 1;
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TArticulo::Consulta(qv::db::TIBQuery* query) { return ConsultaCompleta(query, false); }
+
+bool TArticulo::Existe(qv::db::TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT articulo_,nombre FROM ARTICULO WHERE articulo_ = :articulo_");
+  query->ParamByName("articulo_").SetString(Codigo);
+  const bool existe = Abrir(query) > 0;
+  if (existe) {
+    query->First();
+    Codigo = query->FieldByName("articulo_").AsString();
+    Nombre = query->FieldByName("nombre").AsString();
+  }
+  query->Close();
+  return existe;
+}
+
+namespace {
+
+// Runs one statement with the article code as its only parameter.
+int32_t EjecutarPorArticulo(qv::db::TIBSQL* sql, const std::string& texto,
+                            const std::string& codigo) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(texto);
+  sql->ParamByName("articulo_").SetString(codigo);
+  return Ejecutar(sql);
+}
+
+}  // namespace
+
+int32_t TArticulo::Eliminar(qv::db::TIBSQL* sql) {
+  EjecutarPorArticulo(sql, "DELETE FROM ARTALMACEN WHERE articulo_ = :articulo_", Codigo);
+  EjecutarPorArticulo(sql, "DELETE FROM CODIGOBARRAS WHERE articulo_ = :articulo_", Codigo);
+  EjecutarPorArticulo(sql, "DELETE FROM REFSPROVEEDOR WHERE articulo_ = :articulo_", Codigo);
+  return TObjetoGestion::Eliminar(sql);
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+namespace {
+
+// The date of entry as its text form keeps it: whole seconds at most.
+qv::TDateTime SegundosEnteros(qv::TDateTime v) {
+  const qv::TimeParts t = qv::DecodeTime(v);
+  return qv::DateOf(v) + qv::EncodeTime(t.hour, t.minute, t.second, 0);
+}
+
+void RealONulo(qv::db::TParam& p, double v) {
+  if (v == 0) {
+    p.SetNull();
+  } else {
+    p.SetDouble(v);
+  }
+}
+
+int16_t SiNo(bool v) { return v ? 1 : 0; }
+
+// The style code of the button font: the strongest style wins. A font with
+// none of the four leaves the column NULL, which loads back as bold.
+void EstiloFuente(qv::db::TParam& p, const qv::TFont& font) {
+  if (font.Style.Contains(qv::TFontStyle::fsStrikeOut)) {
+    p.SetSmallInt(3);
+  } else if (font.Style.Contains(qv::TFontStyle::fsUnderline)) {
+    p.SetSmallInt(2);
+  } else if (font.Style.Contains(qv::TFontStyle::fsItalic)) {
+    p.SetSmallInt(1);
+  } else if (font.Style.Contains(qv::TFontStyle::fsBold)) {
+    p.SetSmallInt(0);
+  } else {
+    p.SetNull();
+  }
+}
+
+void IvaONulo(qv::db::TParam& p, const TIva* iva) {
+  if (iva != nullptr && iva->Codigo > 0) {
+    p.SetInteger(iva->Codigo);
+  } else {
+    p.SetNull();
+  }
+}
+
+// The column values shared by the insert and the full update.
+void AsignarValores(qv::db::TIBSQL& sql, const TArticulo& a) {
+  auto P = [&sql](const char* nombre) -> qv::db::TParam& { return sql.ParamByName(nombre); };
+  P("articulo_").SetString(a.Codigo);
+  CodigoONulo(P("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : std::string());
+  IvaONulo(P("iva_"), a.Iva);
+  IvaONulo(P("ivacompra_"), a.IvaCompra.get());
+  const TSubFamilia* sf = a.SubFamilia;
+  CodigoONulo(P("subfamilia_"), sf != nullptr ? sf->Codigo : std::string());
+  CodigoONulo(P("familia_"),
+              sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : std::string());
+  P("nombre").SetString(a.Nombre);
+  P("ARTALIAS").SetString(a.ArtAlias);
+  P("fechaalta").SetDateTime(SegundosEnteros(a.FechaAlta));
+  if (static_cast<int64_t>(a.FechaBaja) != 0) {
+    P("fechabaja").SetDate(a.FechaBaja);
+  } else {
+    P("fechabaja").SetNull();
+  }
+  P("tarifa1").SetDouble(a.Tarifa1);
+  P("tarifa1s").SetDouble(a.Tarifa1s);
+  P("tarifa2").SetDouble(a.Tarifa2);
+  P("tarifa2s").SetDouble(a.Tarifa2s);
+  P("tarifa3").SetDouble(a.Tarifa3);
+  P("tarifa3s").SetDouble(a.Tarifa3s);
+  P("ptp").SetDouble(a.Ptp);
+  P("preciocoste").SetDouble(a.PrecioCoste);
+  P("puntoverde").SetDouble(a.PuntoVerde);
+  P("MARGENFIJO").SetSmallInt(SiNo(a.MargenFijo));
+  P("MARGENT1").SetDouble(a.MargenT1);
+  P("MARGENT2").SetDouble(a.MargenT2);
+  P("MARGENT3").SetDouble(a.MargenT3);
+  P("MARGENT1S").SetDouble(a.MargenT1s);
+  P("MARGENT2S").SetDouble(a.MargenT2s);
+  P("MARGENT3S").SetDouble(a.MargenT3s);
+  P("MARGENCOMT1").SetDouble(a.MargenComT1);
+  P("MARGENCOMT2").SetDouble(a.MargenComT2);
+  P("MARGENCOMT3").SetDouble(a.MargenComT3);
+  P("MARGENCOMT1S").SetDouble(a.MargenComT1s);
+  P("MARGENCOMT2S").SetDouble(a.MargenComT2s);
+  P("MARGENCOMT3S").SetDouble(a.MargenComT3s);
+  P("factor").SetDouble(a.Factor);
+  P("factorcompra").SetDouble(a.FactorCompra);
+  P("descripcion2n").SetNull();
+  P("tipo2n").SetNull();
+  P("texto").SetString(a.Texto);
+  P("ctaconven").SetString(a.CtaConVen);
+  P("ctaconcom").SetString(a.CtaConCom);
+  const std::string proveedor = a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : std::string();
+  P("ultproveedor").SetString(proveedor);
+  P("proveedor_").SetString(proveedor);
+  P("refproveedor").SetString(a.RefProveedor);
+  CodigoONulo(P("grupo_"), a.GrupoTPV);
+  P("posicion").SetInteger(a.Posicion);
+  P("imagen").SetString(a.Imagen);
+  P("colorboton").SetInteger(a.ColorBoton);
+  P("fontname").SetString(a.Font.Name);
+  P("fontcolor").SetInteger(a.Font.Color);
+  P("fontsize").SetSmallInt(static_cast<int16_t>(a.Font.Size));
+  EstiloFuente(P("fontstyle"), a.Font);
+  if (a.Tasa) {
+    P("tasa_").SetDouble(static_cast<double>(a.Tasa->Codigo));
+    RealONulo(P("portasa"), a.PorTasa);
+    RealONulo(P("imptasa"), a.ImpTasa);
+    P("ctacontasaven").SetString(a.CtaConTasaVen);
+    P("ctacontasacom").SetString(a.CtaConTasaCom);
+  } else {
+    P("tasa_").SetNull();
+    P("portasa").SetNull();
+    P("imptasa").SetNull();
+    P("ctacontasaven").SetNull();
+    P("ctacontasacom").SetNull();
+  }
+  P("textoampliado").SetString(a.TextoAmpliado);
+  P("peso").SetDouble(a.Peso);
+  P("portes").SetDouble(a.Portes);
+  P("fianza").SetDouble(a.Fianza);
+  P("art_asociado_").SetString(a.ArtAsociado);
+  P("sincronizado").SetString(EscribirSN(a.Sincronizado));
+  P("timeupdate").SetDateTime(a.TimeUpdate);
+  if (a.IntstCn8 == 0) {
+    P("intst_cn8").SetNull();
+  } else {
+    P("intst_cn8").SetInteger(a.IntstCn8);
+  }
+  P("dto_compra").SetDouble(a.DtoCompra);
+  P("coste_bruto").SetDouble(a.CosteBruto);
+  P("DTO_MATERIALREP").SetDouble(a.DtoMaterialRep);
+  P("litros").SetDouble(a.Litros);
+  if (a.PorDtoMaximo == -1) {
+    P("pordto_maximo").SetNull();
+  } else {
+    P("pordto_maximo").SetDouble(a.PorDtoMaximo);
+  }
+  P("ordart").SetSmallInt(a.OrdArt);
+  P("extrasauto").SetSmallInt(SiNo(a.ExtrasAuto));
+  P("AFECTA_STOCK").SetString(EscribirSN(a.AfectaStock));
+  P("CANJEABLE").SetString(EscribirSN(a.Canjeable));
+  P("puntos_canje").SetInteger(a.PuntosCanje);
+  CodigoONulo(P("marca_"), a.Marca->Codigo);
+  P("formulastock").SetString(a.FormulaStock);
+  P("artweb").SetSmallInt(SiNo(a.ArtWeb));
+}
+
+// Starts the statement's transaction when it is not active.
+void Activar(qv::db::TIBSQL* sql) {
+  qv::db::TIBTransaction* tr = sql->Transaction();
+  if (tr == nullptr && sql->Database() != nullptr) tr = sql->Database()->DefaultTransaction();
+  if (tr != nullptr && !tr->InTransaction()) tr->StartTransaction();
+}
+
+// ", :P0, :P1..." style list of n named parameters.
+std::string ListaParametros(const char* prefijo, int n) {
+  std::string lista;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) lista += ", ";
+    lista += ":" + std::string(prefijo) + std::to_string(i);
+  }
+  return lista;
+}
+
+}  // namespace
+
+int32_t TArticulo::Save(qv::db::TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO ARTICULO (articulo_, magnitud_, iva_, ivacompra_, subfamilia_, familia_, "
+      "nombre, ARTALIAS, fechaalta, fechabaja, tarifa1, tarifa1s, tarifa2, tarifa2s, tarifa3, "
+      "tarifa3s, ptp, preciocoste, puntoverde, MARGENFIJO, MARGENT1, MARGENT2, MARGENT3, "
+      "MARGENT1S, MARGENT2S, MARGENT3S, MARGENCOMT1, MARGENCOMT2, MARGENCOMT3, MARGENCOMT1S, "
+      "MARGENCOMT2S, MARGENCOMT3S, factor, factorcompra, descripcion2n, tipo2n, texto, "
+      "ctaconven, ctaconcom, ultproveedor, refproveedor, grupo_, posicion, imagen, proveedor_, "
+      "colorboton, fontname, fontcolor, fontsize, fontstyle, tasa_, portasa, imptasa, "
+      "ctacontasaven, ctacontasacom, textoampliado, peso, portes, fianza, art_asociado_, "
+      "sincronizado, timeupdate, intst_cn8, dto_compra, coste_bruto, DTO_MATERIALREP, litros, "
+      "pordto_maximo, ordart, extrasauto, AFECTA_STOCK, CANJEABLE, puntos_canje, marca_, "
+      "formulastock, artweb)");
+  sql->SQL().Add(
+      "VALUES (:articulo_, :magnitud_, :iva_, :ivacompra_, :subfamilia_, :familia_, :nombre, "
+      ":ARTALIAS, :fechaalta, :fechabaja, :tarifa1, :tarifa1s, :tarifa2, :tarifa2s, :tarifa3, "
+      ":tarifa3s, :ptp, :preciocoste, :puntoverde, :MARGENFIJO, :MARGENT1, :MARGENT2, "
+      ":MARGENT3, :MARGENT1S, :MARGENT2S, :MARGENT3S, :MARGENCOMT1, :MARGENCOMT2, "
+      ":MARGENCOMT3, :MARGENCOMT1S, :MARGENCOMT2S, :MARGENCOMT3S, :factor, :factorcompra, "
+      ":descripcion2n, :tipo2n, :texto, :ctaconven, :ctaconcom, :ultproveedor, :refproveedor, "
+      ":grupo_, :posicion, :imagen, :proveedor_, :colorboton, :fontname, :fontcolor, "
+      ":fontsize, :fontstyle, :tasa_, :portasa, :imptasa, :ctacontasaven, :ctacontasacom, "
+      ":textoampliado, :peso, :portes, :fianza, :art_asociado_, :sincronizado, :timeupdate, "
+      ":intst_cn8, :dto_compra, :coste_bruto, :DTO_MATERIALREP, :litros, :pordto_maximo, "
+      ":ordart, :extrasauto, :AFECTA_STOCK, :CANJEABLE, :puntos_canje, :marca_, :formulastock, "
+      ":artweb)");
+  AsignarValores(*sql, *this);
+  const int32_t filas = Ejecutar(sql);
+
+  GuardarPerfil(sql);
+
+  if (!Almacenes.Empty()) {
+    Activar(sql);
+    for (TAlmacen* almacen : Almacenes) almacen->InsertarArtAlmacen(sql);
+  }
+  if (!CodigosBarras.Empty()) {
+    Activar(sql);
+    for (TCodigoBarras* cb : CodigosBarras) cb->Save(sql);
+  }
+  if (!RefsProveedor.Empty()) {
+    Activar(sql);
+    for (TRefProveedor* ref : RefsProveedor) {
+      ref->SetArticulo(this);
+      ref->Save(sql);
+    }
+  }
+  InsertarGruposExtra(sql);
+  InsertarImpresoras(sql);
+  InsertarMonitores(sql);
+  InsertarPropiedades(sql);
+
+  // The variants are stored once the ARTICULO row exists; a failure reaches
+  // the caller, whose transaction holds the rest of the insert.
+  Nuevo = 0;
+  Desgloses->Insertar(sql);
+
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  Cargados.Todos(true);
+  return filas;
+}
+
+int32_t TArticulo::Update(qv::db::TIBSQL* sql) {
+  qv::db::TIBQuery query(sql->Database(), sql->Transaction());
+  return ModificarCompleto(sql, &query, false);
+}
+
+int32_t TArticulo::ModificarCompleto(qv::db::TIBSQL* sql, qv::db::TIBQuery* query,
+                                     bool conStock) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE ARTICULO SET nombre = :nombre, ARTALIAS = :ARTALIAS, fechaalta = :fechaalta, "
+      "fechabaja = :fechabaja, magnitud_ = :magnitud_, iva_ = :iva_, ivacompra_ = :ivacompra_, "
+      "subfamilia_ = :subfamilia_, familia_ = :familia_, tarifa1 = :tarifa1, "
+      "tarifa1s = :tarifa1s, tarifa2 = :tarifa2, tarifa2s = :tarifa2s, tarifa3 = :tarifa3, "
+      "tarifa3s = :tarifa3s, ptp = :ptp, preciocoste = :preciocoste, puntoverde = :puntoverde, "
+      "factor = :factor, factorcompra = :factorcompra, descripcion2n = :descripcion2n, "
+      "tipo2n = :tipo2n, texto = :texto, ctaconven = :ctaconven, ctaconcom = :ctaconcom, "
+      "ultproveedor = :ultproveedor, refproveedor = :refproveedor, imagen = :imagen, "
+      "proveedor_ = :proveedor_, grupo_ = :grupo_, posicion = :posicion, "
+      "colorboton = :colorboton, fontname = :fontname, fontcolor = :fontcolor, "
+      "fontsize = :fontsize, fontstyle = :fontstyle, textoampliado = :textoampliado, "
+      "peso = :peso, fianza = :fianza, portes = :portes, art_asociado_ = :art_asociado_, "
+      "dto_compra = :dto_compra, coste_bruto = :coste_bruto, sincronizado = :sincronizado, "
+      "timeupdate = :timeupdate, intst_cn8 = :intst_cn8, tasa_ = :tasa_, portasa = :portasa, "
+      "imptasa = :imptasa, ctacontasaven = :ctacontasaven, ctacontasacom = :ctacontasacom, "
+      "DTO_MATERIALREP = :DTO_MATERIALREP, LITROS = :LITROS, PORDTO_MAXIMO = :PORDTO_MAXIMO, "
+      "ordart = :ordart, extrasauto = :extrasauto, AFECTA_STOCK = :AFECTA_STOCK, "
+      "CANJEABLE = :CANJEABLE, puntos_canje = :puntos_canje, MARCA_ = :MARCA_, "
+      "formulastock = :formulastock, artweb = :artweb, MARGENFIJO = :MARGENFIJO, "
+      "MARGENT1 = :MARGENT1, MARGENT2 = :MARGENT2, MARGENT3 = :MARGENT3, "
+      "MARGENT1S = :MARGENT1S, MARGENT2S = :MARGENT2S, MARGENT3S = :MARGENT3S, "
+      "MARGENCOMT1 = :MARGENCOMT1, MARGENCOMT2 = :MARGENCOMT2, MARGENCOMT3 = :MARGENCOMT3, "
+      "MARGENCOMT1S = :MARGENCOMT1S, MARGENCOMT2S = :MARGENCOMT2S, "
+      "MARGENCOMT3S = :MARGENCOMT3S");
+  sql->SQL().Add("WHERE articulo_ = :articulo_");
+  AsignarValores(*sql, *this);
+  const int32_t filas = Ejecutar(sql);
+
+  GuardarPerfil(sql);
+  sql->Close();
+
+  // A satellite table is rewritten only from a list that holds what the
+  // database holds (loaded, assigned or emptied on purpose) or that has
+  // items: an empty list that was never loaded leaves its rows alone.
+  const bool almacenes = !Almacenes.Empty() || Cargados.Almacenes;
+  const bool codigos = !CodigosBarras.Empty() || Cargados.CodigosBarras;
+  const bool refs = !RefsProveedor.Empty() || Cargados.RefsProveedor;
+  const bool grupos = !GruposExtra.Empty() || Cargados.GruposExtra;
+  const bool impresoras = !Impresoras.Empty() || Cargados.Impresoras;
+  const bool monitores = !Monitores.Empty() || Cargados.Monitores;
+  const bool propiedades = !Propiedades->Elementos.Empty() || Cargados.Propiedades;
+
+  if (almacenes) {
+    sql->Close();
+    sql->SQL().Clear();
+    if (Almacenes.Empty()) {
+      sql->SQL().Add("DELETE FROM ARTALMACEN WHERE articulo_ = :articulo_");
+    } else {
+      sql->SQL().Add("DELETE FROM ARTALMACEN WHERE articulo_ = :articulo_ AND almacen_ NOT IN (" +
+                     ListaParametros("A", Almacenes.Count()) + ")");
+      for (int i = 0; i < Almacenes.Count(); ++i) {
+        sql->ParamByName("A" + std::to_string(i)).SetString(Almacenes[i]->Codigo);
+      }
+    }
+    sql->ParamByName("articulo_").SetString(Codigo);
+    Ejecutar(sql);
+    for (TAlmacen* almacen : Almacenes) {
+      if (almacen->ExisteArtAlmacen(query)) {
+        almacen->ModificarArtAlmacen(sql, conStock);
+      } else {
+        almacen->InsertarArtAlmacen(sql);
+      }
+    }
+    sql->Close();
+  }
+
+  if (codigos) {
+    sql->Close();
+    sql->SQL().Clear();
+    if (CodigosBarras.Empty()) {
+      sql->SQL().Add(
+          "DELETE FROM CODIGOBARRAS WHERE articulo_ = :articulo_ AND desglose_=:desglose_");
+    } else {
+      sql->SQL().Add(
+          "DELETE FROM CODIGOBARRAS WHERE articulo_ = :articulo_ AND desglose_=:desglose_ AND "
+          "codigo_ NOT IN (" +
+          ListaParametros("C", CodigosBarras.Count()) + ")");
+      for (int i = 0; i < CodigosBarras.Count(); ++i) {
+        sql->ParamByName("C" + std::to_string(i)).SetString(CodigosBarras[i]->Codigo);
+      }
+    }
+    sql->ParamByName("articulo_").SetString(Codigo);
+    sql->ParamByName("desglose_").SetInteger(0);
+    Ejecutar(sql);
+    for (TCodigoBarras* cb : CodigosBarras) {
+      if (cb->Existe(query)) {
+        cb->Update(sql);
+      } else {
+        cb->Save(sql);
+      }
+    }
+    sql->Close();
+  }
+
+  if (refs) {
+    for (TRefProveedor* ref : RefsProveedor) ref->SetArticulo(this);
+    sql->Close();
+    sql->SQL().Clear();
+    if (RefsProveedor.Empty()) {
+      sql->SQL().Add("DELETE FROM REFSPROVEEDOR WHERE articulo_ = :articulo_");
+    } else {
+      // Each kept pair is matched column by column, so no join of the two
+      // texts can mistake one pair for another.
+      std::string pares;
+      for (int i = 0; i < RefsProveedor.Count(); ++i) {
+        if (i > 0) pares += " OR ";
+        const std::string n = std::to_string(i);
+        pares += "(refarticulo_ = :R" + n + " AND PROVEEDOR_ = :P" + n + ")";
+      }
+      sql->SQL().Add("DELETE FROM REFSPROVEEDOR WHERE articulo_ = :articulo_ AND NOT (" + pares +
+                     ")");
+      for (int i = 0; i < RefsProveedor.Count(); ++i) {
+        const std::string n = std::to_string(i);
+        sql->ParamByName("R" + n).SetString(RefsProveedor[i]->REFARTICULO_);
+        sql->ParamByName("P" + n).SetString(RefsProveedor[i]->PROVEEDOR_);
+      }
+    }
+    sql->ParamByName("articulo_").SetString(Codigo);
+    Ejecutar(sql);
+    for (TRefProveedor* ref : RefsProveedor) {
+      ref->SetArticulo(this);
+      if (!ref->Existe(query)) ref->Save(sql);
+    }
+  }
+
+  if (grupos) {
+    EliminarGruposExtra(sql);
+    InsertarGruposExtra(sql);
+  }
+  if (impresoras) {
+    EliminarImpresoras(sql);
+    InsertarImpresoras(sql);
+  }
+  if (monitores) {
+    EliminarMonitores(sql);
+    InsertarMonitores(sql);
+  }
+  // Property and variant failures reach the caller: committing after a
+  // failed step would keep a half-written article.
+  if (propiedades) {
+    EliminarPropiedades(sql);
+    InsertarPropiedades(sql);
+  }
+  Desgloses->Guardar(sql);
+
+  // The lists written now mirror the database; a list left alone still
+  // does not.
+  Cargados.Almacenes = almacenes;
+  Cargados.CodigosBarras = codigos;
+  Cargados.RefsProveedor = refs;
+  Cargados.GruposExtra = grupos;
+  Cargados.Impresoras = impresoras;
+  Cargados.Monitores = monitores;
+  Cargados.Propiedades = propiedades;
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TArticulo::ModificarPrecios(qv::db::TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE ARTICULO SET tarifa1=:tarifa1, tarifa1s=:tarifa1s, tarifa2=:tarifa2, "
+      "tarifa2s=:tarifa2s, tarifa3=:tarifa3, tarifa3s=:tarifa3s WHERE articulo_=:articulo_");
+  sql->ParamByName("tarifa1").SetDouble(Tarifa1);
+  sql->ParamByName("tarifa1s").SetDouble(Tarifa1s);
+  sql->ParamByName("tarifa2").SetDouble(Tarifa2);
+  sql->ParamByName("tarifa2s").SetDouble(Tarifa2s);
+  sql->ParamByName("tarifa3").SetDouble(Tarifa3);
+  sql->ParamByName("tarifa3s").SetDouble(Tarifa3s);
+  sql->ParamByName("articulo_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TArticulo::GuardarPerfil(qv::db::TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  if (!CodigoPerfil.empty()) {
+    if (!qv::Trim(GrupoTPV).empty()) {
+      sql->SQL().Add(
+          "UPDATE OR INSERT INTO ART_PERFIL (PERFIL_,ARTICULO_,GRUPO_,POSICION) VALUES "
+          "(:PERFIL_,:ARTICULO_,:GRUPO_,:POSICION) MATCHING (PERFIL_,ARTICULO_);");
+      sql->ParamByName("GRUPO_").SetString(GrupoTPV);
+      sql->ParamByName("POSICION").SetInteger(Posicion);
+    } else {
+      sql->SQL().Add("DELETE FROM ART_PERFIL WHERE PERFIL_=:PERFIL_ AND ARTICULO_=:ARTICULO_;");
+    }
+    sql->ParamByName("PERFIL_").SetString(ClavePerfil(CodigoPerfil));
+    sql->ParamByName("ARTICULO_").SetString(Codigo);
+  } else {
+    sql->SQL().Add("UPDATE ARTICULO SET POSICION=:POSICION, GRUPO_=:GRUPO_ WHERE ARTICULO_=:ARTICULO_");
+    sql->ParamByName("POSICION").SetInteger(Posicion);
+    CodigoONulo(sql->ParamByName("GRUPO_"), GrupoTPV);
+    sql->ParamByName("ARTICULO_").SetString(Codigo);
+  }
+  return Ejecutar(sql);
+}
+
 }  // namespace qv::business

@@ -186,10 +186,12 @@ class TArticulo : public TObjetoGestion {
   const std::unique_ptr<TConjuntoPropiedades> Propiedades;
 
   // Which satellite lists hold what the database holds, so that a full
-  // update rewrites only those tables: set by the list's load, by Save, by a
-  // full update and by a copy from a source that had it; a caller that
-  // fills or empties a list on purpose sets it too. A list with items is
-  // always written, flag or not. Limpiar clears them.
+  // update rewrites only those tables: set by the list's load, by Save (all
+  // of them), by a full update (those it wrote) and by a copy for the lists
+  // it copies (barcodes and supplier references keep their own); a caller
+  // that fills or empties a list on purpose sets it too. A list with items
+  // is always written, flag or not; an empty one only when flagged.
+  // Limpiar clears them.
   struct TSatelitesCargados {
     bool Almacenes = false;       // ARTALMACEN
     bool CodigosBarras = false;   // CODIGOBARRAS of the article itself
@@ -226,8 +228,8 @@ class TArticulo : public TObjetoGestion {
   // --- Loads, existence and delete (Articulo.cpp) ---
   // The row by code (or by name when the code is empty and the name is
   // not) with VAT types, unit, extra tax and profile position, then its
-  // properties and variants. Returns the record count; 0 leaves the object
-  // as it was.
+  // properties and variants (a failure of any of them reaches the caller).
+  // Returns the record count; 0 leaves the object as it was.
   int32_t ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados);
   // ConsultaCompleta without the stored-only flag.
   int32_t Consulta(qv::db::TIBQuery* query) override;
@@ -239,11 +241,19 @@ class TArticulo : public TObjetoGestion {
   int32_t Eliminar(qv::db::TIBSQL* sql) override;
 
   // --- Writes (Articulo.cpp) ---
-  // Inserts the ARTICULO row and its satellites.
+  // Inserts the ARTICULO row (a font without style stores NULL for
+  // fontstyle, which loads back as bold), the profile position, then the
+  // warehouses, barcodes, supplier references, extra groups, printers,
+  // monitors, properties and variants. Failures reach the caller. Rows
+  // inserted into ARTICULO; marks every satellite list loaded.
   int32_t Save(qv::db::TIBSQL* sql) override;
   // ModificarCompleto without stock, on a query of the statement's own.
   int32_t Update(qv::db::TIBSQL* sql) override;
-  // Rewrites the ARTICULO row and brings the satellite tables in line.
+  // Rewrites the ARTICULO row and the profile position, and brings in line
+  // with the lists every satellite table whose list has items or is marked
+  // loaded (Cargados); existing warehouse rows keep their stock unless
+  // conStock. Then stores the variants. Failures reach the caller. Rows
+  // updated in ARTICULO.
   virtual int32_t ModificarCompleto(qv::db::TIBSQL* sql, qv::db::TIBQuery* query,
                                     bool conStock);
   // Rewrites the six rates only.

@@ -15,6 +15,7 @@ qv_test(business_catalogue_articles_tests
     tests/ArticuloOpsTest.cpp
     tests/ArticuloPreciosTest.cpp
     tests/ArticuloSatelitesTest.cpp
+    tests/ArticuloSentenciasTest.cpp
     tests/ArticuloTest.cpp
     tests/DesgloseOpsTest.cpp
     tests/DesgloseTest.cpp

@@ -1,8 +1,13 @@
 #include "business/purchases/Proveedor.h"
 
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
 #include "business/catalogue/Pais.h"
 #include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/Vendedor.h"
+#include "business/framework/Sentencia.h"
 #include "business/customers/Contacto.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
@@ -305,5 +310,46 @@ TProveedor& TProveedor::AsignarPosibleProveedor(const TPosibleProveedor& p) {
 }
 
 int32_t TProveedor::LimpiarContactos() { return Contactos.Clear(); }
+
+int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
+  if (REFARTICULO_.empty() || Articulo == nullptr) return 0;
+  const TArticulo& a = *Articulo;
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO REFSPROVEEDOR VALUES (:articulo_, :proveedor_, :refarticulo_, :magnitud_, "
+      ":iva_, :subfamilia_, :familia_, :proveedorhabitual_)");
+  sql->ParamByName("articulo_").SetString(a.Codigo);
+  sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
+  sql->ParamByName("refarticulo_").SetString(REFARTICULO_);
+  CodigoONulo(sql->ParamByName("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : "");
+  auto& iva = sql->ParamByName("iva_");
+  if (a.Iva != nullptr && a.Iva->Codigo > 0) {
+    iva.SetInteger(a.Iva->Codigo);
+  } else {
+    iva.SetNull();
+  }
+  const TSubFamilia* sf = a.SubFamilia;
+  CodigoONulo(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : "");
+  CodigoONulo(sql->ParamByName("familia_"),
+              sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : "");
+  CodigoONulo(sql->ParamByName("proveedorhabitual_"),
+              a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
+  return Ejecutar(sql);
+}
+
+bool TRefProveedor::Existe(qv::db::TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT * FROM REFSPROVEEDOR WHERE (articulo_ = :articulo_ AND proveedor_ = :proveedor_ AND "
+      "refarticulo_= :refarticulo_);");
+  query->ParamByName("articulo_").SetString(Articulo != nullptr ? Articulo->Codigo : ARTICULO_);
+  query->ParamByName("proveedor_").SetString(PROVEEDOR_);
+  query->ParamByName("refarticulo_").SetString(REFARTICULO_);
+  const bool existe = Abrir(query) > 0;
+  query->Close();
+  return existe;
+}
 
 }  // namespace qv::business

@@ -168,6 +168,17 @@ class TRefProveedor {
   TArticulo* Articulo = nullptr;  // not owned
 
   void SetArticulo(TArticulo* v) { Articulo = v; }
+
+  // Inserts the row when the reference text is not empty and an article is
+  // attached: the article's code, this supplier code and reference, then
+  // the article's unit, sales VAT type, subfamily, the subfamily's family
+  // and usual supplier (each NULL when empty, the VAT type when not above
+  // 0). Otherwise writes nothing and returns 0. Rows affected.
+  int32_t Save(qv::db::TIBSQL* sql);
+  // True when the row of the article (its code; ARTICULO_ without one),
+  // this supplier code and this reference exists. Database errors reach the
+  // caller.
+  bool Existe(qv::db::TIBQuery* query);
 };
 
 }  // namespace qv::business
