@@ -139,20 +139,6 @@ void TBono::GuardarArticulo(TIBSQL* sql, bool actualizar) {
   }
 }
 
-void TBono::InsertarComponentes(TIBSQL* sql) {
-  for (int32_t i = 0; i < NumComponentes(); ++i) {
-    const TArticulo* c = GetComponente(i);
-    sql->Close();
-    sql->SQL().Clear();
-    sql->SQL().Add(
-        "INSERT INTO ARTBONO (bono_, articulo_, factor) VALUES (:bono_, :articulo_, :factor)");
-    sql->ParamByName("bono_").SetString(Codigo);
-    sql->ParamByName("articulo_").SetString(c->Codigo);
-    sql->ParamByName("factor").SetDouble(c->Factor);
-    Ejecutar(sql);
-  }
-}
-
 int32_t TBono::Save(TIBSQL* sql) {
   GuardarArticulo(sql, false);
 
@@ -166,7 +152,7 @@ int32_t TBono::Save(TIBSQL* sql) {
   sql->ParamByName("diascaducidad").SetInteger(DiasCaducidad);
   const int32_t filas = Ejecutar(sql);
 
-  InsertarComponentes(sql);
+  InsertarComponentes(sql, "ARTBONO", "bono_");
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -185,12 +171,9 @@ int32_t TBono::Update(TIBSQL* sql) {
   sql->ParamByName("bono_").SetString(Codigo);
   const int32_t filas = Ejecutar(sql);
 
-  sql->SQL().Clear();
-  sql->SQL().Add("DELETE FROM ARTBONO WHERE bono_ = :bono_");
-  sql->ParamByName("bono_").SetString(Codigo);
-  Ejecutar(sql);
+  EliminarComponentes(sql, "ARTBONO", "bono_");
 
-  InsertarComponentes(sql);
+  InsertarComponentes(sql, "ARTBONO", "bono_");
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
@@ -198,16 +181,7 @@ int32_t TBono::Update(TIBSQL* sql) {
 }
 
 int32_t TBono::Consulta(TIBQuery* query) {
-  query->Close();
-  query->SQL().Clear();
-  LimpiarComponentes();
-  if (TArticulo* a = GetArticulo()) {
-    a->Consulta(query);
-    a->CargarAlmacenes(query);
-  }
-
-  query->Close();
-  query->SQL().Clear();
+  ConsultarArticulo(query);
   query->SQL().Add(std::string("SELECT B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.DIASCADUCIDAD, "
                                "AB.ARTICULO_ AS ABARTICULO_, AB.FACTOR AS ABFACTOR, ") +
                    ColumnasArticulo());
@@ -235,16 +209,7 @@ int32_t TBono::Consulta(TIBQuery* query) {
 
 int32_t TBono::ConsultaCliBono(TIBQuery* query, int32_t idCliBono) {
   const int32_t numero = idCliBono == 0 ? IdCliBono : idCliBono;
-  query->Close();
-  query->SQL().Clear();
-  LimpiarComponentes();
-  if (TArticulo* a = GetArticulo()) {
-    a->Consulta(query);
-    a->CargarAlmacenes(query);
-  }
-
-  query->Close();
-  query->SQL().Clear();
+  ConsultarArticulo(query);
   query->SQL().Add(
       std::string("SELECT B.IDCLIBONO_, B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, "
                   "B.FECHACADUCIDAD, B.CONSUMIDO, B.FECHA, CASE WHEN B.TICKET_ IS NOT NULL THEN "

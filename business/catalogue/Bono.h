@@ -131,8 +131,6 @@ class TBono : public TPack {
   // no row of its code, or (when `actualizar`) fully updates it otherwise,
   // on a query of the statement's own connection and transaction.
   void GuardarArticulo(TIBSQL* sql, bool actualizar);
-  // One ARTBONO row per component, in list order.
-  void InsertarComponentes(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -136,21 +136,6 @@ void TCombinado::EnlazarCabecera(TIBSQL* sql) {
   }
 }
 
-void TCombinado::InsertarComponentes(TIBSQL* sql) {
-  for (int32_t i = 0; i < NumComponentes(); ++i) {
-    const TArticulo* c = GetComponente(i);
-    sql->Close();
-    sql->SQL().Clear();
-    sql->SQL().Add(
-        "INSERT INTO ARTCOMBINADO (combinado_, articulo_, factor) VALUES (:combinado_, "
-        ":articulo_, :factor)");
-    sql->ParamByName("combinado_").SetString(Codigo);
-    sql->ParamByName("articulo_").SetString(c->Codigo);
-    sql->ParamByName("factor").SetDouble(c->Factor);
-    Ejecutar(sql);
-  }
-}
-
 int32_t TCombinado::Save(TIBSQL* sql) {
   GuardarArticulo(sql, true);
 
@@ -162,7 +147,7 @@ int32_t TCombinado::Save(TIBSQL* sql) {
   EnlazarCabecera(sql);
   const int32_t filas = Ejecutar(sql);
 
-  InsertarComponentes(sql);
+  InsertarComponentes(sql, "ARTCOMBINADO", "combinado_");
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -180,12 +165,9 @@ int32_t TCombinado::Update(TIBSQL* sql) {
   EnlazarCabecera(sql);
   const int32_t filas = Ejecutar(sql);
 
-  sql->SQL().Clear();
-  sql->SQL().Add("DELETE FROM ARTCOMBINADO WHERE combinado_ = :combinado_");
-  sql->ParamByName("combinado_").SetString(Codigo);
-  Ejecutar(sql);
+  EliminarComponentes(sql, "ARTCOMBINADO", "combinado_");
 
-  InsertarComponentes(sql);
+  InsertarComponentes(sql, "ARTCOMBINADO", "combinado_");
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 1;
@@ -193,16 +175,7 @@ int32_t TCombinado::Update(TIBSQL* sql) {
 }
 
 int32_t TCombinado::Consulta(TIBQuery* query) {
-  query->Close();
-  query->SQL().Clear();
-  LimpiarComponentes();
-  if (TArticulo* a = GetArticulo()) {
-    a->Consulta(query);
-    a->CargarAlmacenes(query);
-  }
-
-  query->Close();
-  query->SQL().Clear();
+  ConsultarArticulo(query);
   query->SQL().Add(
       std::string("SELECT C.ARTICULO_ AS CODARTBASE, C.COMBINADO_ AS CCOMBINADO_, C.NOMBRE AS "
                   "CNOMBRE, c.propiedad_, C.valor_prop, AC.ARTICULO_ AS ACARTICULO_, "

@@ -85,8 +85,6 @@ class TCombinado : public TKit {
   void GuardarArticulo(TIBSQL* sql, bool nuevo);
   // Binds the COMBINADO values with their NULL rules.
   void EnlazarCabecera(TIBSQL* sql);
-  // One ARTCOMBINADO row per component, in list order.
-  void InsertarComponentes(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -1,6 +1,7 @@
 #include "business/catalogue/Kit.h"
 
 #include "business/catalogue/Articulo.h"
+#include "business/framework/Sentencia.h"
 
 namespace qv::business {
 
@@ -78,6 +79,41 @@ void TKit::LiberarSubobjetosArticulo() { ArticuloKit.reset(); }
 std::string TKit::CodigoArticulo() const {
   const TArticulo* a = GetArticulo();
   return a != nullptr ? a->Codigo : std::string();
+}
+
+void TKit::ConsultarArticulo(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  LimpiarComponentes();
+  if (TArticulo* a = GetArticulo()) {
+    a->Consulta(query);
+    a->CargarAlmacenes(query);
+  }
+  query->Close();
+  query->SQL().Clear();
+}
+
+void TKit::InsertarComponentes(TIBSQL* sql, const char* tabla, const char* clave) {
+  const std::string texto = std::string("INSERT INTO ") + tabla + " (" + clave +
+                            ", articulo_, factor) VALUES (:" + clave + ", :articulo_, :factor)";
+  for (int32_t i = 0; i < NumComponentes(); ++i) {
+    const TArticulo* c = GetComponente(i);
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add(texto);
+    sql->ParamByName(clave).SetString(Codigo);
+    sql->ParamByName("articulo_").SetString(c->Codigo);
+    sql->ParamByName("factor").SetDouble(c->Factor);
+    Ejecutar(sql);
+  }
+}
+
+void TKit::EliminarComponentes(TIBSQL* sql, const char* tabla, const char* clave) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(std::string("DELETE FROM ") + tabla + " WHERE " + clave + " = :" + clave);
+  sql->ParamByName(clave).SetString(Codigo);
+  Ejecutar(sql);
 }
 
 const char* TKit::ColumnasArticulo() {

@@ -89,6 +89,16 @@ class TKit : public TObjetoGestion {
  protected:
   // The kit article's code; empty once the article is freed.
   std::string CodigoArticulo() const;
+  // The first steps of a kit's full load: the components emptied, then the
+  // kit's article loaded by its code with its warehouses, on the query
+  // (left closed and empty for the kit's own select).
+  void ConsultarArticulo(TIBQuery* query);
+  // The kit's component rows in `tabla` (columns `clave`, articulo_,
+  // factor; `clave` holds the kit's code): one row per component in list
+  // order, or every row of the kit deleted. Both names are the kit class's
+  // own table and key, never outside input.
+  void InsertarComponentes(TIBSQL* sql, const char* tabla, const char* clave);
+  void EliminarComponentes(TIBSQL* sql, const char* tabla, const char* clave);
   // The kit's article with its five sub-objects.
   std::unique_ptr<TArticuloPropio> ArticuloKit;
   // The components, each with its own five sub-objects.
