@@ -190,21 +190,7 @@ int32_t TBono::Consulta(TIBQuery* query) {
       "A.ARTICULO_=AB.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
   query->SQL().Add("WHERE B.BONO_ = :bono_");
   query->ParamByName("bono_").SetString(Codigo);
-  const int32_t n = Abrir(query);
-  if (n > 0) {
-    query->First();
-    LeerCampos(query);
-    while (!query->Eof()) {
-      if (!query->FieldByName("ABARTICULO_").IsNull()) {
-        TArticulo* c = NuevoComponente();
-        c->LeerCampos(query);
-        c->SetFactor(query->FieldByName("ABFACTOR").AsFloat());
-      }
-      query->Next();
-    }
-  }
-  query->Close();
-  return n;
+  return AbrirConComponentes(query, "ABARTICULO_", "ABFACTOR");
 }
 
 int32_t TBono::ConsultaCliBono(TIBQuery* query, int32_t idCliBono) {

@@ -189,21 +189,7 @@ int32_t TCombinado::Consulta(TIBQuery* query) {
       "A.IVA_=I.IVA_");
   query->SQL().Add("WHERE C.COMBINADO_ = :combinado_");
   query->ParamByName("combinado_").SetString(Codigo);
-  const int32_t n = Abrir(query);
-  if (n > 0) {
-    query->First();
-    LeerCampos(query);
-    while (!query->Eof()) {
-      if (!query->FieldByName("ACARTICULO_").IsNull()) {
-        TArticulo* c = NuevoComponente();
-        c->LeerCampos(query);
-        c->SetFactor(query->FieldByName("ACFACTOR").AsFloat());
-      }
-      query->Next();
-    }
-  }
-  query->Close();
-  return n;
+  return AbrirConComponentes(query, "ACARTICULO_", "ACFACTOR");
 }
 
 void TCombinado::CargarComponentes(TIBQuery* query) {

@@ -108,6 +108,24 @@ void TKit::InsertarComponentes(TIBSQL* sql, const char* tabla, const char* clave
   }
 }
 
+int32_t TKit::AbrirConComponentes(TIBQuery* query, const char* articulo, const char* factor) {
+  const int32_t n = Abrir(query);
+  if (n > 0) {
+    query->First();
+    LeerCampos(query);
+    while (!query->Eof()) {
+      if (!query->FieldByName(articulo).IsNull()) {
+        TArticulo* c = NuevoComponente();
+        c->LeerCampos(query);
+        c->SetFactor(query->FieldByName(factor).AsFloat());
+      }
+      query->Next();
+    }
+  }
+  query->Close();
+  return n;
+}
+
 void TKit::EliminarComponentes(TIBSQL* sql, const char* tabla, const char* clave) {
   sql->Close();
   sql->SQL().Clear();

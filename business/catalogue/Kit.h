@@ -99,6 +99,12 @@ class TKit : public TObjetoGestion {
   // own table and key, never outside input.
   void InsertarComponentes(TIBSQL* sql, const char* tabla, const char* clave);
   void EliminarComponentes(TIBSQL* sql, const char* tabla, const char* clave);
+  // Opens the kit's full select (header columns with one row per component,
+  // the component's article columns and its factor under the aliases
+  // given); on a row, reads the header from the first and a component from
+  // every row whose `articulo` column is not NULL. Returns the record
+  // count; the query is left closed.
+  int32_t AbrirConComponentes(TIBQuery* query, const char* articulo, const char* factor);
   // The kit's article with its five sub-objects.
   std::unique_ptr<TArticuloPropio> ArticuloKit;
   // The components, each with its own five sub-objects.
