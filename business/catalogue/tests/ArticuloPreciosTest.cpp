@@ -135,11 +135,13 @@ TEST_F(PrecioTarifaTest, FixedRatesNeverTouchTheStatement) {
 }
 
 TEST_F(PrecioTarifaTest, ThePriceListIsNotNeededForFixedRatesButItsFailuresReachTheCaller) {
-  db.Exec("DROP TABLE TARIFARTLIN");
-  db.Tr().Commit();
-  auto sql = db.NewSQL();
-  EXPECT_EQ(articulo.GetPrecioTarifa(sql.get(), "1", nullptr, true, 0), 121);
-  EXPECT_THROW(articulo.GetPrecioTarifa(sql.get(), "L1", nullptr, false, 0), qv::Exception);
+  // A statement on a connection that is not open fails as soon as it runs.
+  qv::db::TIBDatabase cerrada;
+  qv::db::TIBTransaction tr;
+  tr.SetDefaultDatabase(&cerrada);
+  qv::db::TIBSQL sql(&cerrada, &tr);
+  EXPECT_EQ(articulo.GetPrecioTarifa(&sql, "1", nullptr, true, 0), 121);
+  EXPECT_THROW(articulo.GetPrecioTarifa(&sql, "L1", nullptr, false, 0), qv::Exception);
 }
 
 // ---- Offers ----
