@@ -54,8 +54,7 @@ int32_t TRuta::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM RUTA");
   query->SQL().Add("WHERE ruta_=:ruta_");
   query->ParamByName("ruta_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     LeerCampos(query);
@@ -301,8 +300,7 @@ int32_t TAutomovil::Consulta(TIBQuery* query) {
   query->SQL().Add("SELECT * FROM AUTOMOVIL");
   query->SQL().Add("WHERE MATRICULA_ = :MATRICULA_");
   query->ParamByName("MATRICULA_").SetString(Matricula);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   int32_t filas = 0;
   if (query->RecordCount() > 0) {
     query->First();

@@ -237,8 +237,7 @@ void TBono::CargarComponentes(TIBQuery* query) {
       "ARTICULO A ON AB.ARTICULO_=A.ARTICULO_ WHERE B.BONO_ = :bono_ ORDER BY AB.bono_, "
       "AB.articulo_");
   query->ParamByName("bono_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   query->First();
   while (!query->IsEmpty() && !query->Eof()) {
     TArticulo* c = NuevoComponente();

@@ -5,6 +5,7 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -83,9 +84,7 @@ int32_t TCodigoBarras::Save(qv::db::TIBSQL* sql) {
       "INSERT INTO CODIGOBARRAS VALUES (:codigo_, :tipo, :articulo_, :subfamilia_, :familia_, "
       ":iva_, :magnitud_, :desglose_)");
   AsignarValores(*sql, *this);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   return filas;
 }
 
@@ -97,9 +96,7 @@ int32_t TCodigoBarras::Update(qv::db::TIBSQL* sql) {
       "familia_ = :familia_, tipo = :tipo, desglose_ = :desglose_ WHERE articulo_ = :articulo_ "
       "AND codigo_ = :codigo_");
   AsignarValores(*sql, *this);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   return filas;
 }
 
@@ -112,8 +109,7 @@ bool TCodigoBarras::Existe(qv::db::TIBQuery* query) {
   query->ParamByName("codigo_").SetString(Codigo);
   query->ParamByName("articulo_").SetString(CodigoArticulo(ArticuloPropietario()));
   query->ParamByName("desglose_").SetInteger(NumeroDesglose(Desglose));
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool existe = query->RecordCount() > 0;
   query->Close();
   return existe;
@@ -126,8 +122,7 @@ bool TCodigoBarras::BuscarArticulo(qv::db::TIBQuery* query, const std::string& c
   query->SQL().Clear();
   query->SQL().Add("SELECT articulo_, desglose_ FROM CODIGOBARRAS WHERE codigo_ = :codigo");
   query->ParamByName("codigo").SetString(codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const int filas = query->RecordCount();
   if (filas == 1) {
     query->First();

@@ -73,22 +73,14 @@ bool TCombinado::Existe(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_");
   query->ParamByName("combinado_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool encontrado = query->RecordCount() > 0;
   query->Close();
   return encontrado;
 }
 
 int32_t TCombinado::Eliminar(TIBSQL* sql) {
-  sql->Close();
-  sql->SQL().Clear();
-  sql->SQL().Add("DELETE FROM ARTCOMBINADO WHERE combinado_ = :combinado_");
-  sql->ParamByName("combinado_").SetString(Codigo);
-  if (!sql->Prepared()) sql->Prepare();
-  sql->ExecQuery();
-  sql->Close();
-
+  EliminarComponentes(sql, "ARTCOMBINADO", "combinado_");
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM COMBINADO WHERE combinado_ = :combinado_");
   sql->ParamByName("combinado_").SetString(Codigo);
@@ -202,8 +194,7 @@ void TCombinado::CargarComponentes(TIBQuery* query) {
       "AC.ARTICULO_=A.ARTICULO_ WHERE AC.COMBINADO_ = :combinado_ ORDER BY AC.combinado_, "
       "AC.articulo_");
   query->ParamByName("combinado_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     if (TArticulo* a = GetArticulo()) a->SetCodigo(query->FieldByName("CODARTBASE").AsString());

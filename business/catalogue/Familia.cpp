@@ -183,8 +183,7 @@ void TSubFamilia::CargarPropiedades(TIBQuery* query) {
   query->SQL().Add("WHERE SP.SUBFAMILIA_ = :SUBFAMILIA_");
   query->SQL().Add("ORDER BY SP.PROPIEDAD_ ASC");
   query->ParamByName("SUBFAMILIA_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     while (!query->Eof()) {

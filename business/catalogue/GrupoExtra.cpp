@@ -168,9 +168,7 @@ int32_t TGrupoExtraArticulo::Save(TIBSQL* sql) {
   sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
   EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
   EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   GuardarExtras(sql);
   Actualizado = 0;
   Nuevo = 0;
@@ -186,8 +184,7 @@ int32_t TGrupoExtraArticulo::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM GRUPOEXTRA G");
   query->SQL().Add("WHERE G.GRUPOEXTRA_ = :GRUPOEXTRA_");
   query->ParamByName("GRUPOEXTRA_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   int32_t resultado = 0;
   if (query->RecordCount() > 0) {
     query->First();
@@ -206,9 +203,7 @@ int32_t TGrupoExtraArticulo::Eliminar(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM GRUPOEXTRA WHERE GRUPOEXTRA_ = :GRUPOEXTRA_");
   sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -225,9 +220,7 @@ int32_t TGrupoExtraArticulo::Update(TIBSQL* sql) {
   sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
   EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
   EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   EliminarExtras(sql);
   GuardarExtras(sql);
   Actualizado = 1;
@@ -269,9 +262,7 @@ int32_t TGrupoExtraArticulo::EliminarExtras(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("DELETE FROM EXTRAART WHERE GRUPOEXTRA_ = :GRUPOEXTRA_");
   sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
   Modificado = 0;
   Actualizado = 0;
@@ -295,8 +286,7 @@ int32_t TGrupoExtraArticulo::CargarExtras(TIBQuery* query) {
   query->SQL().Add("WHERE E.GRUPOEXTRA_ = :GRUPOEXTRA_");
   query->SQL().Add("ORDER BY E.ORDENEXTRA ASC");
   query->ParamByName("GRUPOEXTRA_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   query->First();
   while (!query->Eof()) {
     auto* e = new TExtraArticulo();

@@ -108,8 +108,7 @@ Variant TIva::NuevoCodigo(TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add("SELECT iva_ FROM iva WHERE iva_>0 ORDER BY iva_ ASC;");
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   int32_t n = 1;
   while (n < kUltimo) {
     const int32_t codigo = query->IsEmpty() ? 0 : query->FieldByName("iva_").AsInteger();
@@ -146,8 +145,7 @@ int32_t TIva::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM iva WHERE iva_ = :iva_");
   query->ParamByName("iva_").SetInteger(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     LeerCampos(query);
@@ -304,8 +302,7 @@ int32_t TTasa::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM TASAS T WHERE T.TASA_=:TASA_");
   query->ParamByName("TASA_").SetInteger(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     LeerCampos(query);

@@ -4,6 +4,7 @@
 #include "business/catalogue/Desglose.h"
 #include "business/commercial/TarifaVenta.h"
 #include "business/commercial/Vendedor.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -96,9 +97,7 @@ int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
   } else {
     sql->ParamByName("IVA_").SetNull();
   }
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;
   Modificado = 0;
@@ -197,9 +196,7 @@ int32_t TLineaTablaComision::Save(TIBSQL* sql) {
   TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
   TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
   sql->ParamByName("COMISION").SetDouble(Comision);
-  sql->ExecQuery();
-  const int32_t filas = sql->RowsAffected();
-  sql->Close();
+  const int32_t filas = Ejecutar(sql);
   return filas;
 }
 

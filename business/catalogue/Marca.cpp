@@ -166,8 +166,7 @@ int32_t TMagnitud::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM magnitud WHERE magnitud_ = :magnitud_");
   query->ParamByName("magnitud_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     LeerCampos(query);

@@ -1,5 +1,7 @@
 #include "business/catalogue/Pais.h"
 
+#include "business/framework/Sentencia.h"
+
 namespace qv::business {
 
 // ---- TPais ----
@@ -59,8 +61,7 @@ int32_t TPais::Consulta(TIBQuery* query) {
   query->SQL().Add("WHERE P.PAIS_=:PAIS_");
   query->SQL().Add("ORDER BY P.PAIS ASC, R.PROVINCIA_ ASC;");
   query->ParamByName("PAIS_").SetInteger(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() <= 0) {
     Codigo = 724;
     Nombre = "España";
@@ -129,8 +130,7 @@ int32_t TProvincia::Consulta(TIBQuery* query) {
   query->SQL().Add("ORDER BY PR.PROVINCIA_ ASC");
   query->ParamByName("PROVINCIA_").SetInteger(Codigo);
   query->ParamByName("PAIS_").SetInteger(Pais->Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() < 1) {
     Codigo = 0;
     Nombre.clear();

@@ -159,8 +159,7 @@ Variant TPosibleCliente::NuevoCodigo(TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add("SELECT posiblecliente_ FROM posiblecliente ORDER BY posiblecliente_ ASC;");
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   int32_t n = 1;
   if (!query->IsEmpty()) {
     query->First();
@@ -195,8 +194,7 @@ bool TPosibleCliente::Existe(TIBQuery* query) {
   query->SQL().Add(
       "SELECT POSIBLECLIENTE_ FROM POSIBLECLIENTE WHERE posiblecliente_ = :posiblecliente_");
   query->ParamByName("posiblecliente_").SetString(std::to_string(Codigo));
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool existe = query->RecordCount() > 0;
   query->Close();
   return existe;
@@ -207,8 +205,7 @@ int32_t TPosibleCliente::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM POSIBLECLIENTE WHERE posiblecliente_ = :posiblecliente_");
   query->ParamByName("posiblecliente_").SetString(std::to_string(Codigo));
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     Cliente->Limpiar();
@@ -409,8 +406,7 @@ bool TPosibleProveedor::Existe(TIBQuery* query) {
       "SELECT POSIBLEPROVEEDOR_ FROM POSIBLEPROVEEDOR WHERE POSIBLEPROVEEDOR_ = "
       ":POSIBLEPROVEEDOR_");
   query->ParamByName("POSIBLEPROVEEDOR_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool existe = query->RecordCount() > 0;
   query->Close();
   return existe;
@@ -421,8 +417,7 @@ int32_t TPosibleProveedor::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM POSIBLEPROVEEDOR WHERE posibleproveedor_ = :posibleproveedor_");
   query->ParamByName("posibleproveedor_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   if (query->RecordCount() > 0) {
     query->First();
     Proveedor->Limpiar();

@@ -78,8 +78,7 @@ bool TValorPropiedad::Existe(TIBQuery* query) {
       "SELECT propiedad_,valor FROM VALOR_PROP WHERE propiedad_=:propiedad_ AND valor=:valor_");
   query->ParamByName("propiedad_").SetString(Propiedad->Codigo);
   query->ParamByName("valor_").SetString(Valor);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool encontrado = query->RecordCount() > 0;
   query->Close();
   return encontrado;
@@ -180,8 +179,7 @@ bool TPropiedad::Existe(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM PROPIEDAD WHERE propiedad_ = :propiedad_");
   query->ParamByName("propiedad_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   const bool encontrado = query->RecordCount() > 0;
   if (encontrado) {
     query->First();
@@ -275,8 +273,7 @@ int32_t TPropiedad::ConsultaPropiedad(TIBQuery* query, const std::string& articu
   query->SQL().Add("FROM PROPIEDAD");
   query->SQL().Add("WHERE PROPIEDAD_ = :PROPIEDAD_");
   query->ParamByName("PROPIEDAD_").SetString(Codigo);
-  if (!query->Prepared()) query->Prepare();
-  query->Open();
+  Abrir(query);
   int32_t n = 0;
   if (query->RecordCount() > 0) {
     query->First();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "business/framework/ObjetoGestion.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -71,8 +72,7 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
     query->Close();
     query->SQL().Clear();
     query->SQL().Add("SELECT " + K + " FROM " + T + " WHERE " + K + " >= 1 ORDER BY 1 ASC;");
-    if (!query->Prepared()) query->Prepare();
-    query->Open();
+    Abrir(query);
     int32_t n = 1;
     while (n < INT32_MAX) {
       const int32_t codigo = query->IsEmpty() ? 0 : query->FieldByName(K).AsInteger();
@@ -114,8 +114,7 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
       query->ParamByName("CODPREFIX").SetString(prefijo);
       query->ParamByName("START").SetInteger(static_cast<int32_t>(prefijo.size() + 1));
       query->ParamByName("COUNT").SetInteger(static_cast<int32_t>(w));
-      if (!query->Prepared()) query->Prepare();
-      query->Open();
+      Abrir(query);
       long long k = 1;
       std::string candidato = prefijo + ConCeros(k, w);
       if (!query->IsEmpty()) {
@@ -171,8 +170,7 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
       query->ParamByName("LENCOD").SetInteger(LongitudCodigo);
       query->ParamByName("CODIGO").SetDouble(static_cast<double>(valorF));
     }
-    if (!query->Prepared()) query->Prepare();
-    query->Open();
+    Abrir(query);
     long long k = 1;
     std::string candidato = ConCeros(valorF + k, f.size());
     if (!query->IsEmpty()) {

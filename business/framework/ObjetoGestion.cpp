@@ -1,5 +1,6 @@
 #include "business/framework/ObjetoGestion.h"
 
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/ErrorReport.h"
 
 namespace qv::business {
@@ -101,8 +102,7 @@ int32_t TObjetoGestion::Consulta(TIBQuery* query) {
     query->SQL().Clear();
     query->SQL().Add("SELECT * FROM " + Tabla + " WHERE " + CamposClave + " = :CLAVE");
     query->ParamByName("CLAVE").SetString(ClaveTexto());
-    if (!query->Prepared()) query->Prepare();
-    query->Open();
+    Abrir(query);
     if (query->RecordCount() > 0) {
       query->First();
       LeerCampos(query);
@@ -126,10 +126,7 @@ int32_t TObjetoGestion::Eliminar(TIBSQL* sql) {
     sql->SQL().Clear();
     sql->SQL().Add("DELETE FROM " + Tabla + " WHERE " + CamposClave + " = :CLAVE");
     sql->ParamByName("CLAVE").SetString(ClaveTexto());
-    if (!sql->Prepared()) sql->Prepare();
-    sql->ExecQuery();
-    resultado = sql->RowsAffected();
-    sql->Close();
+    resultado = Ejecutar(sql);
   } catch (const qv::Exception& e) {
     CerrarSinErrores(sql);
     InformarError("Eliminar - " + NombreObjeto + "\n\n" + e.Message());
