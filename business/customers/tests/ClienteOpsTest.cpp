@@ -21,6 +21,7 @@
 #include "business/customers/Contacto.h"
 #include "business/customers/DireccionEnvio.h"
 #include "business/customers/GrupoCliente.h"
+#include "business/customers/tests/CustomersTestDb.h"
 #include "business/framework/Seguimiento.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/CuentaBancaria.h"
@@ -33,28 +34,8 @@
 namespace qv::business::testing {
 namespace {
 
-class ClienteOpsTest : public ::testing::Test {
+class ClienteOpsTest : public ClientesDbTest {
  protected:
-  // A fresh query over the test database standing on the first row.
-  qv::db::TIBQuery& Leer(const std::string& texto) {
-    lecturas_.push_back(db.NewQuery());
-    auto& q = *lecturas_.back();
-    q.SQL().Add(texto);
-    q.Open();
-    q.First();
-    return q;
-  }
-
-  void Geografia() {
-    db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (724, 'ESP', 'ES', 'España')");
-    db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (250, 'FRA', 'FR', 'Francia')");
-    db.Exec("INSERT INTO AUTONOMIA (AUTONOMIA_, AUTONOMIA, PAIS_) VALUES (7, 'Castilla-La Mancha', 724)");
-    db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PAIS_, PROVINCIA, AUTONOMIA_, NUT_III) "
-            "VALUES (45, 724, 'Toledo', 7, 'ES425')");
-    db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PAIS_, PROVINCIA, AUTONOMIA_, NUT_III) "
-            "VALUES (16, 724, 'Cuenca', 7, 'ES423')");
-  }
-
   // A customer as a caller builds a new one: cleared, then filled.
   static void Nuevo(TCliente& c, int32_t codigo, const std::string& nombre) {
     c.Limpiar();
@@ -66,15 +47,6 @@ class ClienteOpsTest : public ::testing::Test {
     db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (" + std::to_string(codigo) + ", '" +
             nombre + "')");
   }
-
-  qv::testing::ErpTestDb db;
-  std::unique_ptr<qv::db::TIBQuery> query = db.NewQuery();
-  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
-  std::shared_ptr<qv::RecordingErrorSink> errores = std::make_shared<qv::RecordingErrorSink>();
-  qv::ScopedErrorSink guard{errores};
-
- private:
-  std::vector<std::unique_ptr<qv::db::TIBQuery>> lecturas_;
 };
 
 // ---- Consulta and Eliminar ----

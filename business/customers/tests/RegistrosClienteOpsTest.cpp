@@ -17,6 +17,7 @@
 #include "business/customers/DetalleTjtaFidelizacion.h"
 #include "business/customers/DireccionEnvio.h"
 #include "business/customers/GrupoCliente.h"
+#include "business/customers/tests/CustomersTestDb.h"
 #include "business/framework/Sentencia.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
@@ -26,39 +27,15 @@
 namespace qv::business::testing {
 namespace {
 
-class RegistrosOpsTest : public ::testing::Test {
+class RegistrosOpsTest : public ClientesDbTest {
  protected:
-  // A fresh query over the test database standing on the first row.
-  qv::db::TIBQuery& Leer(const std::string& texto) {
-    lecturas_.push_back(db.NewQuery());
-    auto& q = *lecturas_.back();
-    q.SQL().Add(texto);
-    q.Open();
-    q.First();
-    return q;
-  }
-
+  // The common places, and Occitanie with Haute-Garonne (31) in France.
   void Geografia() {
-    db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (724, 'ESP', 'ES', 'España')");
-    db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (250, 'FRA', 'FR', 'Francia')");
-    db.Exec("INSERT INTO AUTONOMIA (AUTONOMIA_, AUTONOMIA, PAIS_) VALUES (7, 'Castilla-La Mancha', 724)");
+    ClientesDbTest::Geografia();
     db.Exec("INSERT INTO AUTONOMIA (AUTONOMIA_, AUTONOMIA, PAIS_) VALUES (90, 'Occitanie', 250)");
-    db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PAIS_, PROVINCIA, AUTONOMIA_, NUT_III) "
-            "VALUES (45, 724, 'Toledo', 7, 'ES425')");
-    db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PAIS_, PROVINCIA, AUTONOMIA_, NUT_III) "
-            "VALUES (16, 724, 'Cuenca', 7, 'ES423')");
     db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PAIS_, PROVINCIA, AUTONOMIA_, NUT_III) "
             "VALUES (31, 250, 'Haute-Garonne', 90, 'FRJ23')");
   }
-
-  qv::testing::ErpTestDb db;
-  std::unique_ptr<qv::db::TIBQuery> query = db.NewQuery();
-  std::unique_ptr<qv::db::TIBSQL> sql = db.NewSQL();
-  std::shared_ptr<qv::RecordingErrorSink> errores = std::make_shared<qv::RecordingErrorSink>();
-  qv::ScopedErrorSink guard{errores};
-
- private:
-  std::vector<std::unique_ptr<qv::db::TIBQuery>> lecturas_;
 };
 
 // ---- customer groups ----
