@@ -2,12 +2,57 @@
 
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
-#include "business/purchases/Proveedor.h"
 #include "business/framework/Sentencia.h"
+#include "business/purchases/Proveedor.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
+
+namespace {
+
+// The identity, address and contact fields, salesperson, entry date,
+// province and country that both kinds of lead carry.
+template <typename T>
+void CopiarDatosComunes(T& d, const T& o) {
+  d.Nombre = o.Nombre;
+  d.Nif = o.Nif;
+  d.Direccion = o.Direccion;
+  d.Poblacion = o.Poblacion;
+  d.NomProvincia = o.NomProvincia;
+  d.CPostal = o.CPostal;
+  d.NomPais = o.NomPais;
+  d.Email = o.Email;
+  d.TlfFijo = o.TlfFijo;
+  d.TlfMovil = o.TlfMovil;
+  d.Fax = o.Fax;
+  d.Observaciones = o.Observaciones;
+  *d.Vendedor = *o.Vendedor;
+  d.FechaAlta = o.FechaAlta;
+  d.Provincia = o.Provincia;
+  d.Pais = o.Pais;
+}
+
+template <typename T>
+void LimpiarDatosComunes(T& d) {
+  d.Nombre.clear();
+  d.Nif.clear();
+  d.Direccion.clear();
+  d.Poblacion.clear();
+  d.NomProvincia.clear();
+  d.CPostal.clear();
+  d.NomPais.clear();
+  d.Email.clear();
+  d.TlfFijo.clear();
+  d.TlfMovil.clear();
+  d.Fax.clear();
+  d.Observaciones.clear();
+  d.Provincia.Limpiar();
+  d.Pais.Limpiar();
+  d.Vendedor->Limpiar();
+}
+
+}  // namespace
 
 // ---- TPosibleCliente ----
 
@@ -31,24 +76,9 @@ TPosibleCliente::~TPosibleCliente() {
 TPosibleCliente& TPosibleCliente::operator=(const TPosibleCliente& o) {
   if (this == &o) return *this;
   Codigo = o.Codigo;
-  Nombre = o.Nombre;
-  Nif = o.Nif;
-  Direccion = o.Direccion;
-  Poblacion = o.Poblacion;
-  NomProvincia = o.NomProvincia;
-  CPostal = o.CPostal;
-  NomPais = o.NomPais;
-  Email = o.Email;
+  CopiarDatosComunes(*this, o);
   NomComercial = o.NomComercial;
-  TlfFijo = o.TlfFijo;
-  TlfMovil = o.TlfMovil;
-  Fax = o.Fax;
-  Observaciones = o.Observaciones;
-  *Vendedor = *o.Vendedor;
-  FechaAlta = o.FechaAlta;
   *Cliente = *o.Cliente;
-  Provincia = o.Provincia;
-  Pais = o.Pais;
   provinciaLeida_ = o.provinciaLeida_;
   paisLeido_ = o.paisLeido_;
   return *this;
@@ -56,22 +86,8 @@ TPosibleCliente& TPosibleCliente::operator=(const TPosibleCliente& o) {
 
 void TPosibleCliente::Limpiar() {
   Codigo = 0;
-  Nombre.clear();
-  Nif.clear();
-  Direccion.clear();
-  Poblacion.clear();
-  NomProvincia.clear();
-  CPostal.clear();
-  NomPais.clear();
-  Email.clear();
+  LimpiarDatosComunes(*this);
   NomComercial.clear();
-  TlfFijo.clear();
-  TlfMovil.clear();
-  Fax.clear();
-  Observaciones.clear();
-  Provincia.Limpiar();
-  Pais.Limpiar();
-  Vendedor->Limpiar();
   Cliente->Limpiar();
   provinciaLeida_.reset();
   paisLeido_.reset();
@@ -324,43 +340,14 @@ TPosibleProveedor::~TPosibleProveedor() {
 TPosibleProveedor& TPosibleProveedor::operator=(const TPosibleProveedor& o) {
   if (this == &o) return *this;
   Codigo = o.Codigo;
-  Nombre = o.Nombre;
-  Nif = o.Nif;
-  Direccion = o.Direccion;
-  Poblacion = o.Poblacion;
-  NomProvincia = o.NomProvincia;
-  CPostal = o.CPostal;
-  NomPais = o.NomPais;
-  Email = o.Email;
-  TlfFijo = o.TlfFijo;
-  TlfMovil = o.TlfMovil;
-  Fax = o.Fax;
-  Observaciones = o.Observaciones;
-  *Vendedor = *o.Vendedor;
-  FechaAlta = o.FechaAlta;
+  CopiarDatosComunes(*this, o);
   *Proveedor = *o.Proveedor;
-  Provincia = o.Provincia;
-  Pais = o.Pais;
   return *this;
 }
 
 void TPosibleProveedor::Limpiar() {
   Codigo.clear();
-  Nombre.clear();
-  Nif.clear();
-  Direccion.clear();
-  Poblacion.clear();
-  NomProvincia.clear();
-  CPostal.clear();
-  NomPais.clear();
-  Email.clear();
-  TlfFijo.clear();
-  TlfMovil.clear();
-  Fax.clear();
-  Observaciones.clear();
-  Provincia.Limpiar();
-  Pais.Limpiar();
-  Vendedor->Limpiar();
+  LimpiarDatosComunes(*this);
   Proveedor->Limpiar();
   FechaAlta = qv::Now();
   Nuevo = 1;
