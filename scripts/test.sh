@@ -50,3 +50,6 @@ fi
 
 jobs="$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+
+# Fuzz targets (built with clang in a tree of their own) run for a bounded time.
+if [ -f "$here/fuzz.sh" ]; then bash "$here/fuzz.sh"; fi
