@@ -1,5 +1,7 @@
 #include "business/framework/Sentencia.h"
 
+#include "business/framework/ValueOrNull.h"
+
 namespace qv::business {
 
 int32_t Ejecutar(qv::db::TIBSQL* sql) {
@@ -16,12 +18,6 @@ int32_t Abrir(qv::db::TIBQuery* query) {
   return query->RecordCount();
 }
 
-void CodigoONulo(qv::db::TParam& param, const std::string& codigo) {
-  if (codigo.empty()) {
-    param.SetNull();
-  } else {
-    param.SetString(codigo);
-  }
-}
+void CodigoONulo(qv::db::TParam& param, const std::string& codigo) { BindNullIfEmpty(param, codigo); }
 
 }  // namespace qv::business

@@ -19,7 +19,7 @@ int32_t Ejecutar(qv::db::TIBSQL* sql);
 // record count. Database errors reach the caller.
 int32_t Abrir(qv::db::TIBQuery* query);
 
-// Binds the code as text, or NULL when it is empty.
+// Binds the code as text, or NULL when it is empty (BindNullIfEmpty).
 void CodigoONulo(qv::db::TParam& param, const std::string& codigo);
 
 }  // namespace qv::business
