@@ -1,0 +1,18 @@
+/* An article unlinked from its product loses its image links first (the
+   cascade of the product id would otherwise try to empty them). */
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER UPDATE_PS_IMAGEN_ARTICULO FOR PS_ARTICULO
+ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.ID_PRODUCT IS NULL) THEN
+    DELETE FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = OLD.ID_PRODUCT;
+END^
+
+SET TERM ; ^
+
+COMMIT;
+UPDATE PS_APP_VERSION SET V_MAYOR=1, V_MENOR=2, V_RELEASE=1, V_COMPILACION=1;
+COMMIT;

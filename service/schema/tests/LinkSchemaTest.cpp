@@ -1,0 +1,258 @@
+// The link-table schema scripts on a fresh stand-in company database: what
+// they create, what their triggers do, and runs that stop part-way.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "service/schema/LinkSchema.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+namespace qv::schema {
+namespace {
+
+using qv::testing::ErpTestDb;
+
+class LinkSchemaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The fixture's transaction is left to the data statements of the scripts.
+    db_.Tr().Commit();
+    RunSchemaScript(AppVersionScript(), db_.Db(), db_.Tr());
+  }
+
+  // Runs every script up to and including `last` (all when empty).
+  void RunUpTo(const std::string& last = "") {
+    for (const TSchemaScript& s : SchemaScripts()) {
+      RunSchemaScript(s, db_.Db(), db_.Tr());
+      if (s.Name == last) return;
+    }
+  }
+
+  const TSchemaScript& Script(const std::string& name) {
+    for (const TSchemaScript& s : SchemaScripts())
+      if (s.Name == name) return s;
+    throw Exception("no script " + name);
+  }
+
+  // The rows of PS_APP_VERSION as "1.6.1.0" texts, joined by blanks.
+  std::string Versions() {
+    auto q = db_.NewQuery();
+    q->SQL().Add("SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION");
+    q->Open();
+    std::string out;
+    for (; !q->Eof(); q->Next()) {
+      if (!out.empty()) out += ' ';
+      out += q->FieldByName("V_MAYOR").AsString() + "." + q->FieldByName("V_MENOR").AsString() + "." +
+             q->FieldByName("V_RELEASE").AsString() + "." + q->FieldByName("V_COMPILACION").AsString();
+    }
+    q->Close();
+    if (db_.Tr().InTransaction()) db_.Tr().Commit();
+    return out;
+  }
+
+  std::string One(const std::string& sql) {
+    auto q = db_.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    const std::string v = q->IsEmpty() ? "<none>" : q->Fields(0).IsNull() ? "<null>" : q->Fields(0).AsString();
+    q->Close();
+    return v;
+  }
+
+  ErpTestDb db_;
+};
+
+TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
+  const auto& scripts = SchemaScripts();
+  ASSERT_EQ(scripts.size(), 15u);
+  EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_01_000");
+  for (size_t i = 1; i < scripts.size(); ++i) {
+    EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
+    EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
+  }
+  EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 1, 0}));
+}
+
+TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
+  const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
+  RunUpTo();
+  EXPECT_EQ(Versions(), "1.6.1.0");
+
+  std::set<std::string> tables;
+  for (const std::string& t : db_.Db().GetTableNames())
+    if (t.rfind("PS_", 0) == 0) tables.insert(t);
+  EXPECT_EQ(tables, (std::set<std::string>{"PS_APP_VERSION", "PS_ARTICULO", "PS_CATEGORIA", "PS_CLIENTE",
+                                           "PS_COMBINACION", "PS_CONFIG", "PS_FORMAENVIO", "PS_FORMAPAGO",
+                                           "PS_IMAGEN_ARTICULO", "PS_IVA", "PS_MARCA", "PS_PEDIDO",
+                                           "PS_PRECIOESPECIFICO", "PS_PROPIEDAD", "PS_VALOR_PROP"}));
+
+  struct Trigger {
+    const char* name;
+    const char* table;
+  };
+  const Trigger triggers[] = {
+      {"UPDATE_ART_PS_SINCRONIZADO", "ARTICULO"},     {"UPDATE_ART2_PS_SINCRONIZADO", "ARTALMACEN"},
+      {"UPDATE_COMB_PS_SINCRONIZADO", "DESGLOSE"},    {"UPDATE_COMB2_PS_SINCRONIZADO", "DESG_ALMACEN"},
+      {"UPDATE_PS_PRECIOESPECIFICO", "OFERTADETALLE"}, {"DELETE_PROPIEDAD_VALORES_PS", "PROPIEDAD"},
+      {"UPDATE_SUBFAM_PS_SINCRONIZADO", "PS_CATEGORIA"}, {"UPDATE_PS_ART_SINC_ASOC", "PS_ARTICULO"},
+      {"DELETE_PS_COMBINACION_ART", "PS_ARTICULO"},   {"UPDATE_PS_IMAGEN_ARTICULO", "PS_ARTICULO"},
+      {"UPDATE_PS_ARTICULO_FECHA", "PS_ARTICULO"},    {"UPDATE_PS_PROPIEDAD_SINC", "PS_PROPIEDAD"},
+      {"UPDATE_PS_MARCA", "PS_MARCA"},                {"UPDATE_PS_COMB_SINC_ASOC", "PS_COMBINACION"},
+  };
+  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 14);
+  for (const Trigger& t : triggers) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(One(std::string("SELECT TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_INACTIVE || ' ' || "
+                              "RDB$TRIGGER_SEQUENCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '") +
+                  t.name + "'"),
+              std::string(t.table) + " 0 0");
+  }
+
+  // Keys as they stand at the end: no primary key on the brand links, the
+  // payment and shipping links keyed by the ERP method with a nullable shop side.
+  const auto constraintOf = [&](const std::string& table, const std::string& type) {
+    return One("SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$RELATION_CONSTRAINTS C "
+               "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+               "WHERE C.RDB$RELATION_NAME = '" + table + "' AND C.RDB$CONSTRAINT_TYPE = '" + type + "'");
+  };
+  EXPECT_EQ(constraintOf("PS_MARCA", "PRIMARY KEY"), "<null>");
+  EXPECT_EQ(constraintOf("PS_MARCA", "FOREIGN KEY"), "MARCA_");
+  EXPECT_EQ(constraintOf("PS_FORMAENVIO", "PRIMARY KEY"), "FORMAENVIO_");
+  EXPECT_EQ(constraintOf("PS_FORMAPAGO", "PRIMARY KEY"), "FORMAPAGO_");
+  EXPECT_EQ(constraintOf("PS_PROPIEDAD", "FOREIGN KEY"), "PROPIEDAD_");
+  EXPECT_EQ(constraintOf("PS_VALOR_PROP", "FOREIGN KEY"), "<null>");
+  EXPECT_EQ(One("SELECT RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "WHERE RF.RDB$RELATION_NAME = 'PS_MARCA' AND RF.RDB$FIELD_NAME = 'MARCA_'"),
+            "8");
+  db_.Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (NULL, 'MRW')");
+  db_.Exec("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES (NULL, 3)");
+  EXPECT_THROW(db_.Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (7, 'MRW')"),
+               qv::db::EIBError);
+}
+
+TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
+  for (const TSchemaScript& s : SchemaScripts()) {
+    SCOPED_TRACE(s.Name);
+    RunSchemaScript(s, db_.Db(), db_.Tr());
+    EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
+  }
+  EXPECT_EQ(Versions(), "1.6.1.0");
+}
+
+// The first script writes its version last: when it stops part-way the
+// database still has no version row, and the next run completes it.
+TEST_F(LinkSchemaTest, AFirstScriptThatStopsPartWayLeavesNoVersionAndRunsAgain) {
+  db_.Exec("DROP TABLE DESG_ALMACEN");  // the table of a trigger the script installs
+  db_.Tr().Commit();
+  EXPECT_THROW(RunSchemaScript(Script("V_1_00_00_000"), db_.Db(), db_.Tr()), qv::db::EIBError);
+  EXPECT_EQ(Versions(), "");
+
+  db_.Exec("CREATE TABLE DESG_ALMACEN (DESGLOSE_ INTEGER NOT NULL, ARTICULO_ VARCHAR(14) NOT NULL)");
+  db_.Tr().Commit();
+  RunSchemaScript(Script("V_1_00_00_000"), db_.Db(), db_.Tr());
+  EXPECT_EQ(Versions(), "1.0.0.0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'UPDATE_PS_PROPIEDAD_SINC'"), "1");
+}
+
+// Property links may lose their property while no foreign key holds them;
+// putting the key back then fails, and the script runs again once they are gone.
+TEST_F(LinkSchemaTest, AScriptThatFailsAfterDroppingKeysRunsAgainOnceMended) {
+  RunUpTo("V_1_04_00_000");
+  db_.Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'GONE')");
+  db_.Tr().Commit();
+  EXPECT_THROW(RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr()), qv::db::EIBError);
+  EXPECT_EQ(Versions(), "1.4.0.0");
+
+  db_.Exec("DELETE FROM PS_PROPIEDAD");
+  db_.Tr().Commit();
+  RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr());
+  EXPECT_EQ(Versions(), "1.4.1.0");
+}
+
+class LinkTriggersTest : public LinkSchemaTest {
+ protected:
+  void SetUp() override {
+    LinkSchemaTest::SetUp();
+    RunUpTo();
+    db_.Exec("INSERT INTO SUBFAMILIA (SUBFAMILIA_) VALUES ('SF1')");
+    db_.Exec("INSERT INTO ARTICULO (ARTICULO_, SUBFAMILIA_) VALUES ('A1', 'SF1')");
+    db_.Exec("INSERT INTO ARTICULO (ARTICULO_) VALUES ('A2')");
+    db_.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'A1')");
+    db_.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'A1')");
+    db_.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, PS_SINC) VALUES (10, 'A1', 'S')");
+    db_.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, PS_SINC) VALUES (20, 'A2', NULL)");
+    db_.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (100, 1, 'A1', 'S')");
+    db_.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (NULL, 2, 'A1', 'S')");
+    db_.Exec("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (10, 5, 'a1.jpg')");
+  }
+};
+
+TEST_F(LinkTriggersTest, ErpChangesFlagTheirLinksForSendingAgain) {
+  db_.Exec("INSERT INTO ARTICULO (ARTICULO_) VALUES ('A3')");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "S");  // an insert changes no link
+
+  db_.Exec("UPDATE ARTICULO SET NOMBRE = 'x' WHERE ARTICULO_ = 'A1'");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "N");
+
+  db_.Exec("UPDATE DESGLOSE SET TARIFA1 = 2 WHERE ARTICULO_ = 'A1'");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 1"), "N");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 2"), "S");  // no shop id: left alone
+
+  db_.Exec("INSERT INTO OFERTA (OFERTA_) VALUES (7)");
+  db_.Exec("INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) VALUES (3, 7, 'A2', 'S')");
+  db_.Exec("INSERT INTO OFERTADETALLE (OFERTA_, ARTICULO) VALUES (7, 'A2')");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_PRECIOESPECIFICO"), "N");
+
+  db_.Exec("UPDATE PS_ARTICULO SET PS_SINC = 'S' WHERE ARTICULO_ = 'A1'");
+  db_.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (4, 'SF1')");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "N");
+}
+
+TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImages) {
+  EXPECT_NE(One("SELECT FECHA FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "<null>");
+  db_.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = NULL WHERE ARTICULO_ = 'A1'");
+  EXPECT_EQ(One("SELECT TRIM(PS_SINC) || '|' FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "|");
+  EXPECT_EQ(One("SELECT FECHA FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "<null>");
+  EXPECT_EQ(db_.Count("PS_COMBINACION"), 0);
+  EXPECT_EQ(db_.Count("PS_IMAGEN_ARTICULO"), 0);
+
+  db_.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 11 WHERE ARTICULO_ = 'A1'");
+  EXPECT_NE(One("SELECT FECHA FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "<null>");
+
+  // A null flag stays null: no comparison with it is ever true.
+  db_.Exec("UPDATE PS_ARTICULO SET ENLAZADO = 'S' WHERE ARTICULO_ = 'A2'");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A2'"), "<null>");
+
+  db_.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (101, 1, 'A1')");
+  db_.Exec("DELETE FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'");
+  EXPECT_EQ(db_.Count("PS_COMBINACION"), 0);
+}
+
+TEST_F(LinkTriggersTest, PropertiesBrandsAndDocumentsTakeTheirLinksWithThem) {
+  db_.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_) VALUES ('TALLA')");
+  db_.Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR) VALUES ('TALLA', 'XL')");
+  db_.Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (3, 'TALLA')");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_PROPIEDAD"), "S");
+  db_.Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (30, 'TALLA', 'XL')");
+  db_.Exec("DELETE FROM VALOR_PROP");
+  db_.Exec("DELETE FROM PROPIEDAD");
+  EXPECT_EQ(db_.Count("PS_PROPIEDAD"), 0);
+  EXPECT_EQ(db_.Count("PS_VALOR_PROP"), 0);
+
+  db_.Exec("INSERT INTO MARCA (MARCA_) VALUES ('ACME1234')");
+  db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (2, 'ACME1234')");
+  db_.Exec("UPDATE PS_MARCA SET ID_MANUFACTURER = NULL");
+  EXPECT_EQ(db_.Count("PS_MARCA"), 0);
+
+  db_.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (9, 1, 44)");
+  db_.Exec("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (500, 9, 1, 44)");
+  db_.Exec("DELETE FROM SALIDAALMACEN");
+  EXPECT_EQ(db_.Count("PS_PEDIDO"), 0);
+}
+
+}  // namespace
+}  // namespace qv::schema
