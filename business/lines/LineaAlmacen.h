@@ -15,6 +15,7 @@
 
 #include "business/framework/ObjectList.h"
 #include "business/lines/LineaVenta.h"
+#include "platform/db/IBX.h"
 #include "platform/runtime/DateTime.h"
 
 namespace qv::business {
@@ -114,6 +115,78 @@ class TLineaAlmacen : public TLineaVenta {
   // Frees every linked entry with its shell documents and empties the list;
   // returns the former number of entries.
   int32_t LimpiarReferencias();
+
+  // Storage. The owner pointer (SalidaAlmacen, else EntradaAlmacen) picks
+  // the tables; the row key is the owner's type, series code and number and
+  // NUM_LIN. Every statement runs on the caller's statement or query, in the
+  // caller's transaction; nothing commits and every failure reaches the
+  // caller as an exception (the rows written before it stay in the
+  // transaction).
+
+  // Inserts the line row, then its variant (when new and missing), the
+  // variant's property values, the texts, the Intrastat row and, on the
+  // sales side, the e-invoice references. Returns the line rows inserted.
+  virtual int32_t Save(qv::db::TIBSQL* sql);
+  // Recomputes SERVIDO from CANT_SERVIDA and CANTIDAD, updates the line row,
+  // then rewrites the property values, texts, Intrastat row and e-invoice
+  // references. Returns the line rows updated. A failure raises an exception
+  // whose message starts with "Update - Línea: ".
+  virtual int32_t Update(qv::db::TIBSQL* sql);
+  // Loads the line of its owner and NUM_LIN: the row's columns (picture and
+  // packages included, so that a later Update writes back what is stored),
+  // the offer, the links when asked, the article's properties and variants
+  // with the line's variant selected, the texts and, on the sales side, the
+  // e-invoice references. Returns the rows of the line query (0: not found).
+  virtual int32_t Consulta(qv::db::TIBQuery* query, bool cargarReferencias);
+  // True when the line's row exists.
+  bool Existe(qv::db::TIBQuery* query);
+
+  // Links. ConsultaReferencias refills Referencias with the lines linked to
+  // this one (each owning a shell of its document) and returns their count,
+  // leaving the query open; InsertarReferencias writes the row "linea is
+  // linked with vinculada" in linea's side table (nothing when either is
+  // null); ActualizarReferencias rewrites this line's link rows from
+  // Referencias (nothing when the list is empty).
+  virtual int32_t ConsultaReferencias(qv::db::TIBQuery* query);
+  virtual void InsertarReferencias(qv::db::TIBSQL* sql, TLineaAlmacen* linea,
+                                   TLineaAlmacen* vinculada);
+  virtual void ActualizarReferencias(qv::db::TIBSQL* sql);
+
+  // Single-column updates; each returns the rows affected. The served and
+  // ordered quantities are added to the stored ones (the line's fields stay);
+  // the bought quantity and state and the rebate are sales-line data (0 and
+  // nothing written on a purchase line).
+  int32_t ActualizarCantServida(qv::db::TIBSQL* sql, double cantidad);
+  int32_t ActualizarCantPedida(qv::db::TIBSQL* sql, double cantidad);
+  int32_t ActualizarComprado(qv::db::TIBSQL* sql, double cantidad);
+  int32_t ActualizarRapel(qv::db::TIBSQL* sql);
+  // Reads the stored picture into LSIMG (a NULL one leaves it); returns 1
+  // when the row exists, else 0.
+  int32_t ConsultaImagen(qv::db::TIBQuery* query);
+
+  // Amounts. The calculations leave the calling thread's floating-point
+  // rounding direction as they found it.
+
+  // The line's recalculation: base, four cascaded discounts, VAT, surcharge,
+  // extra-tax amounts, withholding and total from the document type, the
+  // party and the article.
+  void Calcular() override;
+  // The older amount calculation: the discounts as percentages of the gross
+  // plus fixed amounts per unit, not cascaded; IMPDTO kept when asked.
+  virtual void CalcularImportes(bool conservarImpDto);
+  // Reads the stored discounts and total back; the record count, 0 on any
+  // failure (nothing reported).
+  virtual int32_t ConsultaDescuentos(qv::db::TIBQuery* query);
+  // Gives the line a copy of its article's extra tax and takes an included
+  // tax out of the price (from PrecioConTasa). The query is not used.
+  void AplicarTasa(qv::db::TIBQuery* query);
+  // The line's units: CANTIDAD, by the stock formula of the selected variant
+  // and, for a unit sold by boxes, by the sales or purchase factor (rounded
+  // to cents).
+  double CalcularUnidades() const;
+  // The whole boxes of the line (0 unless the unit is sold by boxes; also 0
+  // for a box factor of 0); stored in CAJAS and returned.
+  double CalcularCajas();
 
   void SetServido(int32_t v) { SERVIDO = v; }
   void SetPedido(int32_t v) { PEDIDO = v; }

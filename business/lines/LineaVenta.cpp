@@ -6,7 +6,14 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Kit.h"
+#include "business/catalogue/GrupoExtra.h"
 #include "business/catalogue/Marca.h"
+#include "business/catalogue/Desglose.h"
+#include "business/customers/Cliente.h"
+#include "business/documents/DocumentoVenta.h"
+#include "business/documents/SalidaAlmacen.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/commercial/OfertaDto.h"
 #include "business/commercial/Oferta.h"
 #include "business/commercial/Pack.h"
@@ -150,6 +157,108 @@ TLineaVenta& TLineaVenta::operator=(const TLineaVenta& o) {
   TFIDE_PUNTOS_CANJEADOS = o.TFIDE_PUNTOS_CANJEADOS;
   CITA_ = o.CITA_;
   return *this;
+}
+
+namespace {
+
+// The customer of the line's sales document: a point-of-sale document's or
+// a warehouse document's; null when there is none.
+const TCliente* ClienteDe(TDocumento* documento) {
+  if (auto* venta = dynamic_cast<TDocumentoVenta*>(documento)) return venta->Cliente.get();
+  if (auto* salida = dynamic_cast<TSalidaAlmacen*>(documento)) return salida->Cliente.get();
+  return nullptr;
+}
+
+}  // namespace
+
+void TLineaVenta::Calcular() {
+  if (Articulo->Codigo.empty()) return;
+  IVA = Articulo->Iva->Iva;
+  RECARGO = Articulo->Iva->Recargo;
+  const TDesglose* d = Articulo->Desgloses->GetPrimerSeleccionado();
+  const double multiplicador = d != nullptr ? d->CalcularFormulaStock() : 1;
+  double unidades = CANTIDAD;
+  if (Articulo->Magnitud->PorCajas) {
+    unidades = CANTIDAD * (d != nullptr ? d->Factor : Articulo->Factor);
+  }
+  BASE = multiplicador * unidades * PRECIO;
+  IMPORTEDTO = unidades * IMPDTO;
+  BASE = BASE - IMPORTEDTO;
+  IMPORTEIVA = 0;
+  IMPORTERECARGO = 0;
+  if (DocumentoVenta == nullptr) return;
+  if (const TCliente* cliente = ClienteDe(DocumentoVenta)) {
+    if (cliente->EXENTOIVA) {
+      IVA = 0;
+      RECARGO = 0;
+    } else {
+      IMPORTEIVA = BASE * IVA / 100;
+      if (cliente->CONRECARGO) {
+        IMPORTERECARGO = BASE * RECARGO / 100;
+      } else {
+        RECARGO = 0;
+      }
+    }
+  }
+  IMPORTETOTAL = BASE;
+}
+
+double TLineaVenta::CalcularComision() {
+  IMPCOMI = BASE * PORCOMI / 100;
+  return IMPCOMI;
+}
+
+int32_t TLineaVenta::ConsultaComentarios(TIBQuery* query) {
+  const bool conFamilia = !Articulo->Familia->Codigo.empty();
+  ResetSQL(query);
+  query->SQL().Add("SELECT DISTINCT COMENTARIO");
+  query->SQL().Add("FROM LINEAVENTA");
+  query->SQL().Add("WHERE");
+  if (conFamilia) query->SQL().Add("FAMILIA_=:FAMILIA_ AND");
+  query->SQL().Add("(COMENTARIO <> '') AND COMENTARIO IS NOT NULL");
+  query->SQL().Add("ORDER BY COMENTARIO ASC;");
+  if (conFamilia) query->ParamByName("FAMILIA_").SetString(Articulo->Familia->Codigo);
+  return Abrir(query);
+}
+
+int32_t TLineaVenta::AgregarExtra(TDataSet* extra, TArticulo* articulo) {
+  const qv::db::TField& codigo = extra->FieldByName("ARTICULO_");
+  if (codigo.IsNull()) {
+    const qv::db::TField& concepto = extra->FieldByName("CONCEPTO");
+    if (concepto.IsNull()) return 1;
+    TExtraArticulo* e = articulo->AnadirExtraComentario();
+    e->Factor = extra->FieldByName("FACTORV").AsFloat();
+    e->Incremento = extra->FieldByName("INCEXTRA").AsFloat();
+    e->GrupoExtra = extra->FieldByName("GRUPOEXTRA_").AsString();
+    if (e->Comentario) {
+      e->Comentario->Texto = concepto.AsString();
+    } else {
+      e->CrearComentario(concepto.AsString());
+    }
+    return 1;
+  }
+  TExtraArticulo* e = articulo->AnadirExtraArticulo();
+  e->Factor = extra->FieldByName("FACTORV").AsFloat();
+  e->Incremento = extra->FieldByName("INCEXTRA").AsFloat();
+  e->GrupoExtra = extra->FieldByName("GRUPOEXTRA_").AsString();
+  try {
+    TArticulo* a = e->GetArticulo();
+    if (a == nullptr) a = e->CrearArticulo();
+    a->LeerCampos(extra);
+  } catch (const qv::Exception&) {
+    // An extra whose article cannot be read from the row stays as it is.
+  }
+  return 1;
+}
+
+int32_t TLineaVenta::ActualizarRapel(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE LINEAVENTA SET RAPEL_GENERADO=:RAPEL_GENERADO, RAPEL_CODIGO=:RAPEL_CODIGO WHERE TICKET_=:TICKET_ AND SERIE_=:SERIE_ AND NUM_LIN=:NUM_LIN"});
+  sql->ParamByName("TICKET_").SetInteger(NUM_TICKET);
+  sql->ParamByName("SERIE_").SetInteger(SERIE_TICKET);
+  sql->ParamByName("NUM_LIN").SetInteger(NUM_LIN);
+  sql->ParamByName("RAPEL_GENERADO").SetDouble(RAPEL_GENERADO);
+  sql->ParamByName("RAPEL_CODIGO").SetInteger(RAPEL_CODIGO);
+  return Ejecutar(sql);
 }
 
 }  // namespace qv::business

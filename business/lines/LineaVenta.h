@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/db/IBX.h"
 #include "platform/runtime/DateTime.h"
 
 namespace qv::business {
@@ -47,6 +48,25 @@ class TLineaVenta {
   // TFIDE_PUNTOS_CANJEADOS and CITA_. RAPEL_GENERADO, RAPEL_CODIGO and
   // AfectadaOferta keep the target's values.
   TLineaVenta& operator=(const TLineaVenta& o);
+
+  // The comments used before with the article's family (with every family
+  // when the family code is empty), distinct and in ascending order; leaves
+  // the query open on them and returns their count.
+  virtual int32_t ConsultaComentarios(qv::db::TIBQuery* query);
+  // The amounts of a point-of-sale line: base from the units and price less
+  // the discount per unit, VAT and surcharge by the sales document's
+  // customer, total = base. Nothing changes for an article without code;
+  // without a sales document the total is kept. No rounding.
+  virtual void Calcular();
+  // Appends one stored extra row (positioned dataset) to the article's
+  // extras: a comment extra when ARTICULO_ is NULL (nothing when CONCEPTO is
+  // NULL too), else an article extra that reads its own columns (a read
+  // error is ignored). Always 1.
+  virtual int32_t AgregarExtra(qv::db::TDataSet* extra, TArticulo* articulo);
+  // Stores the rebate fields of a ticket line; the rows affected.
+  int32_t ActualizarRapel(qv::db::TIBSQL* sql);
+  // IMPCOMI = BASE x PORCOMI / 100, returned.
+  double CalcularComision();
 
   // The article sold; owned, never null.
   std::unique_ptr<TArticulo> Articulo;

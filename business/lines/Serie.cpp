@@ -222,6 +222,9 @@ void TSerie::LeerCampos(TDataSet* ds) {
   DIRECCION = ds->FieldByName("DIRECCION").AsString();
   POBLACION = ds->FieldByName("POBLACION").AsString();
   PROVINCIA = ds->FieldByName("PROVINCIA").AsString();
+  // The writes take the province's name from the province object: it holds
+  // the stored name, so that an update after a load keeps it.
+  Provincia->Nombre = PROVINCIA;
   CPOSTAL = ds->FieldByName("CPOSTAL").AsString();
   TELEFONO1 = ds->FieldByName("TELEFONO1").AsString();
   TELEFONO2 = ds->FieldByName("TELEFONO2").AsString();
@@ -317,6 +320,14 @@ void TSerie::LeerCampos(TDataSet* ds) {
     g.Texto("FmtPagare", FmtPagare);
     g.Texto("PrinterFmtRecibo", PrinterFmtRecibo);
     g.Texto("PrinterFmtPagare", PrinterFmtPagare);
+  }
+
+  // The first numbers of the customer and supplier offers, which the writes
+  // store too: read them, so that an update after a load keeps them.
+  {
+    GrupoOpcional g(ds);
+    g.Entero("INIOFERTACLI", INIOFERTACLI);
+    g.Entero("INIOFERTACOM", INIOFERTACOM);
   }
 
   if (const auto* f = ds->FindField("TEXTORGPD")) TEXTORGPD = f->AsString();

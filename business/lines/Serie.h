@@ -147,6 +147,31 @@ class TSerie : public TObjetoGestion {
   // column of the fixed part raises; the two optional groups stop silently
   // at their first missing column. Sets updated on, new and modified off.
   void LeerCampos(TDataSet* dataset) override;
+  // The base load by key; when found, the country loads itself too (724
+  // "España" when its code names none). Returns the rows found.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the series; the long statement when the table has the optional
+  // columns, else the short one. A failure raises an exception whose message
+  // starts with "Save - Series de facturación: "; the series stays new.
+  int32_t Save(TIBSQL* sql) override;
+  // Updates the series the same way ("Update - Series de facturación: ").
+  int32_t Update(TIBSQL* sql) override;
+
+  // Counter write-backs: each stores the value given (no increment in the
+  // database) and takes it into the field when a row changed; returns the
+  // rows changed (0, field unchanged, for a code with no row). A counter
+  // that another transaction is writing at the same time raises
+  // ESerieBloqueada instead of waiting for ever or overwriting its number.
+  int32_t UpdateSiguienteFactura(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigFacturaCompra(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigAlbaranVenta(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigAlbaranCompra(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigPedidoCompra(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigMovimientoCaja(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigPedidoVenta(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigPresupuestoVenta(TIBSQL* sql, int32_t valor);
+  int32_t UpdateSigPresupuestoCompra(TIBSQL* sql, int32_t valor);
+
   // SERIE_ as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -157,6 +182,17 @@ class TSerie : public TObjetoGestion {
 
   // Sets SERIE_ and nothing else.
   void SetSerie(int32_t serie) { SERIE_ = serie; }
+
+ private:
+  int32_t Guardar(TIBSQL* sql, bool nueva);
+  int32_t ActualizarContador(TIBSQL* sql, const char* columna, int32_t valor, int32_t& campo);
+};
+
+// A series counter that another transaction holds: the document being
+// numbered must be rolled back and stored again. Carries Firebird's code.
+class ESerieBloqueada : public qv::db::EIBError {
+ public:
+  using qv::db::EIBError::EIBError;
 };
 
 }  // namespace qv::business

@@ -1,8 +1,15 @@
 # Document series and document lines.
 list(APPEND QV_AREA_SOURCES
+  ClaveLinea.cpp
   LineaAlmacen.cpp
+  LineaAlmacenCarga.cpp
+  LineaAlmacenGuardar.cpp
+  LineaAlmacenImportes.cpp
   LineaVenta.cpp
+  Relanzar.cpp
   Serie.cpp
+  SerieGuardar.cpp
+  TextosLinea.cpp
 )
 
 qv_test(business_lines_lines_tests

@@ -276,12 +276,15 @@ TEST_F(SerieDbTest, LeerCamposReadsEveryColumnAndSetsTheStateFlags) {
   for (size_t i = 0; i < Contadores().size(); ++i)
     EXPECT_EQ(s.*(Contadores()[i].campo), 100 + static_cast<int32_t>(i))
         << Contadores()[i].columna;
-  EXPECT_EQ(s.INIOFERTACLI, 1);  // never read
-  EXPECT_EQ(s.INIOFERTACOM, 1);
+  // The offers' first numbers and the province's name are read too, since
+  // the writes store them.
+  EXPECT_EQ(s.INIOFERTACLI, 55);
+  EXPECT_EQ(s.INIOFERTACOM, 56);
   for (const auto& m : Marcas()) EXPECT_TRUE(s.*(m.campo)) << m.columna;
   EXPECT_EQ(s.CRITERIOCAJA, 'S');
   EXPECT_EQ(s.Provincia->Codigo, 8);
-  EXPECT_EQ(s.Provincia->Nombre, "kept");  // only the code is read
+  EXPECT_EQ(s.Provincia->Nombre, s.PROVINCIA);
+  EXPECT_NE(s.PROVINCIA, "");
   EXPECT_EQ(s.Provincia->Pais->Codigo, 250);
   EXPECT_EQ(s.Pais->Codigo, 250);
   EXPECT_EQ(s.Nuevo, 0);
