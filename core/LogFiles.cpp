@@ -23,7 +23,7 @@ constexpr size_t kTextBytes = kLogRecordSize - 2;
 
 int OpenAppend(const std::string& path, bool truncate) {
   if (path.empty()) return -1;
-  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  int flags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC;
   if (truncate) flags |= O_TRUNC;
   int fd;
   do {
@@ -105,13 +105,86 @@ std::mutex& SpoolMutex() {
   return m;
 }
 
+// Holds flock on a log file for one record or one rotation. Every program
+// that appends to the logs writes through this class, so a record never
+// lands in the middle of a rotation's copy and truncation.
+class FileLockGuard {
+ public:
+  FileLockGuard(int fd, int mode) : fd_(fd) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, mode) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLockGuard() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  }
+  FileLockGuard(const FileLockGuard&) = delete;
+  FileLockGuard& operator=(const FileLockGuard&) = delete;
+
+ private:
+  int fd_;
+};
+
+uint64_t FileSize(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Copies the content of `fd` into a new file `target` (which must not
+// exist); false, with nothing left behind, when that fails.
+int CopyToNewFile(int fd, const std::string& target) {
+  int out;
+  do {
+    out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (out < 0 && errno == EINTR);
+  if (out < 0) return errno == EEXIST ? EEXIST : -1;
+  char buf[65536];
+  off_t offset = 0;
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    ssize_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+    offset += n;
+  }
+  if (ok && ::fsync(out) != 0) ok = false;
+  ::close(out);
+  if (!ok) {
+    ::unlink(target.c_str());
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 struct LogFiles::Impl {
   std::string mainPath, userPath, spoolPath;
   int mainFd = -1;
   int userFd = -1;
+  // One record at a time in this process (size test, rotation, writes).
+  std::mutex writeMutex;
+  bool rotate = false;
+  std::string logFolder, appCode;
+  uint64_t limit = 20000000;
 };
+
 
 LogFiles::LogFiles(const std::string& mainLogPath, const std::string& userLogPath,
                    const std::string& spoolPath)
@@ -168,13 +241,65 @@ std::string LogFiles::FormatRecord(const std::string& timestamp, uint8_t level,
   return text;
 }
 
+void LogFiles::EnableRotation(const std::string& logFolder, const std::string& appCode,
+                              uint64_t limitBytes) {
+  std::lock_guard<std::mutex> lock(impl_->writeMutex);
+  impl_->rotate = true;
+  impl_->logFolder = logFolder;
+  impl_->appCode = appCode;
+  impl_->limit = limitBytes;
+}
+
+std::string LogFiles::RotationCopyName(const std::string& logFolder, const std::string& appCode,
+                                       std::time_t day, int sequence) {
+  std::tm tm{};
+  localtime_r(&day, &tm);
+  std::string name = logFolder + "/" + appCode + "_" +
+                     RellenarIzquierda(std::to_string(tm.tm_mday), "0", 2) +
+                     RellenarIzquierda(std::to_string(tm.tm_mon + 1), "0", 2) +
+                     RellenarIzquierda(std::to_string(tm.tm_year + 1900), "0", 2);
+  if (sequence > 1) name += "_" + std::to_string(sequence);
+  return name + ".log";
+}
+
 void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
                      const std::string& origin, const std::string& message) {
   try {
-    std::string record =
-        FormatRecord(FormatTimestamp(std::time(nullptr)), level, category, origin, message);
-    WriteWhole(impl_->mainFd, record);
-    if (toUserLog) WriteWhole(impl_->userFd, record);
+    const std::time_t now = std::time(nullptr);
+    std::string record = FormatRecord(FormatTimestamp(now), level, category, origin, message);
+    std::lock_guard<std::mutex> lock(impl_->writeMutex);
+    if (impl_->rotate && impl_->mainFd >= 0 && FileSize(impl_->mainFd) > impl_->limit) {
+      // The exclusive lock keeps the other programs' records out while the
+      // log is copied and emptied; the size is looked at again under it.
+      FileLockGuard exclusive(impl_->mainFd, LOCK_EX);
+      if (FileSize(impl_->mainFd) > impl_->limit) {
+        int copied = -1;
+        for (int sequence = 1; sequence <= 1000; ++sequence) {
+          copied = CopyToNewFile(impl_->mainFd,
+                                 RotationCopyName(impl_->logFolder, impl_->appCode, now, sequence));
+          if (copied != EEXIST) break;
+        }
+        if (copied == 0 && ::ftruncate(impl_->mainFd, 0) == 0) {
+          const std::string text = "Se ha realizado una copia del fichero de log";
+          WriteWhole(impl_->mainFd,
+                     FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
+        }
+      }
+    }
+    {
+      FileLockGuard shared(impl_->mainFd, LOCK_SH);
+      WriteWhole(impl_->mainFd, record);
+    }
+    if (toUserLog && impl_->userFd >= 0) {
+      if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit) {
+        FileLockGuard exclusive(impl_->userFd, LOCK_EX);
+        if (FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
+          // The record still goes to the full log.
+        }
+      }
+      FileLockGuard shared(impl_->userFd, LOCK_SH);
+      WriteWhole(impl_->userFd, record);
+    }
   } catch (...) {
   }
 }
@@ -258,6 +383,13 @@ void LogFiles::Install(std::shared_ptr<LogFiles> files) {
 std::shared_ptr<LogFiles> LogFiles::Current() {
   std::lock_guard<std::mutex> lock(InstalledMutex());
   return Installed();
+}
+
+std::string RellenarIzquierda(const std::string& texto, const std::string& pad, int width) {
+  if (pad.empty()) return texto;
+  std::string out = texto;
+  while (static_cast<int>(out.size()) < width) out = pad + out;
+  return out;
 }
 
 void EscribirLog(uint8_t nivel, bool usuario, const std::string& categoria,

@@ -39,6 +39,20 @@ class LogFiles {
   // One spool line (the trimmed text and CR LF).
   void AppendNotice(const std::string& text);
 
+  // Rotation (the service program's writer): before a record, a main log
+  // past `limitBytes` is copied to "<folder>/<code>_<ddmmyyyy>.log" (a later
+  // copy of the same day gets "_2", "_3"... before ".log", so no copy is
+  // overwritten) and then emptied in place, so that another program that
+  // appends to it keeps writing to the live file; it then holds the record
+  // "Se ha realizado una copia del fichero de log". A failed copy leaves
+  // the log whole and the next record tries again. A user log past the
+  // limit is emptied. Off until asked for.
+  void EnableRotation(const std::string& logFolder, const std::string& appCode,
+                      uint64_t limitBytes = 20000000);
+  // The copy name for a day and a sequence number (1: no number).
+  static std::string RotationCopyName(const std::string& logFolder, const std::string& appCode,
+                                      std::time_t day, int sequence);
+
   // False when the file could not be opened (it receives nothing).
   bool MainLogOpen() const;
   bool UserLogOpen() const;
@@ -74,6 +88,10 @@ class LogFiles {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The text with `pad` put in front of it, again and again, until it is at
+// least `width` characters long; an empty pad leaves it as it is.
+std::string RellenarIzquierda(const std::string& texto, const std::string& pad, int width);
 
 void EscribirLog(uint8_t nivel, bool usuario, const std::string& categoria,
                  const std::string& origen, const std::string& mensaje);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -225,4 +227,142 @@ TEST_F(LogFilesTest, ClientNoticesAreWrittenOncePerText) {
   EXPECT_NE(mainText.find(", 1, Sistema, -, Aviso de prueba: TLSv1.2 en lugar de SSLv3"), std::string::npos);
   EXPECT_NE(mainText.find("en lugar de SSLv2"), std::string::npos);
   EXPECT_FALSE(fs::exists(user_) && fs::file_size(user_) > 0);
+}
+
+TEST(LogPadLeft, Cases) {
+  struct Case {
+    std::string text, pad;
+    int width;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"7", "0", 2, "07"}, {"2022", "0", 2, "2022"}, {"x", "ab", 4, "ababx"},
+      {"x", "", 4, "x"},   {"", "0", 2, "00"},       {"12", "0", 2, "12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qv::core::RellenarIzquierda(c.text, c.pad, c.width), c.expected);
+}
+
+namespace {
+
+// Grows a file to `size` bytes without writing them (a sparse file).
+void GrowTo(const std::string& path, off_t size) {
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+std::vector<std::string> Records(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t off = 0; off + 500 <= text.size(); off += 500) out.push_back(text.substr(off, 500));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(LogFilesTest, RotationAtTheLimitCopiesThenEmptiesInPlace) {
+  auto files = Make();
+  files->EnableRotation(dir_, "QXPV");
+  const std::string copy1 = LogFiles::RotationCopyName(dir_, "QXPV", std::time(nullptr), 1);
+  EXPECT_EQ(copy1.size(), dir_.size() + std::string("/QXPV_ddmmyyyy.log").size());
+
+  // Exactly at the limit: no rotation.
+  GrowTo(main_, 20000000 - 500);
+  files->Write(2, false, "Sistema", "-", "en el limite");
+  EXPECT_EQ(fs::file_size(main_), 20000000u);
+  EXPECT_FALSE(fs::exists(copy1));
+
+  // One byte more: the next record rotates.
+  struct stat before {};
+  ASSERT_EQ(::stat(main_.c_str(), &before), 0);
+  GrowTo(main_, 20000001);
+  files->Write(0, false, "Sistema", "-", "el que rota");
+  ASSERT_TRUE(fs::exists(copy1));
+  EXPECT_EQ(fs::file_size(copy1), 20000001u);
+  EXPECT_NE(ReadFile(copy1).find("en el limite"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(::stat(main_.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // the same file, emptied in place
+  auto recs = Records(ReadFile(main_));
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_NE(recs[0].find(", 2, Sistema, Se ha realizado una copia del fichero de log, "
+                         "Se ha realizado una copia del fichero de log"),
+            std::string::npos);
+  EXPECT_NE(recs[1].find(", 0, Sistema, -, el que rota"), std::string::npos);
+
+  // A second rotation the same day keeps the first copy and numbers the new one.
+  GrowTo(main_, 20000001);
+  files->Write(2, false, "Sistema", "-", "segunda");
+  const std::string copy2 = LogFiles::RotationCopyName(dir_, "QXPV", std::time(nullptr), 2);
+  EXPECT_EQ(copy2.substr(copy2.size() - 6), "_2.log");
+  ASSERT_TRUE(fs::exists(copy2));
+  EXPECT_EQ(fs::file_size(copy1), 20000001u);
+  EXPECT_EQ(Records(ReadFile(main_)).size(), 2u);
+}
+
+TEST_F(LogFilesTest, FailedCopyKeepsLogAndRetries) {
+  auto files = Make();
+  const std::string folder = dir_ + "/copias";  // missing: the copy cannot be made
+  files->EnableRotation(folder, "QXPV", 1000);
+  for (int i = 0; i < 3; ++i) files->Write(2, false, "Sistema", "-", "r" + std::to_string(i));
+  EXPECT_EQ(fs::file_size(main_), 1500u);
+  fs::create_directories(folder);
+  files->Write(2, false, "Sistema", "-", "r3");
+  EXPECT_EQ(fs::file_size(main_), 1000u);
+  EXPECT_EQ(fs::file_size(LogFiles::RotationCopyName(folder, "QXPV", std::time(nullptr), 1)), 1500u);
+}
+
+TEST_F(LogFilesTest, UserLogOverLimitIsEmptied) {
+  auto files = Make();
+  files->EnableRotation(dir_, "QXPV", 1000);
+  for (int i = 0; i < 3; ++i) files->Write(2, true, "Sistema", "-", "u" + std::to_string(i));
+  EXPECT_EQ(fs::file_size(user_), 1500u);
+  files->Write(2, true, "Sistema", "-", "ultimo");
+  auto recs = Records(ReadFile(user_));
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_NE(recs[0].find("ultimo"), std::string::npos);
+  // The user log is never copied.
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find("user_QXPV_"), std::string::npos);
+}
+
+// Another program (a child process with its own writer, as the admin panel
+// has) appends while this one rotates: every record of both lands whole in
+// the copies or in the live log, none is lost.
+TEST_F(LogFilesTest, RotationWithAnotherProcessAppending) {
+  constexpr int kChild = 400, kParent = 400;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    LogFiles other(main_, dir_ + "/other_user.log", spool_);
+    for (int i = 0; i < kChild; ++i) other.Write(2, false, "Panel", "-", "hijo " + std::to_string(i));
+    ::_exit(0);
+  }
+  {
+    auto files = Make();
+    files->EnableRotation(dir_, "QXPV", 20000);
+    for (int i = 0; i < kParent; ++i) files->Write(2, false, "Sistema", "-", "padre " + std::to_string(i));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  std::multiset<std::string> seen;
+  int rotations = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    if (name != "QXPV.log" && name.rfind("QXPV_", 0) != 0) continue;
+    const std::string text = ReadFile(e.path().string());
+    ASSERT_EQ(text.size() % 500, 0u) << name;
+    for (const auto& r : Records(text)) {
+      ASSERT_EQ(r.substr(498), "\r\n");
+      if (r.find("Se ha realizado una copia") != std::string::npos) {
+        ++rotations;
+        continue;
+      }
+      const size_t p = r.find(", -, ");
+      ASSERT_NE(p, std::string::npos);
+      seen.insert(r.substr(p + 5, r.find(' ', r.find(' ', p + 5) + 1) - p - 5));
+    }
+  }
+  EXPECT_GT(rotations, 5);
+  EXPECT_EQ(seen.size(), size_t{kChild + kParent});
+  for (int i = 0; i < kChild; ++i) EXPECT_EQ(seen.count("hijo " + std::to_string(i)), 1u);
+  for (int i = 0; i < kParent; ++i) EXPECT_EQ(seen.count("padre " + std::to_string(i)), 1u);
 }
