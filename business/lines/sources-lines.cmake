@@ -16,6 +16,7 @@ qv_test(business_lines_lines_tests
   SOURCES
     tests/LineaAlmacenTest.cpp
     tests/LineaVentaTest.cpp
+    tests/SerieGuardarTest.cpp
     tests/SerieTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )
