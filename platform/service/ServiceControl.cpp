@@ -28,6 +28,9 @@ ServiceResult ValidateRegistration(const ServiceRegistration& r) {
   if (!r.working_dir.empty() && r.working_dir[0] != '/') {
     return {ServiceError::InvalidRegistration, "The working folder must be given with its full path"};
   }
+  if (!r.user.empty() && !IsValidServiceName(r.user)) {
+    return {ServiceError::InvalidRegistration, "Invalid account name: " + r.user};
+  }
   auto bad = [](const std::string& s) { return s.find_first_of(std::string("\0\n\r", 3)) != std::string::npos; };
   bool any = bad(r.display_name) || bad(r.description) || bad(r.working_dir);
   for (const std::string& a : r.command) any = any || bad(a);

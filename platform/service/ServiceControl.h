@@ -27,6 +27,11 @@
 // installations have their own), else systemd when it runs
 // (/run/systemd/system exists), else the runner on /run/quiventa.
 //
+// A registration may name the system account the service runs under
+// (systemd's User=; the runner switches to it when started as root and hands
+// the service's state files to it, so that the service can stop and start
+// itself). Account names follow the same rule as service names.
+//
 // Service names are 1 to 64 characters of letters, digits, '_', '-' and '.',
 // not beginning with '.' or '-'; any other name is refused (it would reach
 // file names and command lines). The program of a registration is run
@@ -61,6 +66,9 @@ struct ServiceRegistration {
   std::string description;
   std::vector<std::string> command;  // full path of the program, then its arguments
   std::string working_dir;           // empty: the root folder "/"
+  // The system account the service runs under; empty: the account of the
+  // caller that starts it. The runner switches to it when started by root.
+  std::string user;
 
   bool operator==(const ServiceRegistration&) const = default;
 };
@@ -100,6 +108,10 @@ class ServiceManager {
   virtual ServiceResult Start(const std::string& name) = 0;
   // Returns once the service has stopped or could not be stopped.
   virtual ServiceResult Stop(const std::string& name) = 0;
+  // Pause and continue reach the service's process as SIGUSR1 and SIGUSR2;
+  // the process stays, what it serves stops and starts again.
+  virtual ServiceResult Pause(const std::string& name) = 0;
+  virtual ServiceResult Continue(const std::string& name) = 0;
 };
 
 struct ServiceRunnerOptions {
@@ -121,6 +133,8 @@ class ServiceRunner : public ServiceManager {
   ServiceResult Uninstall(const std::string& name) override;
   ServiceResult Start(const std::string& name) override;
   ServiceResult Stop(const std::string& name) override;
+  ServiceResult Pause(const std::string& name) override;
+  ServiceResult Continue(const std::string& name) override;
 
   const std::string& Root() const { return root_; }
   // Folder of a service's state, process and output files.
@@ -148,6 +162,8 @@ class SystemdServiceManager : public ServiceManager {
   ServiceResult Uninstall(const std::string& name) override;
   ServiceResult Start(const std::string& name) override;
   ServiceResult Stop(const std::string& name) override;
+  ServiceResult Pause(const std::string& name) override;
+  ServiceResult Continue(const std::string& name) override;
 
   // "quiventa.service" for "Quiventa".
   static std::string UnitName(const std::string& name);

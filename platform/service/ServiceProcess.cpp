@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -162,7 +163,7 @@ bool IsAlive(const ProcessIdentity& process) {
 }
 
 SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
-                          const std::string& log_path) {
+                          const std::string& log_path, int uid, int gid) {
   SpawnResult result;
   auto fail = [&result](int e, const std::string& what) {
     result.pid = 0;
@@ -217,6 +218,14 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
       ::dup2(null_fd, 0);
       ::dup2(log_fd, 1);
       ::dup2(log_fd, 2);
+      if (uid >= 0 && gid >= 0) {
+        const gid_t groups[1] = {static_cast<gid_t>(gid)};
+        if (::setgroups(1, groups) != 0 || ::setgid(static_cast<gid_t>(gid)) != 0 ||
+            ::setuid(static_cast<uid_t>(uid)) != 0) {
+          WriteInt(exec_pipe[1], errno);
+          ::_exit(127);
+        }
+      }
       if (::chdir(dir) != 0) {
         WriteInt(exec_pipe[1], errno);
         ::_exit(127);

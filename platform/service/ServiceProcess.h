@@ -44,8 +44,10 @@ struct SpawnResult {
 // standard output and errors appended to log_path, default signal handling,
 // no other open files of the caller. Returns once the program has been
 // executed (or has failed to be).
+// With uid and gid not -1 the process runs under that account (the caller
+// must be root).
 SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
-                          const std::string& log_path);
+                          const std::string& log_path, int uid = -1, int gid = -1);
 
 // Writes a file through a temporary beside it and a rename. errno on failure, 0 on success.
 int WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode);

@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ constexpr const char* kStopped = "stopped";
 constexpr const char* kStartPending = "start_pending";
 constexpr const char* kRunning = "running";
 constexpr const char* kStopPending = "stop_pending";
+constexpr const char* kPaused = "paused";
 
 ServiceResult Ok() { return {}; }
 ServiceResult Error(ServiceError e, std::string message) { return {e, std::move(message)}; }
@@ -165,6 +167,7 @@ ServiceState ServiceRunner::QueryState(const std::string& name) {
   if (word == kStopPending) {
     return alive ? ServiceState::StopPending : ServiceState::Stopped;
   }
+  if (word == kPaused) return alive ? ServiceState::Paused : ServiceState::Stopped;
   return alive ? ServiceState::Running : ServiceState::Stopped;
 }
 
@@ -180,6 +183,7 @@ std::optional<ServiceRegistration> ServiceRunner::QueryRegistration(const std::s
     r.description = j.value("description", "");
     r.command = j.at("command").get<std::vector<std::string>>();
     r.working_dir = j.value("working_dir", "");
+    r.user = j.value("user", "");
     return r;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -201,12 +205,22 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
                             {"display_name", registration.display_name},
                             {"description", registration.description},
                             {"command", registration.command},
-                            {"working_dir", registration.working_dir}};
+                            {"working_dir", registration.working_dir},
+                            {"user", registration.user}};
   fs::create_directories(p.folder, ec);
   if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
   if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
   if (int e = WriteFileAtomic(p.registration, j.dump(2) + "\n", 0644)) {
     return ErrnoResult(e, "Cannot write " + p.registration);
+  }
+  // The service's account gets its state folder and lock file, so that the
+  // service can stop and start itself through the runner.
+  if (!registration.user.empty() && ::geteuid() == 0) {
+    const passwd* pw = ::getpwnam(registration.user.c_str());
+    if (!pw) return Error(ServiceError::InvalidRegistration, "No account " + registration.user);
+    for (const std::string* f : {&p.folder, &p.state, &p.lock}) {
+      if (::chown(f->c_str(), pw->pw_uid, pw->pw_gid) != 0) return ErrnoResult(errno, "Cannot hand over " + *f);
+    }
   }
   return Ok();
 }
@@ -248,7 +262,25 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
   ::unlink(p.pid.c_str());
   if (int e = WriteState(p, kStartPending)) return ErrnoResult(e, "Cannot write " + p.state);
 
-  const service_detail::SpawnResult spawned = service_detail::SpawnDetached(reg->command, reg->working_dir, p.log);
+  int uid = -1, gid = -1;
+  if (!reg->user.empty() && ::geteuid() == 0) {
+    const passwd* pw = ::getpwnam(reg->user.c_str());
+    if (!pw) {
+      MarkStopped(p);
+      return Error(ServiceError::Failed, "No account " + reg->user);
+    }
+    uid = static_cast<int>(pw->pw_uid);
+    gid = static_cast<int>(pw->pw_gid);
+    if (::access(p.log.c_str(), F_OK) != 0) {
+      const int fd = ::open(p.log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+      if (fd >= 0) ::close(fd);
+    }
+    if (::chown(p.log.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+      // The output goes on being written by root's descriptor.
+    }
+  }
+  const service_detail::SpawnResult spawned =
+      service_detail::SpawnDetached(reg->command, reg->working_dir, p.log, uid, gid);
   if (spawned.pid <= 0) {
     MarkStopped(p);
     return Error(ServiceError::Failed, spawned.error);
@@ -275,6 +307,39 @@ ServiceResult ServiceRunner::Stop(const std::string& name) {
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
   return StopLocked(p, stop_timeout_);
+}
+
+namespace {
+
+ServiceResult SignalLocked(const Paths& p, int signal, const char* word) {
+  const std::optional<ProcessIdentity> process = ReadProcess(p);
+  if (!process || !IsAlive(*process)) {
+    MarkStopped(p);
+    return Error(ServiceError::NotRunning, "The service is not running");
+  }
+  if (::kill(process->pid, signal) != 0) return ErrnoResult(errno, "Cannot signal the service's process");
+  if (int e = WriteState(p, word)) return ErrnoResult(e, "Cannot write " + p.state);
+  return Ok();
+}
+
+}  // namespace
+
+ServiceResult ServiceRunner::Pause(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  const Paths p(root_, name);
+  if (!Registered(p.registration)) return NotInstalled(name);
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  return SignalLocked(p, SIGUSR1, kPaused);
+}
+
+ServiceResult ServiceRunner::Continue(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  const Paths p(root_, name);
+  if (!Registered(p.registration)) return NotInstalled(name);
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  return SignalLocked(p, SIGUSR2, kRunning);
 }
 
 }  // namespace qv

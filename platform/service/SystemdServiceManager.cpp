@@ -149,6 +149,7 @@ std::optional<ServiceRegistration> SystemdServiceManager::QueryRegistration(cons
     if (key == "X-DisplayName") r.display_name = UnescapeSpecifiers(value);
     if (key == "WorkingDirectory") r.working_dir = UnescapeSpecifiers(value);
     if (key == "ExecStart") r.command = SplitWords(value);
+    if (key == "User") r.user = value;
   }
   return r;
 }
@@ -174,6 +175,7 @@ ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registra
   text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
   text += "After=network.target\n\n[Service]\nType=simple\nExecStart=" + exec + "\n";
   if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
+  if (!registration.user.empty()) text += "User=" + registration.user + "\n";
   text += "\n[Install]\nWantedBy=multi-user.target\n";
   if (int e = service_detail::WriteFileAtomic(path, text, 0644)) {
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
@@ -222,6 +224,18 @@ ServiceResult SystemdServiceManager::Stop(const std::string& name) {
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "The service is not running");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}));
+}
+
+ServiceResult SystemdServiceManager::Pause(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}));
+}
+
+ServiceResult SystemdServiceManager::Continue(const std::string& name) {
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}));
 }
 
 }  // namespace qv

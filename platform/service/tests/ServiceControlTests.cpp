@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,7 +70,7 @@ class ServiceRunnerTest : public TempRoot {
   }
   ServiceRegistration Registration(const std::string& name, std::vector<std::string> command) {
     installed_.push_back(name);
-    return ServiceRegistration{name, name, "Servicio de prueba", std::move(command), ""};
+    return ServiceRegistration{name, name, "Servicio de prueba", std::move(command), "", ""};
   }
   fs::path StateFile(const std::string& name, const char* file) { return fs::path(runner_->StateFolder(name)) / file; }
 
@@ -241,15 +242,15 @@ TEST_F(ServiceRunnerTest, RefusesBadNamesRegistrationsAndPrograms) {
     EXPECT_FALSE(IsValidServiceName(name)) << name;
     EXPECT_EQ(runner_->QueryState(name), ServiceState::Unknown) << name;
     EXPECT_EQ(runner_->Start(name).error, ServiceError::InvalidName) << name;
-    EXPECT_EQ(runner_->Install({name, name, "", {"/bin/sleep", "1"}, ""}).error, ServiceError::InvalidName) << name;
+    EXPECT_EQ(runner_->Install({name, name, "", {"/bin/sleep", "1"}, "", ""}).error, ServiceError::InvalidName) << name;
   }
   EXPECT_TRUE(IsValidServiceName("Quiventa_2.test-1"));
   EXPECT_FALSE(fs::exists(root_ / "etc.json"));
 
-  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {"sleep", "1"}, ""}).error, ServiceError::InvalidRegistration);
-  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {}, ""}).error, ServiceError::InvalidRegistration);
-  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {"/bin/sleep"}, "relative"}).error, ServiceError::InvalidRegistration);
-  EXPECT_EQ(runner_->Install({"Rel", "Rel", "two\nlines", {"/bin/sleep"}, ""}).error,
+  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {"sleep", "1"}, "", ""}).error, ServiceError::InvalidRegistration);
+  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {}, "", ""}).error, ServiceError::InvalidRegistration);
+  EXPECT_EQ(runner_->Install({"Rel", "Rel", "", {"/bin/sleep"}, "relative", ""}).error, ServiceError::InvalidRegistration);
+  EXPECT_EQ(runner_->Install({"Rel", "Rel", "two\nlines", {"/bin/sleep"}, "", ""}).error,
             ServiceError::InvalidRegistration);
 
   ASSERT_TRUE(runner_->Install(Registration("Missing", {"/nonexistent/QuiventaServerSvc"})));
@@ -267,6 +268,43 @@ TEST_F(ServiceRunnerTest, RefusesBadNamesRegistrationsAndPrograms) {
 
 // systemd's side, with a stand-in for systemctl that records its calls and
 // answers "show" from a file.
+TEST_F(ServiceRunnerTest, PauseAndContinueSignalTheProcess) {
+  const fs::path marks = root_ / "marks";
+  ASSERT_TRUE(runner_->Install(Registration(
+      "Quiventa", {"/bin/sh", "-c",
+                   "trap 'echo pause >> " + marks.string() + "' USR1; trap 'echo continue >> " + marks.string() +
+                       "' USR2; while true; do sleep 0.05; done"})));
+  EXPECT_EQ(runner_->Pause("Quiventa").error, ServiceError::NotRunning);
+  ASSERT_TRUE(runner_->Start("Quiventa"));
+  std::this_thread::sleep_for(100ms);  // the traps are set
+  ASSERT_TRUE(runner_->Pause("Quiventa"));
+  EXPECT_EQ(runner_->QueryState("Quiventa"), ServiceState::Paused);
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(marks) == "pause\n"; }));
+  ASSERT_TRUE(runner_->Continue("Quiventa"));
+  EXPECT_EQ(runner_->QueryState("Quiventa"), ServiceState::Running);
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(marks) == "pause\ncontinue\n"; }));
+  ASSERT_TRUE(runner_->Stop("Quiventa"));
+  EXPECT_EQ(runner_->Continue("Quiventa").error, ServiceError::NotRunning);
+}
+
+TEST_F(ServiceRunnerTest, ServiceRunsUnderItsOwnAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching accounts needs root";
+  fs::permissions(root_, fs::perms::all);
+  ServiceRegistration reg = Registration("Quiventa", {"/bin/sh", "-c", "id -u; exec /bin/sleep 30"});
+  reg.user = "nobody";
+  ASSERT_TRUE(runner_->Install(reg));
+  EXPECT_EQ(runner_->QueryRegistration("Quiventa")->user, "nobody");
+  ASSERT_TRUE(runner_->Start("Quiventa"));
+  ASSERT_TRUE(WaitUntil([&] { return !ReadAll(StateFile("Quiventa", "output.log")).empty(); }));
+  EXPECT_EQ(ReadAll(StateFile("Quiventa", "output.log")), "65534\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(runner_->StateFolder("Quiventa").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  ServiceRegistration bad = Registration("Bad", {"/bin/sleep", "1"});
+  bad.user = "no body";
+  EXPECT_EQ(runner_->Install(bad).error, ServiceError::InvalidRegistration);
+}
+
 class SystemdTest : public TempRoot {
  protected:
   void SetUp() override {
@@ -324,7 +362,7 @@ TEST_F(SystemdTest, InstallWritesAUnitThatGivesTheCommandBackUnchanged) {
   const ServiceRegistration reg{"Quiventa", "Quiventa", "Servicio de Orvalde Software para conexión PrestaShop - 100%",
                                 {"/opt/quiventa/bin/QuiventaServerSvc", "--config", "/var/lib/a b/x.ini",
                                  "say \"hi\"", "back\\slash", "$HOME", "50%"},
-                                "/opt/quiventa"};
+                                "/opt/quiventa", ""};
   const ServiceResult r = manager_->Install(reg);
   ASSERT_TRUE(r) << r.message;
   EXPECT_EQ(Calls(), (std::vector<std::string>{"--no-ask-password daemon-reload",
@@ -378,6 +416,23 @@ TEST_F(SystemdTest, StartStopAndUninstallDriveSystemctl) {
                                                "--no-ask-password disable quiventa.service",
                                                "--no-ask-password daemon-reload"}));
   EXPECT_FALSE(fs::exists(root_ / "units" / "quiventa.service"));
+}
+
+TEST_F(SystemdTest, AccountAndPauseAndContinue) {
+  Show("not-found", "inactive");
+  ServiceRegistration reg{"Quiventa", "Quiventa", "d", {"/opt/q/QuiventaServerSvc"}, "", ""};
+  reg.user = "quiventa";
+  ASSERT_TRUE(manager_->Install(reg));
+  EXPECT_NE(ReadAll(root_ / "units" / "quiventa.service").find("User=quiventa\n"), std::string::npos);
+  EXPECT_EQ(manager_->QueryRegistration("Quiventa"), reg);
+  Calls();
+  Show("loaded", "inactive");
+  EXPECT_EQ(manager_->Pause("Quiventa").error, ServiceError::NotRunning);
+  Show("loaded", "active");
+  ASSERT_TRUE(manager_->Pause("Quiventa"));
+  ASSERT_TRUE(manager_->Continue("Quiventa"));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"--no-ask-password kill --signal=SIGUSR1 quiventa.service",
+                                               "--no-ask-password kill --signal=SIGUSR2 quiventa.service"}));
 }
 
 }  // namespace
