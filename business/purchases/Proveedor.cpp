@@ -12,8 +12,13 @@
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
 #include "business/treasury/CuentaBancaria.h"
+#include "business/treasury/Comun.h"
 #include "business/treasury/FormaPago.h"
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
+
+#include <algorithm>
+#include <array>
 
 namespace qv::business {
 
@@ -188,14 +193,18 @@ void TProveedor::Limpiar() {
   if (CuentaBancariaPago->Banco != nullptr) CuentaBancariaPago->Banco->Limpiar();
   CarteraPagos->Limpiar();
   LimpiarContactos();
+  ContactosCargados = true;
 
   Actualizado = 0;
   Nuevo = 1;
   Modificado = 0;
 }
 
-void TProveedor::LeerCampos(TDataSet* dataset) {
+void TProveedor::LeerCampos(TDataSet* dataset) { LeerFila(dataset); }
+
+bool TProveedor::LeerFila(TDataSet* dataset) {
   TDataSet& ds = *dataset;
+  bool completa = true;
   try {
     PROVEEDOR_ = ds.FieldByName("proveedor_").AsString();
     NOMBRE = ds.FieldByName("nombre").AsString();
@@ -277,10 +286,273 @@ void TProveedor::LeerCampos(TDataSet* dataset) {
     if (auto* f = ds.FindField("CRITERIOCAJA")) CRITERIOCAJA = PrimeraLetra(*f);
   } catch (const qv::Exception&) {
     // The read ends at the failing column; what was read stays.
+    completa = false;
   }
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+  return completa;
+}
+
+int32_t TProveedor::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT * FROM PROVEEDOR P LEFT OUTER JOIN FORMAPAGO FP ON P.FORMAPAGO_=FP.FORMAPAGO_ "
+               "LEFT OUTER JOIN CUENTABANCARIA CB ON P.CUENTA_=CB.CUENTA_ AND P.ENTIDAD=CB.ENTIDAD "
+               "AND P.SUCURSAL=CB.SUCURSAL LEFT OUTER JOIN BANCO B ON CB.ENTIDAD=B.ENTIDAD AND "
+               "CB.SUCURSAL=B.SUCURSAL WHERE P.proveedor_ = :proveedor_"});
+  query->ParamByName("proveedor_").SetString(PROVEEDOR_);
+  int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    if (!LeerFila(query)) {
+      query->Close();
+      InformarError("Consulta - " + NombreObjeto + ": la fila de " + PROVEEDOR_ +
+                    " no se ha podido leer");
+      return 0;
+    }
+    // The row holds the names as texts; the objects carry them to the next
+    // write.
+    Provincia->Nombre = PROVINCIA;
+    Pais->Nombre = PAIS;
+    try {
+      CargarContactos(query);
+    } catch (const qv::Exception&) {
+      // The supplier stays loaded; its stored contacts are not replaced by
+      // the partial list at the next update.
+      ContactosCargados = false;
+    }
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+void TProveedor::PonerParametros(TIBSQL* sql) {
+  sql->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
+  sql->ParamByName("NOMBRE").SetString(NOMBRE);
+  sql->ParamByName("NIF").SetString(NIF);
+  sql->ParamByName("DIRECCION").SetString(DIRECCION);
+  sql->ParamByName("POBLACION").SetString(POBLACION);
+  sql->ParamByName("PROVINCIA").SetString(Provincia->Nombre);
+  sql->ParamByName("CPOSTAL").SetString(CPOSTAL);
+  sql->ParamByName("PAIS").SetString(Pais->Nombre);
+  EnteroONulo(sql->ParamByName("PAIS_"), Pais->Codigo);
+  EnteroONulo(sql->ParamByName("PROVINCIA_"), Provincia->Codigo);
+  sql->ParamByName("EMAIL").SetString(EMAIL);
+  sql->ParamByName("TIPOIVA").SetInteger(TIPOIVA);
+  sql->ParamByName("ACTIVO").SetString(std::string(1, ACTIVO));
+  sql->ParamByName("OBSERVACIONES").SetString(OBSERVACIONES);
+  sql->ParamByName("CTACON").SetString(CTACON);
+  sql->ParamByName("CEE").SetString(std::string(1, CEE));
+  sql->ParamByName("TIPOOPER").SetString(TIPOOPER);
+  sql->ParamByName("TLFFIJO").SetString(TLFFIJO);
+  sql->ParamByName("TLFMOVIL").SetString(TLFMOVIL);
+  sql->ParamByName("FAX").SetString(FAX);
+  sql->ParamByName("DTO").SetDouble(DTO);
+  sql->ParamByName("FECHAALTA").SetDate(FECHAALTA);
+  sql->ParamByName("WWW").SetString(WWW);
+  sql->ParamByName("DIAPAGO1").SetInteger(DIAPAGO1);
+  sql->ParamByName("DIAPAGO2").SetInteger(DIAPAGO2);
+  sql->ParamByName("DIAPAGO3").SetInteger(DIAPAGO3);
+  EnteroONulo(sql->ParamByName("FORMAPAGO_"), FormaPago->Codigo);
+  const TBanco* banco = CuentaBancaria->Banco;
+  EnteroONulo(sql->ParamByName("ENTIDAD"), banco != nullptr ? banco->Entidad : 0);
+  EnteroONulo(sql->ParamByName("SUCURSAL"), banco != nullptr ? banco->Sucursal : 0);
+  EnteroONulo(sql->ParamByName("CUENTA_"), static_cast<int64_t>(CuentaBancaria->Cuenta));
+  sql->ParamByName("SALDO").SetDouble(SALDO);
+  sql->ParamByName("DEBE").SetDouble(DEBE);
+  sql->ParamByName("HABER").SetDouble(HABER);
+  sql->ParamByName("RECFINANCIERO").SetDouble(RECFINANCIERO);
+  const std::string& vendedor = Vendedor->Vendedor;
+  CodigoONulo(sql->ParamByName("VENDEDOR_PRO"), vendedor == "0" ? std::string() : vendedor);
+  const TBanco* bancoPago = CuentaBancariaPago->Banco;
+  EnteroONulo(sql->ParamByName("ENTIDAD_PAGO"), bancoPago != nullptr ? bancoPago->Entidad : 0);
+  EnteroONulo(sql->ParamByName("SUCURSAL_PAGO"), bancoPago != nullptr ? bancoPago->Sucursal : 0);
+  EnteroONulo(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaBancariaPago->Cuenta));
+  sql->ParamByName("OBS_ESTADO").SetString(ACTIVO == 'S' ? std::string() : OBS_ESTADO);
+  sql->ParamByName("PORRETENCION").SetDouble(PORRETENCION);
+  sql->ParamByName("TIPORETENCION").SetInteger(TIPORETENCION);
+  sql->ParamByName("LIMITECOMPRA").SetDouble(LIMITECOMPRA);
+  sql->ParamByName("PORIMPESPECIAL").SetDouble(PORIMPESPECIAL);
+  sql->ParamByName("CTACONANTICIPOS").SetString(CTACONANTICIPOS);
+  sql->ParamByName("ANTICIPOS").SetDouble(ANTICIPOS);
+  sql->ParamByName("PRVVALIDADO").SetString(EscribirSN(PRVVALIDADO));
+  sql->ParamByName("PATH_CARPETA_DOCUMENTACION").SetString(PATH_CARPETA_DOCUMENTACION);
+  CodigoONulo(sql->ParamByName("INTST_CONDICIONES_"), INTST_CONDICIONES_);
+  EnteroONulo(sql->ParamByName("INTST_NATURALEZA_"), INTST_NATURALEZA_);
+  EnteroONulo(sql->ParamByName("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
+  EnteroONulo(sql->ParamByName("INTST_PUERTO_"), INTST_PUERTO_);
+  EnteroONulo(sql->ParamByName("INTST_REG_"), INTST_REG_);
+  sql->ParamByName("CONTROL_RIESGO").SetString(std::string(1, CONTROL_RIESGO));
+  sql->ParamByName("CONTROL_RIESGO_EN").SetString(std::string(1, CONTROL_RIESGO_EN));
+  sql->ParamByName("CRITERIOCAJA").SetString(std::string(1, CRITERIOCAJA));
+}
+
+namespace {
+
+// The columns of the supplier row in the order of the insert; INTST_TIPO
+// takes the literal 'I' there and is never rewritten.
+constexpr std::array<const char*, 56> kColumnas = {
+    "PROVEEDOR_", "NOMBRE", "NIF", "DIRECCION", "POBLACION", "PROVINCIA", "CPOSTAL", "PAIS",
+    "PAIS_", "PROVINCIA_", "EMAIL", "TIPOIVA", "ACTIVO", "OBSERVACIONES", "CTACON", "CEE",
+    "TIPOOPER", "TLFFIJO", "TLFMOVIL", "FAX", "DTO", "FECHAALTA", "WWW", "DIAPAGO1", "DIAPAGO2",
+    "DIAPAGO3", "FORMAPAGO_", "ENTIDAD", "SUCURSAL", "CUENTA_", "SALDO", "DEBE", "HABER",
+    "RECFINANCIERO", "VENDEDOR_PRO", "ENTIDAD_PAGO", "SUCURSAL_PAGO", "CUENTA_PAGO", "OBS_ESTADO",
+    "PORRETENCION", "TIPORETENCION", "LIMITECOMPRA", "PORIMPESPECIAL", "CTACONANTICIPOS",
+    "ANTICIPOS", "PRVVALIDADO", "PATH_CARPETA_DOCUMENTACION", "INTST_CONDICIONES_",
+    "INTST_NATURALEZA_", "INTST_TRANSPORTE_", "INTST_PUERTO_", "INTST_REG_", "INTST_TIPO",
+    "CONTROL_RIESGO", "CONTROL_RIESGO_EN", "CRITERIOCAJA"};
+
+// The order of the update's assignments.
+constexpr std::array<const char*, 54> kColumnasUpdate = {
+    "nombre", "nif", "direccion", "poblacion", "cpostal", "provincia", "pais", "tlffijo",
+    "tlfmovil", "fax", "email", "tipoiva", "activo", "observaciones", "ctacon", "cee", "tipooper",
+    "formapago_", "dto", "fechaalta", "www", "entidad", "sucursal", "cuenta_", "saldo", "debe",
+    "haber", "recfinanciero", "vendedor_pro", "diapago1", "diapago2", "diapago3", "entidad_pago",
+    "sucursal_pago", "cuenta_pago", "OBS_ESTADO", "PORRETENCION", "TIPORETENCION", "LIMITECOMPRA",
+    "PORIMPESPECIAL", "CTACONANTICIPOS", "ANTICIPOS", "PRVVALIDADO", "PATH_CARPETA_DOCUMENTACION",
+    "PAIS_", "PROVINCIA_", "INTST_CONDICIONES_", "INTST_NATURALEZA_", "INTST_TRANSPORTE_",
+    "INTST_PUERTO_", "INTST_REG_", "CONTROL_RIESGO", "CONTROL_RIESGO_EN", "CRITERIOCAJA"};
+
+}  // namespace
+
+int32_t TProveedor::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  std::array<int16_t, 3> dias = {DIAPAGO1, DIAPAGO2, DIAPAGO3};
+  std::sort(dias.begin(), dias.end());
+  DIAPAGO1 = dias[0];
+  DIAPAGO2 = dias[1];
+  DIAPAGO3 = dias[2];
+  SetFechaAlta(qv::Now());
+  std::string columnas, valores;
+  for (const char* c : kColumnas) {
+    if (!columnas.empty()) {
+      columnas += ", ";
+      valores += ", ";
+    }
+    columnas += c;
+    valores += std::string(c) == "INTST_TIPO" ? std::string("'I'") : std::string(":") + c;
+  }
+  sql->SQL().Add("INSERT INTO PROVEEDOR (" + columnas + ") ");
+  sql->SQL().Add("VALUES (" + valores + ") ");
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TProveedor::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  std::string asignaciones;
+  for (const char* c : kColumnasUpdate) {
+    if (!asignaciones.empty()) asignaciones += ", ";
+    asignaciones += std::string(c) + " = :" + c;
+  }
+  sql->SQL().Add("UPDATE PROVEEDOR SET " + asignaciones);
+  sql->SQL().Add(" WHERE proveedor_ = :proveedor_");
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  sql->SQL().Clear();
+  if (ContactosCargados) {
+    EliminarContactos(sql);
+    InsertarContactos(sql);
+  }
+  if (CuentaBancaria->Modificado != 0) {
+    CuentaBancaria->ActualizarIBAN(sql);
+    if (CuentaBancaria->Banco != nullptr && CuentaBancaria->Banco->Modificado != 0) {
+      CuentaBancaria->Banco->ActualizarBIC(sql);
+    }
+  }
+  sql->Close();
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TProveedor::ActualizarSaldo(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {"UPDATE PROVEEDOR SET SALDO = :SALDO WHERE PROVEEDOR_ = :PROVEEDOR_"});
+  sql->ParamByName("SALDO").SetDouble(SALDO);
+  sql->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
+  return Ejecutar(sql);
+}
+
+int32_t TProveedor::ActualizarDebeHaber(TIBSQL* sql, double debe, double haber) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"UPDATE PROVEEDOR SET DEBE = :DEBE, HABER = :HABER WHERE PROVEEDOR_ = :PROVEEDOR_"});
+  sql->ParamByName("DEBE").SetDouble(debe);
+  sql->ParamByName("HABER").SetDouble(haber);
+  sql->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
+  return Ejecutar(sql);
+}
+
+int32_t TProveedor::CargarContactos(TIBQuery* query) {
+  LimpiarContactos();
+  ContactosCargados = false;
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT *", "FROM CONTACTOPROV", "WHERE PROVEEDOR_ = :PROVEEDOR_", "ORDER BY NUMEROCONT_ ASC"});
+  query->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
+  if (Abrir(query) > 0) query->First();
+  while (!query->Eof()) {
+    auto* c = new TContactoProveedor();
+    Contactos.Add(c);
+    c->LeerCampos(query);
+    query->Next();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  // The rows hold codes and texts; the objects are named so that the next
+  // rewrite stores the names as they were.
+  for (TContactoProveedor* c : Contactos) c->CargarNombres(query);
+  ContactosCargados = true;
+  return filas;
+}
+
+void TProveedor::EliminarContactos(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {"DELETE FROM CONTACTOPROV WHERE proveedor_ = :proveedor_"});
+  sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
+  Ejecutar(sql);
+}
+
+void TProveedor::InsertarContactos(TIBSQL* sql) {
+  int32_t i = 0;
+  for (TContactoProveedor* c : Contactos) {
+    sql->Close();
+    PonerLineas(sql->SQL(),
+                {"INSERT INTO CONTACTOPROV (proveedor_,numerocont_,CONTACTO_Nombre,CONTACTO_NIF,"
+                 "CONTACTO_Direccion,CONTACTO_Poblacion,CONTACTO_Provincia,CONTACTO_CPostal,"
+                 "CONTACTO_Pais,CONTACTO_Telefono1,CONTACTO_Telefono2,CONTACTO_Fax,CONTACTO_Email,"
+                 "Provincia_,Pais_) VALUES (:proveedor_,:numerocont_,:Nombre,:CONTACTO_NIF,"
+                 ":Direccion,:Poblacion,:Provincia,:CPostal,:Pais,:Telefono1,:Telefono2,:Fax,"
+                 ":Email,:Provincia_,:Pais_)"});
+    sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
+    sql->ParamByName("numerocont_").SetInteger(++i);
+    sql->ParamByName("Nombre").SetString(c->CONTACTO_NOMBRE);
+    sql->ParamByName("CONTACTO_NIF").SetString(c->CONTACTO_NIF);
+    sql->ParamByName("Direccion").SetString(c->CONTACTO_DIRECCION);
+    sql->ParamByName("Poblacion").SetString(c->CONTACTO_POBLACION);
+    sql->ParamByName("Provincia").SetString(c->Provincia->Nombre);
+    sql->ParamByName("CPostal").SetString(c->CONTACTO_CPOSTAL);
+    sql->ParamByName("Pais").SetString(c->Pais->Nombre);
+    sql->ParamByName("Telefono1").SetString(c->CONTACTO_TELEFONO1);
+    sql->ParamByName("Telefono2").SetString(c->CONTACTO_TELEFONO2);
+    sql->ParamByName("Fax").SetString(c->CONTACTO_FAX);
+    sql->ParamByName("Email").SetString(c->CONTACTO_EMAIL);
+    EnteroONulo(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
+    EnteroONulo(sql->ParamByName("Pais_"), c->Pais->Codigo);
+    Ejecutar(sql);
+  }
+  sql->Close();
 }
 
 Variant TProveedor::GetClave() { return Variant(PROVEEDOR_); }

@@ -111,6 +111,11 @@ class TProveedor : public TObjetoGestion {
   std::unique_ptr<TCarteraPagos> CarteraPagos;
   std::unique_ptr<TVendedor> Vendedor;  // VENDEDOR_PRO
   TObjectList<TContactoProveedor> Contactos;  // CONTACTOPROV
+  // False while the list does not hold the stored contacts because their
+  // load failed: Update then leaves the stored contacts alone instead of
+  // replacing them by what the list holds. True after construction,
+  // Limpiar and a load that succeeded.
+  bool ContactosCargados = true;
 
   // Back to a new supplier: CEE 'N', TIPOIVA 1, TIPOOPER "01", ACTIVO 'S',
   // FECHAALTA now, the rest empty or 0 (INTST_TIPO stays); province,
@@ -125,6 +130,31 @@ class TProveedor : public TObjetoGestion {
   // INTST_TIPO becomes 'I'. Updated 1, new 0, modified 0, also after a
   // failure, which ends the read with the fields read so far.
   void LeerCampos(TDataSet* dataset) override;
+  // The same read, answering whether it got to the end.
+  bool LeerFila(TDataSet* dataset);
+  // Loads the supplier of the code with its contacts; the rows found (0
+  // changes nothing). A row that cannot be read is reported as an "Error"
+  // and answers 0. A failed contact load leaves the supplier loaded and
+  // ContactosCargados false.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the PROVEEDOR row (payment days sorted, registration date now);
+  // neither contacts nor bank rows. All three flags 0; rows inserted.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the PROVEEDOR row, the contacts (when they were loaded) and,
+  // when marked modified, the own account's IBAN and its bank's BIC.
+  // updated = 1; the rows of the supplier update.
+  int32_t Update(TIBSQL* sql) override;
+  // SALDO alone; rows affected.
+  int32_t ActualizarSaldo(TIBSQL* sql);
+  // DEBE and HABER from the amounts given (the members stay); rows affected.
+  int32_t ActualizarDebeHaber(TIBSQL* sql, double debe, double haber);
+  // Replaces the list by the stored contacts, ordered by number, with the
+  // names of their province and country; the rows read.
+  int32_t CargarContactos(TIBQuery* query);
+  // Deletes every stored contact of the supplier.
+  void EliminarContactos(TIBSQL* sql);
+  // Inserts every contact of the list, numbered 1 to n in list order.
+  void InsertarContactos(TIBSQL* sql);
   // PROVEEDOR_ as text.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -151,6 +181,9 @@ class TProveedor : public TObjetoGestion {
   void SetIntstTransporte(int32_t v) { INTST_TRANSPORTE_ = v; }
   void SetIntstPuerto(int32_t v) { INTST_PUERTO_ = v; }
   void SetIntstReg(int32_t v) { INTST_REG_ = v; }
+
+ private:
+  void PonerParametros(TIBSQL* sql);
 };
 
 // A supplier's reference for an article. The owning article is attached by

@@ -4,6 +4,7 @@
 
 #include "business/catalogue/Pais.h"
 #include "business/framework/Sentencia.h"
+#include "business/treasury/Comun.h"
 #include "business/treasury/CuentaBancaria.h"
 #include "platform/runtime/Exception.h"
 
@@ -100,6 +101,174 @@ void TBanco::SetClave(Variant clave) {
 }
 
 std::string TBanco::GetDescripcion() { return NombreEntidad; }
+
+int32_t TBanco::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, EMAIL, "
+               "DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
+               "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
+               "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
+               "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PAIS, PAIS_, PROVINCIA_",
+               "FROM BANCO", "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL"});
+  query->ParamByName("ENTIDAD").SetInteger(Entidad);
+  query->ParamByName("SUCURSAL").SetInteger(Sucursal);
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    CargarCuentas(query);
+    ObjProvincia->Consulta(query);
+    ObjPais->Consulta(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TBanco::CargarCuentas(TIBQuery* query) {
+  LimpiarCuentas();
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT C.ENTIDAD, C.SUCURSAL, C.CUENTA_, C.DC, C.CTACONTABLE, C.PROPIA, C.IBAN",
+               "FROM CUENTABANCARIA C JOIN BANCO B ON C.ENTIDAD=B.ENTIDAD AND "
+               "C.SUCURSAL=B.SUCURSAL",
+               "WHERE C.ENTIDAD=:ENTIDAD AND C.SUCURSAL=:SUCURSAL",
+               "ORDER BY C.ENTIDAD ASC, C.SUCURSAL ASC, C.CUENTA_ ASC;"});
+  query->ParamByName("ENTIDAD").SetInteger(Entidad);
+  query->ParamByName("SUCURSAL").SetInteger(Sucursal);
+  if (Abrir(query) > 0) query->First();
+  while (!query->Eof()) {
+    auto* c = new TCuentaBancaria();
+    Cuentas.Add(c);
+    c->LeerCampos(query);
+    c->Banco = this;
+    query->Next();
+  }
+  const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+void TBanco::GuardarCuentas(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  if (Cuentas.Empty()) {
+    sql->SQL().Add("DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal");
+  } else {
+    std::string texto =
+        "DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal AND cuenta_ "
+        "NOT IN (";
+    for (int32_t i = 0; i < Cuentas.Count(); ++i) {
+      if (i > 0) texto += ", ";
+      texto += ":cuenta" + std::to_string(i);
+    }
+    texto += ");";
+    sql->SQL().Add(texto);
+    int32_t i = 0;
+    for (const TCuentaBancaria* c : Cuentas) {
+      sql->ParamByName("cuenta" + std::to_string(i++)).SetInt64(static_cast<int64_t>(c->Cuenta));
+    }
+  }
+  sql->ParamByName("entidad").SetInteger(Entidad);
+  sql->ParamByName("sucursal").SetInteger(Sucursal);
+  Ejecutar(sql);
+  for (TCuentaBancaria* c : Cuentas) {
+    if (c->Nuevo != 0) {
+      c->Save(sql);
+    } else if (c->Modificado != 0) {
+      c->Update(sql);
+    }
+  }
+}
+
+void TBanco::PonerParametros(TIBSQL* sql) {
+  sql->ParamByName("ENTIDAD").SetInteger(Entidad);
+  sql->ParamByName("SUCURSAL").SetInteger(Sucursal);
+  sql->ParamByName("NOMBREENTIDAD").SetString(NombreEntidad);
+  sql->ParamByName("NOMBRESUCURSAL").SetString(NombreSucursal);
+  sql->ParamByName("TELEFONO").SetString(Telefono);
+  sql->ParamByName("FAX").SetString(Fax);
+  sql->ParamByName("EMAIL").SetString(Email);
+  sql->ParamByName("DIRECCION").SetString(Direccion);
+  sql->ParamByName("POBLACION").SetString(Poblacion);
+  sql->ParamByName("PROVINCIA").SetString(Provincia);
+  sql->ParamByName("NOMBRECONTACTO1").SetString(NombreContacto1);
+  sql->ParamByName("CARGOCONTACTO1").SetString(CargoContacto1);
+  sql->ParamByName("TELEFONOCONTACTO1").SetString(TelefonoContacto1);
+  sql->ParamByName("EMAILCONTACTO1").SetString(EmailContacto1);
+  sql->ParamByName("NOMBRECONTACTO2").SetString(NombreContacto2);
+  sql->ParamByName("CARGOCONTACTO2").SetString(CargoContacto2);
+  sql->ParamByName("TELEFONOCONTACTO2").SetString(TelefonoContacto2);
+  sql->ParamByName("EMAILCONTACTO2").SetString(EmailContacto2);
+  sql->ParamByName("CTACONTABLE").SetString(CtaContable);
+  sql->ParamByName("IDCEDENTECUADERNO32").SetInteger(IdCedenteCuaderno32);
+  sql->ParamByName("SUFIJOCUADERNO19").SetString(SufijoCuaderno19);
+  sql->ParamByName("SUFIJOCUADERNO58").SetString(SufijoCuaderno58);
+  sql->ParamByName("BIC").SetString(BIC);
+  sql->ParamByName("CODIGO_ABA").SetInteger(CodigoABA);
+  EnteroONulo(sql->ParamByName("PROVINCIA_"), ObjProvincia->Codigo);
+  EnteroONulo(sql->ParamByName("PAIS_"), ObjPais->Codigo);
+}
+
+int32_t TBanco::Save(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, "
+               "EMAIL, DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
+               "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
+               "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
+               "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PROVINCIA_, PAIS_) ",
+               "VALUES (:ENTIDAD, :SUCURSAL, :NOMBREENTIDAD, :NOMBRESUCURSAL, :TELEFONO, :FAX, "
+               ":EMAIL, :DIRECCION, :POBLACION, :PROVINCIA, :NOMBRECONTACTO1, :CARGOCONTACTO1, "
+               ":TELEFONOCONTACTO1, :EMAILCONTACTO1, :NOMBRECONTACTO2, :CARGOCONTACTO2, "
+               ":TELEFONOCONTACTO2, :EMAILCONTACTO2, :CTACONTABLE, :IDCEDENTECUADERNO32, "
+               ":SUFIJOCUADERNO19, :SUFIJOCUADERNO58, :BIC, :CODIGO_ABA, :PROVINCIA_, :PAIS_)"});
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  GuardarCuentas(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TBanco::Update(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"UPDATE BANCO SET NOMBREENTIDAD=:NOMBREENTIDAD, NOMBRESUCURSAL=:NOMBRESUCURSAL, "
+               "TELEFONO=:TELEFONO, FAX=:FAX, EMAIL=:EMAIL, DIRECCION=:DIRECCION, "
+               "POBLACION=:POBLACION, PROVINCIA=:PROVINCIA, NOMBRECONTACTO1=:NOMBRECONTACTO1, "
+               "CARGOCONTACTO1=:CARGOCONTACTO1, TELEFONOCONTACTO1=:TELEFONOCONTACTO1, "
+               "EMAILCONTACTO1=:EMAILCONTACTO1, NOMBRECONTACTO2=:NOMBRECONTACTO2, "
+               "CARGOCONTACTO2=:CARGOCONTACTO2, TELEFONOCONTACTO2=:TELEFONOCONTACTO2, "
+               "EMAILCONTACTO2=:EMAILCONTACTO2, CTACONTABLE=:CTACONTABLE, "
+               "IDCEDENTECUADERNO32=:IDCEDENTECUADERNO32, SUFIJOCUADERNO19=:SUFIJOCUADERNO19, "
+               "SUFIJOCUADERNO58=:SUFIJOCUADERNO58, BIC=:BIC, CODIGO_ABA=:CODIGO_ABA, "
+               "PROVINCIA_=:PROVINCIA_, PAIS_=:PAIS_ ",
+               "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL"});
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  GuardarCuentas(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TBanco::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {"DELETE FROM BANCO WHERE entidad=:entidad_ AND sucursal=:sucursal_"});
+  sql->ParamByName("entidad_").SetInteger(Entidad);
+  sql->ParamByName("sucursal_").SetInteger(Sucursal);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
 
 int32_t TBanco::ActualizarBIC(TIBSQL* sql) {
   sql->Close();

@@ -67,6 +67,24 @@ class TBanco : public TObjetoGestion {
   // Reads each column only when the dataset has it; PAIS_ goes both to the
   // bank's country and to the province's country. The accounts are not read.
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the bank of this entity and branch with every one of its
+  // accounts, its province and its country; the rows found (0 changes
+  // nothing, the accounts included). new = 0, modified = 0 after a row.
+  int32_t Consulta(TIBQuery* query) override;
+  // Replaces the account list by the stored accounts of this bank, ordered
+  // by number, each pointing to this bank; the rows read.
+  int32_t CargarCuentas(TIBQuery* query);
+  // Makes the stored accounts match the list: deletes those the list does
+  // not hold, then inserts the new ones and updates the modified ones.
+  void GuardarCuentas(TIBSQL* sql);
+  // Inserts the bank, then writes its accounts; all three flags 0. The
+  // rows of the bank insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the bank row, then writes its accounts; updated = 1. The rows
+  // of the bank update.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the BANCO row alone (its accounts stay); all flags 0.
+  int32_t Eliminar(TIBSQL* sql) override;
   // Writes the BIC alone to the row of this entity and branch; updated = 1,
   // new = 0, modified = 0. Returns the rows affected; database errors reach
   // the caller.
@@ -77,6 +95,9 @@ class TBanco : public TObjetoGestion {
   void SetClave(Variant clave) override;
   // The bank name.
   std::string GetDescripcion() override;
+
+ private:
+  void PonerParametros(TIBSQL* sql);
 };
 
 }  // namespace qv::business

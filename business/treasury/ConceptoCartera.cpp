@@ -1,5 +1,8 @@
 #include "business/treasury/ConceptoCartera.h"
 
+#include "business/framework/Sentencia.h"
+#include "business/treasury/Comun.h"
+
 namespace qv::business {
 
 TConceptoCartera::TConceptoCartera() { NombreObjeto = "Concepto Cartera"; }
@@ -9,6 +12,77 @@ TConceptoCartera::~TConceptoCartera() = default;
 Variant TConceptoCartera::GetClave() { return Variant(Codigo); }
 void TConceptoCartera::SetClave(Variant clave) { Codigo = clave.ToInt(); }
 std::string TConceptoCartera::GetDescripcion() { return Descripcion; }
+
+Variant TConceptoCartera::NuevoCodigo(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT concepto_ FROM conceptocartera WHERE tipo_=:tipo_ ORDER BY concepto_ ASC;"});
+  query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
+  Abrir(query);
+  return Variant(PrimerNumeroLibre(query, 9999, "CONCEPTOCARTERA"));
+}
+
+int32_t TConceptoCartera::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(), {"SELECT concepto_,tipo_,descripcion,partida,contrapartida",
+                             "FROM CONCEPTOCARTERA", "WHERE concepto_=:concepto_ AND tipo_=:tipo_"});
+  query->ParamByName("concepto_").SetInteger(Codigo);
+  query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TConceptoCartera::Escribir(TIBSQL* sql, const char* texto) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {texto});
+  sql->ParamByName("CONCEPTO_").SetInteger(Codigo);
+  sql->ParamByName("TIPO_").SetString(std::string(1, GetTipo()));
+  if (auto* p = sql->FindParam("DESCRIPCION")) p->SetString(Descripcion);
+  if (auto* p = sql->FindParam("PARTIDA")) {
+    p->SetString(Partida == '\0' ? std::string() : std::string(1, Partida));
+  }
+  if (auto* p = sql->FindParam("CONTRAPARTIDA")) p->SetString(Contrapartida);
+  return Ejecutar(sql);
+}
+
+int32_t TConceptoCartera::Save(TIBSQL* sql) {
+  const int32_t filas = Escribir(
+      sql,
+      "INSERT INTO CONCEPTOCARTERA (CONCEPTO_,TIPO_,DESCRIPCION,PARTIDA,CONTRAPARTIDA) VALUES "
+      "(:CONCEPTO_,:TIPO_,:DESCRIPCION,:PARTIDA,:CONTRAPARTIDA)");
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TConceptoCartera::Update(TIBSQL* sql) {
+  const int32_t filas = Escribir(
+      sql,
+      "UPDATE CONCEPTOCARTERA SET DESCRIPCION=:DESCRIPCION,PARTIDA=:PARTIDA,"
+      "CONTRAPARTIDA=:CONTRAPARTIDA WHERE CONCEPTO_=:CONCEPTO_ AND TIPO_=:TIPO_");
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TConceptoCartera::Eliminar(TIBSQL* sql) {
+  const int32_t filas =
+      Escribir(sql, "DELETE FROM CONCEPTOCARTERA WHERE concepto_ = :CONCEPTO_ AND tipo_=:TIPO_");
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
 
 void TConceptoCartera::LimpiarConcepto(char partidaDefecto) {
   Codigo = 0;

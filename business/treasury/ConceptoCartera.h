@@ -32,6 +32,20 @@ class TConceptoCartera : public TObjetoGestion {
   // The kind letter of the concrete class ('C' or 'P').
   virtual char GetTipo() const = 0;
 
+  // The first free number of this kind (at most 9999); raises
+  // ESinNumeroLibre when every number up to 9999 is taken. The query is
+  // left open.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Loads the concept of this code and kind; the rows found (0 leaves the
+  // object as it was). new = 0, modified = 0 after a row.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the concept under the code it holds; all three flags 0.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites description, side and counter-account; updated = 1.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes this kind's row of the code only; all three flags 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+
   // The code as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -43,6 +57,9 @@ class TConceptoCartera : public TObjetoGestion {
   // "concepto_", "descripcion", "partida" (first character), "contrapartida";
   // updated = 1, new = 0, modified = 0.
   void LeerConcepto(TDataSet* dataset);
+
+ private:
+  int32_t Escribir(TIBSQL* sql, const char* texto);
 };
 
 class TConceptoCarteraCliente : public TConceptoCartera {

@@ -2,6 +2,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/treasury/Banco.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -48,17 +49,77 @@ void TCuentaBancaria::LeerCampos(TDataSet* dataset) {
   Modificado = 0;
 }
 
-int32_t TCuentaBancaria::ActualizarIBAN(TIBSQL* sql) {
-  sql->Close();
-  sql->SQL().Clear();
-  sql->SQL().Add("UPDATE CUENTABANCARIA SET IBAN=:IBAN, DC=:DC ");
-  sql->SQL().Add("WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_");
-  sql->ParamByName("IBAN").SetString(IBAN);
-  sql->ParamByName("DC").SetInteger(DC);
+int32_t TCuentaBancaria::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(), {"SELECT ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN",
+                             "FROM CUENTABANCARIA",
+                             "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
+  query->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
+  query->ParamByName("SUCURSAL").SetInteger(Banco != nullptr ? Banco->Sucursal : 0);
+  query->ParamByName("CUENTA_").SetDouble(Cuenta);
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+void TCuentaBancaria::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
   sql->ParamByName("SUCURSAL").SetInteger(Banco != nullptr ? Banco->Sucursal : 0);
   sql->ParamByName("CUENTA_").SetInt64(static_cast<int64_t>(Cuenta));
-  const int32_t filas = Ejecutar(sql);
+  if (auto* p = sql->FindParam("DC")) p->SetInteger(DC);
+  if (auto* p = sql->FindParam("CTACONTABLE")) p->SetString(CtaContable);
+  if (auto* p = sql->FindParam("PROPIA")) p->SetString(EscribirSN(Propia));
+  if (auto* p = sql->FindParam("IBAN")) p->SetString(IBAN);
+}
+
+int32_t TCuentaBancaria::Escribir(TIBSQL* sql, std::initializer_list<const char*> lineas) {
+  sql->Close();
+  PonerLineas(sql->SQL(), lineas);
+  PonerParametros(sql);
+  return Ejecutar(sql);
+}
+
+int32_t TCuentaBancaria::Save(TIBSQL* sql) {
+  const int32_t filas = Escribir(
+      sql, {"INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN) ",
+            "VALUES (:ENTIDAD, :SUCURSAL, :CUENTA_, :DC, :CTACONTABLE, :PROPIA, :IBAN)"});
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TCuentaBancaria::Update(TIBSQL* sql) {
+  const int32_t filas = Escribir(
+      sql, {"UPDATE CUENTABANCARIA SET DC=:DC, CTACONTABLE=:CTACONTABLE, PROPIA=:PROPIA, IBAN=:IBAN ",
+            "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TCuentaBancaria::Eliminar(TIBSQL* sql) {
+  const int32_t filas = Escribir(
+      sql, {"DELETE FROM CUENTABANCARIA WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
+            "CUENTA_=:CUENTA_"});
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TCuentaBancaria::ActualizarIBAN(TIBSQL* sql) {
+  const int32_t filas = Escribir(sql, {"UPDATE CUENTABANCARIA SET IBAN=:IBAN, DC=:DC ",
+                                       "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
+                                       "CUENTA_=:CUENTA_"});
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;

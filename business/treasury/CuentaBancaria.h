@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "business/framework/ObjetoGestion.h"
@@ -39,12 +40,29 @@ class TCuentaBancaria : public TObjetoGestion {
   // "ctacontable". The bank is not touched.
   void LeerCampos(TDataSet* dataset) override;
 
+  // Loads the row of the bank's entity and branch and this number; the
+  // rows found (0 leaves the account as it was). new = 0, modified = 0.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the account under its bank; empty texts stay empty. All three
+  // flags 0.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites check digits, ledger account, own flag and IBAN; the key
+  // stays. updated = 1.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the row; all three flags 0.
+  int32_t Eliminar(TIBSQL* sql) override;
   // Writes the IBAN and the check digits of this account (entity and branch
   // from its bank); updated = 1, new = 0, modified = 0. Returns the rows
   // affected; database errors reach the caller.
   int32_t ActualizarIBAN(TIBSQL* sql);
 
   double GetCuenta() const { return Cuenta; }
+
+ private:
+  // ENTIDAD, SUCURSAL (from the bank) and CUENTA_, and whichever of the
+  // other parameters the statement has.
+  void PonerParametros(TIBSQL* sql);
+  int32_t Escribir(TIBSQL* sql, std::initializer_list<const char*> lineas);
 };
 
 }  // namespace qv::business

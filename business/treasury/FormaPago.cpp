@@ -1,6 +1,8 @@
 #include "business/treasury/FormaPago.h"
 
+#include "business/framework/Sentencia.h"
 #include "business/treasury/Banco.h"
+#include "business/treasury/Comun.h"
 #include "business/treasury/CuentaBancaria.h"
 
 namespace qv::business {
@@ -119,6 +121,108 @@ void TFormaPago::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TFormaPago::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT formapago_,descripcion,nvencimientos,tipopago,tipoimportes,vtos_al_fra,"
+               "estadorecibos,dia1,dia2,dia3,dia4,dia5,dia6,por1,por2,por3,por4,por5,por6",
+               ",entidad_pago,sucursal_pago,cuenta_pago,entidad_cobro,sucursal_cobro,cuenta_cobro,"
+               "TPV,CTACONTABLE",
+               "FROM FORMAPAGO", "WHERE formapago_=:formapago_"});
+  query->ParamByName("formapago_").SetInteger(Codigo);
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+namespace {
+
+// A flag as its one-letter text; the zero character travels as an empty
+// text.
+std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+bool EnBlanco(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TFormaPago::PonerParametros(TIBSQL* sql) {
+  sql->ParamByName("FORMAPAGO_").SetInteger(Codigo);
+  sql->ParamByName("DESCRIPCION").SetString(Descripcion);
+  sql->ParamByName("NVENCIMIENTOS").SetInteger(NVencimientos);
+  sql->ParamByName("TIPOPAGO").SetString(TipoPago);
+  sql->ParamByName("TIPOIMPORTES").SetString(Letra(TipoImportes));
+  sql->ParamByName("VTOS_AL_FRA").SetString(Letra(VtosAlFra));
+  sql->ParamByName("ESTADORECIBOS").SetString(Letra(EstadoRecibos));
+  for (size_t i = 0; i < Dias.size(); ++i) {
+    sql->ParamByName("DIA" + std::to_string(i + 1)).SetInteger(Dias[i]);
+    sql->ParamByName("POR" + std::to_string(i + 1)).SetInteger(Porcentajes[i]);
+  }
+  EnteroONulo(sql->ParamByName("ENTIDAD_PAGO"), BancoPago->Entidad);
+  EnteroONulo(sql->ParamByName("SUCURSAL_PAGO"), BancoPago->Sucursal);
+  EnteroONulo(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaPago->Cuenta));
+  EnteroONulo(sql->ParamByName("ENTIDAD_COBRO"), BancoCobro->Entidad);
+  EnteroONulo(sql->ParamByName("SUCURSAL_COBRO"), BancoCobro->Sucursal);
+  EnteroONulo(sql->ParamByName("CUENTA_COBRO"), static_cast<int64_t>(CuentaCobro->Cuenta));
+  sql->ParamByName("TPV").SetSmallInt(TPV ? 1 : 0);
+  auto& cta = sql->ParamByName("CTACONTABLE");
+  if (EnBlanco(CtaContable)) {
+    cta.SetNull();
+  } else {
+    cta.SetString(CtaContable);
+  }
+}
+
+int32_t TFormaPago::Save(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TIPOPAGO, "
+               "TIPOIMPORTES, VTOS_AL_FRA, ESTADORECIBOS, DIA1, DIA2, DIA3, DIA4, DIA5, DIA6, "
+               "POR1, POR2, POR3, POR4, POR5, POR6, ENTIDAD_PAGO, SUCURSAL_PAGO, CUENTA_PAGO, "
+               "ENTIDAD_COBRO, SUCURSAL_COBRO, CUENTA_COBRO, TPV, CTACONTABLE) ",
+               "VALUES (:FORMAPAGO_, :DESCRIPCION, :NVENCIMIENTOS, :TIPOPAGO, :TIPOIMPORTES, "
+               ":VTOS_AL_FRA, :ESTADORECIBOS, :DIA1, :DIA2, :DIA3, :DIA4, :DIA5, :DIA6, :POR1, "
+               ":POR2, :POR3, :POR4, :POR5, :POR6, :ENTIDAD_PAGO, :SUCURSAL_PAGO, :CUENTA_PAGO, "
+               ":ENTIDAD_COBRO, :SUCURSAL_COBRO, :CUENTA_COBRO, :TPV, :CTACONTABLE)"});
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TFormaPago::Update(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"UPDATE FORMAPAGO SET DESCRIPCION=:DESCRIPCION, NVENCIMIENTOS=:NVENCIMIENTOS, "
+               "TIPOPAGO=:TIPOPAGO, TIPOIMPORTES=:TIPOIMPORTES, VTOS_AL_FRA=:VTOS_AL_FRA, "
+               "ESTADORECIBOS=:ESTADORECIBOS, DIA1=:DIA1, DIA2=:DIA2, DIA3=:DIA3, DIA4=:DIA4, "
+               "DIA5=:DIA5, DIA6=:DIA6, POR1=:POR1, POR2=:POR2, POR3=:POR3, POR4=:POR4, "
+               "POR5=:POR5, POR6=:POR6, ENTIDAD_PAGO=:ENTIDAD_PAGO, SUCURSAL_PAGO=:SUCURSAL_PAGO, "
+               "CUENTA_PAGO=:CUENTA_PAGO, ENTIDAD_COBRO=:ENTIDAD_COBRO, "
+               "SUCURSAL_COBRO=:SUCURSAL_COBRO, CUENTA_COBRO=:CUENTA_COBRO, TPV=:TPV, "
+               "CTACONTABLE=:CTACONTABLE ",
+               "WHERE FORMAPAGO_ = :FORMAPAGO_"});
+  PonerParametros(sql);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
 }
 
 Variant TFormaPago::GetClave() { return Variant(Codigo); }

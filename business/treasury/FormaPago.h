@@ -61,6 +61,16 @@ class TFormaPago : public TObjetoGestion {
   // account, a NULL branch leaves the branch as it was. A point-of-sale row
   // has no due dates.
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the row of the code; the rows found (0 leaves the object as it
+  // was). new = 0, modified = 0 after a row.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the terms under the code they hold; accounts whose entity,
+  // branch or number is 0 and a blank ledger account are written as NULL.
+  // All three flags 0. Rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites every column of the row of the code; updated = 1. Rows
+  // affected.
+  int32_t Update(TIBSQL* sql) override;
   // The code as a 16-bit integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -72,6 +82,9 @@ class TFormaPago : public TObjetoGestion {
   const std::string& GetCuentaContable() const { return CtaContable; }
   TCuentaBancaria* GetCuentaCobro() const { return CuentaCobro.get(); }
   TCuentaBancaria* GetCuentaPago() const { return CuentaPago.get(); }
+
+ private:
+  void PonerParametros(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -1,7 +1,16 @@
 #include "business/treasury/MovimientoCartera.h"
 
 #include "business/commercial/Vendedor.h"
+#include "business/dormant/MovimientoCaja.h"
+#include "business/framework/Sentencia.h"
+#include "business/lines/Serie.h"
+#include "business/pos/Caja.h"
+#include "business/pos/Turno.h"
+#include "business/treasury/Comun.h"
 #include "business/treasury/ConceptoCartera.h"
+#include "business/treasury/Vencimiento.h"
+#include "business/treasury/VencimientoFactura.h"
+#include "platform/runtime/ErrorReport.h"
 
 namespace qv::business {
 
@@ -73,6 +82,173 @@ void TMovimientoCartera::SetImporte(double importe) {
   } else if (ConceptoCartera->Partida == 'H') {
     Haber = importe;
   }
+}
+
+namespace {
+
+int32_t CodigoVencimiento(const TVencimiento* v) { return v != nullptr ? v->Codigo : 0; }
+
+// The series of the till whose shift holds the cash movement; 0 when the
+// chain is incomplete.
+int32_t SerieMovimientoCaja(const TMovimientoCaja* m) {
+  if (m == nullptr || m->Propietario == nullptr || m->Propietario->Turno == nullptr) return 0;
+  const TTurno* t = m->Propietario->Turno;
+  if (!t->Caja || !t->Caja->Serie) return 0;
+  return t->Caja->Serie->SERIE_;
+}
+
+}  // namespace
+
+void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
+  sql->ParamByName("FECHA").SetDate(Fecha);
+  sql->ParamByName("TIPO_").SetString(std::string(1, GetTipo()));
+  EnteroONulo(sql->ParamByName("CONCEPTO_"), ConceptoCartera ? ConceptoCartera->Codigo : 0);
+  sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
+  sql->ParamByName("NUMERO").SetInteger(Numero);
+  sql->ParamByName("CONCEPTO").SetString(Concepto);
+  sql->ParamByName("DEBE").SetDouble(Debe);
+  sql->ParamByName("HABER").SetDouble(Haber);
+  sql->ParamByName("CONTABILIZADO").SetString(EscribirSN(Contabilizado));
+  CodigoONulo(sql->ParamByName("CONTRAPARTIDA"), Contrapartida);
+  const char tipoVto = Vencimiento != nullptr ? Vencimiento->GetTipo() : '\0';
+  auto& subtipo = sql->ParamByName("SUBTIPO");
+  if (GetTipo() == 'C' && tipoVto == 'T') {
+    subtipo.SetString("T");
+  } else if ((GetTipo() == 'C' && tipoVto == 'A') || (GetTipo() == 'P' && tipoVto == 'B')) {
+    subtipo.SetString("A");
+  } else if (Subtipo == 'F') {
+    subtipo.SetString("F");
+  } else {
+    subtipo.SetNull();
+  }
+  sql->ParamByName("USADO").SetDouble(Usado);
+  EnteroONulo(sql->ParamByName("VTO_REF"), VtoRef > 0 ? VtoRef : 0);
+  EnteroONulo(sql->ParamByName("NUM_REF"), NumRef > 0 ? NumRef : 0);
+  std::string vendedor = Vendedor->Vendedor;
+  if (alta && vendedor.empty() && Vencimiento != nullptr) vendedor = Vencimiento->Vendedor->Vendedor;
+  CodigoONulo(sql->ParamByName("VENDEDOR_"), vendedor);
+  if (alta) {
+    EnteroONulo(sql->ParamByName("serie_mov_"), SerieMovimientoCaja(MovimientoCaja));
+    auto& caja = sql->ParamByName("MOVIMIENTOCAJA_");
+    if (MovimientoCaja != nullptr) {
+      caja.SetInteger(MovimientoCaja->Movimiento);
+    } else {
+      caja.SetNull();
+    }
+    if (MovimientoCaja == nullptr) sql->ParamByName("serie_mov_").SetNull();
+  }
+  EnteroONulo(sql->ParamByName("REMESA_"), Remesa > 0 ? Remesa : 0);
+}
+
+int32_t TMovimientoCartera::Save(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"INSERT INTO MOVIMIENTOCARTERA (FECHA,TIPO_,CONCEPTO_,VENCIMIENTO_,NUMERO,CONCEPTO,"
+               "DEBE,HABER,CONTABILIZADO,CONTRAPARTIDA, SUBTIPO, USADO, VTO_REF, NUM_REF, "
+               "VENDEDOR_, ",
+               "serie_mov_, MOVIMIENTOCAJA_, REMESA_)",
+               " VALUES (:FECHA,:TIPO_,:CONCEPTO_,:VENCIMIENTO_,:NUMERO,:CONCEPTO,:DEBE,:HABER,"
+               ":CONTABILIZADO,:CONTRAPARTIDA,:SUBTIPO,:USADO, :VTO_REF, :NUM_REF, :VENDEDOR_, ",
+               ":serie_mov_, :MOVIMIENTOCAJA_, :REMESA_)"});
+  PonerParametros(sql, true);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TMovimientoCartera::Update(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"UPDATE MOVIMIENTOCARTERA SET FECHA=:FECHA,TIPO_=:TIPO_,CONCEPTO_=:CONCEPTO_,"
+               "CONCEPTO=:CONCEPTO,DEBE=:DEBE,HABER=:HABER,CONTABILIZADO=:CONTABILIZADO,"
+               "CONTRAPARTIDA=:CONTRAPARTIDA,SUBTIPO=:SUBTIPO, USADO=:USADO, VTO_REF=:VTO_REF, "
+               "NUM_REF=:NUM_REF, VENDEDOR_=:VENDEDOR_, REMESA_=:REMESA_ WHERE "
+               "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO=:NUMERO"});
+  PonerParametros(sql, false);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TMovimientoCartera::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT *", "FROM MOVIMIENTOCARTERA M ",
+               "left outer join movimientocaja caj on caj.movimiento_=m.movimientocaja_",
+               "left outer join conceptomovimientocaja cm on caj.concepto_=cm.concepto_",
+               "WHERE m.tipo_=:tipo_ AND m.vencimiento_=:vencimiento_ AND m.numero=:numero"});
+  query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
+  query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
+  query->ParamByName("numero").SetInteger(Numero);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
+  std::string rechazo;
+  if (Vencimiento != nullptr && Numero == 1) {
+    const std::string numero = ConCeros(Vencimiento->Codigo, 7);
+    if (auto* c = dynamic_cast<const TVencimientoCobro*>(Vencimiento); c != nullptr && c->Cobrado == 'S') {
+      rechazo = "No se puede eliminar un movimiento de un vencimiento cobrado (" + numero + ")";
+    } else if (auto* p = dynamic_cast<const TVencimientoPago*>(Vencimiento);
+               p != nullptr && p->Pagado == 'S') {
+      rechazo = "No se puede eliminar un movimiento de un vencimiento pagado (" + numero + ")";
+    }
+  }
+  if (rechazo.empty() && Vencimiento != nullptr && Vencimiento->Remesado &&
+      (!ConceptoCartera || ConceptoCartera->Codigo == 0)) {
+    rechazo = "No se puede eliminar un movimiento de un vencimiento remesado (" +
+              ConCeros(Vencimiento->Codigo, 7) + ")";
+  }
+  if (rechazo.empty() && Contabilizado) rechazo = "No se puede eliminar un movimiento contabilizado";
+  if (!rechazo.empty()) {
+    qv::ReportError("Eliminar movimiento", rechazo);
+    return 0;
+  }
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"DELETE FROM MOVIMIENTOCARTERA WHERE vencimiento_ = :vencimiento_ AND numero=:numero"});
+  sql->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
+  sql->ParamByName("numero").SetInteger(Numero);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TMovimientoCartera::NuevoNumero(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(), {"SELECT numero FROM movimientocartera WHERE vencimiento_=:vencimiento_ "
+                             "ORDER BY numero ASC;"});
+  query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
+  Abrir(query);
+  const int32_t numero = PrimerNumeroLibre(query, UINT16_MAX, "MOVIMIENTOCARTERA");
+  query->Close();
+  return numero;
+}
+
+int32_t TMovimientoCartera::ActualizarUsado(TIBSQL* sql, double importe) {
+  sql->Close();
+  // The new total comes from this object's own USADO, as the documents
+  // that consume an advance expect; they call it on the advance movement
+  // they loaded in the same transaction.
+  PonerLineas(sql->SQL(), {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ",
+                           "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO = 2 AND SUBTIPO ='A'"});
+  sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
+  sql->ParamByName("USADO").SetDouble(Usado + importe);
+  return Ejecutar(sql);
 }
 
 TMvtoCarteraCobro::TMvtoCarteraCobro() {

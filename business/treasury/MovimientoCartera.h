@@ -70,9 +70,34 @@ class TMovimientoCartera : public TObjetoGestion {
   // REMESA_ (0 otherwise). updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
 
+  // Stores the movement (its kind, due date and number); the subtype
+  // written follows the due date's kind. All three flags 0. Rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of its due date and number (not the cash-movement
+  // columns); updated = 1. Rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the row of its kind, due date and number; the rows found.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row unless a rule refuses (initial movement of a collected
+  // or paid invoice due date, a movement without concept of a remitted due
+  // date, a posted movement): the refusal is reported under "Eliminar
+  // movimiento" and answers 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+
+  // The first free movement number of the due date; raises
+  // ESinNumeroLibre when none fits the 16-bit number.
+  int32_t NuevoNumero(TIBQuery* query);
+  // Writes this object's USADO plus the amount into USADO of movement 2
+  // (subtype 'A') of the due date; this object's own USADO is not changed.
+  // Rows affected.
+  int32_t ActualizarUsado(TIBSQL* sql, double importe);
+
   // Puts the amount into debit when the concept's side is 'D', into credit
   // when it is 'H'; otherwise (or without a concept) changes nothing.
   void SetImporte(double importe);
+
+ private:
+  void PonerParametros(TIBSQL* sql, bool alta);
 };
 
 class TMvtoCarteraCobro : public TMovimientoCartera {

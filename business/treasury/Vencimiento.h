@@ -63,6 +63,59 @@ class TVencimiento : public TObjetoGestion {
   // dates, calls it before freeing the due date.
   virtual void LiberarDocumento();
 
+  // Navigation does nothing for due dates.
+  void Localizar() override {}
+  bool BuscarPrimero() override { return false; }
+  bool Siguiente() override { return false; }
+  bool Anterior() override { return false; }
+  bool Primero() override { return false; }
+  bool Ultimo() override { return false; }
+
+  // The first free VENCIMIENTO_ (an integer); raises ESinNumeroLibre when
+  // none is left. The number is not reserved.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // True when a VENCIMIENTO row with this number exists.
+  bool Existe(TIBQuery* query) override;
+  // Inserts the VENCIMIENTO row (drawing a number when this one is 0 or
+  // taken) and its initial movement, which is then the only movement of
+  // the list. The kinds add their link row. All three flags 0; the rows of
+  // the VENCIMIENTO insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row (never REMESADO); updated = 1. Rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the VENCIMIENTO row unless it is remitted or posted, which is
+  // reported under "Eliminar vencimiento" and answers 0.
+  int32_t Eliminar(TIBSQL* sql) override;
+
+  // The first free instalment number of the due date's origin.
+  virtual int32_t NuevoNumero(TIBQuery* query) = 0;
+  // A new, unsaved movement number 1 carrying the amount; the caller owns it.
+  virtual TMovimientoCartera* CrearMovimientoInicial() = 0;
+  // The pending balance of the stored movements.
+  virtual double Saldo(TIBQuery* query) = 0;
+  // Deletes the stored movements after number 1; rows deleted.
+  virtual int32_t EliminarMovimientosPosteriores(TIBSQL* sql) = 0;
+
+  // Replaces the list by the stored movements (with their concepts' side
+  // and description), ordered by number; the rows read.
+  int32_t CargarMovimientos(TIBQuery* query);
+  // True when the stored movements' debit and credit sums read the same to
+  // the cent; false without movements.
+  bool SaldoCero(TIBQuery* query);
+  // Adds and stores, against another movement, a settlement movement of
+  // the amount (subtype 'F', referring to it) on the due date of the first
+  // movement of the list, and marks that due date settled when it then
+  // balances. Does nothing while the list is empty.
+  void AnadirMovimientoCompensacion(TIBQuery* query, TMovimientoCartera* otro, double importe);
+  // The part of this advance that a document (number above 0) or else an
+  // invoice uses, from REFERENCIASVTO of the series and side; 0 without
+  // rows.
+  double ImporteUsadoDocumento(TIBQuery* query, int32_t tipoDoc, int32_t serie, int32_t numDoc,
+                               int32_t factura, char es);
+  // The amount less what REFERENCIASVTO uses of it, counting the rows with
+  // an invoice when the flag is set and those without one otherwise.
+  double ImportePendiente(TIBQuery* query, bool facturas);
+
   // Reads VENCIMIENTO_, FECHA, NUMERO, CONCEPTO, IMPORTE, TIPOPAGO, ESTADO,
   // REMESADO, CONTABILIZADO, REFERENCIA and DEVUELTO (all required), the
   // advance kinds' reference columns, and the salesperson from
@@ -73,6 +126,17 @@ class TVencimiento : public TObjetoGestion {
  protected:
   // The advance kinds read their reference columns here.
   virtual void LeerReferencias(TDataSet* dataset);
+  // A new movement of the kind's class (customer or supplier).
+  TMovimientoCartera* NuevoMovimiento() const;
+  // Marks the due date collected or paid once it balances, storing the
+  // flag where the kind has a column for it.
+  virtual void MarcarSaldado(TIBSQL* sql);
+  // The side letter of REFERENCIASVTO ('S' sales, 'E' purchases); zero for
+  // the point-of-sale kind.
+  char LadoReferencias() const;
+  // The sums of DEBE and HABER of the stored movements, each rounded to the
+  // cent (a NULL sum counts 0).
+  void SumasMovimientos(TIBQuery* query, double& debe, double& haber);
 };
 
 }  // namespace qv::business

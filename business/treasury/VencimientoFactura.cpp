@@ -3,9 +3,78 @@
 #include "business/customers/Cliente.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/framework/Sentencia.h"
+#include "business/lines/Serie.h"
+#include "business/pos/Caja.h"
+#include "business/pos/Turno.h"
 #include "business/purchases/Proveedor.h"
+#include "business/treasury/Comun.h"
+#include "business/treasury/MovimientoCartera.h"
+#include "platform/runtime/ErrorReport.h"
 
 namespace qv::business {
+
+namespace {
+
+// The invoice's series and number, each NULL when not above 0 or when there
+// is no invoice.
+void ParametrosFactura(TIBSQL* sql, const TDocumento* factura) {
+  const int32_t serie = factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0;
+  const int32_t numero = factura != nullptr ? factura->Numero : 0;
+  EnteroONulo(sql->ParamByName("SERIE_"), serie > 0 ? serie : 0);
+  EnteroONulo(sql->ParamByName("FACTURA_"), numero > 0 ? numero : 0);
+}
+
+std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+char PrimeraLetra(const qv::db::TField& f) {
+  const std::string s = f.AsString();
+  return s.empty() ? '\0' : s[0];
+}
+
+// The first free instalment of an invoice in a link table.
+int32_t NumeroLibreFactura(TIBQuery* query, const char* texto, const TDocumento* factura) {
+  query->Close();
+  PonerLineas(query->SQL(), {texto});
+  query->ParamByName("SERIE_").SetInteger(factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0);
+  query->ParamByName("FACTURA_").SetInteger(factura != nullptr ? factura->Numero : 0);
+  Abrir(query);
+  const int32_t n = PrimerNumeroLibre(query, UINT16_MAX, "el número de vencimiento de la factura");
+  query->Close();
+  return n;
+}
+
+// The refusals of an invoice due date before the base rules; empty when
+// none applies.
+std::string RechazoFactura(const TVencimiento& v, bool saldado, const char* textoSaldado,
+                           const TDocumento* factura) {
+  if (saldado) return std::string(textoSaldado) + " (" + ConCeros(v.Codigo, 7) + ")";
+  if (factura != nullptr) {
+    const int32_t serie = factura->Serie ? factura->Serie->SERIE_ : 0;
+    return "No se puede eliminar el vencimiento " + ConCeros(v.Codigo, 7) +
+           ".\r\nEstá asociado a la factura " + ConCeros(serie, 4) + "/" +
+           ConCeros(factura->Numero, 7);
+  }
+  return {};
+}
+
+int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {texto});
+  sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
+  return Ejecutar(sql);
+}
+
+int32_t EscribirMarca(TIBSQL* sql, const char* texto, const char* columna, char marca,
+                      int32_t codigo) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {texto});
+  sql->ParamByName(columna).SetString(Letra(marca));
+  sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
+  return Ejecutar(sql);
+}
+
+}  // namespace
 
 // ---- TVencimientoCobro ----
 
@@ -27,6 +96,124 @@ void TVencimientoCobro::LiberarDocumento() {
 
 void TVencimientoCobro::Limpiar() {}
 
+int32_t TVencimientoCobro::Save(TIBSQL* sql) {
+  TVencimiento::Save(sql);
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"INSERT INTO VENCIMIENTOCOBRO (CLIENTE_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,COBRADO) "
+               "VALUES (:CLIENTE_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:COBRADO)"});
+  sql->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
+  ParametrosFactura(sql, Factura);
+  sql->ParamByName("NUMERO").SetInteger(Numero);
+  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  sql->ParamByName("COBRADO").SetString(Letra(Cobrado));
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
+               "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
+               "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, "
+               "VTO.NOMTERCERO, VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, "
+               "F.CAJA_, VTO.DEVUELTO",
+               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.SERIE_=F.SERIE_ AND "
+               "VTO.FACTURA_=F.FACTURA_",
+               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+  query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas == 0) {
+    query->Close();
+    return 0;
+  }
+  query->First();
+  LeerCampos(query);
+  Cobrado = PrimeraLetra(query->FieldByName("COBRO_PAGO"));
+  const int32_t tercero = query->FieldByName("TERCERO_").AsInteger();
+  const std::string nombre = query->FieldByName("NOMTERCERO").AsString();
+  const std::string cuenta = query->FieldByName("CTACONTABLE").AsString();
+  if (!query->FieldByName("FACTURA_").IsNull()) {
+    if (FacturaPropia) LiberarDocumento();
+    auto* f = new TFacturaSalidaAlmacen();
+    f->SetFechaCierre(query->FieldByName("FECHAFACTURA").AsDateTime());
+    f->SetNumero(query->FieldByName("FACTURA_").AsInteger());
+    f->Serie->SetSerie(query->FieldByName("SERIE_").AsInteger());
+    f->Cliente->SetCliente(tercero);
+    f->Cliente->SetNombre(nombre);
+    f->Cliente->SetCtaContable(cuenta);
+    if (f->Turno && f->Turno->Caja) f->Turno->Caja->SetCodigo(query->FieldByName("CAJA_").AsInteger());
+    Factura = f;
+    FacturaPropia = true;
+  }
+  Cliente->SetCliente(tercero);
+  Cliente->SetNombre(nombre);
+  Cliente->SetCtaContable(cuenta);
+  Nuevo = 0;
+  Modificado = 0;
+  query->Close();
+  return filas;
+}
+
+int32_t TVencimientoCobro::Eliminar(TIBSQL* sql) {
+  const std::string rechazo = RechazoFactura(
+      *this, Cobrado == 'S', "No se puede eliminar un vencimiento cobrado", Factura);
+  if (!rechazo.empty()) {
+    qv::ReportError("Eliminar vencimiento de cobro", rechazo);
+    return 0;
+  }
+  return TVencimiento::Eliminar(sql);
+}
+
+int32_t TVencimientoCobro::NuevoNumero(TIBQuery* query) {
+  return NumeroLibreFactura(query,
+                            "SELECT numero FROM vencimientocobro WHERE serie_=:serie_ AND "
+                            "factura_=:factura_ ORDER BY numero ASC;",
+                            Factura);
+}
+
+TMovimientoCartera* TVencimientoCobro::CrearMovimientoInicial() {
+  auto* m = new TMvtoCarteraCobro();
+  m->Fecha = Fecha;
+  m->Concepto = Concepto;
+  m->Numero = 1;
+  m->Debe = Importe;
+  m->Vencimiento = this;
+  return m;
+}
+
+double TVencimientoCobro::Saldo(TIBQuery* query) {
+  double debe = 0, haber = 0;
+  SumasMovimientos(query, debe, haber);
+  return debe - haber;
+}
+
+int32_t TVencimientoCobro::EliminarMovimientosPosteriores(TIBSQL* sql) {
+  return BorrarPosteriores(sql,
+                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1",
+                           Codigo);
+}
+
+int32_t TVencimientoCobro::ActualizarCobrado(TIBSQL* sql) {
+  const int32_t filas = EscribirMarca(
+      sql, "UPDATE VENCIMIENTOCOBRO SET COBRADO=:COBRADO WHERE VENCIMIENTO_=:VENCIMIENTO_",
+      "COBRADO", Cobrado, Codigo);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+void TVencimientoCobro::MarcarSaldado(TIBSQL* sql) {
+  Cobrado = 'S';
+  ActualizarCobrado(sql);
+}
+
 // ---- TVencimientoPago ----
 
 TVencimientoPago::TVencimientoPago() : Proveedor(std::make_unique<TProveedor>()) {
@@ -46,5 +233,123 @@ void TVencimientoPago::LiberarDocumento() {
 }
 
 void TVencimientoPago::Limpiar() {}
+
+int32_t TVencimientoPago::Save(TIBSQL* sql) {
+  TVencimiento::Save(sql);
+  sql->Close();
+  PonerLineas(sql->SQL(),
+              {"INSERT INTO VENCIMIENTOPAGO (PROVEEDOR_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,PAGADO) "
+               "VALUES (:PROVEEDOR_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:PAGADO)"});
+  sql->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
+  ParametrosFactura(sql, Factura);
+  sql->ParamByName("NUMERO").SetInteger(Numero);
+  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  sql->ParamByName("PAGADO").SetString(Letra(Pagado));
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TVencimientoPago::Consulta(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(),
+              {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
+               "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
+               "CAST(F.FECHA AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
+               "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, F.REFERENCIA AS FACREF, "
+               "VTO.REFERENCIA, VTO.DEVUELTO",
+               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURACOMPRA F ON "
+               "VTO.SERIE_=F.SERIEFAC_ AND VTO.FACTURA_=F.FACTURA_",
+               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+  query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas == 0) {
+    query->Close();
+    return 0;
+  }
+  query->First();
+  LeerCampos(query);
+  Pagado = PrimeraLetra(query->FieldByName("COBRO_PAGO"));
+  const std::string tercero = query->FieldByName("TERCERO_").AsString();
+  const std::string nombre = query->FieldByName("NOMTERCERO").AsString();
+  const std::string cuenta = query->FieldByName("CTACONTABLE").AsString();
+  if (!query->FieldByName("FACTURA_").IsNull()) {
+    if (FacturaPropia) LiberarDocumento();
+    auto* f = new TFacturaEntradaAlmacen();
+    f->SetFecha(query->FieldByName("FECHAFACTURA").AsDateTime());
+    f->SetNumero(query->FieldByName("FACTURA_").AsInteger());
+    f->Serie->SetSerie(query->FieldByName("SERIE_").AsInteger());
+    f->SetFacRef(query->FieldByName("FACREF").AsString());
+    f->Proveedor->SetCodigo(tercero);
+    f->Proveedor->SetNombre(nombre);
+    f->Proveedor->SetCuentaContable(cuenta);
+    Factura = f;
+    FacturaPropia = true;
+  }
+  Proveedor->SetCodigo(tercero);
+  Proveedor->SetNombre(nombre);
+  Proveedor->SetCuentaContable(cuenta);
+  Nuevo = 0;
+  Modificado = 0;
+  query->Close();
+  return filas;
+}
+
+int32_t TVencimientoPago::Eliminar(TIBSQL* sql) {
+  const std::string rechazo = RechazoFactura(
+      *this, Pagado == 'S', "No se puede eliminar un vencimiento pagado", Factura);
+  if (!rechazo.empty()) {
+    qv::ReportError("Eliminar vencimiento de pago", rechazo);
+    return 0;
+  }
+  return TVencimiento::Eliminar(sql);
+}
+
+int32_t TVencimientoPago::NuevoNumero(TIBQuery* query) {
+  return NumeroLibreFactura(query,
+                            "SELECT numero FROM vencimientopago WHERE serie_=:serie_ AND "
+                            "factura_=:factura_ ORDER BY numero ASC;",
+                            Factura);
+}
+
+TMovimientoCartera* TVencimientoPago::CrearMovimientoInicial() {
+  auto* m = new TMvtoCarteraPago();
+  m->Fecha = Fecha;
+  m->Concepto = Concepto;
+  m->Numero = 1;
+  m->Haber = Importe;
+  m->Vencimiento = this;
+  return m;
+}
+
+double TVencimientoPago::Saldo(TIBQuery* query) {
+  double debe = 0, haber = 0;
+  SumasMovimientos(query, debe, haber);
+  return haber - debe;
+}
+
+int32_t TVencimientoPago::EliminarMovimientosPosteriores(TIBSQL* sql) {
+  return BorrarPosteriores(sql,
+                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "
+                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1",
+                           Codigo);
+}
+
+int32_t TVencimientoPago::ActualizarPagado(TIBSQL* sql) {
+  const int32_t filas = EscribirMarca(
+      sql, "UPDATE VENCIMIENTOPAGO SET PAGADO=:PAGADO WHERE VENCIMIENTO_=:VENCIMIENTO_", "PAGADO",
+      Pagado, Codigo);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+void TVencimientoPago::MarcarSaldado(TIBSQL* sql) {
+  Pagado = 'S';
+  ActualizarPagado(sql);
+}
 
 }  // namespace qv::business

@@ -33,6 +33,27 @@ class TVencimientoCobro : public TVencimiento {
   void LiberarDocumento() override;
   // Does nothing.
   void Limpiar() override;
+
+  // The VENCIMIENTO row and its initial movement, then the link row (party,
+  // the invoice's series and number, each NULL when not above 0,
+  // instalment, flag); the rows of the link insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the due date from VIEW_VENCIMIENTOS with its party and, when it
+  // has one, a new invoice of its own; the rows found.
+  int32_t Consulta(TIBQuery* query) override;
+  // Refuses a settled due date and one of an invoice, then the base rules.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // The first free instalment number of the invoice (which must be set).
+  int32_t NuevoNumero(TIBQuery* query) override;
+  TMovimientoCartera* CrearMovimientoInicial() override;
+  // The pending balance, each sum rounded to the cent.
+  double Saldo(TIBQuery* query) override;
+  int32_t EliminarMovimientosPosteriores(TIBSQL* sql) override;
+  // Stores the flag in the link row; updated = 1. Rows affected.
+  int32_t ActualizarCobrado(TIBSQL* sql);
+
+ protected:
+  void MarcarSaldado(TIBSQL* sql) override;
 };
 
 class TVencimientoPago : public TVencimiento {
@@ -53,6 +74,27 @@ class TVencimientoPago : public TVencimiento {
   void LiberarDocumento() override;
   // Does nothing.
   void Limpiar() override;
+
+  // The VENCIMIENTO row and its initial movement, then the link row (party,
+  // the invoice's series and number, each NULL when not above 0,
+  // instalment, flag); the rows of the link insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the due date from VIEW_VENCIMIENTOS with its party and, when it
+  // has one, a new invoice of its own; the rows found.
+  int32_t Consulta(TIBQuery* query) override;
+  // Refuses a settled due date and one of an invoice, then the base rules.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // The first free instalment number of the invoice (which must be set).
+  int32_t NuevoNumero(TIBQuery* query) override;
+  TMovimientoCartera* CrearMovimientoInicial() override;
+  // The pending balance, each sum rounded to the cent.
+  double Saldo(TIBQuery* query) override;
+  int32_t EliminarMovimientosPosteriores(TIBSQL* sql) override;
+  // Stores the flag in the link row; updated = 1. Rows affected.
+  int32_t ActualizarPagado(TIBSQL* sql);
+
+ protected:
+  void MarcarSaldado(TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

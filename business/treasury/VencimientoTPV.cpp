@@ -6,6 +6,9 @@
 #include "business/pos/FacturaTPV.h"
 #include "business/pos/Ticket.h"
 #include "business/pos/Turno.h"
+#include "business/framework/Sentencia.h"
+#include "business/treasury/Comun.h"
+#include "business/treasury/MovimientoCartera.h"
 
 namespace qv::business {
 
@@ -26,6 +29,37 @@ TDoc* CopiarDocumento(const TDoc& origen) {
     caja->SetCodigo(cajaOrigen->Codigo);
   }
   return doc;
+}
+
+const TCaja* CajaDe(const TDocumentoVenta* doc) {
+  return doc != nullptr && doc->Turno && doc->Turno->Caja ? doc->Turno->Caja.get() : nullptr;
+}
+
+// Customer, till series, till and number of the document (each NULL when
+// not above 0), under the number parameter given.
+void ParametrosDocumento(TIBSQL* sql, const TDocumentoVenta& doc, const char* numero) {
+  sql->ParamByName("CLIENTE_").SetInteger(doc.Cliente ? doc.Cliente->CLIENTE_ : 0);
+  const TCaja* caja = CajaDe(&doc);
+  const int32_t serie = caja != nullptr && caja->Serie ? caja->Serie->SERIE_ : 0;
+  const int32_t codigo = caja != nullptr ? caja->Codigo : 0;
+  EnteroONulo(sql->ParamByName("SERIE_"), serie > 0 ? serie : 0);
+  EnteroONulo(sql->ParamByName("CAJA_"), codigo > 0 ? codigo : 0);
+  EnteroONulo(sql->ParamByName(numero), doc.Numero > 0 ? doc.Numero : 0);
+}
+
+// Fills a document built by the load from the row.
+void RellenarDocumento(TDocumentoVenta& doc, TIBQuery* q, const char* numero) {
+  doc.SetNumero(q->FieldByName(numero).AsInteger());
+  if (doc.Turno && doc.Turno->Caja) {
+    TCaja& caja = *doc.Turno->Caja;
+    if (caja.Serie) caja.Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+    caja.SetCodigo(q->FieldByName("CAJA_").AsInteger());
+  }
+  if (doc.Cliente) {
+    doc.Cliente->SetCliente(q->FieldByName("TERCERO_").AsInteger());
+    doc.Cliente->SetNombre(q->FieldByName("NOMTERCERO").AsString());
+    doc.Cliente->SetCtaContable(q->FieldByName("CTACONTABLE").AsString());
+  }
 }
 
 }  // namespace
@@ -97,5 +131,125 @@ void TVencimientoTPV::LeerCampos(TDataSet* dataset) {
   Nuevo = 0;
   Modificado = 0;
 }
+
+int32_t TVencimientoTPV::Save(TIBSQL* sql) {
+  if (Factura == nullptr && Ticket == nullptr) {
+    throw qv::Exception("Vencimiento TPV " + ConCeros(Codigo, 7) + " sin factura ni ticket");
+  }
+  TVencimiento::Save(sql);
+  sql->Close();
+  if (Factura != nullptr) {
+    PonerLineas(sql->SQL(),
+                {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, FACTURA_, NUMERO,VENCIMIENTO_,"
+                 "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:FACTURA_,:NUMERO,:VENCIMIENTO_,"
+                 ":COBRADO)"});
+    ParametrosDocumento(sql, *Factura, "FACTURA_");
+  } else {
+    PonerLineas(sql->SQL(),
+                {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO,VENCIMIENTO_,"
+                 "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:TICKET_,:NUMERO,:VENCIMIENTO_,"
+                 ":COBRADO)"});
+    ParametrosDocumento(sql, *Ticket, "TICKET_");
+  }
+  sql->ParamByName("NUMERO").SetInteger(Numero);
+  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  sql->ParamByName("COBRADO").SetString(Cobrado == '\0' ? std::string() : std::string(1, Cobrado));
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
+  static constexpr const char* kCampos =
+      "SELECT VENCIMIENTO_, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, VTO.REMESADO, "
+      "VTO.TIPOPAGO, VTO.REMESA_, VTO.CAJA_, VTO.SERIE_, VTO.FACTURA_, VTO.TICKET_, "
+      "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
+      "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, VTO.DEVUELTO";
+  query->Close();
+  PonerLineas(query->SQL(),
+              {kCampos,
+               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.CAJA_=F.CAJA_ AND "
+               "VTO.SERIE_=F.SERIE_ AND VTO.FACTURA_=F.FACTURA_",
+               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_", "UNION ALL ", kCampos,
+               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN TICKET F ON VTO.CAJA_=F.CAJA_ AND "
+               "VTO.SERIE_=F.SERIE_ AND VTO.TICKET_=F.TICKET_",
+               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+  query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas == 0) {
+    query->Close();
+    return 0;
+  }
+  query->First();
+  LeerCampos(query);
+  const std::string cobrado = query->FieldByName("COBRO_PAGO").AsString();
+  Cobrado = cobrado.empty() ? '\0' : cobrado[0];
+  const TDateTime fecha = query->FieldByName("FECHAFACTURA").AsDateTime();
+  if (!query->FieldByName("FACTURA_").IsNull()) {
+    if (FacturaPropia) delete Factura;
+    auto* f = new TFacturaTPV();
+    f->SetFechaCierre(fecha);
+    RellenarDocumento(*f, query, "FACTURA_");
+    Factura = f;
+    FacturaPropia = true;
+  }
+  if (!query->FieldByName("TICKET_").IsNull()) {
+    if (TicketPropio) delete Ticket;
+    auto* t = new TTicket();
+    t->SetFechaCierre(fecha);
+    RellenarDocumento(*t, query, "TICKET_");
+    Ticket = t;
+    TicketPropio = true;
+  }
+  Cliente->SetCliente(query->FieldByName("TERCERO_").AsInteger());
+  Cliente->SetNombre(query->FieldByName("NOMTERCERO").AsString());
+  Cliente->SetCtaContable(query->FieldByName("CTACONTABLE").AsString());
+  Nuevo = 0;
+  Modificado = 0;
+  query->Close();
+  return filas;
+}
+
+int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
+  query->Close();
+  PonerLineas(query->SQL(), {"SELECT numero FROM vencimientotpv WHERE caja_=:caja_ and "
+                             "serie_=:serie_ AND factura_=:factura_ ORDER BY numero ASC;"});
+  const TCaja* caja = CajaDe(Factura);
+  query->ParamByName("caja_").SetInteger(caja != nullptr ? caja->Codigo : 0);
+  query->ParamByName("serie_").SetInteger(caja != nullptr && caja->Serie ? caja->Serie->SERIE_ : 0);
+  query->ParamByName("factura_").SetInteger(Factura != nullptr ? Factura->Numero : 0);
+  Abrir(query);
+  const int32_t n = PrimerNumeroLibre(query, UINT16_MAX, "el número de vencimiento de la factura");
+  query->Close();
+  return n;
+}
+
+TMovimientoCartera* TVencimientoTPV::CrearMovimientoInicial() {
+  auto* m = new TMvtoCarteraCobro();
+  m->Fecha = Fecha;
+  m->Concepto = Concepto;
+  m->Numero = 1;
+  m->Debe = Importe;
+  m->Vencimiento = this;
+  return m;
+}
+
+double TVencimientoTPV::Saldo(TIBQuery* query) {
+  double debe = 0, haber = 0;
+  SumasMovimientos(query, debe, haber);
+  return debe - haber;
+}
+
+int32_t TVencimientoTPV::EliminarMovimientosPosteriores(TIBSQL* sql) {
+  sql->Close();
+  PonerLineas(sql->SQL(), {"DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'"});
+  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  return Ejecutar(sql);
+}
+
+void TVencimientoTPV::MarcarSaldado(TIBSQL*) { Cobrado = 'S'; }
 
 }  // namespace qv::business

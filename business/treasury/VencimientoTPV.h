@@ -42,6 +42,26 @@ class TVencimientoTPV : public TVencimiento {
   // Reads only VENCIMIENTO_, FECHA, NUMERO, CONCEPTO and IMPORTE;
   // updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+
+  // The VENCIMIENTO row and its initial movement, then the link row of the
+  // invoice (or else the ticket): the document's customer, its till's
+  // series and code and its number, each NULL when not above 0. The rows of
+  // the link insert; raises qv::Exception when there is neither document.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the due date from VIEW_VENCIMIENTOS with a new invoice or ticket
+  // of its own; the rows found (two for a stored due date).
+  int32_t Consulta(TIBQuery* query) override;
+  // The first free instalment number of the invoice (which must be set).
+  int32_t NuevoNumero(TIBQuery* query) override;
+  TMovimientoCartera* CrearMovimientoInicial() override;
+  // Debit minus credit, each sum rounded to the cent.
+  double Saldo(TIBQuery* query) override;
+  // Deletes the later movements of subtype 'T'.
+  int32_t EliminarMovimientosPosteriores(TIBSQL* sql) override;
+
+ protected:
+  // Collected in memory only: the kind has no column for it after Save.
+  void MarcarSaldado(TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

@@ -47,6 +47,22 @@ class TVtoAnticipoCobro : public TVencimiento {
   // Does nothing.
   void Limpiar() override;
 
+  // The VENCIMIENTO row and its initial movement, then the link row with
+  // the document's party, series, number and type (NULL without a
+  // document) and the instalment; the rows of the link insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the advance with its first reference row, its party and, when
+  // the row names a document type, a new document of its own; the rows
+  // found (one per reference).
+  int32_t Consulta(TIBQuery* query) override;
+  // The documents number their advances: answers 0.
+  int32_t NuevoNumero(TIBQuery*) override { return 0; }
+  TMovimientoCartera* CrearMovimientoInicial() override;
+  // Always 0.
+  double Saldo(TIBQuery*) override { return 0; }
+  // Deletes the advance movements after number 1.
+  int32_t EliminarMovimientosPosteriores(TIBSQL* sql) override;
+
   void SetTipoRef(int32_t v) { TipoRef = v; }
   void SetSerieRef(int32_t v) { SerieRef = v; }
   void SetNumDocRef(int32_t v) { NumDocRef = v; }
@@ -81,6 +97,22 @@ class TVtoAnticipoPago : public TVencimiento {
   void LiberarDocumento() override;
   // Does nothing.
   void Limpiar() override;
+
+  // The VENCIMIENTO row and its initial movement, then the link row with
+  // the document's party, series, number and type (NULL without a
+  // document) and the instalment; the rows of the link insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the advance with its first reference row, its party and, when
+  // the row names a document type, a new document of its own; the rows
+  // found (one per reference).
+  int32_t Consulta(TIBQuery* query) override;
+  // The documents number their advances: answers 0.
+  int32_t NuevoNumero(TIBQuery*) override { return 0; }
+  TMovimientoCartera* CrearMovimientoInicial() override;
+  // Always 0.
+  double Saldo(TIBQuery*) override { return 0; }
+  // Deletes the advance movements after number 1.
+  int32_t EliminarMovimientosPosteriores(TIBSQL* sql) override;
 
   void SetTipoRef(int32_t v) { TipoRef = v; }
   void SetSerieRef(int32_t v) { SerieRef = v; }

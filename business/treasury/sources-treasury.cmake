@@ -2,6 +2,7 @@
 # portfolios, split payments and due dates.
 list(APPEND QV_AREA_SOURCES
   Banco.cpp
+  Comun.cpp
   Cartera.cpp
   ConceptoCartera.cpp
   CuentaBancaria.cpp

@@ -1,0 +1,54 @@
+#include "business/treasury/Comun.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qv::business {
+
+void PonerLineas(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas) {
+  sql.Clear();
+  for (const char* l : lineas) sql.Add(l);
+}
+
+void EnteroONulo(qv::db::TParam& param, int64_t valor) {
+  if (valor == 0) {
+    param.SetNull();
+  } else if (valor >= INT32_MIN && valor <= INT32_MAX) {
+    param.SetInteger(static_cast<int32_t>(valor));
+  } else {
+    param.SetInt64(valor);
+  }
+}
+
+int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::string& que) {
+  int64_t candidato = 1;
+  if (!query->IsEmpty()) {
+    query->First();
+    while (!query->Eof()) {
+      const int64_t fila = query->Fields(0).AsInt64();
+      if (candidato < fila) break;
+      // One step per row: the numbers are a key, so the candidate is never
+      // one of the rows already passed.
+      ++candidato;
+      query->Next();
+    }
+  }
+  if (candidato > limite) {
+    throw ESinNumeroLibre("No hay ningún número libre en " + que);
+  }
+  return static_cast<int32_t>(candidato);
+}
+
+double RedondearCentimos(double valor) {
+  const bool negativo = valor < 0;
+  double r = std::floor(std::fabs(valor) * 100.0 + 0.5) / 100.0;
+  return negativo ? -r : r;
+}
+
+std::string ConCeros(int64_t numero, int ancho) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*lld", ancho, static_cast<long long>(numero));
+  return buf;
+}
+
+}  // namespace qv::business

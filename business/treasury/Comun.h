@@ -1,0 +1,39 @@
+// Small helpers the treasury and purchase objects share: SQL text from
+// lines, integers bound as NULL when zero, the first-free-number walk of
+// the numbered tables, the money rounding of the balances and the
+// zero-padded numbers of the refusal messages.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/db/IBX.h"
+#include "platform/runtime/Exception.h"
+
+namespace qv::business {
+
+// A next-number scan that found every number up to the key's limit taken.
+class ESinNumeroLibre : public qv::Exception {
+ public:
+  using qv::Exception::Exception;
+};
+
+// Clears the text and adds the lines in order.
+void PonerLineas(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas);
+
+// Binds the value, or NULL when it is 0.
+void EnteroONulo(qv::db::TParam& param, int64_t valor);
+
+// Walks the open query's first column in ascending order from candidate 1
+// and answers the first number not taken. When every number up to `limite`
+// is taken, raises ESinNumeroLibre naming `que`. The query stays open.
+int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::string& que);
+
+// Half away from zero to 2 decimals.
+double RedondearCentimos(double valor);
+
+// The number with at least `ancho` digits, zero-padded ("%0.7d").
+std::string ConCeros(int64_t numero, int ancho);
+
+}  // namespace qv::business
