@@ -20,5 +20,6 @@ qv_test(business_treasury_treasury_tests
     tests/FormaPagoTest.cpp
     tests/CarteraTest.cpp
     tests/VencimientoTPVTest.cpp
+    tests/FormaPagoOpsTest.cpp
   LIBS business_all erp_testing
 )
