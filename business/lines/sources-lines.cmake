@@ -15,6 +15,7 @@ list(APPEND QV_AREA_SOURCES
 qv_test(business_lines_lines_tests
   SOURCES
     tests/LineaAlmacenGuardarTest.cpp
+    tests/LineaAlmacenImportesTest.cpp
     tests/LineaAlmacenTest.cpp
     tests/LineaVentaTest.cpp
     tests/SerieGuardarTest.cpp
