@@ -16,6 +16,7 @@
 namespace qv::business {
 
 class TArticulo;
+class TDocumentoVenta;
 class TMarca;
 class TSubFamilia;
 
@@ -87,6 +88,57 @@ class TOferta : public TObjetoGestion {
   // Appends the offer's time windows (OFERTAHORARIO, by DESDE then HASTA) to
   // Horarios; returns how many rows it read and leaves the query closed.
   int32_t CargarHorario(TIBQuery* query);
+  // Writes one OFERTAHORARIO row per window, in list order.
+  void InsertarHorario(TIBSQL* sql);
+  // Deletes the offer's OFERTAHORARIO rows.
+  void EliminarHorario(TIBSQL* sql);
+
+  // The first free offer number from 1 to 9999 over the three kind tables
+  // together, as an integer. Raises qv::Exception when every number of the
+  // range is taken. The query is left closed.
+  Variant NuevoCodigo(TIBQuery* query) override;
+
+  // Whether a scope entry has exactly that code (bytes compared).
+  bool IncluyeArticulo(const std::string& codigo) const;
+  bool IncluyeSubfamilia(const std::string& codigo) const;
+  bool IncluyeMarca(const std::string& codigo) const;
+  // True without time windows; otherwise whether the time of day of the
+  // moment lies within one window, both ends included (a window does not
+  // cross midnight).
+  bool EnHorario(qv::TDateTime momento) const;
+  // Whether a document line of any line table carries the offer; stops at
+  // the first table that has one. The query is left closed.
+  bool EstaAplicada(TIBQuery* query);
+  // Whether another offer of any kind shares a scope entry and overlaps the
+  // validity: it starts before FechaIni and ends after it, or starts from
+  // FechaIni to FechaFin. An offer without scope entries never conflicts.
+  bool EntraEnConflicto(TIBQuery* query);
+
+  // The OFERTA row and the time windows, after the conflict test (which
+  // raises qv::Exception and writes nothing on a conflict); rows affected by
+  // the insert. The flags are the kind's.
+  int32_t Save(TIBSQL* sql) override;
+  // The same test, then the OFERTA row rewritten and the time windows
+  // replaced; rows affected by the update. The flags are the kind's.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the OFERTA row (the database removes what hangs from it); new
+  // and modified off, updated on; rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+
+  // Applies the offer to the sales document's lines (each kind its way).
+  virtual void Aplicar(TDocumentoVenta* documento) = 0;
+  // Deletes the offer's scope rows; new and modified off, updated on; rows
+  // affected.
+  virtual int32_t EliminarDetalle(TIBSQL* sql);
+  // Writes the scope rows with their APLICADTO marks: subfamilies, brands,
+  // articles, or one row naming nothing when the three lists are empty.
+  virtual void InsertarDetalle(TIBSQL* sql);
+  // Writes the mailing state ('S' when enviada) without changing Enviada;
+  // rows affected.
+  virtual int32_t MarcarEnviada(TIBSQL* sql, bool enviada);
+
+  // "DTO", "XY" or "VOL" by Tipo (empty for another value).
+  std::string TextoTipo() const;
 
  protected:
   // The kinds' load by Codigo: the OFERTA row joined with the kind table
@@ -106,6 +158,26 @@ class TOferta : public TObjetoGestion {
   // DIASEMANA, then the flags of a loaded object (updated on, new and
   // modified off). Every column here is read only when the row has it.
   void LeerDiasSemana(TDataSet* dataset);
+  // Binds OFERTA_, FECHAINI, HORAINI, FECHAFIN, HORAFIN, SINCRONIZADO,
+  // TIPO_ and DIASEMANA of a kind-table statement.
+  void EnlazarComunes(TIBSQL* sql) const;
+  // Writes the scope rows of the kinds' own insert: as InsertarDetalle, with
+  // or without the APLICADTO column, TIPO the given text.
+  void InsertarFilasDetalle(TIBSQL* sql, const std::string& tipoTexto, bool conAplicaDto);
+  // The kinds' rewrite: an offer that document lines carry is updated in
+  // place (base row, kind row by sqlUpdate bound through enlazar, scope rows
+  // again); one that no line carries is deleted and stored afresh. Flags:
+  // updated on, new and modified off.
+  int32_t ActualizarOferta(TIBSQL* sql, const std::string& sqlUpdate,
+                           void (*enlazar)(TIBSQL*, const TOferta&));
+  // The kinds' insert: the base's Save, the kind row by sqlInsert bound
+  // through enlazar, the scope rows; every flag off; rows of the kind row.
+  int32_t GuardarOferta(TIBSQL* sql, const std::string& sqlInsert,
+                        void (*enlazar)(TIBSQL*, const TOferta&), bool conAplicaDto);
+
+ private:
+  void ComprobarConflicto(TIBSQL* sql);
+  void EnlazarOferta(TIBSQL* sql) const;
 };
 
 }  // namespace qv::business

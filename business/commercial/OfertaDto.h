@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "business/commercial/Oferta.h"
 
@@ -28,6 +29,21 @@ class TOfertaDto : public TOferta {
   // Loads the offer of Codigo joined with OFERTA_DTO, its scope entries and
   // its time windows; 0 when there is no such offer.
   int32_t Consulta(TIBQuery* query) override;
+  // The base row and windows, the kind's row, the scope rows (without APLICADTO);
+  // every flag off; rows affected by the kind's insert. A conflict raises
+  // qv::Exception before anything is written.
+  int32_t Save(TIBSQL* sql) override;
+  // In place when document lines carry the offer (rows affected by the
+  // kind's update), else deleted and stored afresh under its number.
+  int32_t Update(TIBSQL* sql) override;
+  // The base's delete; new and modified off, updated on.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // On the document's last line: the fixed price when Precio is above 0,
+  // else the discount when Dto is; nothing without lines. A failure is
+  // swallowed and leaves the line's text as it was.
+  void Aplicar(TDocumentoVenta* documento) override;
+  void AplicarDescuento(TDocumentoVenta* documento);
+  void AplicarPrecio(TDocumentoVenta* documento);
 };
 
 class TOfertaVol : public TOferta {
@@ -47,6 +63,19 @@ class TOfertaVol : public TOferta {
   void LeerCampos(TDataSet* dataset) override;
   // As TOfertaDto's, joined with OFERTA_VOL.
   int32_t Consulta(TIBQuery* query) override;
+  // The base row and windows, the kind's row, the scope rows (without APLICADTO);
+  // every flag off; rows affected by the kind's insert. A conflict raises
+  // qv::Exception before anything is written.
+  int32_t Save(TIBSQL* sql) override;
+  // In place when document lines carry the offer (rows affected by the
+  // kind's update), else deleted and stored afresh under its number.
+  int32_t Update(TIBSQL* sql) override;
+  // The base's delete; new and modified off, updated on.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // As TOfertaDto's (the volume bounds are the caller's choice).
+  void Aplicar(TDocumentoVenta* documento) override;
+  void AplicarDescuento(TDocumentoVenta* documento);
+  void AplicarPrecio(TDocumentoVenta* documento);
 };
 
 class TOfertaXY : public TOferta {
@@ -68,6 +97,31 @@ class TOfertaXY : public TOferta {
   // As TOfertaDto's, joined with OFERTA_XY; each scope entry also takes its
   // APLICADTO mark (in Dato1).
   int32_t Consulta(TIBQuery* query) override;
+  // The base row and windows, the kind's row, the scope rows (with APLICADTO);
+  // every flag off; rows affected by the kind's insert. A conflict raises
+  // qv::Exception before anything is written.
+  int32_t Save(TIBSQL* sql) override;
+  // In place when document lines carry the offer (rows affected by the
+  // kind's update), else deleted and stored afresh under its number.
+  int32_t Update(TIBSQL* sql) override;
+  // The base's delete; new and modified off, updated on.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Merges the lines of SubfamiliaAplicar's articles (when set), else of
+  // ArticuloAplicar, into paid and free units; failures are swallowed.
+  void Aplicar(TDocumentoVenta* documento) override;
+  void AplicarArticulo(TDocumentoVenta* documento);
+  void AplicarSubfamilia(TDocumentoVenta* documento);
+  // trunc(cantidad / X) * (X - Y); 0 while X is 0.
+  double UnidadesGratis(double cantidad) const;
+
+  using TOferta::IncluyeArticulo;
+  using TOferta::IncluyeMarca;
+  using TOferta::IncluyeSubfamilia;
+  // The first entry with exactly that code decides: true, or with
+  // conAplicaDto only when its APLICADTO mark is above 0.
+  bool IncluyeArticulo(const std::string& codigo, bool conAplicaDto) const;
+  bool IncluyeSubfamilia(const std::string& codigo, bool conAplicaDto) const;
+  bool IncluyeMarca(const std::string& codigo, bool conAplicaDto) const;
 };
 
 }  // namespace qv::business

@@ -18,6 +18,7 @@ class TArticulo;
 class TArticuloPropio;
 class TCliente;
 class TFamilia;
+class TLineaAlmacen;
 class TSubFamilia;
 
 class TRapelTramo : public TObjetoGestion {
@@ -48,6 +49,15 @@ class TRapelTramo : public TObjetoGestion {
   void SetUdsInicial(double v) { UdsInicial = v; }
   void SetUdsFinal(double v) { UdsFinal = v; }
   void SetCuantia(double v) { Cuantia = v; }
+
+  // Inserts the tier into RAPEL_TRAMO (bounds without their fraction);
+  // rows affected; the flags stay.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the tier of Rapel and Tramo; the record count (0: nothing
+  // changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the tier of Rapel and Tramo; rows affected; the flags stay.
+  int32_t Eliminar(TIBSQL* sql) override;
 };
 
 class TRapel : public TObjetoGestion {
@@ -110,6 +120,48 @@ class TRapel : public TObjetoGestion {
   void SetCantidadVendida(double v) { CantidadVendida = v; }
   // Frees every tier and empties the list.
   void LiberarTramos();
+  // Replaces the tiers by the stored ones of the code, in TRAMO_ order; with
+  // no stored tier the list stays as it was. Returns the record count.
+  int32_t CargarTramos(TIBQuery* query, int32_t codigo);
+  // Numbers the tiers 1, 2, 3... in list order, gives each the rebate's code
+  // and stores it; returns the number of tiers.
+  int32_t InsertarTramos(TIBSQL* sql);
+  // Deletes every stored tier of the rebate; new, modified, updated 0;
+  // rows affected.
+  int32_t EliminarTramos(TIBSQL* sql);
+  // The amount of the first tier (in list order) whose lower bound is below
+  // the total and whose upper bound is at least the total or 0; 0 when none.
+  double CuantiaTramo(double total) const;
+  // Measures the customer's sales in the period (stock-moving delivery
+  // notes, tickets and invoices, of the article, else the family, else the
+  // subfamily, else everything), keeps the measure as the quantity sold
+  // (not for an unknown type) and the amount the tiers give as the amount
+  // generated, and writes just those two columns of the rebate's row with a
+  // statement of its own on the query's database and transaction; the
+  // header's other columns and the tiers are not rewritten. The four
+  // adjustments are accepted for the callers' sake and not used. A rebate
+  // without a customer raises qv::Exception; database errors reach the
+  // caller.
+  void CalcularImporteGenerado(TIBQuery* query, double cantidad = 0, double litros = 0,
+                               double base = 0, double bruto = 0);
+  // The line's share: the tier amount for the current quantity sold applied
+  // to the line's quantity (units), quantity times its article's litres
+  // (litres), base (net) or base plus VAT amount (gross); 0 for another type.
+  double ImporteLinea(const TLineaAlmacen& linea) const;
+
+  // Inserts the header row, then the tiers; new, modified, updated 0; the
+  // rows affected by the insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the rebate of Codigo, then its customer, article, subfamily and
+  // family (a failure there ends those loads and is ignored) and its tiers;
+  // the record count.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the tiers and the header row; new, modified, updated 0; the
+  // rows affected by the header's delete.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites the header row and replaces the tiers; updated 1, new and
+  // modified 0; the rows affected by the update.
+  int32_t Update(TIBSQL* sql) override;
   // The rebate's article, null when it has none.
   TArticulo* GetArticulo() const;
 

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "business/customers/DetalleTjtaFidelizacion.h"
+#include "business/framework/Sentencia.h"
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -121,6 +123,233 @@ void TTipoTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+// The type row's columns in the order the statements list them; the key
+// first.
+constexpr const char* kColumnas[] = {
+    "FIDE_TT_TIPO_",          "FIDE_TT_DESCRIPCION",      "FIDE_TT_CTA_CONTABLE",
+    "FIDE_TT_PUNTOS_ACUM",    "FIDE_TT_IMPORTE_ACUM",     "FIDE_TT_TODOS_ART",
+    "FIDE_TT_PUNTOS_META",    "FIDE_TT_CANJE_DTO",        "FIDE_TT_IMP_DTO",
+    "FIDE_TT_PUNTOS_DTO",     "FIDE_TT_CANJE_ART",        "FIDE_TT_EQUIV_PUNTOS",
+    "FIDE_TT_EQUIV_IMPORTE",  "FIDE_TT_OBSERVACIONES",    "FIDE_TT_SINCRONIZADO",
+    "FIDE_TT_TODOS_ART_CANJ", "FIDE_TT_APLI_COSTE_ART",   "FIDE_TT_EQUIV_COSTE_PTOS",
+    "FIDE_TT_EQUIV_COSTE_IMP", "FIDE_TT_SUP_SALDO_CANJE", "FIDE_TT_IMP_MIN_VENTA",
+};
+
+bool EnBlanco(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+void TTipoTarjetaFidelizacion::EliminarDetalles(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM FIDE_DETALLE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+  sql->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
+  Ejecutar(sql);
+}
+
+int32_t TTipoTarjetaFidelizacion::InsertarDetalles(TIBSQL* sql) {
+  int32_t guardados = 0;
+  for (TDetalleTjtaFidelizacion* d : Detalles) {
+    if (d->Save(sql) > 0) ++guardados;
+  }
+  return guardados;
+}
+
+void TTipoTarjetaFidelizacion::CargarDetalles(TIBQuery* query) {
+  LimpiarDetalles();
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT T.*, A.NOMBRE AS NOMBRE_ART, S.NOMBRE AS NOMBRE_SUBF, M.MARCA AS NOMBRE_MARCA "
+      "FROM FIDE_DETALLE_TIPO_TARJETA T");
+  query->SQL().Add("LEFT OUTER JOIN ARTICULO A ON A.ARTICULO_=T.FIDE_TT_ARTICULO_");
+  query->SQL().Add("LEFT OUTER JOIN SUBFAMILIA S ON S.SUBFAMILIA_=T.FIDE_TT_SUBFAMILIA_");
+  query->SQL().Add("LEFT OUTER JOIN MARCA M ON M.MARCA_=T.FIDE_TT_MARCA_");
+  query->SQL().Add("WHERE T.FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+  query->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
+  if (Abrir(query) == 0) return;
+  query->First();
+  while (!query->Eof()) {
+    auto* d = new TDetalleTjtaFidelizacion();
+    Detalles.Add(d);
+    d->LeerCampos(query);
+    d->TipoTarjeta = this;
+    query->Next();
+  }
+}
+
+std::unique_ptr<TDetalleTjtaFidelizacion> TTipoTarjetaFidelizacion::BuscarDetalle(
+    TIBQuery* query, const std::string& articulo, const std::string& subfamilia,
+    const std::string& marca, qv::TDateTime fechaLinea) {
+  static constexpr const char* kCondiciones[] = {
+      "D.FIDE_TT_ARTICULO_=:ART AND :HORA_LINEA BETWEEN D.FIDE_TT_INICIO AND D.FIDE_TT_FIN",
+      "D.FIDE_TT_MARCA_=:MARCA AND :HORA_LINEA BETWEEN D.FIDE_TT_INICIO AND D.FIDE_TT_FIN",
+      "D.FIDE_TT_SUBFAMILIA_=:SUBF AND :HORA_LINEA BETWEEN D.FIDE_TT_INICIO AND D.FIDE_TT_FIN",
+      "D.FIDE_TT_ARTICULO_=:ART AND D.FIDE_TT_INICIO IS NULL AND D.FIDE_TT_FIN IS NULL",
+      "D.FIDE_TT_SUBFAMILIA_=:SUBF AND D.FIDE_TT_INICIO IS NULL AND D.FIDE_TT_FIN IS NULL",
+      "D.FIDE_TT_MARCA_=:MARCA AND D.FIDE_TT_INICIO IS NULL AND D.FIDE_TT_FIN IS NULL",
+  };
+  query->Close();
+  query->SQL().Clear();
+  int prioridad = 1;
+  for (const char* condicion : kCondiciones) {
+    if (prioridad > 1) query->SQL().Add("UNION ALL");
+    query->SQL().Add("SELECT " + std::to_string(prioridad) +
+                     " AS PRIORIDAD, D.*, A.NOMBRE AS NOMBRE_ART, S.NOMBRE AS NOMBRE_SUBF, "
+                     "M.MARCA AS NOMBRE_MARCA");
+    query->SQL().Add("FROM FIDE_DETALLE_TIPO_TARJETA D");
+    query->SQL().Add("LEFT OUTER JOIN ARTICULO A ON A.ARTICULO_=D.FIDE_TT_ARTICULO_");
+    query->SQL().Add("LEFT OUTER JOIN MARCA M ON M.MARCA_=D.FIDE_TT_MARCA_");
+    query->SQL().Add("LEFT OUTER JOIN SUBFAMILIA S ON S.SUBFAMILIA_=D.FIDE_TT_SUBFAMILIA_");
+    query->SQL().Add(std::string("WHERE D.FIDE_TT_TIPO_=:TIPO_ AND ") + condicion);
+    ++prioridad;
+  }
+  query->SQL().Add("ORDER BY 1;");
+  query->ParamByName("TIPO_").SetInteger(Codigo);
+  query->ParamByName("ART").SetString(articulo);
+  query->ParamByName("MARCA").SetString(marca);
+  query->ParamByName("SUBF").SetString(subfamilia);
+  query->ParamByName("HORA_LINEA").SetDate(fechaLinea);
+  std::unique_ptr<TDetalleTjtaFidelizacion> detalle;
+  if (Abrir(query) > 0) {
+    query->First();
+    detalle = std::make_unique<TDetalleTjtaFidelizacion>();
+    detalle->LeerCampos(query);
+  }
+  query->Close();
+  return detalle;
+}
+
+namespace {
+
+// The binding rules of the type row: blank texts, and points and amounts
+// that are not above 0, travel as NULL; flags as 'S'/'N'.
+void EnlazarColumnas(TIBSQL* sql, const TTipoTarjetaFidelizacion& t) {
+  const auto texto = [sql](const char* nombre, const std::string& v) {
+    if (EnBlanco(v)) sql->ParamByName(nombre).SetNull(); else sql->ParamByName(nombre).SetString(v);
+  };
+  const auto entero = [sql](const char* nombre, int32_t v) {
+    if (v > 0) sql->ParamByName(nombre).SetInteger(v); else sql->ParamByName(nombre).SetNull();
+  };
+  const auto real = [sql](const char* nombre, double v) {
+    if (v > 0) sql->ParamByName(nombre).SetDouble(v); else sql->ParamByName(nombre).SetNull();
+  };
+  const auto marca = [sql](const char* nombre, bool v) {
+    sql->ParamByName(nombre).SetString(EscribirSN(v));
+  };
+  sql->ParamByName("FIDE_TT_TIPO_").SetInteger(t.Codigo);
+  texto("FIDE_TT_DESCRIPCION", t.Descripcion);
+  texto("FIDE_TT_CTA_CONTABLE", t.CtaContable);
+  entero("FIDE_TT_PUNTOS_ACUM", t.PuntosAcum);
+  real("FIDE_TT_IMPORTE_ACUM", t.ImporteAcum);
+  marca("FIDE_TT_TODOS_ART", t.TodosArt);
+  entero("FIDE_TT_PUNTOS_META", t.PuntosMeta);
+  marca("FIDE_TT_CANJE_DTO", t.CanjeDto);
+  real("FIDE_TT_IMP_DTO", t.ImpDto);
+  real("FIDE_TT_PUNTOS_DTO", t.PuntosDto);  // points stored in a double column
+  marca("FIDE_TT_CANJE_ART", t.CanjeArt);
+  real("FIDE_TT_EQUIV_PUNTOS", t.EquivPuntos);
+  real("FIDE_TT_EQUIV_IMPORTE", t.EquivImporte);
+  texto("FIDE_TT_OBSERVACIONES", t.Observaciones);
+  marca("FIDE_TT_SINCRONIZADO", t.Sincronizado);
+  marca("FIDE_TT_TODOS_ART_CANJ", t.TodosArtCanj);
+  marca("FIDE_TT_APLI_COSTE_ART", t.AplicarCosteArt);
+  real("FIDE_TT_EQUIV_COSTE_PTOS", t.EquivCostePtos);
+  real("FIDE_TT_EQUIV_COSTE_IMP", t.EquivCosteImp);
+  marca("FIDE_TT_SUP_SALDO_CANJE", t.SupSaldoCanje);
+  real("FIDE_TT_IMP_MIN_VENTA", t.ImpMinVenta);
+}
+
+}  // namespace
+
+int32_t TTipoTarjetaFidelizacion::Save(TIBSQL* sql) {
+  int32_t filas = 0;
+  bool fallo = false;
+  try {
+    sql->Close();
+    sql->SQL().Clear();
+    std::string columnas;
+    std::string valores;
+    for (const char* c : kColumnas) {
+      if (!columnas.empty()) {
+        columnas += ", ";
+        valores += ", ";
+      }
+      columnas += c;
+      valores += std::string(":") + c;
+    }
+    sql->SQL().Add("INSERT INTO FIDE_TIPO_TARJETA (" + columnas + ")");
+    sql->SQL().Add("VALUES (" + valores + ")");
+    EnlazarColumnas(sql, *this);
+    filas = Ejecutar(sql);
+    sql->SQL().Clear();
+    EliminarDetalles(sql);
+    fallo = InsertarDetalles(sql) < Detalles.Count();
+  } catch (const qv::Exception& e) {
+    qv::ReportError("", e.Message());
+    fallo = true;
+  }
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  // A type whose row or rules did not all reach the database is not stored.
+  return fallo ? 0 : filas;
+}
+
+int32_t TTipoTarjetaFidelizacion::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE FIDE_TIPO_TARJETA SET");
+  std::string asignaciones;
+  for (const char* c : kColumnas) {
+    if (std::string(c) == "FIDE_TT_TIPO_") continue;
+    if (!asignaciones.empty()) asignaciones += ", ";
+    asignaciones += std::string(c) + "=:" + c;
+  }
+  sql->SQL().Add(asignaciones);
+  sql->SQL().Add("WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+  EnlazarColumnas(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  EliminarDetalles(sql);
+  const bool fallo = InsertarDetalles(sql) < Detalles.Count();
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return fallo ? 0 : filas;
+}
+
+int32_t TTipoTarjetaFidelizacion::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM FIDE_TIPO_TARJETA");
+  query->SQL().Add("WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+  query->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    CargarDetalles(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TTipoTarjetaFidelizacion::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM FIDE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+  sql->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TTipoTarjetaFidelizacion::GetClave() { return Variant(Codigo); }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "business/framework/ObjectList.h"
 #include "business/framework/ObjetoGestion.h"
+#include "platform/runtime/DateTime.h"
 
 namespace qv::business {
 
@@ -51,6 +53,27 @@ class TTipoTarjetaFidelizacion : public TObjetoGestion {
 
   // Frees every detail rule and empties the list.
   void LimpiarDetalles();
+  // Deletes every stored detail rule of the type's code. Database errors
+  // reach the caller.
+  void EliminarDetalles(TIBSQL* sql);
+  // Stores every detail rule in list order (each rule reports its own
+  // failure); returns how many were stored.
+  int32_t InsertarDetalles(TIBSQL* sql);
+  // Replaces the detail rules by the stored ones of the type's code, in the
+  // database's order, each pointing back to this type. The query stays open
+  // when there is none. Database errors reach the caller.
+  void CargarDetalles(TIBQuery* query);
+  // The rule that applies to a line of that article, subfamily and brand on
+  // that date: a rule whose window holds the date (article first, then
+  // brand, then subfamily), else one without a window (article, then
+  // subfamily, then brand). A new rule the caller owns, with no owner set, or
+  // null when none applies. The query is left closed. Database errors reach
+  // the caller.
+  std::unique_ptr<TDetalleTjtaFidelizacion> BuscarDetalle(TIBQuery* query,
+                                                           const std::string& articulo,
+                                                           const std::string& subfamilia,
+                                                           const std::string& marca,
+                                                           qv::TDateTime fechaLinea);
 
   // The defaults with redemption as articles off; the rules freed;
   // new = 1, others 0.
@@ -59,6 +82,24 @@ class TTipoTarjetaFidelizacion : public TObjetoGestion {
   // are not touched. On a failure of the data layer it keeps what it read
   // and leaves the state flags; otherwise updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the type row, then replaces the stored detail rules by the
+  // held ones; the flags become new 0, modified 0, updated 0 either way. A
+  // failure (of the insert or of any detail rule) is reported through the
+  // error sink with an empty caption and the result is 0; otherwise the rows
+  // affected by the insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the type row, then replaces the stored detail rules by the held
+  // ones; updated 1, new 0, modified 0. The rows affected by the update, or 0
+  // when a detail rule could not be stored (the rule reports it). Database
+  // errors of the type row and of the delete reach the caller.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the type of Codigo with its detail rules; returns the record count
+  // (nothing changes when there is no row). Database errors reach the
+  // caller.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the type row (its detail rows stay); new, modified and updated
+  // 0; the rows affected. Database errors reach the caller.
+  int32_t Eliminar(TIBSQL* sql) override;
   // The type code as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -13,6 +13,8 @@ qv_test(business_commercial_offers_tests
     tests/OfertaTest.cpp
     tests/PackTest.cpp
     tests/RapelTest.cpp
+    tests/RapelCalculoTest.cpp
+    tests/OfertaOpsTest.cpp
     tests/TarifaVentaTest.cpp
   LIBS business_all erp_testing
 )

@@ -14,6 +14,7 @@ qv_test(business_commercial_users_tests
     tests/UsuarioTest.cpp
     tests/VendedorTest.cpp
     tests/TarjetaFidelizacionTest.cpp
+    tests/TipoTarjetaOpsTest.cpp
     tests/ValeTest.cpp
   LIBS business_all erp_testing
 )
