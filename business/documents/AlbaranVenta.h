@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/documents/SalidaAlmacen.h"
 
@@ -18,6 +19,9 @@ class TFormaEnvio;
 class TSubcuenta;
 class TTipoVenta;
 class TVendedor;
+class TLineaAlmacen;
+class TPedidoCliente;
+class TStringList;
 
 class TAlbaranVenta : public TSalidaAlmacen {
  public:
@@ -50,6 +54,49 @@ class TAlbaranVenta : public TSalidaAlmacen {
   // Delivery person: REPARTIDOR (its code) and NOMREPARTIDOR (its name); owned.
   std::unique_ptr<TVendedor> Repartidor;
 
+  // Header persistence. Consulta loads the note of TIPO_, series and
+  // number with its header objects and lines; the header rows found.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // Reads the header from the current row; always 0. Failures are reported
+  // ("SetDatos - ..."); what was read before stays.
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
+  // Inserts the document (header, lines, advances). A failure before the
+  // first write (validation, advance check) is reported and answered with 0;
+  // a failure after it is reported and passed on to the caller, who rolls
+  // its transaction back. The rows inserted into SALIDAALMACEN.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // Updates the stored document the same way; writes back only columns
+  // that a load reads. The rows updated.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Deletes the note with its links, lines, advances and header (not when
+  // it carries a loyalty-points movement, which raises); the rows deleted.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Deletes the links in both directions and the lines; the line rows deleted.
+  virtual int32_t EliminarReferencias(qv::db::TIBSQL* sql);
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
+
+  // Operations on the note.
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  virtual void CalcularDescuentosLinea(TLineaAlmacen* linea);
+  int32_t ActualizarStock(qv::db::TIBSQL* sql) override;
+  int32_t DeshacerStock(qv::db::TIBSQL* sql) override;
+  bool Existe(qv::db::TIBQuery* query);
+  int32_t ActualizarColumnaStock(qv::db::TIBSQL* sql);
+  void GenerarRapeles(qv::db::TIBSQL* sql);
+  void DeshacerRapeles(qv::db::TIBSQL* sql);
+  int32_t ConsultaReferencias(qv::db::TIBSQL* sql, TObjectList<TSalidaAlmacen>* documentos) override;
+  int32_t UpdateServido(qv::db::TIBSQL* sql, TObjectList<TSalidaAlmacen>* pedidos) override;
+  int32_t RecargarCabecera(qv::db::TIBQuery* query) override;
+  std::string GetDescripcion() override;
+  // Serves the not yet served lines of the order into this note (see
+  // ServirPedido.cpp); 1 when the note took the order, else 0.
+  virtual int32_t ServirPedido(TSalidaAlmacen* pedido, qv::db::TIBQuery* query, qv::db::TIBSQL* sql,
+                               std::vector<std::string>* mensajes = nullptr);
+  virtual int32_t ImportarLinea(TLineaAlmacen* lineaPedido, qv::db::TIBQuery* query, double cantidad);
+  // Moves the stored document (of its own type) and its lines from the former
+  // series and number to the current ones; the rows of the last update.
+  virtual int32_t UpdateNumeracion(qv::db::TIBSQL* sql, int32_t serieAnterior, int32_t numeroAnterior);
+
   // Appends a copy of each line of the other document, in order, with
   // SERVIDO and PEDIDO 0 and this document as its owner; then takes over the
   // other's warehouse, carriage amount and carriage VAT type, contact and
@@ -59,6 +106,17 @@ class TAlbaranVenta : public TSalidaAlmacen {
   void SetTransportista(const std::string& v) { TRANSPORTISTA = v; }
   void SetConductor(const std::string& v) { CONDUCTOR = v; }
   void SetMatricula(const std::string& v) { MATRICULA = v; }
+
+ protected:
+  // The document's word in its reports: "Albarán de Venta", "Pedido de
+  // Venta", "Presupuesto de Venta".
+  virtual std::string NombreInforme() const { return "Albarán de Venta"; }
+  // Reports a failure of a store step as "<paso> - <document>: ", two line
+  // breaks and the message (an advance message alone, as information).
+  void InformarFallo(const std::string& paso, const qv::Exception& e) const;
+  // The number taken from the series, when the document has none yet: the
+  // first free number, with the series' counter written past it.
+  void Numerar(qv::db::TIBQuery* query, qv::db::TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/IBX.h"
 #include "platform/runtime/DateTime.h"
 
 namespace qv::business {
@@ -86,10 +87,44 @@ class TDocumento {
   int32_t PEDIDO = 0;
   bool ENVIADO_EMAIL = false;
 
+  // The stored document: delete it (header, lines, links), update it, insert
+  // it, load it by its key. The concrete documents provide them; here they
+  // do nothing and answer 0.
+  virtual int32_t Eliminar(qv::db::TIBSQL* sql);
+  virtual int32_t Update(qv::db::TIBSQL* sql);
+  virtual int32_t Save(qv::db::TIBSQL* sql);
+  virtual int32_t Consulta(qv::db::TIBQuery* query);
   // Frees every line object and empties the line list.
   virtual void LimpiarLineas() = 0;
+  // Renumbers and recalculates the lines and sums them into the header; the
+  // concrete documents provide it.
+  virtual void CalcularTotales(qv::db::TIBQuery* query);
+  // Applies (or undoes) the stock movement of the lines; the delivery notes
+  // provide them. The result is not used by callers.
+  virtual int32_t ActualizarStock(qv::db::TIBSQL* sql);
+  virtual int32_t DeshacerStock(qv::db::TIBSQL* sql);
+  // Stores the document: CalcularTotales on a query of the statement's
+  // database and transaction, then Save when new, else Update. Catches
+  // nothing and changes no flag itself.
+  virtual void Guardar(qv::db::TIBSQL* sql);
+  // Writes the stored VALIDADO flag; nothing here.
+  virtual int32_t Validar(qv::db::TIBSQL* sql);
+  // Serves the document into a new delivery note; nothing here.
+  virtual void GenerarAlbaran(qv::db::TIBQuery* query, qv::db::TIBSQL* sql);
+  // Frees the signature and clears its date (the date stays when there is
+  // no picture).
+  virtual void BorrarFirma();
   // The document's caption ("Albarán de Venta : 0001/0000025" ...).
   virtual std::string GetDescripcion() = 0;
+  // Reads the signature picture and its date from the current row; absent
+  // columns are skipped, a NULL picture removes the picture, a NULL date
+  // keeps the date.
+  virtual void LeerFirma(qv::db::TDataSet* dataset, const std::string& campoFirma,
+                         const std::string& campoFecha);
+  // Binds the signature picture (NULL without one) and its date (NULL when
+  // its whole part is 0 or less) to the two parameters.
+  virtual void EscribirFirma(qv::db::TIBSQL* sql, const std::string& paramFirma,
+                             const std::string& paramFecha);
 
   bool GetCobrado() const { return COBRADO; }
   void SetCobrado(bool v) { COBRADO = v; }

@@ -28,6 +28,16 @@ class TFormaEnvio : public TObjetoGestion {
   void SetClave(Variant clave) override;
   // The description.
   std::string GetDescripcion() override;
+  // Loads the method of FORMAENVIO_; the rows found (0 leaves every field and
+  // flag as it was). Database errors reach the caller.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the row; the rows inserted.
+  int32_t Save(TIBSQL* sql) override;
+  // Deletes the row of FORMAENVIO_; the rows deleted.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Writes the description of FORMAENVIO_ (the code never changes); the rows
+  // updated. Actualizado goes on even when no row had the code.
+  int32_t Update(TIBSQL* sql) override;
 
   void SetFormaEnvio(const std::string& v) { FORMAENVIO_ = v; }
 };

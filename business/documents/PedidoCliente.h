@@ -40,6 +40,41 @@ class TPedidoCliente : public TAlbaranVenta {
   // "Pedido de Venta : %0.4d/%0.7d" with the series code and the number.
   std::string GetDescripcion() override;
 
+  // Inserts the order: the advance check, the delivery note's insert, then
+  // the order's own columns and its advances. A refused advance is shown and
+  // answered with 0 before anything is written; every failure after the
+  // first write is reported and passed on, so that the caller can roll back.
+  // The rows of the order's own update.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // Updates the stored order the same way.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
+  int32_t RecargarCabecera(qv::db::TIBQuery* query) override;
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  int32_t EliminarReferencias(qv::db::TIBSQL* sql) override;
+  void CalcularDescuentosLinea(TLineaAlmacen* linea) override;
+  // Serves the order into a new delivery note stored in the caller's
+  // transaction (ServirPedido.cpp). Nothing is committed here: the caller
+  // commits once, so that the order, its note and the links are stored
+  // together or not at all.
+  void GenerarAlbaran(qv::db::TIBQuery* query, qv::db::TIBSQL* sql) override;
+  // Re-reads the stored served and bought states, sets the finished flag
+  // when served in full and writes the order's own columns.
+  int32_t ActualizarEstadoServido(qv::db::TIBSQL* sql);
+  int32_t ImportarLinea(TLineaAlmacen* origen, qv::db::TIBQuery* query, double cantidad) override;
+  // The amount of the order not yet served (unrounded).
+  double ImportePendienteServir(qv::db::TIBQuery* query);
+
+ protected:
+  std::string NombreInforme() const override { return "Pedido de Venta"; }
+
+ private:
+  // The order's own update; without the lead when sinPosible.
+  int32_t ActualizarPropio(qv::db::TIBSQL* sql, bool sinPosible);
+
+ public:
+
   void SetFechaPrevEntrega(qv::TDateTime v) { FECHAPREVENTREGA = v; }
   void SetComprado(int32_t v) { COMPRADO = v; }
 };

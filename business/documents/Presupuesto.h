@@ -35,6 +35,23 @@ class TPresupuesto : public TAlbaranVenta {
   std::string GetDescripcion() override;
 
   void SetEstadoPresupuesto(int16_t v) { ESTADOPRESUPUESTO = v; }
+
+  // Checks the warehouse, numbers a new quote from the series' quote
+  // counter, inserts it through the delivery note and writes its own
+  // columns. A failure after the first write is reported and passed on.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
+  int32_t RecargarCabecera(qv::db::TIBQuery* query) override;
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
+
+ protected:
+  std::string NombreInforme() const override { return "Presupuesto de Venta"; }
+
+ private:
+  int32_t ActualizarPropio(qv::db::TIBSQL* sql, int16_t estado);
+
+ public:
 };
 
 }  // namespace qv::business

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "business/documents/Documento.h"
 #include "business/framework/ObjectList.h"
@@ -23,6 +24,11 @@ class TVtoAnticipoCobro;
 class TFormaPago;
 class TLineaAlmacen;
 class TFacturaSalidaAlmacen;
+
+// The counter of the series that numbers documents of the type (8, 9, 10,
+// 20, 21, 22; 1 for any other type); for delivery notes the greater of the
+// counter and the first number.
+int32_t ContadorSerie(const TSerie& serie, int32_t tipo);
 
 class TSalidaAlmacen : public TDocumento {
  public:
@@ -96,6 +102,69 @@ class TSalidaAlmacen : public TDocumento {
   std::string GetDescripcion() override;
   void LimpiarAnticipos();
   void LimpiarAnticiposAplicados();
+
+  // Operations the concrete documents provide; nothing here.
+  virtual int32_t SetDatos(qv::db::TDataSet* dataset);
+  virtual int32_t RecargarCabecera(qv::db::TIBQuery* query);
+  virtual int32_t UpdateServido(qv::db::TIBSQL* sql, TObjectList<TSalidaAlmacen>* pedidos);
+  virtual int32_t ConsultaReferencias(qv::db::TIBSQL* sql, TObjectList<TSalidaAlmacen>* documentos);
+  // Writes ENVIADO_EMAIL ('S'/'N'); the rows affected.
+  virtual int32_t UpdateEnviadoEmail(qv::db::TIBSQL* sql);
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  // Numbers the lines from 0, gives each a copy of the document's warehouse
+  // and inserts it; the number of lines.
+  virtual int32_t InsertarLineas(qv::db::TIBSQL* sql);
+  // Makes the stored lines match the list. A line keeps its own stored rows:
+  // the rows of lines no longer in the list go with everything stored under
+  // their number (property values, texts, Intrastat and e-invoice rows,
+  // links in both directions); a line whose position changed takes its own
+  // rows to its new number; then every line is updated, or inserted when it
+  // was never stored. The number of lines.
+  virtual int32_t GuardarLineas(qv::db::TIBSQL* sql);
+
+  // Deletes the document's Intrastat rows and every stored line with what
+  // is stored under it; the LINEASALIDA rows deleted.
+  int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  // The first number of this type and series, at or above the series'
+  // counter of the type, that no stored document uses (below 2147483647);
+  // stored in Numero and returned. The query is left open.
+  int32_t NuevoNumero(qv::db::TIBQuery* query);
+  // States from the lines: served, ordered (0 all 0, 1 all 1, else 2) and
+  // bought (2 all 2 or no lines, else 1 when one is 1, else 0).
+  int32_t CalcularServido() const;
+  int32_t CalcularPedido() const;
+  int32_t CalcularComprado() const;
+  int32_t EstadoPedidoLineas() const { return CalcularPedido(); }
+
+  // Advances (VTOANTICOBRO, REFERENCIASVTO with ES 'S').
+  int32_t EliminarAnticipos(qv::db::TIBSQL* sql);
+  int32_t EliminarReferenciasVto(qv::db::TIBSQL* sql);
+  int32_t InsertarReferenciasVto(qv::db::TIBSQL* sql);
+  // Reloads both advance lists (delivery notes and orders).
+  void CargarAnticipos(qv::db::TIBQuery* query);
+  // Stores the own advances (text "Anticipo Pedido 0003/0000025" and kin)
+  // and the references of the applied ones.
+  void GuardarAnticipos(qv::db::TIBSQL* sql);
+
+  // The lines as they stand stored now: each line with the NUM_LIN its rows
+  // carry. Kept by the line load and the line stores.
+  void RecordarLineasGuardadas();
+  void OlvidarLineasGuardadas() { guardadas_.clear(); }
+
+ protected:
+  // The NUM_LIN under which the line's rows are stored, -1 when it was never
+  // stored (or is not the line that was).
+  int32_t NumeroGuardado(const TLineaAlmacen* linea) const;
+
+ private:
+  struct LineaGuardada {
+    const TLineaAlmacen* linea;
+    std::string articulo;  // guards against a new line at a freed line's address
+    int32_t numLin;
+  };
+  std::vector<LineaGuardada> guardadas_;
+
+ public:
 
   void SetTipo(int32_t v) { TIPO_ = v; }
   void SetFecha(TDateTime v) { FECHA = v; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "business/framework/ObjectList.h"
+#include "platform/db/IBX.h"
 
 namespace qv::business {
 
@@ -42,6 +43,24 @@ class TConjuntoTextos {
 
   // Deletes every text and empties the list.
   void Limpiar();
+  // Inserts one row per text, LIN counting from 0. Nothing without a line
+  // that belongs to a document.
+  void Save(qv::db::TIBSQL* sql);
+  // Deletes every text row of the line (whether or not the set holds texts).
+  void Eliminar(qv::db::TIBSQL* sql);
+  // Replaces the texts with the line's rows in LIN order; an empty set when
+  // the line belongs to no document.
+  void Cargar(qv::db::TIBQuery* query);
+
+ private:
+  // The table's side and the key values of the line; false when the set has
+  // no line or the line no document.
+  struct Clave {
+    bool salida = true;
+    int32_t tipo = 0, serie = 0, numero = 0, numLin = 0;
+  };
+  bool ClaveLinea(Clave& clave) const;
+  static void AsignarClave(qv::db::TIBCustomSQL& s, const Clave& clave);
 };
 
 // The point-of-sale working modes, by index.

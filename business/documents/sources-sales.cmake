@@ -1,6 +1,12 @@
 # Sales delivery notes, customer orders and sales quotes.
 list(APPEND QV_AREA_SOURCES
   AlbaranVenta.cpp
+  AlbaranVentaLineas.cpp
+  AlbaranVentaOperaciones.cpp
+  AnticiposSalida.cpp
+  ContadorSerie.cpp
+  SeleccionDesglose.cpp
+  ServirPedido.cpp
   PedidoCliente.cpp
   Presupuesto.cpp
 )
@@ -9,6 +15,7 @@ qv_test(business_documents_sales_tests
   SOURCES
     tests/AlbaranVentaTest.cpp
     tests/PedidoClienteTest.cpp
+    tests/PedidoClienteDbTest.cpp
     tests/PresupuestoTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )

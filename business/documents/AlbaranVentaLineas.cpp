@@ -1,0 +1,250 @@
+// Loading the lines of a sales delivery note (and of the orders and quotes
+// built on it) from one joined query: each stored line becomes a
+// TLineaAlmacen with its article, unit, VAT types, extra tax, offer, pack,
+// variant with its property values, texts and e-invoice references.
+#include <memory>
+#include <string>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
+#include "business/catalogue/Propiedad.h"
+#include "business/commercial/OfertaDto.h"
+#include "business/commercial/Pack.h"
+#include "business/commercial/Vendedor.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/Texto.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/purchases/Proveedor.h"
+#include "platform/runtime/StrUtils.h"
+
+namespace qv::business {
+
+using qv::db::TIBQuery;
+
+namespace {
+
+// Two variants are the same when every value text of the new one equals
+// the other's at the same position (both trimmed).
+bool MismosValores(const TDesglose& nuevo, const TDesglose& otro) {
+  if (otro.Valores.Count() < nuevo.Valores.Count()) return false;
+  for (int i = 0; i < nuevo.Valores.Count(); ++i) {
+    if (qv::Trim(nuevo.Valores[static_cast<size_t>(i)]->Valor) != qv::Trim(otro.Valores[static_cast<size_t>(i)]->Valor)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<TOferta> NuevaOferta(int32_t tipo) {
+  switch (tipo) {
+    case 1: return std::make_unique<TOfertaDto>();
+    case 2: return std::make_unique<TOfertaXY>();
+    case 3: return std::make_unique<TOfertaVol>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
+  LimpiarLineas();
+  SetSQL(query,
+         {"SELECT L.*, A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS FACTOR_DESG_C, "
+          "D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG,F.*, O.TIPO_ AS TIPO_OFERTA",
+          "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_", "LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ ",
+          "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ ", "LEFT OUTER JOIN IVA IVT ON A.IVAVENTATASAS_=IVT.IVA_ ",
+          "LEFT OUTER JOIN IVA ICT ON A.IVACOMPRATASAS_=ICT.IVA_ ",
+          "LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_ LEFT OUTER JOIN VAL_PROP_LIN_SAL V ON "
+          "(L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND "
+          "L.ARTICULO_=V.ARTICULO_)",
+          "LEFT OUTER JOIN DESGLOSE D ON (V.DESGLOSE_=D.DESGLOSE_ AND L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND "
+          "L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND L.ARTICULO_=D.ARTICULO_)",
+          "LEFT OUTER JOIN FACE_AMP_LIN_FAC F ON (L.TIPO_=F.TIPO_ AND L.SERIE_=F.SERIE_ AND L.NUMERO_=F.NUMERO_ AND "
+          "L.NUM_LIN=F.NUM_LIN)",
+          "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
+          "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ ",
+          "ORDER BY L.NUM_LIN ASC, V.PROPIEDAD_ ASC;"});
+  query->ParamByName("NUMERO_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("TIPO_").SetInteger(TIPO_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    TIBQuery q(query->Database(), query->Transaction());
+    auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
+    query->First();
+    while (!query->Eof()) {
+      auto* l = new TLineaAlmacen();
+      Lineas.Add(l);
+      l->SalidaAlmacen = this;
+      l->DocumentoVenta = this;
+      TArticulo& art = *l->Articulo;
+      l->NUM_LIN = f("NUM_LIN").AsInteger();
+      art.SetCodigo(f("ARTICULO_").AsString());
+      if (art.SubFamilia != nullptr && art.SubFamilia->Familia == nullptr) art.SubFamilia->Familia = art.Familia;
+      l->SetImporteTasas(f("IMPORTETASAS").AsDouble());
+      l->SetIvaTasas(f("IVA_TASAS").AsDouble());
+      l->SetImpIvaTasas(f("IMPIVA_TASAS").AsDouble());
+      l->SetRecargoTasas(f("RECARGO_TASAS").AsDouble());
+      l->SetImpRecargoTasas(f("IMPRECARGO_TASAS").AsDouble());
+      l->Tasa.reset();
+      if (!f("tasa_").IsNull()) {
+        l->Tasa = std::make_unique<TTasa>();
+        l->Tasa->Codigo = f("tasa_").AsInteger();
+      }
+      l->SetDescripcionTasa(f("descripcion_tasa").AsString());
+      l->SetPorcentajeTasa(f("porcentaje_tasa").AsDouble());
+      l->SetImporteTasa(f("importe_tasa").AsDouble());
+      l->SetConcepto(f("CONCEPTO").AsString());
+      if (art.Magnitud != nullptr) {
+        art.Magnitud->Codigo = f("MAGNITUD_").AsString();
+        art.Magnitud->PorCajas = f("PORCAJAS").AsString() == "S";
+      }
+      if (art.Iva != nullptr) {
+        art.Iva->Codigo = f("IVA_").AsInteger();
+        art.Iva->Iva = f("IVA").AsDouble();
+        art.Iva->Recargo = f("RECARGO").AsDouble();
+      }
+      if (art.SubFamilia != nullptr) art.SubFamilia->Codigo = f("SUBFAMILIA_").AsString();
+      if (art.Familia != nullptr) art.Familia->Codigo = f("FAMILIA_").AsString();
+      if (art.Proveedor != nullptr) art.Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
+      try {
+        art.LeerCampos(query);
+      } catch (const qv::Exception&) {
+        // The article reads what it finds; the line loads all the same.
+      }
+      art.SetFactor(f("factorv").AsDouble());
+      l->Vendedor->SetVendedor(Vendedor->Vendedor);
+      l->Almacen->Codigo = f("ALMACEN_").AsString();
+      *l->Almacen = *Almacen;
+      l->SetComentario(f("COMENTARIO").AsString());
+      l->SetDto(f("DTO").AsDouble());
+      l->SetImpDto(f("IMPDTO").AsDouble());
+      l->SetImporteDto(f("IMPORTEDTO").AsDouble());
+      l->SetDto2(f("DTO2").AsDouble());
+      l->SetImpDto2(f("IMPDTO2").AsDouble());
+      l->SetDto3(f("DTO3").AsDouble());
+      l->SetImpDto3(f("IMPDTO3").AsDouble());
+      l->SetDto4(f("DTO4").AsDouble());
+      l->SetImpDto4(f("IMPDTO4").AsDouble());
+      l->SetPorComision(f("PORCOMI").AsDouble());
+      l->SetPorRetencion(f("PORRETENCION").AsDouble());
+      l->SetImpRetencion(f("IMPRETENCION").AsDouble());
+      const double cantidad = f("CANTIDAD").AsDouble();
+      const double servida = f("CANT_SERVIDA").AsDouble();
+      const double pedida = f("CANT_PEDIDA").AsDouble();
+      if (TIPO_ == kTipoPedido) {
+        l->SetCantidad(pedida > 0 ? pedida : cantidad);
+      } else if (TIPO_ == kTipoAlbaran) {
+        l->SetCantidad(servida > 0 ? servida : cantidad);
+      } else {
+        l->SetCantidad(cantidad);
+      }
+      l->SetCantServida(servida);
+      l->SetCantPedida(pedida);
+      l->SetPrecio(f("PRECIO").AsDouble());
+      art.SetPrecioCoste(f("PRECIOCOSTE").AsDouble());
+      l->SetBase(f("BASE").AsDouble());
+      l->SetIva(f("IVA").AsDouble());
+      l->SetImporteIva(f("IMPORTEIVA").AsDouble());
+      l->SetHora(f("HORA").AsDateTime());
+      l->SetRecargo(f("RECARGO").AsDouble());
+      l->SetImporteRecargo(f("IMPORTERECARGO").AsDouble());
+      l->SetImporteTotal(f("IMPORTETOTAL").AsDouble());
+      l->SetServido(f("SERVIDO").AsInteger());
+      l->SetPedido(TIPO_ == kTipoPresupuesto ? f("PEDIDO").AsInteger() : 1);
+      l->SetComprado(f("COMPRADO").AsInteger());
+      l->Oferta.reset();
+      if (!f("oferta_").IsNull() && !f("tipo_oferta").IsNull()) {
+        if (std::unique_ptr<TOferta> oferta = NuevaOferta(f("tipo_oferta").AsInteger())) {
+          oferta->SetCodigo(f("oferta_").AsInteger());
+          oferta->Consulta(&q);
+          l->Oferta = std::move(oferta);
+        }
+      }
+      l->SetTFidePuntosCanjeados(f("tfide_puntos_canjeados").AsInteger());
+      {
+        auto pack = std::make_unique<TPack>();
+        pack->SetCodigo(art.Codigo);
+        if (pack->Existe(&q)) {
+          pack->Consulta(&q);
+          l->Kit = std::move(pack);
+          l->EsKit = true;
+        }
+      }
+      l->SetCajas(f("CAJAS").AsDouble());
+      l->SetBultosLin(f("BULTOSLIN").AsInteger());
+      art.CargarPropiedades(&q);
+      const bool conValores = f("DESGLOSE_").AsInteger() > 0 || !qv::Trim(f("PROPIEDAD_").AsString()).empty();
+      if (art.Propiedades->NumElementos() > 0 && conValores) {
+        auto nuevo = std::make_unique<TDesglose>();
+        nuevo->SetCodigo(f("DESGLOSE_").AsInteger());
+        nuevo->Factor = f("FACTORV").AsDouble();
+        nuevo->FactorCompra = f("FACTOR_DESG_C").AsDouble();
+        nuevo->SetPorTasa(f("PORTASA_DESG").AsDouble());
+        nuevo->SetImpTasa(f("IMPTASA_DESG").AsDouble());
+        const int32_t numLin = l->NUM_LIN;
+        while (!query->Eof() && f("NUM_LIN").AsInteger() == numLin) {
+          auto* valor = new TValorPropiedad();
+          nuevo->Valores.Add(valor);
+          TPropiedad clave;
+          clave.SetCodigo(f("PROPIEDAD_").AsString());
+          const int32_t idx = art.Propiedades->BuscarPropiedad(clave);
+          if (idx >= 0) valor->Propiedad = art.Propiedades->GetPropiedad(idx);
+          valor->Desglose = nuevo.get();
+          valor->Valor = f("VALOR_").AsString();
+          valor->Descripcion = f("VALOR_LIN").AsString();
+          query->Next();
+        }
+        TDesglose* igual = nullptr;
+        for (TDesglose* d : art.Desgloses->Desgloses) {
+          if (MismosValores(*nuevo, *d)) {
+            igual = d;
+            break;
+          }
+        }
+        if (igual != nullptr) {
+          igual->Seleccionado = true;
+        } else {
+          nuevo->Seleccionado = true;
+          nuevo->Nuevo = 0;
+          nuevo->Actualizado = 1;
+          nuevo->Articulo = &art;
+          if (art.AfectaStock) nuevo->CargarStock(&q);
+          art.Desgloses->Anadir(nuevo.release());
+        }
+        if (!query->Eof()) query->Prior();
+      }
+      l->Textos->Cargar(&q);
+      l->SetInfoAdicional(f("INFO_ADICIONAL").AsString());
+      l->SetRefContratoEmi(f("REF_CONTRATO_EMI").AsString());
+      l->SetRefOpeEmi(f("REF_OPE_EMI").AsString());
+      l->SetRefContratoRec(f("REF_CONTRATO_REC").AsString());
+      l->SetRefOpeRec(f("REF_OPE_REC").AsString());
+      l->SetRefExpediente(f("REF_EXPEDIENTE").AsString());
+      l->SetFechaContratoEmi(f("FECHA_CONTRATO_EMI").AsDateTime());
+      l->SetFechaOpeEmi(f("FECHA_OPE_EMI").AsDateTime());
+      l->SetFechaContratoRec(f("FECHA_CONTRATO_REC").AsDateTime());
+      l->SetFechaOpeRec(f("FECHA_OPE_REC").AsDateTime());
+      l->SetFechaExpediente(f("FECHA_EXPEDIENTE").AsDateTime());
+      l->SetNumLinPedido(f("num_lin_pedido").AsDouble());
+      l->SetIndicarSerNumAlb(!f("indicar_sernum_alb").IsNull());
+      l->SetIndicarNumAlb(!f("indicar_num_alb").IsNull());
+      l->SetIndicarRefAlb(!f("indicar_ref_alb").IsNull());
+      l->SetTarifa(f("tarifa").AsString());
+      query->Next();
+    }
+  }
+  if (TIPO_ != kTipoPedido) query->Close();
+  SetServido(CalcularServido());
+  RecordarLineasGuardadas();
+  return filas;
+}
+
+}  // namespace qv::business

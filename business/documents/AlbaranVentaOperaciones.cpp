@@ -1,0 +1,505 @@
+// The operations of the sales delivery note that compute and move things:
+// totals, the discount cascade, the stock movement with its rebates, the
+// served state of linked orders, the header re-read, taking over one order
+// line and renumbering.
+#include <cmath>
+#include <memory>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Kit.h"
+#include "business/catalogue/Marca.h"
+#include "business/commercial/Rapel.h"
+#include "business/commercial/TarjetaFidelizacion.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/PedidoCliente.h"
+#include "business/documents/Presupuesto.h"
+#include "business/catalogue/PosibleCliente.h"
+#include "business/documents/RoundingGuard.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/ErrorReport.h"
+
+namespace qv::business {
+
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
+
+namespace {
+
+// 2 decimals, halves away from zero.
+double Redondear2(double v) { return std::trunc(v / 0.01 + (v < 0 ? -0.5 : 0.5)) * 0.01; }
+
+TDesglose* DesgloseSeleccionado(const TLineaAlmacen& l) { return l.Articulo->Desgloses->GetPrimerSeleccionado(); }
+
+bool PorCajas(const TLineaAlmacen& l) { return l.Articulo->Magnitud != nullptr && l.Articulo->Magnitud->PorCajas; }
+
+}  // namespace
+
+void TAlbaranVenta::CalcularTotales(TIBQuery*) {
+  // Upward for the whole calculation (downward for a line of negative
+  // units); the thread gets its own direction back on every way out.
+  RoundingGuard guard(qv::RoundMode::Up);
+  if (OnAntesCalcular) OnAntesCalcular(nullptr);
+  TOTALBASE = TOTALIVA = TOTALRECARGO = TOTALIVA_TASAS = TOTALRECARGO_TASAS = 0;
+  double coste = 0, retencion = 0, tasas = 0, bultos = 0;
+  for (int i = 0; i < Lineas.Count(); ++i) {
+    TLineaAlmacen* l = Lineas[static_cast<size_t>(i)];
+    l->NUM_LIN = i;
+    l->Calcular();
+    bultos += l->BULTOSLIN;
+    double unidades = l->CANTIDAD;
+    if (PorCajas(*l)) {
+      const TDesglose* d = DesgloseSeleccionado(*l);
+      unidades = l->CANTIDAD * (d != nullptr ? d->Factor : l->Articulo->Factor);
+    }
+    qv::SetRoundMode(DireccionRedondeoLinea(unidades));
+    TOTALBASE += Redondear2(l->IMPORTETOTAL);
+    coste += Redondear2(l->Articulo->PrecioCoste * unidades);
+    TOTALIVA += Redondear2(l->IMPORTEIVA);
+    TOTALRECARGO += l->IMPORTERECARGO;
+    TOTALIVA_TASAS += l->IMPIVA_TASAS;
+    TOTALRECARGO_TASAS += l->IMPRECARGO_TASAS;
+    retencion += l->IMPRETENCION;
+    tasas += l->IMPORTETASAS;
+  }
+  if (bultos > 0) NUMBULTOS = static_cast<int32_t>(bultos);
+  TOTALBASE = TOTALBASE + retencion - tasas;
+  SUBTOTAL = TOTALBASE;
+  IMPORTEDTO = SUBTOTAL * PORDTO / 100;
+  SUBTOTAL -= IMPORTEDTO;
+  IMPORTERECFINANCIERO = SUBTOTAL * PORRECFINANCIERO / 100;
+  TOTALBASE -= TOTALBASE * PORDTO / 100;
+  TOTALIVA -= TOTALIVA * PORDTO / 100;
+  TOTALRECARGO -= TOTALRECARGO * PORDTO / 100;
+  ImporteMargen = SUBTOTAL - coste;
+  PorcentajeMargen = coste == 0 ? 100 : (SUBTOTAL - coste) * 100 / coste;
+  IVAPORTES = 0;
+  RECPORTES = 0;
+  if (!Cliente->EXENTOIVA) {
+    IVAPORTES = PORTES * IvaPortes->Iva / 100;
+    if (Cliente->CONRECARGO) RECPORTES = PORTES * IvaPortes->Recargo / 100;
+  }
+  TOTALBASE += PORTES;
+  TOTALIVA += IVAPORTES;
+  TOTALRECARGO += RECPORTES;
+  IMPRETENCION = retencion;
+  TOTALTASAS = tasas;
+  SUBTOTAL = Redondear2(SUBTOTAL);
+  TOTALBASE = Redondear2(TOTALBASE);
+  TOTALIVA = Redondear2(TOTALIVA);
+  TOTALRECARGO = Redondear2(TOTALRECARGO);
+  IMPORTERECFINANCIERO = Redondear2(IMPORTERECFINANCIERO);
+  IMPORTEDTO = Redondear2(IMPORTEDTO);
+  TOTAL = TOTALBASE + TOTALIVA + TOTALRECARGO + IMPORTERECFINANCIERO + TOTALTASAS + TOTALIVA_TASAS +
+          TOTALRECARGO_TASAS;
+  if (OnCambio) OnCambio(nullptr);
+}
+
+void TAlbaranVenta::CalcularDescuentosLinea(TLineaAlmacen* l) {
+  const double bruto = l->PRECIO * l->CANTIDAD;
+  l->IMPDTO = bruto * l->DTO / 100;
+  l->IMPDTO2 = (bruto - l->IMPDTO) * l->DTO2 / 100;
+  l->IMPDTO3 = (bruto - l->IMPDTO - l->IMPDTO2) * l->DTO3 / 100;
+  l->IMPDTO4 = (bruto - l->IMPDTO - l->IMPDTO2 - l->IMPDTO3) * l->DTO4 / 100;
+}
+
+bool TAlbaranVenta::Existe(TIBQuery* query) {
+  SetSQL(query, {"SELECT numerosalida_ FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ "
+                 "AND TIPO_ = :TIPO_"});
+  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("TIPO_").SetInteger(TIPO_);
+  const bool existe = Abrir(query) == 1;
+  query->Close();
+  return existe;
+}
+
+int32_t TAlbaranVenta::ActualizarColumnaStock(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE SALIDAALMACEN SET STOCK = :STOCK WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND "
+               "TIPO_ =:TIPO_"});
+  sql->ParamByName("STOCK").SetString(EscribirSN(STOCK));
+  sql->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("TIPO_").SetInteger(TIPO_);
+  return Ejecutar(sql);
+}
+
+namespace {
+
+// Moves the stock of every line that affects stock, sign +1 (out) or -1
+// (back).
+void MoverStockLineas(TAlbaranVenta& d, TIBSQL* sql, double s) {
+  for (TLineaAlmacen* l : d.Lineas) {
+    if (!l->Articulo->AfectaStock) continue;
+    if (l->Almacen->GetCodigo().empty()) *l->Almacen = *d.Almacen;
+    TAlmacen& almacen = *l->Almacen;
+    almacen.Articulo = l->Articulo.get();
+    almacen.SetSincronizado(false);
+    TDesglose* desglose = DesgloseSeleccionado(*l);
+    if (desglose == nullptr) {
+      almacen.RestarStock(sql, l->CANTIDAD * l->Articulo->Factor * s);
+    } else if (desglose->SinValoresVariables()) {
+      almacen.RestarStock(sql, l->CANTIDAD * desglose->Factor * s);
+    }
+    if (l->EsKit && l->Kit) {
+      for (int32_t i = 0; i < l->Kit->NumComponentes(); ++i) {
+        TArticulo* componente = l->Kit->GetComponente(i);
+        almacen.Articulo = componente;
+        almacen.RestarStock(sql, componente->Factor * l->CANTIDAD * s);
+      }
+    }
+    almacen.Articulo = nullptr;
+    if (desglose != nullptr) desglose->RestarStock(sql, &almacen, l->CANTIDAD * desglose->Factor * s);
+  }
+}
+
+}  // namespace
+
+int32_t TAlbaranVenta::ActualizarStock(TIBSQL* sql) {
+  if (STOCK) return 0;
+  TIBQuery q(sql->Database(), sql->Transaction());
+  if (!Existe(&q)) return 0;
+  MoverStockLineas(*this, sql, 1);
+  STOCK = true;
+  if (OnCambio) OnCambio(nullptr);
+  ActualizarColumnaStock(sql);
+  GenerarRapeles(sql);
+  return 1;
+}
+
+int32_t TAlbaranVenta::DeshacerStock(TIBSQL* sql) {
+  if (!STOCK) return 0;
+  TIBQuery q(sql->Database(), sql->Transaction());
+  if (!Existe(&q)) return 0;
+  MoverStockLineas(*this, sql, -1);
+  STOCK = false;
+  if (OnCambio) OnCambio(nullptr);
+  ActualizarColumnaStock(sql);
+  DeshacerRapeles(sql);
+  return 1;
+}
+
+namespace {
+
+// The first rebate (lowest RAPEL_) of the customer that matches the line's
+// article, family or subfamily at the note's date, loaded; null when none.
+std::unique_ptr<TRapel> RapelDeLinea(TAlbaranVenta& d, TLineaAlmacen& l, TIBQuery* q) {
+  if (l.Almacen->GetCodigo().empty()) *l.Almacen = *d.Almacen;
+  l.Almacen->Articulo = l.Articulo.get();
+  SetSQL(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
+             "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+             "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
+  q->ParamByName("CLIENTE_").SetInteger(d.Cliente->CLIENTE_);
+  q->ParamByName("ARTICULO_").SetString(l.Articulo->Codigo);
+  q->ParamByName("FAMILIA_").SetString(l.Articulo->Familia != nullptr ? l.Articulo->Familia->Codigo : "");
+  q->ParamByName("SUBFAMILIA_").SetString(l.Articulo->SubFamilia != nullptr ? l.Articulo->SubFamilia->Codigo : "");
+  q->ParamByName("FECHA").SetDate(d.FECHA);
+  l.Almacen->Articulo = nullptr;
+  if (Abrir(q) == 0) {
+    q->Close();
+    return nullptr;
+  }
+  q->First();
+  auto rapel = std::make_unique<TRapel>();
+  rapel->SetCodigo(q->FieldByName("RAPEL_").AsInteger());
+  q->Close();
+  TIBQuery carga(q->Database(), q->Transaction());
+  if (rapel->Consulta(&carga) <= 0) rapel.reset();
+  return rapel;
+}
+
+}  // namespace
+
+void TAlbaranVenta::GenerarRapeles(TIBSQL* sql) {
+  TIBQuery q(sql->Database(), sql->Transaction());
+  TIBSQL escritura(sql->Database(), sql->Transaction());
+  for (TLineaAlmacen* l : Lineas) {
+    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
+    if (!rapel) continue;
+    rapel->CalcularImporteGenerado(&q);
+    l->RAPEL_GENERADO = rapel->ImporteLinea(*l);
+    l->RAPEL_CODIGO = rapel->Codigo;
+    l->ActualizarRapel(&escritura);
+  }
+}
+
+void TAlbaranVenta::DeshacerRapeles(TIBSQL* sql) {
+  TIBQuery q(sql->Database(), sql->Transaction());
+  TIBSQL escritura(sql->Database(), sql->Transaction());
+  for (TLineaAlmacen* l : Lineas) {
+    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
+    if (!rapel) continue;
+    rapel->CalcularImporteGenerado(&q, l->CANTIDAD, l->CANTIDAD * l->Articulo->Litros, l->BASE,
+                                   l->BASE + l->IMPORTEIVA);
+    l->RAPEL_GENERADO = 0;
+    l->RAPEL_CODIGO = 0;
+    l->ActualizarRapel(&escritura);
+  }
+}
+
+int32_t TAlbaranVenta::ConsultaReferencias(TIBSQL* sql, TObjectList<TSalidaAlmacen>* documentos) {
+  int32_t filas = 0;
+  try {
+    SetSQL(sql, {"SELECT DISTINCT TIPO_REF, SERIE_REF, NUMERO_REF ", "FROM REFERENCIASSALIDA ",
+                 "WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_"});
+    sql->ParamByName("NUMERO_").SetInteger(Numero);
+    sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+    sql->ParamByName("TIPO_").SetInteger(TIPO_);
+    for (sql->ExecQuery(); !sql->Eof(); sql->Next()) {
+      if (sql->FieldByName("TIPO_REF").AsInteger() != kTipoPedido) continue;
+      auto* pedido = new TPedidoCliente();
+      pedido->TIPO_ = kTipoPedido;
+      pedido->Serie->SERIE_ = sql->FieldByName("SERIE_REF").AsInteger();
+      pedido->Numero = sql->FieldByName("NUMERO_REF").AsInteger();
+      documentos->Add(pedido);
+    }
+    filas = sql->RowsAffected();
+    sql->Close();
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Update - Albarán de Venta: \n\n" + e.Message());
+  }
+  return filas;
+}
+
+int32_t TAlbaranVenta::UpdateServido(TIBSQL* sql, TObjectList<TSalidaAlmacen>* pedidos) {
+  int32_t filas = 0;
+  try {
+    TIBQuery q(sql->Database(), sql->Transaction());
+    for (TSalidaAlmacen* pedido : *pedidos) {
+      pedido->Consulta(&q);
+      SetSQL(sql, {"UPDATE SALIDAALMACEN SET ", "SERVIDO =:SERVIDO",
+                   "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+      sql->ParamByName("SERVIDO").SetInteger(pedido->SERVIDO);
+      sql->ParamByName("NUMEROSALIDA_").SetInteger(pedido->Numero);
+      sql->ParamByName("SERIE_").SetInteger(pedido->Serie->SERIE_);
+      sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
+      filas = Ejecutar(sql);
+    }
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Update - Albarán de Venta: \n\n" + e.Message());
+  }
+  return filas;
+}
+
+int32_t TAlbaranVenta::RecargarCabecera(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
+  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("TIPO_").SetInteger(TIPO_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
+    TIPO_ = f("TIPO_").AsInteger();
+    Numero = f("NUMEROSALIDA_").AsInteger();
+    BASE1 = f("BASE1").AsDouble();
+    BASE2 = f("BASE2").AsDouble();
+    BASE3 = f("BASE3").AsDouble();
+    BASEEXENTA = f("BASEEXENTA").AsDouble();
+    TOTALIVA = f("TOTALIVA").AsDouble();
+    TOTALRECARGO = f("TOTALRECARGO").AsDouble();
+    TOTALBASE = f("TOTALBASE").AsDouble();
+    FACTURADO = LeerSN(f("FACTURADO"));
+    if (FACTURADO) {
+      SERIEFAC_ = f("SERIEFAC_").AsInteger();
+      NUMEROFAC_ = f("NUMEROFAC_").AsInteger();
+      FECHAFAC = f("FECHAFAC").AsDateTime();
+    }
+    FECHA = f("FECHA").AsDateTime();
+    IMPORTEDTO = f("IMPORTEDTO").AsDouble();
+    IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
+    IVA1 = f("IVA1").AsDouble();
+    IVA2 = f("IVA2").AsDouble();
+    IVA3 = f("IVA3").AsDouble();
+    TOTAL = f("TOTAL").AsDouble();
+    NOMCLI = f("NOMCLI").AsString();
+    NUMBULTOS = f("NUMBULTOS").AsInteger();
+    NUMLINEAS = f("NUMLINEAS").AsInteger();
+    PORDTO = f("PORDTO").AsDouble();
+    PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
+    IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
+    PORTES = f("PORTES").AsDouble();
+    IVAPORTES = f("IVAPORTES").AsDouble();
+    RECPORTES = f("RECPORTES").AsDouble();
+    RECARGO1 = f("RECARGO1").AsDouble();
+    RECARGO2 = f("RECARGO2").AsDouble();
+    RECARGO3 = f("RECARGO3").AsDouble();
+    REFERENCIA = f("REFERENCIA").AsString();
+    SUBTOTAL = f("SUBTOTAL").AsDouble();
+    STOCK = LeerSN(f("STOCK"));
+    COBRADO = LeerSN(f("COBRADO"));
+    SERVIDO = f("SERVIDO").AsInteger();
+    PEDIDO = f("PEDIDO").AsInteger();
+    Serie->SERIE_ = f("SERIE_").AsInteger();
+    Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
+    Almacen->Codigo = f("ALMACEN_").AsString();
+    Vendedor->Vendedor = f("VENDEDOR_").AsString();
+    VENDEDOR_ = Vendedor->Vendedor;
+    DireccionEnvio->LeerCampos(query);
+    OBSERVACIONES = f("OBSERVACIONES").AsString();
+    IMPRETENCION = f("IMPRETENCION").AsDouble();
+    TOTALTASAS = f("TOTALTASAS").AsDouble();
+    TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
+    TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
+    ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
+  }
+  query->Close();
+  Nuevo = false;
+  Modificado = false;
+  return filas;
+}
+
+int32_t TAlbaranVenta::UpdateNumeracion(TIBSQL* sql, int32_t serieAnterior, int32_t numeroAnterior) {
+  Nuevo = false;
+  Modificado = false;
+  int32_t filas = 0;
+  try {
+    // The document's own type: an order or a quote moves its own rows.
+    SetSQL(sql, {"UPDATE LINEASALIDA SET ", "SERIE_=:NEW_SERIE , NUMERO_=:NEW_NUMEROSALIDA",
+                 "WHERE NUMERO_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
+    auto asignar = [&] {
+      sql->ParamByName("OLD_NUMEROSALIDA").SetInteger(numeroAnterior);
+      sql->ParamByName("OLD_SERIE").SetInteger(serieAnterior);
+      sql->ParamByName("NEW_NUMEROSALIDA").SetInteger(Numero);
+      sql->ParamByName("NEW_SERIE").SetInteger(Serie->SERIE_);
+      sql->ParamByName("TIPO_").SetInteger(TIPO_);
+    };
+    asignar();
+    filas = Ejecutar(sql);
+    SetSQL(sql, {"UPDATE SALIDAALMACEN SET ", "SERIE_=:NEW_SERIE , NUMEROSALIDA_=:NEW_NUMEROSALIDA",
+                 "WHERE NUMEROSALIDA_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
+    asignar();
+    filas = Ejecutar(sql);
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "UpdateNumeración - Albarán de Venta: \n\n" + e.Message());
+    filas = 0;
+  }
+  return filas;
+}
+
+}  // namespace qv::business
+
+namespace qv::business {
+
+namespace {
+
+// Pairs every linked line of the document with its counterpart, one link row
+// in each direction, and clears the transient link.
+void EnlazarLineas(TSalidaAlmacen& d, TIBSQL* sql) {
+  for (TLineaAlmacen* l : d.Lineas) {
+    TLineaAlmacen* otra = l->LineaVinculada;
+    if (otra == nullptr) continue;
+    l->InsertarReferencias(sql, l, otra);
+    l->InsertarReferencias(sql, otra, l);
+    l->LineaVinculada = nullptr;
+    otra->LineaVinculada = nullptr;
+  }
+}
+
+// The header of an empty document taken over from another one's: series,
+// date, salesperson, customer, warehouse, carriage and its VAT type, the
+// number.
+void TomarCabeceraDe(TAlbaranVenta& d, TSalidaAlmacen& origen, TIBQuery* query) {
+  d.Nuevo = true;
+  d.Modificado = true;
+  d.Serie->SERIE_ = origen.Serie->SERIE_;
+  d.Serie->Consulta(query);
+  d.FECHA = qv::Now();
+  *d.Vendedor = *origen.Vendedor;
+  *d.Cliente = *origen.Cliente;
+  d.NOMCLI = origen.Cliente->NOMBRE;
+  *d.Almacen = *origen.Almacen;
+  *d.IvaPortes = *origen.IvaPortes;
+  d.NuevoNumero(query);
+  query->Close();
+}
+
+}  // namespace
+
+int32_t TAlbaranVenta::ImportarLinea(TLineaAlmacen* lp, TIBQuery* query, double cantidad) {
+  if (lp == nullptr) return 0;
+  TIBSQL sql(query->Database(), query->Transaction());
+  if (!sql.Transaction()->InTransaction()) sql.Transaction()->StartTransaction();
+  if (lp->SERVIDO == 1) return 0;
+  TSalidaAlmacen* origen = lp->SalidaAlmacen;
+  if (origen == nullptr) return 0;
+  int32_t resultado = 0;
+  if (Lineas.Empty()) {
+    TomarCabeceraDe(*this, *origen, query);
+    PORTES = origen->PORTES;
+    TFIDE_NUMERO_ = origen->Cliente->TarjetaFidelizacion ? origen->Cliente->TarjetaFidelizacion->Numero : "";
+    Save(&sql);
+    resultado = 1;
+  } else {
+    const auto* pedido = dynamic_cast<const TPedidoCliente*>(origen);
+    const int32_t delPosible =
+        pedido != nullptr && pedido->PosibleCliente->Cliente ? pedido->PosibleCliente->Cliente->CLIENTE_ : -1;
+    resultado = Serie->SERIE_ == origen->Serie->SERIE_ &&
+                        (Cliente->CLIENTE_ == origen->Cliente->CLIENTE_ || Cliente->CLIENTE_ == delPosible)
+                    ? 1
+                    : 0;
+  }
+  if (resultado != 1) return 0;
+  Modificado = true;
+  lp->Consulta(query, true);
+  auto* nueva = new TLineaAlmacen();
+  *nueva = *lp;
+  nueva->SalidaAlmacen = this;
+  nueva->DocumentoVenta = this;
+  Lineas.Add(nueva);
+  nueva->NUM_LIN = Lineas.Count() - 1;
+  nueva->LineaVinculada = lp;
+  lp->LineaVinculada = nueva;
+  nueva->CANTIDAD = cantidad;
+  nueva->CANT_SERVIDA = cantidad;
+  CalcularDescuentosLinea(nueva);
+  lp->CANT_SERVIDA += cantidad;
+  lp->Update(&sql);
+  EnlazarLineas(*this, &sql);
+  return resultado;
+}
+
+int32_t TPedidoCliente::ImportarLinea(TLineaAlmacen* origenLinea, TIBQuery* query, double cantidad) {
+  if (origenLinea == nullptr || origenLinea->PEDIDO == 1) return 0;
+  TSalidaAlmacen* origen = origenLinea->SalidaAlmacen;
+  if (origen == nullptr) return 0;
+  TIBSQL sql(query->Database(), query->Transaction());
+  int32_t resultado = 0;
+  if (Lineas.Empty()) {
+    TomarCabeceraDe(*this, *origen, query);
+    if (const auto* presupuesto = dynamic_cast<const TPresupuesto*>(origen)) {
+      *PosibleCliente = *presupuesto->PosibleCliente;
+    }
+    resultado = 1;
+  } else {
+    resultado = Serie->SERIE_ == origen->Serie->SERIE_ && Cliente->CLIENTE_ == origen->Cliente->CLIENTE_ ? 1 : 0;
+  }
+  if (resultado != 1) return 0;
+  auto* nueva = new TLineaAlmacen();
+  *nueva = *origenLinea;
+  nueva->SalidaAlmacen = this;
+  nueva->DocumentoVenta = this;
+  Lineas.Add(nueva);
+  nueva->NUM_LIN = Lineas.Count() - 1;
+  nueva->LineaVinculada = origenLinea;
+  origenLinea->LineaVinculada = nueva;
+  nueva->CANTIDAD = cantidad;
+  nueva->CANT_PEDIDA = cantidad;
+  origenLinea->CANT_PEDIDA += cantidad;
+  CalcularDescuentosLinea(nueva);
+  origenLinea->ActualizarCantPedida(&sql, cantidad);
+  EnlazarLineas(*this, &sql);
+  return resultado;
+}
+
+}  // namespace qv::business

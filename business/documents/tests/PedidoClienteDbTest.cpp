@@ -1,0 +1,333 @@
+// Customer orders stored in the ERP stand-in: the header written column by
+// column and read back, the numbering from the series' counter, the order's
+// own columns, and failures that must reach the caller.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Automovil.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/PosibleCliente.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/Contacto.h"
+#include "business/customers/DireccionEnvio.h"
+#include "business/documents/FormaEnvio.h"
+#include "business/documents/PedidoCliente.h"
+#include "business/documents/Presupuesto.h"
+#include "business/documents/tests/DocumentosVentaFixture.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/pos/TipoVenta.h"
+#include "business/treasury/FormaPago.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
+
+namespace qv::business::testing {
+namespace {
+
+using qv::testing::ColumnRoundTrip;
+using qv::testing::RoundTripColumn;
+
+class PedidoClienteDbTest : public DocumentosVentaTest {};
+
+// Every header column of an order: a distinct value on insert, another on
+// update, and the columns with a NULL rule stored as NULL.
+TEST_F(PedidoClienteDbTest, TheHeaderTravelsColumnByColumnThroughInsertAndUpdate) {
+  db_.Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')");
+  db_.Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('SEU', 'Seur')");
+  auto p = Nuevo<TPedidoCliente>();
+  p->Numero = 500;
+  const auto fecha = [](int d) { return qv::Variant::FromDateTime(qv::EncodeDate(2026, 5, d) + 0.5); };
+  std::vector<RoundTripColumn> cols = {
+      {"NOMVENDEDOR", "Ana", "Berta", {}, [&](const qv::Variant& v) { p->Vendedor->Nombre = v.ToString(); }},
+      {"FECHA", fecha(3), fecha(4), {}, [&](const qv::Variant& v) { p->FECHA = v.ToDateTime(); }},
+      {"NOMCLI", "Cliente A", "Cliente B", {}, [&](const qv::Variant& v) { p->Cliente->NOMBRE = v.ToString(); }},
+      {"PORDTO", 1.5, 2.5, {}, [&](const qv::Variant& v) { p->PORDTO = v.ToDouble(); }},
+      {"IMPORTEDTO", 3.25, 4.25, {}, [&](const qv::Variant& v) { p->IMPORTEDTO = v.ToDouble(); }},
+      {"PORRECFINANCIERO", 1.1, 1.2, {}, [&](const qv::Variant& v) { p->PORRECFINANCIERO = v.ToDouble(); }},
+      {"IMPORTERECFINANCIERO", 2.1, 2.2, {}, [&](const qv::Variant& v) { p->IMPORTERECFINANCIERO = v.ToDouble(); }},
+      {"BASE1", 10.1, 11.1, {}, [&](const qv::Variant& v) { p->BASE1 = v.ToDouble(); }},
+      {"BASE2", 10.2, 11.2, {}, [&](const qv::Variant& v) { p->BASE2 = v.ToDouble(); }},
+      {"BASE3", 10.3, 11.3, {}, [&](const qv::Variant& v) { p->BASE3 = v.ToDouble(); }},
+      {"BASEEXENTA", 10.4, 11.4, {}, [&](const qv::Variant& v) { p->BASEEXENTA = v.ToDouble(); }},
+      {"IVA1", 20.1, 21.1, {}, [&](const qv::Variant& v) { p->IVA1 = v.ToDouble(); }},
+      {"IVA2", 20.2, 21.2, {}, [&](const qv::Variant& v) { p->IVA2 = v.ToDouble(); }},
+      {"IVA3", 20.3, 21.3, {}, [&](const qv::Variant& v) { p->IVA3 = v.ToDouble(); }},
+      {"RECARGO1", 30.1, 31.1, {}, [&](const qv::Variant& v) { p->RECARGO1 = v.ToDouble(); }},
+      {"RECARGO2", 30.2, 31.2, {}, [&](const qv::Variant& v) { p->RECARGO2 = v.ToDouble(); }},
+      {"RECARGO3", 30.3, 31.3, {}, [&](const qv::Variant& v) { p->RECARGO3 = v.ToDouble(); }},
+      {"TOTALBASE", 40.1, 41.1, {}, [&](const qv::Variant& v) { p->TOTALBASE = v.ToDouble(); }},
+      {"TOTALIVA", 40.2, 41.2, {}, [&](const qv::Variant& v) { p->TOTALIVA = v.ToDouble(); }},
+      {"TOTALRECARGO", 40.3, 41.3, {}, [&](const qv::Variant& v) { p->TOTALRECARGO = v.ToDouble(); }},
+      {"TOTAL", 140.4, 141.4, {}, [&](const qv::Variant& v) { p->TOTAL = v.ToDouble(); }},
+      {"STOCK", "S", "N", {}, [&](const qv::Variant& v) { p->STOCK = v.ToString() == "S"; }},
+      {"REFERENCIA", "REF-A", "REF-B", {}, [&](const qv::Variant& v) { p->REFERENCIA = v.ToString(); }},
+      {"NUMBULTOS", 3, 4, {}, [&](const qv::Variant& v) { p->NUMBULTOS = v.ToInt(); }},
+      {"SUBTOTAL", 50.5, 51.5, {}, [&](const qv::Variant& v) { p->SUBTOTAL = v.ToDouble(); }},
+      {"PORTES", 6.5, 7.5, {}, [&](const qv::Variant& v) { p->PORTES = v.ToDouble(); }},
+      {"CODIVAPORTES", 1, 2, {}, [&](const qv::Variant& v) { p->IvaPortes->Codigo = v.ToInt(); }},
+      {"COBRADO", "S", "N", {}, [&](const qv::Variant& v) { p->COBRADO = v.ToString() == "S"; }},
+      {"IVAPORTES", 1.36, 1.46, {}, [&](const qv::Variant& v) { p->IVAPORTES = v.ToDouble(); }},
+      {"RECPORTES", 0.33, 0.43, {}, [&](const qv::Variant& v) { p->RECPORTES = v.ToDouble(); }},
+      {"ENVIO_DIRECCION", "Dir A", "Dir B", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Direccion = v.ToString(); }},
+      {"ENVIO_POBLACION", "Pob A", "Pob B", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Poblacion = v.ToString(); }},
+      {"ENVIO_PROVINCIA", "Prov A", "Prov B", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Provincia = v.ToString(); }},
+      {"ENVIO_CPOSTAL", "28001", "28002", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_CPostal = v.ToString(); }},
+      {"ENVIO_PAIS", "Pais A", "Pais B", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Pais = v.ToString(); }},
+      {"ENVIO_TELEFONO1", "111", "112", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Telefono1 = v.ToString(); }},
+      {"ENVIO_TELEFONO2", "221", "222", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Telefono2 = v.ToString(); }},
+      {"ENVIO_FAX", "331", "332", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Fax = v.ToString(); }},
+      {"ENVIO_EMAIL", "a@x.example", "b@x.example", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Email = v.ToString(); }},
+      {"ENVIO_OBRA", "Obra A", "Obra B", {}, [&](const qv::Variant& v) { p->DireccionEnvio->ENVIO_Obra = v.ToString(); }},
+      {"FORMAENVIO_", "MRW", "SEU", "", [&](const qv::Variant& v) { p->FormaEnvio->FORMAENVIO_ = v.ToString(); }},
+      {"REPARTIDOR", "R1", "R2", "", [&](const qv::Variant& v) { p->Repartidor->Vendedor = v.ToString(); }},
+      {"TRANSPORTISTA", "Trans A", "Trans B", "", [&](const qv::Variant& v) { p->TRANSPORTISTA = v.ToString(); }},
+      {"CONDUCTOR", "Cond A", "Cond B", "", [&](const qv::Variant& v) { p->CONDUCTOR = v.ToString(); }},
+      {"MATRICULA", "1234ABC", "5678DEF", "", [&](const qv::Variant& v) { p->MATRICULA = v.ToString(); }},
+      {"OBSERVACIONES", "Notas A", "Notas B", {}, [&](const qv::Variant& v) { p->OBSERVACIONES = v.ToString(); }},
+      {"NOMCOMERCIALCLI", "Com A", "Com B", {}, [&](const qv::Variant& v) { p->Cliente->NOMCOMERCIAL = v.ToString(); }},
+      {"NIFCLI", "NIF-A", "NIF-B", {}, [&](const qv::Variant& v) { p->Cliente->NIF = v.ToString(); }},
+      {"DIRECCIONCLI", "CDir A", "CDir B", {}, [&](const qv::Variant& v) { p->Cliente->DIRECCION = v.ToString(); }},
+      {"CPOSTALCLI", "46001", "46002", {}, [&](const qv::Variant& v) { p->Cliente->CPOSTAL = v.ToString(); }},
+      {"POBLACIONCLI", "CPob A", "CPob B", {}, [&](const qv::Variant& v) { p->Cliente->POBLACION = v.ToString(); }},
+      {"PROVINCIACLI", "CProv A", "CProv B", {}, [&](const qv::Variant& v) { p->Cliente->PROVINCIA = v.ToString(); }},
+      {"IMPRETENCION", 0.71, 0.72, {}, [&](const qv::Variant& v) { p->IMPRETENCION = v.ToDouble(); }},
+      {"TOTALTASAS", 0.81, 0.82, {}, [&](const qv::Variant& v) { p->TOTALTASAS = v.ToDouble(); }},
+      {"ANTICIPO", 5.01, 5.02, {}, [&](const qv::Variant& v) { p->ANTICIPO = v.ToDouble(); }},
+      {"ANTICIPOTOTAL", 6.01, 6.02, {}, [&](const qv::Variant& v) { p->ANTICIPOTOTAL = v.ToDouble(); }},
+      {"FINALIZADO", "S", "N", {}, [&](const qv::Variant& v) { p->FINALIZADO = v.ToString() == "S"; }},
+      {"SUBCUENTA", 7, 8, 0, [&](const qv::Variant& v) { p->Subcuenta->Numero = v.ToInt(); }},
+      {"TOTALIVA_TASAS", 0.91, 0.92, {}, [&](const qv::Variant& v) { p->TOTALIVA_TASAS = v.ToDouble(); }},
+      {"TOTALRECARGO_TASAS", 0.93, 0.94, {}, [&](const qv::Variant& v) { p->TOTALRECARGO_TASAS = v.ToDouble(); }},
+      {"SA_FECHAFIRMA", fecha(5), fecha(6), qv::Variant::FromDateTime(0),
+       [&](const qv::Variant& v) { p->FECHAFIRMA = v.ToDateTime(); }},
+      {"NUMEROCONT_", 2, 3, 0, [&](const qv::Variant& v) { p->Contacto->NUMEROCONT_ = v.ToInt(); }},
+      {"ID_TERMINAL", "T1", "T2", "  ", [&](const qv::Variant& v) { p->ID_TERMINAL = v.ToString(); }},
+      {"ENVIADO_EMAIL", "S", "N", {}, [&](const qv::Variant& v) { p->ENVIADO_EMAIL = v.ToString() == "S"; }},
+      {"TIPOVENTA_", "TV1", "TV2", " ", [&](const qv::Variant& v) { p->TipoVenta->Codigo = v.ToString(); }},
+      {"TFIDE_NUMERO_", "CARD-1", "CARD-2", "", [&](const qv::Variant& v) { p->TFIDE_NUMERO_ = v.ToString(); }},
+      {"FECHAPREVENTREGA", fecha(7), fecha(8), qv::Variant::FromDateTime(0),
+       [&](const qv::Variant& v) { p->FECHAPREVENTREGA = v.ToDateTime(); }},
+      {"POSIBLECLIENTE_", 0, 0, {}, [&](const qv::Variant& v) { p->PosibleCliente->Codigo = v.ToInt(); }},
+  };
+  p->TipoVenta->Descripcion = "Venta";
+  p->Repartidor->Nombre = "Repartidor";
+  ColumnRoundTrip trip(db_.Db(), db_.Tr(), "SALIDAALMACEN", {{"TIPO_", 9}, {"SERIE_", 1}, {"NUMEROSALIDA_", 500}});
+  trip.Run(cols, [&] { ASSERT_EQ(p->Save(sql_.get()), 1); }, [&] { ASSERT_EQ(p->Update(sql_.get()), 1); });
+  EXPECT_EQ(informes_->Count(), 0u);
+  // The partner columns follow their code's NULL rule.
+  EXPECT_TRUE(Valor("SELECT DESCTIPOVENTA FROM SALIDAALMACEN WHERE TIPO_=9 AND NUMEROSALIDA_=500").IsNull());
+  EXPECT_TRUE(Valor("SELECT TFIDE_MOV_PUNTOS FROM SALIDAALMACEN WHERE TIPO_=9 AND NUMEROSALIDA_=500").IsNull());
+  EXPECT_TRUE(Valor("SELECT NOMREPARTIDOR FROM SALIDAALMACEN WHERE TIPO_=9 AND NUMEROSALIDA_=500").IsNull());
+}
+
+// The load reads back what the insert wrote, and an update after a load
+// leaves the columns that no load reads as they were stored.
+TEST_F(PedidoClienteDbTest, ALoadedOrderReadsItsHeaderAndItsUpdateKeepsUnreadColumns) {
+  auto p = Nuevo<TPedidoCliente>();
+  p->REFERENCIA = "#1001";
+  p->PORTES = 4.95;
+  p->IvaPortes->Codigo = 1;
+  p->OBSERVACIONES = "Entregar por la tarde";
+  p->DireccionEnvio->ENVIO_Direccion = "Calle Luna 3";
+  p->FECHAPREVENTREGA = qv::EncodeDate(2026, 6, 1);
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const int n = p->Numero;
+  db_.Exec("UPDATE SALIDAALMACEN SET CAJA_ = 7, PORRETENCION = 15, CCARTANTICIPO = 'X1' WHERE TIPO_ = 9 AND "
+           "NUMEROSALIDA_ = " + std::to_string(n));
+  TPedidoCliente c;
+  c.Serie->SetSerie(1);
+  c.Numero = n;
+  ASSERT_EQ(c.Consulta(q_.get()), 1);
+  EXPECT_EQ(c.REFERENCIA, "#1001");
+  EXPECT_DOUBLE_EQ(c.PORTES, 4.95);
+  EXPECT_EQ(c.IvaPortes->Codigo, 1);
+  EXPECT_DOUBLE_EQ(c.IvaPortes->Iva, 21.0);
+  EXPECT_EQ(c.OBSERVACIONES, "Entregar por la tarde");
+  EXPECT_EQ(c.DireccionEnvio->ENVIO_Direccion, "Calle Luna 3");
+  EXPECT_EQ(c.Cliente->CLIENTE_, 2);
+  EXPECT_EQ(c.Almacen->Codigo, "001");
+  EXPECT_DOUBLE_EQ(c.FECHAPREVENTREGA, qv::EncodeDate(2026, 6, 1));
+  EXPECT_FALSE(c.Nuevo);
+  c.OBSERVACIONES = "Cambiado";
+  c.Update(sql_.get());
+  const std::string w = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND NUMEROSALIDA_ = " + std::to_string(n);
+  EXPECT_EQ(Entero("SELECT CAJA_" + w), 7);
+  EXPECT_EQ(Entero("SELECT PORRETENCION" + w), 15);
+  EXPECT_EQ(Valor("SELECT CCARTANTICIPO" + w).ToString(), "X1");
+  EXPECT_EQ(Valor("SELECT OBSERVACIONES" + w).ToString(), "Cambiado");
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// A quote's advance amounts are read by its load, so its update keeps them.
+TEST_F(PedidoClienteDbTest, AQuoteUpdateKeepsItsStoredAdvanceAmounts) {
+  auto q = Nuevo<TPresupuesto>();
+  ASSERT_EQ(q->Save(sql_.get()), 1);
+  db_.Exec("UPDATE SALIDAALMACEN SET ANTICIPO = 12.5, ANTICIPOTOTAL = 20 WHERE TIPO_ = 8");
+  TPresupuesto c;
+  c.Serie->SetSerie(1);
+  c.Numero = q->Numero;
+  ASSERT_EQ(c.Consulta(q_.get()), 1);
+  c.Update(sql_.get());
+  EXPECT_DOUBLE_EQ(Valor("SELECT ANTICIPO FROM SALIDAALMACEN WHERE TIPO_ = 8").ToDouble(), 12.5);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 8").ToDouble(), 20);
+}
+
+struct CasoNumero {
+  const char* nombre;
+  int32_t tipo;
+  int32_t contador;      // the kind's counter of series 1
+  int32_t inicial;       // INIALBARANVENTA
+  std::vector<int> usados;
+  int32_t esperado;
+};
+
+// New documents take the first free number at or above the counter, and
+// the counter moves past it.
+TEST_F(PedidoClienteDbTest, ANewDocumentTakesTheFirstFreeNumberAndMovesTheCounter) {
+  const std::vector<CasoNumero> casos = {
+      {"order, gap after the counter", 9, 5, 1, {5, 6, 8}, 7},
+      {"delivery note, counter below the first number", 10, 5, 1000, {1000, 1001}, 1002},
+      {"delivery note, numbers 5 6 7 used", 10, 5, 1, {5, 6, 7}, 8},
+      {"quote, 10 11 13 used", 8, 10, 1, {10, 11, 13}, 12},
+      {"order, nothing stored", 9, 3, 1, {}, 3},
+  };
+  const char* contador[] = {"", "", "", "", "", "", "", "", "SIGPRESUPUESTOVENTA", "SIGPEDIDOVENTA", "SIGALBARANVENTA"};
+  for (const CasoNumero& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    db_.Exec("DELETE FROM SALIDAALMACEN");
+    db_.Exec(std::string("UPDATE SERIE SET ") + contador[c.tipo] + " = " + std::to_string(c.contador) +
+             ", INIALBARANVENTA = " + std::to_string(c.inicial) + " WHERE SERIE_ = 1");
+    for (int u : c.usados) {
+      db_.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_) VALUES (" + std::to_string(c.tipo) +
+               ", 1, " + std::to_string(u) + ", 2)");
+    }
+    std::unique_ptr<TAlbaranVenta> d = c.tipo == 8   ? std::unique_ptr<TAlbaranVenta>(Nuevo<TPresupuesto>())
+                                       : c.tipo == 9 ? std::unique_ptr<TAlbaranVenta>(Nuevo<TPedidoCliente>())
+                                                     : Nuevo<TAlbaranVenta>();
+    ASSERT_EQ(d->Save(sql_.get()), 1);
+    EXPECT_EQ(d->Numero, c.esperado);
+    EXPECT_EQ(Entero(std::string("SELECT ") + contador[c.tipo] + " FROM SERIE WHERE SERIE_ = 1"), c.esperado + 1);
+  }
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+struct CasoValidacion {
+  const char* nombre;
+  int32_t serie;
+  int16_t formaPago;
+  int32_t cliente;
+  const char* almacen;
+  const char* mensaje;
+};
+
+// The validations run in order and stop the save before anything is
+// written; the report names the first failure.
+TEST_F(PedidoClienteDbTest, ValidationFailuresAreReportedAndNothingIsWritten) {
+  const std::vector<CasoValidacion> casos = {
+      {"series", 99, 0, 2, "999", "¡La serie indicada no existe!"},
+      {"payment terms", 1, 77, 2, "001", "¡La forma de pago indicada no existe!"},
+      {"no customer nor lead", 1, 0, 0, "001", "¡Indique un cliente/posible cliente!"},
+      {"unknown customer", 1, 0, 4242, "001", "¡El cliente indicado no existe!"},
+      {"warehouse", 1, 0, 2, "999", "¡El almacén indicado no existe!"},
+  };
+  for (const CasoValidacion& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    informes_->Clear();
+    auto p = Nuevo<TPedidoCliente>(c.serie, 2);
+    p->Cliente->CLIENTE_ = c.cliente;
+    p->FormaPago->Codigo = c.formaPago;
+    p->Almacen->Codigo = c.almacen;
+    EXPECT_EQ(p->Save(sql_.get()), 0);
+    EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+    ASSERT_EQ(informes_->Count(), 1u);
+    EXPECT_EQ(informes_->Entries()[0].text, std::string("Save - Pedido de Venta: \n\n") + c.mensaje);
+  }
+  EXPECT_EQ(Entero("SELECT SIGPEDIDOVENTA FROM SERIE WHERE SERIE_ = 1"), 1);
+}
+
+// A failure after the header insert (here a line the database refuses)
+// reaches the caller, who rolls the whole order back; the old behaviour
+// answered 1 as if the order had been stored.
+TEST_F(PedidoClienteDbTest, AFailureAfterTheHeaderInsertReachesTheCaller) {
+  for (bool pedido : {true, false}) {
+    SCOPED_TRACE(pedido ? "order" : "delivery note");
+    informes_->Clear();
+    std::unique_ptr<TAlbaranVenta> d =
+        pedido ? std::unique_ptr<TAlbaranVenta>(Nuevo<TPedidoCliente>()) : Nuevo<TAlbaranVenta>();
+    TLineaAlmacen* l = Linea(*d, "CAM001", 1, 10);
+    l->CONCEPTO = std::string(5000, 'x');  // longer than the column
+    EXPECT_ANY_THROW(d->Save(sql_.get()));
+    EXPECT_EQ(informes_->Count(), 1u);
+    db_.Tr().Rollback();
+    EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+    EXPECT_EQ(Entero("SELECT SIGPEDIDOVENTA FROM SERIE WHERE SERIE_ = 1"), 1);
+  }
+}
+
+// An order's advances may not pass its total (both taken to cents).
+TEST_F(PedidoClienteDbTest, AnAdvanceAboveTheTotalIsRefusedBeforeAnythingIsWritten) {
+  struct Caso {
+    double anticipo, total;
+    bool guardado;
+  };
+  for (const Caso& c : std::vector<Caso>{{100.004, 100.00, true}, {100.01, 100.00, false}, {0, 0, true}}) {
+    SCOPED_TRACE(c.anticipo);
+    db_.Exec("DELETE FROM SALIDAALMACEN");
+    informes_->Clear();
+    auto p = Nuevo<TPedidoCliente>();
+    p->ANTICIPOTOTAL = c.anticipo;
+    p->TOTAL = c.total;
+    EXPECT_EQ(p->Save(sql_.get()) == 1, c.guardado);
+    EXPECT_EQ(db_.Count("SALIDAALMACEN"), c.guardado ? 1 : 0);
+    if (!c.guardado) {
+      ASSERT_EQ(informes_->Count(), 1u);
+      EXPECT_EQ(informes_->Entries()[0].text, "El anticipo no puede superar el total del documento");
+    }
+  }
+}
+
+// An order without lines is stored as nothing served and everything bought;
+// an expected date below one whole day is stored as NULL.
+TEST_F(PedidoClienteDbTest, TheOrdersOwnColumnsFollowItsLinesAndDates) {
+  auto p = Nuevo<TPedidoCliente>();
+  p->FECHAPREVENTREGA = 0.75;
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const std::string w = " FROM SALIDAALMACEN WHERE TIPO_ = 9";
+  EXPECT_EQ(Entero("SELECT SERVIDO" + w), 0);
+  EXPECT_EQ(Entero("SELECT COMPRADO" + w), 2);
+  EXPECT_TRUE(Valor("SELECT FECHAPREVENTREGA" + w).IsNull());
+  EXPECT_TRUE(Valor("SELECT FECHAREALENTREGA" + w).IsNull());
+}
+
+// Renumbering moves the document's own rows: an order moves the order, not
+// a delivery note that happens to carry the same key.
+TEST_F(PedidoClienteDbTest, RenumberingMovesTheRowsOfTheDocumentsOwnType) {
+  for (int tipo : {8, 9}) {
+    SCOPED_TRACE(tipo);
+    db_.Exec("DELETE FROM LINEASALIDA");
+    db_.Exec("DELETE FROM SALIDAALMACEN");
+    std::unique_ptr<TAlbaranVenta> d =
+        tipo == 9 ? std::unique_ptr<TAlbaranVenta>(Nuevo<TPedidoCliente>()) : Nuevo<TPresupuesto>();
+    d->Numero = 40;
+    Linea(*d, "PAN001", 2, 45);
+    ASSERT_EQ(d->Save(sql_.get()), 1);
+    auto nota = Nuevo<TAlbaranVenta>();
+    nota->Numero = 40;
+    ASSERT_EQ(nota->Save(sql_.get()), 1);
+    d->Numero = 41;
+    d->Serie->SetSerie(2);
+    EXPECT_EQ(d->UpdateNumeracion(sql_.get(), 1, 40), 1);
+    const std::string t = std::to_string(tipo);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = " + t + " AND SERIE_ = 2 AND NUMEROSALIDA_ = 41"), 1);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = " + t + " AND SERIE_ = 2 AND NUMERO_ = 41"), 1);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10 AND SERIE_ = 1 AND NUMEROSALIDA_ = 40"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace qv::business::testing
