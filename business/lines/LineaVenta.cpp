@@ -222,31 +222,20 @@ int32_t TLineaVenta::ConsultaComentarios(TIBQuery* query) {
 }
 
 int32_t TLineaVenta::AgregarExtra(TDataSet* extra, TArticulo* articulo) {
-  const qv::db::TField& codigo = extra->FieldByName("ARTICULO_");
-  if (codigo.IsNull()) {
-    const qv::db::TField& concepto = extra->FieldByName("CONCEPTO");
-    if (concepto.IsNull()) return 1;
-    TExtraArticulo* e = articulo->AnadirExtraComentario();
-    e->Factor = extra->FieldByName("FACTORV").AsFloat();
-    e->Incremento = extra->FieldByName("INCEXTRA").AsFloat();
-    e->GrupoExtra = extra->FieldByName("GRUPOEXTRA_").AsString();
-    if (e->Comentario) {
-      e->Comentario->Texto = concepto.AsString();
-    } else {
-      e->CrearComentario(concepto.AsString());
-    }
-    return 1;
-  }
-  TExtraArticulo* e = articulo->AnadirExtraArticulo();
+  const bool esArticulo = !extra->FieldByName("ARTICULO_").IsNull();
+  if (!esArticulo && extra->FieldByName("CONCEPTO").IsNull()) return 1;
+  TExtraArticulo* e = esArticulo ? articulo->AnadirExtraArticulo() : articulo->AnadirExtraComentario();
   e->Factor = extra->FieldByName("FACTORV").AsFloat();
   e->Incremento = extra->FieldByName("INCEXTRA").AsFloat();
   e->GrupoExtra = extra->FieldByName("GRUPOEXTRA_").AsString();
+  if (!esArticulo) {
+    e->Comentario->Texto = extra->FieldByName("CONCEPTO").AsString();
+    return 1;
+  }
   try {
-    TArticulo* a = e->GetArticulo();
-    if (a == nullptr) a = e->CrearArticulo();
-    a->LeerCampos(extra);
+    e->GetArticulo()->LeerCampos(extra);
   } catch (const qv::Exception&) {
-    // An extra whose article cannot be read from the row stays as it is.
+    // An extra whose article cannot be read from the row keeps what it read.
   }
   return 1;
 }

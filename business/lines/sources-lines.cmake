@@ -17,6 +17,7 @@ qv_test(business_lines_lines_tests
     tests/LineaAlmacenGuardarTest.cpp
     tests/LineaAlmacenImportesTest.cpp
     tests/LineaAlmacenTest.cpp
+    tests/LineaVentaOpsTest.cpp
     tests/LineaVentaTest.cpp
     tests/SerieGuardarTest.cpp
     tests/SerieTest.cpp

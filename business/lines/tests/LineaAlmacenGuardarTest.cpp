@@ -601,6 +601,50 @@ TEST_F(LineaAlmacenGuardarTest, IntrastatRowFollowsTheCommunityPartyAndTheArticl
   }
 }
 
+TEST_F(LineaAlmacenGuardarTest, EInvoiceRowWritesEveryColumnWithItsNullRules) {
+  auto l = Linea(0, &pedido);
+  TLineaAlmacen& r = *l;
+  auto texto = [&r](std::string TLineaAlmacen::*c) { return [&r, c](const Variant& v) { r.*c = v.ToString(); }; };
+  auto fecha = [&r](qv::TDateTime TLineaAlmacen::*c) { return [&r, c](const Variant& v) { r.*c = v.ToDouble(); }; };
+  auto marca = [&r](bool TLineaAlmacen::*c) { return [&r, c](const Variant& v) { r.*c = v.ToString() == "S"; }; };
+  auto dia = [](int d) { return Variant::FromDateTime(qv::EncodeDate(2026, 1, d)); };
+  const Variant sinFecha = Variant::FromDateTime(0);
+  const std::vector<RoundTripColumn> columnas = {
+      {"REF_CONTRATO_EMI", "CE-a", "CE-b", "", texto(&TLineaAlmacen::REF_CONTRATO_EMI)},
+      {"FECHA_CONTRATO_EMI", dia(1), dia(2), sinFecha, fecha(&TLineaAlmacen::FECHA_CONTRATO_EMI)},
+      {"REF_OPE_EMI", "OE-a", "OE-b", "", texto(&TLineaAlmacen::REF_OPE_EMI)},
+      {"FECHA_OPE_EMI", dia(3), dia(4), sinFecha, fecha(&TLineaAlmacen::FECHA_OPE_EMI)},
+      {"REF_CONTRATO_REC", "CR-a", "CR-b", "", texto(&TLineaAlmacen::REF_CONTRATO_REC)},
+      {"FECHA_CONTRATO_REC", dia(5), dia(6), sinFecha, fecha(&TLineaAlmacen::FECHA_CONTRATO_REC)},
+      {"REF_OPE_REC", "OR-a", "OR-b", "", texto(&TLineaAlmacen::REF_OPE_REC)},
+      {"FECHA_OPE_REC", dia(7), dia(8), sinFecha, fecha(&TLineaAlmacen::FECHA_OPE_REC)},
+      {"REF_EXPEDIENTE", "EX-a", "EX-b", "", texto(&TLineaAlmacen::REF_EXPEDIENTE)},
+      {"FECHA_EXPEDIENTE", dia(9), dia(10), sinFecha, fecha(&TLineaAlmacen::FECHA_EXPEDIENTE)},
+      // No NULL rule here, so that the row still has data in the last step.
+      {"INFO_ADICIONAL", "info a", "info b", {}, texto(&TLineaAlmacen::INFO_ADICIONAL)},
+      {"NUM_LIN_PEDIDO", 3.0, 4.0, 0.0, [&r](const Variant& v) { r.num_lin_pedido = v.ToDouble(); }},
+      {"INDICAR_SERNUM_ALB", "S", "S", "", marca(&TLineaAlmacen::indicar_sernum_alb)},
+      {"INDICAR_NUM_ALB", "S", "S", "", marca(&TLineaAlmacen::indicar_num_alb)},
+      {"INDICAR_REF_ALB", "S", "S", "", marca(&TLineaAlmacen::indicar_ref_alb)},
+  };
+  auto sql = db.NewSQL();
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "FACE_AMP_LIN_FAC",
+                                    {{"TIPO_", 9}, {"SERIE_", 1}, {"NUMERO_", 100}, {"NUM_LIN", 0}});
+  trip.Run(
+      columnas, [&] { EXPECT_EQ(l->Save(sql.get()), 1); }, [&] { EXPECT_EQ(l->Update(sql.get()), 1); });
+  // The load reads every one of them back.
+  l->INFO_ADICIONAL = "info c";
+  l->FECHA_OPE_EMI = qv::EncodeDate(2026, 2, 1);
+  l->REF_EXPEDIENTE = "EX-c";
+  l->num_lin_pedido = 5;
+  l->indicar_num_alb = true;
+  ASSERT_EQ(l->Update(sql.get()), 1);
+  auto cargada = Linea(0, &pedido);
+  auto q = db.NewQuery();
+  ASSERT_EQ(cargada->Consulta(q.get(), false), 1);
+  ExpectMismaLinea(*l, *cargada, "e-invoice");
+}
+
 TEST_F(LineaAlmacenGuardarTest, EInvoiceRowOnlyForSalesLinesWithData) {
   auto sql = db.NewSQL();
   const std::string fila = "SELECT * FROM FACE_AMP_LIN_FAC WHERE NUM_LIN = 0";

@@ -8,7 +8,10 @@
 --   INTST_DECLARACION               the Intrastat row of a line (ES 'S' or 'E');
 --   FACE_AMP_LIN_FAC                the e-invoice references of a sales line;
 --   REFERENCIASSALIDA, REFERENCIASENTRADA  the links between lines of
---                                   different documents, one row each way.
+--                                   different documents, one row each way;
+--   LINEAVENTA                      the lines of point-of-sale tickets, as far
+--                                   as the sales line reads and writes them
+--                                   (the comments used before, the rebate).
 --
 -- A table that an earlier script already made keeps its definition; only the
 -- columns it lacks are added, so these blocks can run after any other script
@@ -174,6 +177,16 @@ EXECUTE PROCEDURE QV_TMP_ENSURE_TABLE ('REFERENCIASENTRADA',
   'TIPO_REF INTEGER NOT NULL, SERIE_REF INTEGER NOT NULL, NUMERO_REF INTEGER NOT NULL, ' ||
   'NUM_LIN_REF INTEGER NOT NULL, ES CHAR(1) NOT NULL, ES_REF CHAR(1) NOT NULL',
   'TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, ES_REF');
+
+-- Ticket lines: the ticket's number and series and the line's number.
+EXECUTE PROCEDURE QV_TMP_ENSURE_TABLE ('LINEAVENTA',
+  'TICKET_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, NUM_LIN INTEGER NOT NULL',
+  'TICKET_, SERIE_, NUM_LIN');
+COMMIT;
+EXECUTE PROCEDURE QV_TMP_ENSURE_COLUMN ('LINEAVENTA', 'FAMILIA_', 'VARCHAR(3)');
+EXECUTE PROCEDURE QV_TMP_ENSURE_COLUMN ('LINEAVENTA', 'COMENTARIO', 'VARCHAR(255)');
+EXECUTE PROCEDURE QV_TMP_ENSURE_COLUMN ('LINEAVENTA', 'RAPEL_GENERADO', 'DOUBLE PRECISION DEFAULT 0');
+EXECUTE PROCEDURE QV_TMP_ENSURE_COLUMN ('LINEAVENTA', 'RAPEL_CODIGO', 'INTEGER');
 COMMIT;
 
 DROP PROCEDURE QV_TMP_ENSURE_COLUMN;
