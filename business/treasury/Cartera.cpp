@@ -114,7 +114,6 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
        "F.FACTURA_=F2.NUMFRA_RECTIFICADA_ "});
   if (Cliente != nullptr) {
     query->SQL().Add("WHERE V.CLIENTE_=:CLIENTE_");
-    query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   }
   if (pendientes) {
     query->SQL().Add(query->SQL().Text().find("WHERE") != std::string::npos
@@ -122,6 +121,7 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
                          : "WHERE V.COBRADO='N'");
   }
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+  if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   const int32_t filas = Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
     auto* vto = new TVencimientoCobro();
     const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
@@ -184,10 +184,10 @@ int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsado
        "WHERE M.NUMERO>1"});
   if (Cliente != nullptr) {
     query->SQL().Add(" and V.CLIENTE_=:CLIENTE_");
-    query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   }
   if (noUsados) query->SQL().Add("AND USADO<M.HABER");
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+  if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   return Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
     auto* vto = new TVtoAnticipoCobro();
     const int32_t cliente = q->FieldByName("TERCERO").AsInteger();
@@ -233,9 +233,9 @@ int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
        "T.TICKET_=V.TICKET_ "});
   if (Cliente != nullptr) {
     query->SQL().Add("WHERE V.CLIENTE_=:CLIENTE_");
-    query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   }
   query->SQL().Add("ORDER BY V.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+  if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   return Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
     auto* vto = new TVencimientoTPV();
     const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
@@ -287,9 +287,9 @@ int32_t TCarteraPagos::CargarMovimientosFacturas(TIBQuery* query, bool) {
        "LEFT OUTER JOIN FACTURACOMPRA F ON F.SERIEFAC_=V.SERIE_ AND F.FACTURA_=V.FACTURA_"});
   if (Proveedor != nullptr) {
     query->SQL().Add("WHERE V.PROVEEDOR_=:PROVEEDOR_");
-    query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   }
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+  if (Proveedor != nullptr) query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   const int32_t filas = Cargar<TMvtoCarteraPago>(query, Movimientos, [](TIBQuery* q) {
     auto* vto = new TVencimientoPago();
     const std::string proveedor = q->FieldByName("PROVEEDOR_").AsString();
@@ -334,9 +334,9 @@ int32_t TCarteraPagos::CargarMovimientosAnticipos(TIBQuery* query, bool) {
        "WHERE M.NUMERO>1"});
   if (Proveedor != nullptr) {
     query->SQL().Add(" and V.PROVEEDOR_=:PROVEEDOR_");
-    query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   }
   query->SQL().Add("ORDER BY M.FECHA DESC, M.VENCIMIENTO_ ASC, M.NUMERO ASC");
+  if (Proveedor != nullptr) query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   return Cargar<TMvtoCarteraPago>(query, Movimientos, [](TIBQuery* q) -> TVencimiento* {
     if (q->FieldByName("TIPO_").AsString() != "P") return nullptr;
     auto* vto = new TVtoAnticipoPago();

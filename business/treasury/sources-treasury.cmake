@@ -21,5 +21,6 @@ qv_test(business_treasury_treasury_tests
     tests/CarteraTest.cpp
     tests/VencimientoTPVTest.cpp
     tests/FormaPagoOpsTest.cpp
+    tests/VencimientoOpsTest.cpp
   LIBS business_all erp_testing
 )
