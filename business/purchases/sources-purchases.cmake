@@ -10,5 +10,6 @@ qv_test(business_purchases_purchases_tests
   SOURCES
     tests/ProveedorTest.cpp
     tests/DocumentosCompraTest.cpp
+    tests/ProveedorOpsTest.cpp
   LIBS business_all erp_testing
 )
