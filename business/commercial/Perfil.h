@@ -35,6 +35,24 @@ class TPerfil : public TObjetoGestion {
   // PERFIL_ and NOMBRE; updated = 1, new = 0, modified = 0. The permissions
   // are not touched.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the PERFIL row, then the permissions (GuardarPermisos); every
+  // flag 0; rows affected by the insert. Database errors reach the caller
+  // and leave the flags.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the profile of Codigo (not its permissions); the record count.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the PERFIL row (its PERF_PERM rows stay); every flag 0; rows
+  // affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites the PERFIL row, then the permissions; updated 1, new and
+  // modified 0; rows affected by the update.
+  int32_t Update(TIBSQL* sql) override;
+  // Writes each permission's value for this profile (UPDATE OR INSERT on
+  // PERF_PERM). A permission that PERMISO lacks, told by Firebird's
+  // foreign-key violation of PERF_PERM_PERMISO, is created (its code as its
+  // name) and the value written again; any other failure reaches the caller
+  // and ends the loop. Returns the number of permissions written.
+  int32_t GuardarPermisos(TIBSQL* sql);
   // The code as text.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -62,6 +80,14 @@ class TPermiso : public TObjetoGestion {
   // PERM_VALORACTIVO (required), PERM_VALOR when present;
   // updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts code, name and description into PERMISO; every flag 0; rows
+  // affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the permission of Codigo; the record count.
+  int32_t Consulta(TIBQuery* query) override;
+  // A permission is never deleted or rewritten here: 0, nothing runs.
+  int32_t Eliminar(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
 };
 
 class TPerfilTerminal : public TObjetoGestion {
@@ -78,6 +104,12 @@ class TPerfilTerminal : public TObjetoGestion {
   void Limpiar() override;
   // PERFIL_ and DESCPERFIL; updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // Insert, load by code, delete and rewrite of the PERFIL_TERM row, with
+  // the flags of the business objects; rows affected or the record count.
+  int32_t Save(TIBSQL* sql) override;
+  int32_t Consulta(TIBQuery* query) override;
+  int32_t Eliminar(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
   // The code as text.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -1,6 +1,7 @@
 #include "business/commercial/Usuario.h"
 
 #include "business/commercial/Perfil.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -43,6 +44,34 @@ void TUsuario::LeerCampos(TDataSet* dataset) {
   } catch (const qv::Exception&) {
     // A row without a usable profile leaves the profile cleared.
   }
+}
+
+int32_t TUsuario::Save(TIBSQL* /*sql*/) { return 0; }
+int32_t TUsuario::Consulta(TIBQuery* /*query*/) { return 0; }
+int32_t TUsuario::Eliminar(TIBSQL* /*sql*/) { return 0; }
+int32_t TUsuario::Update(TIBSQL* /*sql*/) { return 0; }
+
+int32_t TUsuario::ConsultarAdministrador(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM USR WHERE UPPER(login) = UPPER('admin')");
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    Pass = query->FieldByName("PASS").AsString();
+    UsrTagId = query->FieldByName("USRTAGID").AsString();
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TUsuario::ActualizarAdministrador(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE USR SET PASS = :NEWPASS, USRTAGID=:USRTAGID WHERE UPPER(LOGIN) = UPPER('admin')");
+  sql->ParamByName("NEWPASS").SetString(Pass);
+  CodigoONulo(sql->ParamByName("USRTAGID"), UsrTagId);
+  return Ejecutar(sql);
 }
 
 }  // namespace qv::business

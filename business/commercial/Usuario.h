@@ -60,6 +60,22 @@ class TUsuario : public TObjetoGestion {
   // profile cleared and given the PERFIL_ code when that is not NULL (a
   // failure there is ignored). The state flags are not touched.
   void LeerCampos(TDataSet* dataset) override;
+  // A plain user is neither stored, loaded, deleted nor rewritten by these
+  // slots: each runs nothing and answers 0 (the salesperson has its own).
+  // The administrator account has its explicit operations below.
+  int32_t Save(TIBSQL* sql) override;
+  int32_t Consulta(TIBQuery* query) override;
+  int32_t Eliminar(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
+
+  // Reads the password (as stored) and the tag id of the ERP's administrator
+  // account, the USR row whose login is "admin" in any letter case, into
+  // this object; the login and the flags stay. The record count (0: nothing
+  // changes). The password is never logged or shown.
+  int32_t ConsultarAdministrador(TIBQuery* query);
+  // Writes this object's password (in its stored form) and tag id (NULL
+  // when empty) into the administrator's row; rows affected.
+  int32_t ActualizarAdministrador(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -3,6 +3,8 @@
 #include "business/catalogue/LineaTarifaVenta.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Pais.h"
+#include "business/commercial/Perfil.h"
+#include "business/framework/Sentencia.h"
 #include "business/pos/Departamento.h"
 #include "platform/runtime/Exception.h"
 
@@ -65,6 +67,79 @@ void TTablaComision::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+Variant TTablaComision::NuevoCodigo(TIBQuery* query) {
+  static constexpr int32_t kMaximo = 0x7FFF;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT tablacomision_ FROM COMISIONVENDEDOR GROUP BY tablacomision_ ORDER BY tablacomision_ ASC;");
+  Abrir(query);
+  int32_t candidato = 1;
+  for (query->First(); !query->Eof() && candidato <= kMaximo; query->Next()) {
+    const int32_t codigo = query->Fields(0).AsInteger();
+    if (codigo < candidato) continue;
+    if (codigo != candidato) break;
+    ++candidato;
+  }
+  query->Close();
+  if (candidato > kMaximo) {
+    throw qv::Exception("No hay ningún código libre de tabla de comisiones (1 a " +
+                        std::to_string(kMaximo) + ")");
+  }
+  return Variant(candidato);
+}
+
+int32_t TTablaComision::Save(TIBSQL* sql) {
+  if (Lineas.Empty()) {
+    sql->Close();
+    sql->SQL().Clear();
+    sql->SQL().Add("INSERT INTO COMISIONVENDEDOR (TABLACOMISION_, NUM_LIN) VALUES (:TABLACOMISION_, :NUM_LIN)");
+    sql->ParamByName("TABLACOMISION_").SetSmallInt(Codigo);
+    sql->ParamByName("NUM_LIN").SetInteger(-1);
+    Ejecutar(sql);
+    return 1;
+  }
+  int32_t guardadas = 0;
+  for (TLineaTablaComision* l : Lineas) {
+    if (l->Save(sql) > 0) ++guardadas;
+  }
+  return guardadas;
+}
+
+int32_t TTablaComision::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT T.TABLACOMISION_, T.NUM_LIN, T.ARTICULO_, T.SUBFAMILIA_, T.FAMILIA_, T.COMISION, "
+      "A.NOMBRE AS NOMART, F.NOMBRE AS NOMFAM, S.NOMBRE AS NOMSUBF");
+  query->SQL().Add(
+      "FROM COMISIONVENDEDOR T LEFT OUTER JOIN ARTICULO A ON T.ARTICULO_=A.ARTICULO_ LEFT OUTER "
+      "JOIN SUBFAMILIA S ON T.SUBFAMILIA_=S.SUBFAMILIA_ LEFT OUTER JOIN FAMILIA F ON "
+      "T.FAMILIA_=F.FAMILIA_");
+  query->SQL().Add("WHERE T.TABLACOMISION_=:CODIGO");
+  query->SQL().Add("ORDER BY T.TABLACOMISION_ ASC, T.NUM_LIN ASC;");
+  query->ParamByName("CODIGO").SetInteger(Codigo);
+  int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  } else {
+    filas = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TTablaComision::Update(TIBSQL* sql) {
+  Eliminar(sql);
+  const int32_t filas = Save(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
 }
 
 Variant TTablaComision::GetClave() { return Variant(Codigo); }
@@ -248,6 +323,155 @@ void TVendedor::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+constexpr const char* kColumnasVendedor[] = {
+    "VENDEDOR_",     "NOMBRE",       "COMISION",           "LOGIN",          "PASS",
+    "MAGNITUD_",     "COSTEMO",      "IMAGEN",             "TABLACOMISION",  "CATEGORIA",
+    "NIF",           "NOMBRE_COMPLETO", "DIRECCION",       "POBLACION",      "PROVINCIA",
+    "CPOSTAL",       "PAIS",         "TLFFIJO",            "TLFMOVIL",       "EMAIL",
+    "PUESTO",        "COSTEMO_2",    "TARIFAMO_1",         "TARIFAMO_2",     "MAGNITUD2_",
+    "PROVINCIA_",    "PAIS_",        "USRTAGID",           "DEPARTAMENTO_",  "GOOGLE_CALENDAR_ID",
+    "AVISO_ACCIONES", "AVISO_ANTELACION_MIN", "EMAILCC",   "FECHAALTA",      "FECHABAJA",
+    "CTACONTABLE",   "PERFIL_",      "REPARTIDOR",
+};
+
+void EnteroONulo(qv::db::TParam& p, int32_t v) {
+  if (v > 0) p.SetInteger(v); else p.SetNull();
+}
+
+// Every parameter but PERFIL_, whose rule differs between insert and update.
+void EnlazarVendedor(TIBSQL* sql, const TVendedor& v) {
+  const auto texto = [sql](const char* n, const std::string& t) { sql->ParamByName(n).SetString(t); };
+  const auto real = [sql](const char* n, double d) { sql->ParamByName(n).SetDouble(d); };
+  texto("VENDEDOR_", v.Vendedor);
+  texto("NOMBRE", v.Nombre);
+  real("COMISION", v.Comision);
+  texto("LOGIN", v.Login);
+  texto("PASS", v.Pass);
+  CodigoONulo(sql->ParamByName("MAGNITUD_"), v.Magnitud->Codigo);
+  real("COSTEMO", v.CosteMO);
+  texto("IMAGEN", v.Imagen);
+  EnteroONulo(sql->ParamByName("TABLACOMISION"), v.TablaComision->Codigo);
+  texto("CATEGORIA", v.Categoria);
+  texto("NIF", v.NIF);
+  texto("NOMBRE_COMPLETO", v.NombreCompleto);
+  texto("DIRECCION", v.Direccion);
+  texto("POBLACION", v.Poblacion);
+  texto("PROVINCIA", v.ObjProvincia->Nombre);
+  texto("CPOSTAL", v.CPostal);
+  texto("PAIS", v.ObjPais->Nombre);
+  texto("TLFFIJO", v.TlfFijo);
+  texto("TLFMOVIL", v.TlfMovil);
+  texto("EMAIL", v.Email);
+  texto("PUESTO", v.Puesto);
+  real("COSTEMO_2", v.CosteMO2);
+  real("TARIFAMO_1", v.TarifaMO1);
+  real("TARIFAMO_2", v.TarifaMO2);
+  CodigoONulo(sql->ParamByName("MAGNITUD2_"), v.Magnitud2->Codigo);
+  if (v.ObjProvincia->Codigo != 0) sql->ParamByName("PROVINCIA_").SetInteger(v.ObjProvincia->Codigo);
+  else sql->ParamByName("PROVINCIA_").SetNull();
+  if (v.ObjPais->Codigo != 0) sql->ParamByName("PAIS_").SetInteger(v.ObjPais->Codigo);
+  else sql->ParamByName("PAIS_").SetNull();
+  CodigoONulo(sql->ParamByName("USRTAGID"), v.UsrTagId);
+  CodigoONulo(sql->ParamByName("DEPARTAMENTO_"), v.Departamento->Codigo);
+  texto("GOOGLE_CALENDAR_ID", v.GoogleCalendarId);
+  texto("AVISO_ACCIONES", EscribirSN(v.AvisoAcciones));
+  sql->ParamByName("AVISO_ANTELACION_MIN").SetInteger(v.AvisoAntelacionMin);
+  texto("EMAILCC", v.EmailCC);
+  // The dates travel as timestamps: a text in the machine's date format
+  // would be read by the server in its own order.
+  sql->ParamByName("FECHAALTA").SetDateTime(v.FechaAlta);
+  if (static_cast<int64_t>(v.FechaBaja) == 0) sql->ParamByName("FECHABAJA").SetNull();
+  else sql->ParamByName("FECHABAJA").SetDateTime(v.FechaBaja);
+  texto("CTACONTABLE", v.CtaContable);
+  sql->ParamByName("REPARTIDOR").SetInteger(v.Repartidor ? 1 : 0);
+}
+
+}  // namespace
+
+int32_t TVendedor::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  std::string columnas;
+  std::string valores;
+  for (const char* c : kColumnasVendedor) {
+    columnas += (columnas.empty() ? "" : ", ") + std::string(c);
+    valores += (valores.empty() ? ":" : ", :") + std::string(c);
+  }
+  sql->SQL().Add("INSERT INTO VENDEDOR (" + columnas + ")");
+  sql->SQL().Add("VALUES (" + valores + ")");
+  EnlazarVendedor(sql, *this);
+  CodigoONulo(sql->ParamByName("PERFIL_"), Perfil->Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 0;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TVendedor::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  std::string asignaciones;
+  for (const char* c : kColumnasVendedor) {
+    if (std::string(c) == "VENDEDOR_") continue;
+    asignaciones += (asignaciones.empty() ? "" : ", ") + std::string(c) + "=:" + c;
+  }
+  sql->SQL().Add("UPDATE VENDEDOR SET " + asignaciones + " WHERE VENDEDOR_ = :VENDEDOR_");
+  if (Perfil->Codigo.empty()) throw qv::Exception("Debe seleccionar un perfil");
+  EnlazarVendedor(sql, *this);
+  sql->ParamByName("PERFIL_").SetString(Perfil->Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TVendedor::Consulta(TIBQuery* query) {
+  TIBQuery segunda(query->Database(), query->Transaction());
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM VENDEDOR WHERE vendedor_ = :vendedor_");
+  query->ParamByName("vendedor_").SetString(Vendedor);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    const auto cargar = [&](TMagnitud& unidad, const char* columna) {
+      unidad.Limpiar();
+      try {
+        auto& f = query->FieldByName(columna);
+        if (!f.IsNull()) {
+          unidad.SetCodigo(f.AsString());
+          unidad.Consulta(&segunda);
+        }
+      } catch (const qv::Exception&) {
+        // A unit that does not load stays as far as it got.
+      }
+    };
+    cargar(*Magnitud, "MAGNITUD_");
+    cargar(*Magnitud2, "MAGNITUD2_");
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TVendedor::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM VENDEDOR WHERE vendedor_ = :vendedor_");
+  sql->ParamByName("vendedor_").SetString(Vendedor);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TVendedor::GetClave() { return Variant(Vendedor); }

@@ -49,6 +49,20 @@ class TTablaComision : public TObjetoGestion {
   // end whose NUM_LIN is 0 or more (numbered 0, 1, 2...). The dataset is
   // left after its last row. updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // The first free code from 1 to 32767 among the stored tables, as an
+  // integer; raises qv::Exception when every code is taken. The query is
+  // left closed.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // The lines in order, or one row with NUM_LIN -1 for a table without
+  // lines (the answer is then 1); else the number of lines stored. The
+  // flags stay.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the table of Codigo with its lines in NUM_LIN order; the record
+  // count.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes every row of the code, then Save; updated 1, new and modified
+  // 0; Save's answer.
+  int32_t Update(TIBSQL* sql) override;
   // The code as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;
@@ -129,6 +143,19 @@ class TVendedor : public TUsuario {
   // Reads the row (see the .cpp for the required and optional columns);
   // updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the VENDEDOR row with the user part (empty codes and codes
+  // below 1 as NULL, the dates as timestamps, no leaving date as NULL);
+  // every flag 0; rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row the same way; a salesperson without a profile code
+  // raises qv::Exception "Debe seleccionar un perfil" before anything is
+  // written. Updated 1, new and modified 0; rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the salesperson of its code with both units; the record count
+  // (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row; every flag 0; rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
   // The code as text.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -15,6 +15,7 @@ qv_test(business_commercial_users_tests
     tests/VendedorTest.cpp
     tests/TarjetaFidelizacionTest.cpp
     tests/TipoTarjetaOpsTest.cpp
+    tests/UsuarioOpsTest.cpp
     tests/ValeTest.cpp
   LIBS business_all erp_testing
 )
