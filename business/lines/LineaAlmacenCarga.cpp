@@ -19,12 +19,12 @@
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Presupuesto.h"
 #include "business/documents/SalidaAlmacen.h"
+#include "business/documents/Texto.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/ClaveLinea.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
-#include "business/lines/TextosLinea.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/PedidoCompra.h"
 #include "business/purchases/PropuestaCompra.h"
@@ -218,7 +218,7 @@ int32_t TLineaAlmacen::Consulta(TIBQuery* query, bool cargarReferencias) {
   filas = query->RecordCount();
   query->Close();
 
-  CargarTextosLinea(query, *this);
+  Textos->Cargar(query);
 
   if (c.venta) {
     query->Close();

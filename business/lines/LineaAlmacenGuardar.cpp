@@ -15,12 +15,12 @@
 #include "business/customers/Cliente.h"
 #include "business/documents/EntradaAlmacen.h"
 #include "business/documents/SalidaAlmacen.h"
+#include "business/documents/Texto.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/ClaveLinea.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Relanzar.h"
-#include "business/lines/TextosLinea.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
@@ -334,7 +334,7 @@ int32_t TLineaAlmacen::Save(TIBSQL* sql) {
     if (Articulo->Modificado) d->ModificarPrecios(sql);
   }
 
-  GuardarTextosLinea(sql, *this);
+  Textos->Save(sql);
 
   const Intrastat i = IntrastatDe(*this);
   if (c.venta) {
@@ -398,8 +398,8 @@ int32_t TLineaAlmacen::Update(TIBSQL* sql) {
       InsertarValoresPropiedad(sql, *this, c, *d, true);
     }
 
-    EliminarTextosLinea(sql, *this);
-    GuardarTextosLinea(sql, *this);
+    Textos->Eliminar(sql);
+    Textos->Save(sql);
 
     BorrarIntrastat(sql, c, true);
     const Intrastat i = IntrastatDe(*this);

@@ -9,7 +9,6 @@ list(APPEND QV_AREA_SOURCES
   Relanzar.cpp
   Serie.cpp
   SerieGuardar.cpp
-  TextosLinea.cpp
 )
 
 qv_test(business_lines_lines_tests
