@@ -7,6 +7,7 @@
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Marca.h"
+#include "business/commercial/NumeroLibre.h"
 #include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
@@ -120,22 +121,7 @@ Variant TOferta::NuevoCodigo(TIBQuery* query) {
   query->SQL().Add("SELECT OFERTA_DTO.oferta_");
   query->SQL().Add("FROM OFERTA_DTO");
   query->SQL().Add("ORDER BY 1");
-  Abrir(query);
-  // The numbers come in ascending order without repeats: the first one that
-  // is not the next candidate leaves that candidate free.
-  int32_t candidato = 1;
-  for (query->First(); !query->Eof() && candidato <= kMaximo; query->Next()) {
-    const int32_t numero = query->Fields(0).AsInteger();
-    if (numero < candidato) continue;  // 0 or below: not an offer number
-    if (numero != candidato) break;
-    ++candidato;
-  }
-  query->Close();
-  if (candidato > kMaximo) {
-    throw qv::Exception("No hay ningún número de oferta libre (1 a " + std::to_string(kMaximo) +
-                        ")");
-  }
-  return Variant(candidato);
+  return Variant(PrimerNumeroLibre(query, kMaximo, "oferta"));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "business/commercial/TarjetaFidelizacion.h"
 
 #include "business/commercial/TipoTarjetaFidelizacion.h"
+#include "business/customers/Cliente.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -62,6 +64,77 @@ void TTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TTarjetaFidelizacion::Save(TIBSQL* /*sql*/) { return 0; }
+
+int32_t TTarjetaFidelizacion::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(
+      "SELECT * FROM CLIENTE C LEFT OUTER JOIN FIDE_TIPO_TARJETA TT ON "
+      "TT.FIDE_TT_TIPO_=C.TFIDE_TIPO_");
+  query->SQL().Add("WHERE C.TFIDE_NUMERO_=:NUMERO_");
+  query->ParamByName("NUMERO_").SetString(Numero);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    TipoTarjeta->Consulta(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TTarjetaFidelizacion::CodigoClienteDestino() const {
+  if (Cliente != nullptr) return Cliente->CLIENTE_;
+  if (CodigoCliente > 0) return CodigoCliente;
+  throw qv::Exception("La tarjeta de fidelización " + Numero + " no tiene cliente");
+}
+
+int32_t TTarjetaFidelizacion::Eliminar(TIBSQL* sql) {
+  const int32_t cliente = CodigoClienteDestino();
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE CLIENTE SET TFIDE_NUMERO_=NULL, TFIDE_TIPO_=NULL, TFIDE_SALDO=NULL, "
+      "TFIDE_SALDO_CONSOL=NULL, TFIDE_FECHA_CONSOL=NULL, TFIDE_ACTIVA=NULL, SINCRONIZADO='N' "
+      "WHERE CLIENTE_=:CLIENTE_");
+  sql->ParamByName("CLIENTE_").SetInteger(cliente);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TTarjetaFidelizacion::Update(TIBSQL* sql) {
+  const int32_t cliente = CodigoClienteDestino();
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE CLIENTE SET TFIDE_TIPO_=:TFIDE_TIPO_, TFIDE_SALDO=:TFIDE_SALDO, "
+      "TFIDE_SALDO_CONSOL=:TFIDE_SALDO_CONSOL, TFIDE_FECHA_CONSOL=:TFIDE_FECHA_CONSOL, "
+      "TFIDE_ACTIVA=:TFIDE_ACTIVA, SINCRONIZADO='N' WHERE CLIENTE_=:CLIENTE_ AND "
+      "TFIDE_NUMERO_=:TFIDE_NUMERO_");
+  sql->ParamByName("CLIENTE_").SetInteger(cliente);
+  sql->ParamByName("TFIDE_NUMERO_").SetString(Numero);
+  sql->ParamByName("TFIDE_TIPO_").SetInteger(TipoTarjeta->Codigo);
+  sql->ParamByName("TFIDE_SALDO").SetInteger(Saldo);
+  sql->ParamByName("TFIDE_SALDO_CONSOL").SetInteger(SaldoConsol);
+  if (static_cast<int64_t>(FechaConsol) != 0) {
+    sql->ParamByName("TFIDE_FECHA_CONSOL").SetDateTime(FechaConsol);
+  } else {
+    sql->ParamByName("TFIDE_FECHA_CONSOL").SetNull();
+  }
+  sql->ParamByName("TFIDE_ACTIVA").SetString(EscribirSN(Activa));
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
 }
 
 Variant TTarjetaFidelizacion::GetClave() { return Variant(Numero); }

@@ -46,6 +46,22 @@ class TTarjetaFidelizacion : public TObjetoGestion {
   // same row. On a failure of the data layer it keeps what it read and
   // leaves the state flags; otherwise updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // The card lives in its customer's row: nothing is written here; 0.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the card of Numero from the customer row that holds it, with its
+  // type and the type's detail rules; the record count (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Empties the six card columns of the owning customer's row and marks it
+  // not synchronised; every flag 0; rows affected. The values stay.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Writes the card into the owning customer's row when that row holds the
+  // card's number (not synchronised then); updated 1, new and modified 0;
+  // rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // The customer whose row Eliminar and Update write: the owning customer's
+  // code, else the code read with the card (CLIENTE_). A card with neither
+  // raises qv::Exception: no row is written for it.
+  int32_t CodigoClienteDestino() const;
   // The card number as text.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

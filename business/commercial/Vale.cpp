@@ -1,5 +1,7 @@
 #include "business/commercial/Vale.h"
 
+#include "business/commercial/NumeroLibre.h"
+#include "business/framework/Sentencia.h"
 #include "business/pos/Caja.h"
 
 namespace qv::business {
@@ -46,6 +48,87 @@ void TVale::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+Variant TVale::NuevoCodigo(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT vale_ FROM vale WHERE vale_>0 ORDER BY vale_ ASC;");
+  return Variant(PrimerNumeroLibre(query, 9999, "vale"));
+}
+
+namespace {
+
+void EnlazarVale(TIBSQL* sql, const TVale& v) {
+  sql->ParamByName("VALE_").SetInteger(v.Numero);
+  sql->ParamByName("IMPORTE").SetDouble(v.Importe);
+  sql->ParamByName("FECHAEXPED").SetDate(v.FechaExped);
+  sql->ParamByName("CLIENTE_").SetInteger(v.Cliente);
+  sql->ParamByName("CAJA_").SetInteger(v.Caja->Codigo);
+  sql->ParamByName("SINCRONIZADO").SetString(EscribirSN(v.Sincronizado));
+  sql->ParamByName("TIMEUPDATE").SetDateTime(v.TimeUpdate);
+  sql->ParamByName("DELEGACION").SetInteger(v.Delegacion);
+  sql->ParamByName("OBSERVACIONES").SetString(v.Observaciones);
+}
+
+}  // namespace
+
+int32_t TVale::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "INSERT INTO VALE (VALE_, IMPORTE, FECHAEXPED, FECHACANCELACION, CADUCIDAD, CLIENTE_, "
+      "CAJA_, SINCRONIZADO, TIMEUPDATE, DELEGACION, OBSERVACIONES) ");
+  sql->SQL().Add(
+      "VALUES (:VALE_, :IMPORTE, :FECHAEXPED, NULL, NULL, :CLIENTE_, :CAJA_, :SINCRONIZADO, "
+      ":TIMEUPDATE, :DELEGACION, :OBSERVACIONES)");
+  EnlazarVale(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TVale::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT * FROM VALE WHERE VALE_ = :VALE_");
+  query->ParamByName("VALE_").SetInteger(Numero);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TVale::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM VALE WHERE VALE_ = :VALE_");
+  sql->ParamByName("VALE_").SetInteger(Numero);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TVale::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add(
+      "UPDATE VALE SET IMPORTE = :IMPORTE, FECHAEXPED = :FECHAEXPED, CLIENTE_ = :CLIENTE_, "
+      "CAJA_ = :CAJA_, SINCRONIZADO=:SINCRONIZADO, TIMEUPDATE=:TIMEUPDATE, "
+      "DELEGACION=:DELEGACION, OBSERVACIONES=:OBSERVACIONES WHERE VALE_ = :VALE_");
+  EnlazarVale(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TVale::GetClave() { return Variant(Numero); }

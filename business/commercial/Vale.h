@@ -42,6 +42,19 @@ class TVale : public TObjetoGestion {
   // Reads every column of a VALE row (all required);
   // updated = 1, new = 0, modified = 0.
   void LeerCampos(TDataSet* dataset) override;
+  // The lowest free voucher number from 1 to 9999, as an integer; raises
+  // qv::Exception when every number is taken. The query is left closed.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Inserts the voucher without expiry or cancellation date; every flag 0;
+  // rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the voucher of Numero; the record count.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row; new and modified 0, updated 1; rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites the row (never the expiry or the cancellation date); every
+  // flag 0; rows affected.
+  int32_t Update(TIBSQL* sql) override;
   // The number as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -3,6 +3,7 @@
 #include "business/catalogue/LineaTarifaVenta.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Pais.h"
+#include "business/commercial/NumeroLibre.h"
 #include "business/commercial/Perfil.h"
 #include "business/framework/Sentencia.h"
 #include "business/pos/Departamento.h"
@@ -74,20 +75,7 @@ Variant TTablaComision::NuevoCodigo(TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add("SELECT tablacomision_ FROM COMISIONVENDEDOR GROUP BY tablacomision_ ORDER BY tablacomision_ ASC;");
-  Abrir(query);
-  int32_t candidato = 1;
-  for (query->First(); !query->Eof() && candidato <= kMaximo; query->Next()) {
-    const int32_t codigo = query->Fields(0).AsInteger();
-    if (codigo < candidato) continue;
-    if (codigo != candidato) break;
-    ++candidato;
-  }
-  query->Close();
-  if (candidato > kMaximo) {
-    throw qv::Exception("No hay ningún código libre de tabla de comisiones (1 a " +
-                        std::to_string(kMaximo) + ")");
-  }
-  return Variant(candidato);
+  return Variant(PrimerNumeroLibre(query, kMaximo, "tabla de comisiones"));
 }
 
 int32_t TTablaComision::Save(TIBSQL* sql) {

@@ -2,6 +2,7 @@
 # lists.
 list(APPEND QV_AREA_SOURCES
   Oferta.cpp
+  NumeroLibre.cpp
   OfertaDto.cpp
   Pack.cpp
   Rapel.cpp

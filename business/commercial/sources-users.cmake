@@ -17,5 +17,6 @@ qv_test(business_commercial_users_tests
     tests/TipoTarjetaOpsTest.cpp
     tests/UsuarioOpsTest.cpp
     tests/ValeTest.cpp
+    tests/TarjetaValeOpsTest.cpp
   LIBS business_all erp_testing
 )
