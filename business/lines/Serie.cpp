@@ -1,5 +1,7 @@
 #include "business/lines/Serie.h"
 
+#include "business/lines/SerieFormatos.h"
+
 #include "business/catalogue/Pais.h"
 #include "platform/runtime/Exception.h"
 
@@ -51,6 +53,48 @@ class GrupoOpcional {
 };
 
 }  // namespace
+
+const std::vector<std::pair<const char*, std::string TSerie::*>>& FormatosSerie() {
+  static const std::vector<std::pair<const char*, std::string TSerie::*>> t = {
+      {"FmtAlbaranVenta", &TSerie::FmtAlbaranVenta},
+      {"FmtAlbaranCompra", &TSerie::FmtAlbaranCompra},
+      {"FmtFacturaVenta", &TSerie::FmtFacturaVenta},
+      {"FmtFacturaCompra", &TSerie::FmtFacturaCompra},
+      {"FmtParteInventario", &TSerie::FmtParteInventario},
+      {"FmtParteSalida", &TSerie::FmtParteSalida},
+      {"FmtParteEntrada", &TSerie::FmtParteEntrada},
+      {"FmtPedidoProveedor", &TSerie::FmtPedidoProveedor},
+      {"FmtPedidoCliente", &TSerie::FmtPedidoCliente},
+      {"FmtPresupuestoVenta", &TSerie::FmtPresupuestoVenta},
+      {"FmtPropuestaCompra", &TSerie::FmtPropuestaCompra},
+      {"FmtParteTransferencia", &TSerie::FmtParteTransferencia},
+      {"FmtFormulaFabricacion", &TSerie::FmtFormulaFabricacion},
+      {"FmtParteFabricacion", &TSerie::FmtParteFabricacion},
+      {"FmtOrdenReparacion", &TSerie::FmtOrdenReparacion},
+      {"FmtUdsClienteArticulo", &TSerie::FmtUdsClienteArticulo},
+      {"PrinterFmtAlbaranVenta", &TSerie::PrinterFmtAlbaranVenta},
+      {"PrinterFmtAlbaranCompra", &TSerie::PrinterFmtAlbaranCompra},
+      {"PrinterFmtFacturaVenta", &TSerie::PrinterFmtFacturaVenta},
+      {"PrinterFmtFacturaCompra", &TSerie::PrinterFmtFacturaCompra},
+      {"PrinterFmtParteInventario", &TSerie::PrinterFmtParteInventario},
+      {"PrinterFmtParteSalida", &TSerie::PrinterFmtParteSalida},
+      {"PrinterFmtParteEntrada", &TSerie::PrinterFmtParteEntrada},
+      {"PrinterFmtPedidoProveedor", &TSerie::PrinterFmtPedidoProveedor},
+      {"PrinterFmtPedidoCliente", &TSerie::PrinterFmtPedidoCliente},
+      {"PrinterFmtPresupuestoVenta", &TSerie::PrinterFmtPresupuestoVenta},
+      {"PrinterFmtPropuestaCompra", &TSerie::PrinterFmtPropuestaCompra},
+      {"PrinterFmtParteTransferencia", &TSerie::PrinterFmtParteTransferencia},
+      {"PrinterFmtFormulaFabricacion", &TSerie::PrinterFmtFormulaFabricacion},
+      {"PrinterFmtParteFabricacion", &TSerie::PrinterFmtParteFabricacion},
+      {"PrinterFmtOrdenReparacion", &TSerie::PrinterFmtOrdenReparacion},
+      {"PrinterFmtUdsClienteArticulo", &TSerie::PrinterFmtUdsClienteArticulo},
+      {"FmtRecibo", &TSerie::FmtRecibo},
+      {"FmtPagare", &TSerie::FmtPagare},
+      {"PrinterFmtRecibo", &TSerie::PrinterFmtRecibo},
+      {"PrinterFmtPagare", &TSerie::PrinterFmtPagare},
+  };
+  return t;
+}
 
 TSerie::TSerie() : Provincia(std::make_unique<TProvincia>()), Pais(std::make_unique<TPais>()) {
   Tabla = "SERIE";
@@ -284,42 +328,7 @@ void TSerie::LeerCampos(TDataSet* ds) {
   // Report formats and printers.
   {
     GrupoOpcional g(ds);
-    g.Texto("FmtAlbaranVenta", FmtAlbaranVenta);
-    g.Texto("FmtAlbaranCompra", FmtAlbaranCompra);
-    g.Texto("FmtFacturaVenta", FmtFacturaVenta);
-    g.Texto("FmtFacturaCompra", FmtFacturaCompra);
-    g.Texto("FmtParteInventario", FmtParteInventario);
-    g.Texto("FmtParteSalida", FmtParteSalida);
-    g.Texto("FmtParteEntrada", FmtParteEntrada);
-    g.Texto("FmtPedidoProveedor", FmtPedidoProveedor);
-    g.Texto("FmtPedidoCliente", FmtPedidoCliente);
-    g.Texto("FmtPresupuestoVenta", FmtPresupuestoVenta);
-    g.Texto("FmtPropuestaCompra", FmtPropuestaCompra);
-    g.Texto("FmtParteTransferencia", FmtParteTransferencia);
-    g.Texto("FmtFormulaFabricacion", FmtFormulaFabricacion);
-    g.Texto("FmtParteFabricacion", FmtParteFabricacion);
-    g.Texto("FmtOrdenReparacion", FmtOrdenReparacion);
-    g.Texto("FmtUdsClienteArticulo", FmtUdsClienteArticulo);
-    g.Texto("PrinterFmtAlbaranVenta", PrinterFmtAlbaranVenta);
-    g.Texto("PrinterFmtAlbaranCompra", PrinterFmtAlbaranCompra);
-    g.Texto("PrinterFmtFacturaVenta", PrinterFmtFacturaVenta);
-    g.Texto("PrinterFmtFacturaCompra", PrinterFmtFacturaCompra);
-    g.Texto("PrinterFmtParteInventario", PrinterFmtParteInventario);
-    g.Texto("PrinterFmtParteSalida", PrinterFmtParteSalida);
-    g.Texto("PrinterFmtParteEntrada", PrinterFmtParteEntrada);
-    g.Texto("PrinterFmtPedidoProveedor", PrinterFmtPedidoProveedor);
-    g.Texto("PrinterFmtPedidoCliente", PrinterFmtPedidoCliente);
-    g.Texto("PrinterFmtPresupuestoVenta", PrinterFmtPresupuestoVenta);
-    g.Texto("PrinterFmtPropuestaCompra", PrinterFmtPropuestaCompra);
-    g.Texto("PrinterFmtParteTransferencia", PrinterFmtParteTransferencia);
-    g.Texto("PrinterFmtFormulaFabricacion", PrinterFmtFormulaFabricacion);
-    g.Texto("PrinterFmtParteFabricacion", PrinterFmtParteFabricacion);
-    g.Texto("PrinterFmtOrdenReparacion", PrinterFmtOrdenReparacion);
-    g.Texto("PrinterFmtUdsClienteArticulo", PrinterFmtUdsClienteArticulo);
-    g.Texto("FmtRecibo", FmtRecibo);
-    g.Texto("FmtPagare", FmtPagare);
-    g.Texto("PrinterFmtRecibo", PrinterFmtRecibo);
-    g.Texto("PrinterFmtPagare", PrinterFmtPagare);
+    for (const auto& [columna, campo] : FormatosSerie()) g.Texto(columna, this->*campo);
   }
 
   // The first numbers of the customer and supplier offers, which the writes

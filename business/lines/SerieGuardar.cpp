@@ -8,6 +8,7 @@
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Relanzar.h"
 #include "business/lines/Serie.h"
+#include "business/lines/SerieFormatos.h"
 #include "platform/runtime/Exception.h"
 
 #include <ibase.h>
@@ -185,42 +186,7 @@ int32_t TSerie::Guardar(TIBSQL* sql, bool nueva) {
     }
     {
       GrupoParametros g(sql);
-      g.Texto("FmtAlbaranVenta", FmtAlbaranVenta);
-      g.Texto("FmtAlbaranCompra", FmtAlbaranCompra);
-      g.Texto("FmtFacturaVenta", FmtFacturaVenta);
-      g.Texto("FmtFacturaCompra", FmtFacturaCompra);
-      g.Texto("FmtParteInventario", FmtParteInventario);
-      g.Texto("FmtParteSalida", FmtParteSalida);
-      g.Texto("FmtParteEntrada", FmtParteEntrada);
-      g.Texto("FmtPedidoProveedor", FmtPedidoProveedor);
-      g.Texto("FmtPedidoCliente", FmtPedidoCliente);
-      g.Texto("FmtPresupuestoVenta", FmtPresupuestoVenta);
-      g.Texto("FmtPropuestaCompra", FmtPropuestaCompra);
-      g.Texto("FmtParteTransferencia", FmtParteTransferencia);
-      g.Texto("FmtFormulaFabricacion", FmtFormulaFabricacion);
-      g.Texto("FmtParteFabricacion", FmtParteFabricacion);
-      g.Texto("FmtOrdenReparacion", FmtOrdenReparacion);
-      g.Texto("FmtUdsClienteArticulo", FmtUdsClienteArticulo);
-      g.Texto("PrinterFmtAlbaranVenta", PrinterFmtAlbaranVenta);
-      g.Texto("PrinterFmtAlbaranCompra", PrinterFmtAlbaranCompra);
-      g.Texto("PrinterFmtFacturaVenta", PrinterFmtFacturaVenta);
-      g.Texto("PrinterFmtFacturaCompra", PrinterFmtFacturaCompra);
-      g.Texto("PrinterFmtParteInventario", PrinterFmtParteInventario);
-      g.Texto("PrinterFmtParteSalida", PrinterFmtParteSalida);
-      g.Texto("PrinterFmtParteEntrada", PrinterFmtParteEntrada);
-      g.Texto("PrinterFmtPedidoProveedor", PrinterFmtPedidoProveedor);
-      g.Texto("PrinterFmtPedidoCliente", PrinterFmtPedidoCliente);
-      g.Texto("PrinterFmtPresupuestoVenta", PrinterFmtPresupuestoVenta);
-      g.Texto("PrinterFmtPropuestaCompra", PrinterFmtPropuestaCompra);
-      g.Texto("PrinterFmtParteTransferencia", PrinterFmtParteTransferencia);
-      g.Texto("PrinterFmtFormulaFabricacion", PrinterFmtFormulaFabricacion);
-      g.Texto("PrinterFmtParteFabricacion", PrinterFmtParteFabricacion);
-      g.Texto("PrinterFmtOrdenReparacion", PrinterFmtOrdenReparacion);
-      g.Texto("PrinterFmtUdsClienteArticulo", PrinterFmtUdsClienteArticulo);
-      g.Texto("FmtRecibo", FmtRecibo);
-      g.Texto("FmtPagare", FmtPagare);
-      g.Texto("PrinterFmtRecibo", PrinterFmtRecibo);
-      g.Texto("PrinterFmtPagare", PrinterFmtPagare);
+      for (const auto& [columna, campo] : FormatosSerie()) g.Texto(columna, this->*campo);
     }
     // An empty criterion (the zero character) goes back as an empty text,
     // which loads as the zero character again.
