@@ -36,6 +36,25 @@ class TPack : public TKit {
   // PACK, for a voucher BONO); the query is left closed and the flags stay.
   // Database errors reach the caller.
   bool Existe(TIBQuery* query) override;
+  // Recomputes the cost price, inserts the pack's article when ARTICULO
+  // lacks it (an existing one stays as it is), then the PACK row and one
+  // ARTPACK row per component; every flag 0; rows of the PACK insert.
+  int32_t Save(TIBSQL* sql) override;
+  // As Save, but an existing article is rewritten (its warehouses' stock
+  // untouched) and the component rows are replaced; updated 1, new and
+  // modified 0; rows of the PACK update.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the pack's article (whether or not the pack exists) with its
+  // warehouses, then the header and the components with their articles;
+  // the record count of the pack query (0: no such pack).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the component rows and the PACK row (the article stays) and
+  // frees the components; new and modified 0, updated 1; rows of the PACK
+  // delete.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Only the components' codes, factors and stock flags, in article order,
+  // of the components whose article exists; the query is left closed.
+  void CargarComponentes(TIBQuery* query) override;
   // Code, name and price (the other article's tarifa1) of the other pack, a
   // deep copy of its article, and its components copied in order into new
   // articles with their own sub-objects (this pack's components are freed
@@ -44,6 +63,9 @@ class TPack : public TKit {
 
  private:
   void ValoresArticulo();
+  // The cost price recomputed and the article inserted when it is missing,
+  // or (reescribir) rewritten when it exists.
+  void GuardarArticulo(TIBSQL* sql, bool reescribir);
 };
 
 }  // namespace qv::business

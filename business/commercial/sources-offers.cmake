@@ -13,6 +13,7 @@ qv_test(business_commercial_offers_tests
   SOURCES
     tests/OfertaTest.cpp
     tests/PackTest.cpp
+    tests/PackOpsTest.cpp
     tests/RapelTest.cpp
     tests/RapelCalculoTest.cpp
     tests/OfertaOpsTest.cpp
