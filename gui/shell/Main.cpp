@@ -1,0 +1,54 @@
+// QuiventaServerGUI: the admin panel. One instance per user session; it
+// starts in the tray (minimised where the desktop has no tray) and runs
+// until "Salir".
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+#include <memory>
+
+#include "core/PrestaShopServerData.h"
+#include "core/QuiventaVersion.h"
+#include "core/ServiceStatus.h"
+#include "gui/shell/AboutBox.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/PanelDialogs.h"
+#include "gui/shell/Screenshots.h"
+#include "gui/shell/SingleInstance.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  qv::gui::SingleInstance instance;
+  if (!instance.Acquire()) return 0;  // the running one shows its window
+  app.setApplicationName(QStringLiteral("Quiventa Server"));
+  app.setApplicationDisplayName(QStringLiteral("Quiventa Server"));
+  app.setQuitOnLastWindowClosed(false);
+  int rc = 0;
+  try {
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TPrestaShopServerData::Options options;
+    options.openBrowser = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    qv::core::TPrestaShopServerData data(options);
+    std::shared_ptr<qv::ServiceManager> manager = qv::CreateServiceManager();
+    qv::gui::TFPrestaShopInterface window(data, manager);
+    qv::gui::TFSplash about(data.VersionInfo, QString::fromStdString(qv::core::VersionServicio(manager.get())), &window);
+    window.SetAbout(&about);
+    QObject::connect(&instance, &qv::gui::SingleInstance::ActivationRequested, &window,
+                     [&window] { window.MostrarDesdeBandeja(); });
+    if (!window.Tray()) window.showMinimized();
+    const QByteArray shots = qgetenv("QV_GUI_SCREENSHOTS");
+    if (!shots.isEmpty())
+      QTimer::singleShot(500, &window, [&] { qv::gui::GuardarCapturas(window, about, data, QString::fromLocal8Bit(shots)); });
+    rc = app.exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quiventa Server"), QString::fromUtf8(e.what()));
+    rc = 0;
+  } catch (...) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quiventa Server"), QString());
+    rc = 0;
+  }
+  return rc;
+}

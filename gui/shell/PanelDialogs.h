@@ -1,0 +1,27 @@
+// The panel's message boxes behind one interface, so that tests can answer
+// them: the boxes carry the application's title and an error, warning or
+// information icon.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace qv::gui {
+
+inline constexpr const char* kTituloAplicacion = "Quiventa Server";
+
+class PanelDialogs {
+ public:
+  virtual ~PanelDialogs() = default;
+  virtual void Error(QWidget* parent, const QString& text);
+  virtual void Warning(QWidget* parent, const QString& caption, const QString& text);
+  virtual void Information(QWidget* parent, const QString& text);
+};
+
+// The boxes in use (the real ones unless a test installed others).
+PanelDialogs& Dialogs();
+// Installs `dialogs` (null: the real ones again); returns the previous.
+std::shared_ptr<PanelDialogs> SetDialogs(std::shared_ptr<PanelDialogs> dialogs);
+
+}  // namespace qv::gui

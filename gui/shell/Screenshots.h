@@ -1,0 +1,21 @@
+// Pictures of the panel's windows for a visual check (scripts/screenshots.sh
+// asks for them through QV_GUI_SCREENSHOTS): the main window with each tab,
+// the configuration form with each panel, the about box and the lookup
+// dialog, saved as PNG files into a folder; the program then ends.
+#pragma once
+
+#include <QString>
+
+namespace qv::core {
+class TPrestaShopServerData;
+}
+
+namespace qv::gui {
+
+class TFPrestaShopInterface;
+class TFSplash;
+
+void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::TPrestaShopServerData& data,
+                     const QString& folder);
+
+}  // namespace qv::gui

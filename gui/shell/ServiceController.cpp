@@ -1,0 +1,162 @@
+#include "gui/shell/ServiceController.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "core/LogFiles.h"
+#include "core/ServiceStatus.h"
+
+namespace qv::gui {
+
+namespace {
+constexpr const char* kSecDataSnapServer = "DataSnap Server";
+
+void Log(uint8_t level, const std::string& text) { qv::core::EscribirLog(level, true, "Sistema", "-", text); }
+
+// The access-denied answer is the one failure the panel reports.
+void Informar(const qv::ServiceResult& r) {
+  if (r.error == qv::ServiceError::AccessDenied) Log(0, "Se requieren privilegios de Administrador.");
+}
+}  // namespace
+
+QString DireccionLocal() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+  return QStringLiteral("127.0.0.1");
+}
+
+QString TextoEstadoServicio(int state, const qv::IniFile* ini) {
+  switch (state) {
+    case 0: return QString::fromUtf8("El servicio Quiventa no está instalado.");
+    case 1: return QString::fromUtf8("Estado del servicio: Detenido");
+    case 2:
+    case 5: return QString::fromUtf8("Estado del servicio: Iniciando...");
+    case 3:
+    case 6: return QString::fromUtf8("Estado del servicio: Deteniendo...");
+    case 7: return QString::fromUtf8("Estado del servicio: En pausa");
+    case 4: {
+      const bool https = ini && ini->ReadBool(kSecDataSnapServer, "Habilitar https", false);
+      const int port = ini ? ini->ReadInteger(kSecDataSnapServer, "HttpPort", 8085) : 8085;
+      const std::string ip = ini ? ini->ReadString(kSecDataSnapServer, "HttpIp", "127.0.0.1") : "127.0.0.1";
+      return QString::fromUtf8("Estado del servicio: Activo en ") + (https ? "https://" : "http://") +
+             QString::fromStdString(ip) + ":" + QString::number(port);
+    }
+  }
+  return {};
+}
+
+QString DireccionConectado(const qv::IniFile* ini) {
+  const int port = ini ? ini->ReadInteger(kSecDataSnapServer, "HttpPort", 8085) : 8085;
+  const std::string ip = ini ? ini->ReadString(kSecDataSnapServer, "HttpIp", "127.0.0.1") : "127.0.0.1";
+  return QStringLiteral("http://") + QString::fromStdString(ip) + ":" + QString::number(port) +
+         QStringLiteral("/datasnap/rest/TPrestaShopServermethods/conectado");
+}
+
+ServiceController::ServiceController(std::shared_ptr<qv::ServiceManager> manager,
+                                     const qv::core::SettingsHolder& settings, std::string serviceName,
+                                     QObject* parent)
+    : QObject(parent), manager_(std::move(manager)), settings_(settings), name_(std::move(serviceName)) {
+  timer_.setInterval(2000);
+  connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+ServiceController::~ServiceController() { EsperarComandos(); }
+
+void ServiceController::EsperarComandos() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads)
+    if (t.joinable()) t.join();
+}
+
+void ServiceController::Tick() {
+  try {
+    const int state = qv::core::EstadoServicio(manager_.get(), name_);
+    ultimoEstado_ = state;
+    auto ini = settings_.Get();
+    if (state == 1) {
+      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+      if (autoArranque_) {
+        Log(2, "El servicio Quiventa está detenido. Intentando iniciarlo...");
+        timer_.setInterval(10000);
+        Iniciar();
+      }
+    } else {
+      if (state == 4) {
+        autoArranque_ = true;
+        timer_.setInterval(2000);
+      }
+      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+    }
+  } catch (const std::exception& e) {
+    Log(0, std::string("TPrestaShopInterface::TimerLogTimer Error: ") + e.what());
+  }
+}
+
+void ServiceController::EscribirDireccionLocal() {
+  if (auto ini = settings_.Get()) {
+    try {
+      ini->WriteString(kSecDataSnapServer, "HttpIp", DireccionLocal().toStdString());
+    } catch (const std::exception& e) {
+      Log(0, std::string("Error guardando HttpIp: ") + e.what());
+    }
+  }
+}
+
+void ServiceController::Lanzar(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  try {
+    threads_.emplace_back([work = std::move(work)] {
+      try {
+        work();
+      } catch (...) {
+      }
+    });
+  } catch (const std::system_error&) {
+    std::_Exit(1);  // a command thread that cannot be made ends the program
+  }
+}
+
+void ServiceController::Iniciar() {
+  EscribirDireccionLocal();
+  auto manager = manager_;
+  auto name = name_;
+  Lanzar([manager, name] { Informar(manager->Start(name)); });
+}
+
+void ServiceController::Parar() {
+  autoArranque_ = false;
+  auto manager = manager_;
+  auto name = name_;
+  Lanzar([manager, name] { Informar(manager->Stop(name)); });
+}
+
+void ServiceController::Reiniciar() {
+  auto manager = manager_;
+  auto name = name_;
+  auto sondeo = sondeo_;
+  Lanzar([manager, name, sondeo] {
+    Log(2, "Reiniciando servicio...");
+    const qv::ServiceResult stop = manager->Stop(name);
+    if (stop.error == qv::ServiceError::AccessDenied) {
+      Informar(stop);
+      return;
+    }
+    int last = 0;
+    for (int i = 0; i < 30; ++i) {
+      last = qv::core::EstadoServicio(manager.get(), name);
+      if (last == 1) break;
+      std::this_thread::sleep_for(sondeo);
+    }
+    if (last == 1) Informar(manager->Start(name));
+  });
+}
+
+}  // namespace qv::gui

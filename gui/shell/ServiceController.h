@@ -1,0 +1,82 @@
+// Watching and driving the service "Quiventa" from the panel: a timer reads
+// the service's state every 2 seconds, gives the status text and the
+// actions that fit it, and starts the service when it finds it stopped
+// while automatic start is on (then every 10 seconds until it runs). Start,
+// stop and restart run on threads of their own, so the window never waits
+// for the service manager; their threads are joined when the controller
+// goes.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Settings.h"
+#include "platform/service/ServiceControl.h"
+
+namespace qv::gui {
+
+// The machine's first IPv4 address that is not a loopback one; "127.0.0.1"
+// when there is none.
+QString DireccionLocal();
+
+// The status-bar text of a state (reading "HttpIp", "HttpPort" and
+// "Habilitar https" for the running one).
+QString TextoEstadoServicio(int state, const qv::IniFile* ini);
+// "http://" + address + ":" + port + "/datasnap/rest/TPrestaShopServermethods/conectado".
+QString DireccionConectado(const qv::IniFile* ini);
+
+class ServiceController : public QObject {
+  Q_OBJECT
+ public:
+  ServiceController(std::shared_ptr<qv::ServiceManager> manager, const qv::core::SettingsHolder& settings,
+                    std::string serviceName = "Quiventa", QObject* parent = nullptr);
+  ~ServiceController() override;
+
+  int UltimoEstadoServicio() const { return ultimoEstado_; }
+  bool AutoArranque() const { return autoArranque_; }
+  void SetAutoArranque(bool on) { autoArranque_ = on; }
+  QTimer& Timer() { return timer_; }
+  void Start() { timer_.start(); }
+
+  // The enabling rules of the actions.
+  bool PuedeIniciar() const { return ultimoEstado_ == 1; }
+  bool PuedeParar() const { return ultimoEstado_ == 4; }
+  bool PuedeConfigurar() const { return ultimoEstado_ == 1; }
+  bool ServicioActivo() const { return ultimoEstado_ == 4; }
+
+  // One status tick (what the timer runs).
+  void Tick();
+  // The commands; each returns at once.
+  void Iniciar();
+  void Parar();
+  void Reiniciar();
+  // Waits for every command thread started so far (tests, and the exit).
+  void EsperarComandos();
+  // How long a restart waits between its polls (1 s; tests shorten it).
+  void SetIntervaloSondeo(std::chrono::milliseconds ms) { sondeo_ = ms; }
+
+ signals:
+  void EstadoCambiado(int state, const QString& text);
+
+ private:
+  void Lanzar(std::function<void()> work);
+  void EscribirDireccionLocal();
+
+  std::shared_ptr<qv::ServiceManager> manager_;
+  const qv::core::SettingsHolder& settings_;
+  std::string name_;
+  QTimer timer_;
+  int ultimoEstado_ = -1;
+  bool autoArranque_ = true;
+  std::chrono::milliseconds sondeo_{1000};
+  std::mutex threadsMutex_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace qv::gui
