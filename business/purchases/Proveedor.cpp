@@ -8,6 +8,7 @@
 #include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/Vendedor.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/customers/Contacto.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
@@ -296,7 +297,7 @@ bool TProveedor::LeerFila(TDataSet* dataset) {
 
 int32_t TProveedor::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT * FROM PROVEEDOR P LEFT OUTER JOIN FORMAPAGO FP ON P.FORMAPAGO_=FP.FORMAPAGO_ "
                "LEFT OUTER JOIN CUENTABANCARIA CB ON P.CUENTA_=CB.CUENTA_ AND P.ENTIDAD=CB.ENTIDAD "
                "AND P.SUCURSAL=CB.SUCURSAL LEFT OUTER JOIN BANCO B ON CB.ENTIDAD=B.ENTIDAD AND "
@@ -338,8 +339,8 @@ void TProveedor::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("PROVINCIA").SetString(Provincia->Nombre);
   sql->ParamByName("CPOSTAL").SetString(CPOSTAL);
   sql->ParamByName("PAIS").SetString(Pais->Nombre);
-  EnteroONulo(sql->ParamByName("PAIS_"), Pais->Codigo);
-  EnteroONulo(sql->ParamByName("PROVINCIA_"), Provincia->Codigo);
+  BindNullIfZero(sql->ParamByName("PAIS_"), Pais->Codigo);
+  BindNullIfZero(sql->ParamByName("PROVINCIA_"), Provincia->Codigo);
   sql->ParamByName("EMAIL").SetString(EMAIL);
   sql->ParamByName("TIPOIVA").SetInteger(TIPOIVA);
   sql->ParamByName("ACTIVO").SetString(std::string(1, ACTIVO));
@@ -356,21 +357,21 @@ void TProveedor::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("DIAPAGO1").SetInteger(DIAPAGO1);
   sql->ParamByName("DIAPAGO2").SetInteger(DIAPAGO2);
   sql->ParamByName("DIAPAGO3").SetInteger(DIAPAGO3);
-  EnteroONulo(sql->ParamByName("FORMAPAGO_"), FormaPago->Codigo);
+  BindNullIfZero(sql->ParamByName("FORMAPAGO_"), static_cast<int32_t>(FormaPago->Codigo));
   const TBanco* banco = CuentaBancaria->Banco;
-  EnteroONulo(sql->ParamByName("ENTIDAD"), banco != nullptr ? banco->Entidad : 0);
-  EnteroONulo(sql->ParamByName("SUCURSAL"), banco != nullptr ? banco->Sucursal : 0);
-  EnteroONulo(sql->ParamByName("CUENTA_"), static_cast<int64_t>(CuentaBancaria->Cuenta));
+  BindNullIfZero(sql->ParamByName("ENTIDAD"), banco != nullptr ? banco->Entidad : 0);
+  BindNullIfZero(sql->ParamByName("SUCURSAL"), banco != nullptr ? banco->Sucursal : 0);
+  BindNullIfZero(sql->ParamByName("CUENTA_"), static_cast<int64_t>(CuentaBancaria->Cuenta));
   sql->ParamByName("SALDO").SetDouble(SALDO);
   sql->ParamByName("DEBE").SetDouble(DEBE);
   sql->ParamByName("HABER").SetDouble(HABER);
   sql->ParamByName("RECFINANCIERO").SetDouble(RECFINANCIERO);
   const std::string& vendedor = Vendedor->Vendedor;
-  CodigoONulo(sql->ParamByName("VENDEDOR_PRO"), vendedor == "0" ? std::string() : vendedor);
+  BindNullIfEmpty(sql->ParamByName("VENDEDOR_PRO"), vendedor == "0" ? std::string() : vendedor);
   const TBanco* bancoPago = CuentaBancariaPago->Banco;
-  EnteroONulo(sql->ParamByName("ENTIDAD_PAGO"), bancoPago != nullptr ? bancoPago->Entidad : 0);
-  EnteroONulo(sql->ParamByName("SUCURSAL_PAGO"), bancoPago != nullptr ? bancoPago->Sucursal : 0);
-  EnteroONulo(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaBancariaPago->Cuenta));
+  BindNullIfZero(sql->ParamByName("ENTIDAD_PAGO"), bancoPago != nullptr ? bancoPago->Entidad : 0);
+  BindNullIfZero(sql->ParamByName("SUCURSAL_PAGO"), bancoPago != nullptr ? bancoPago->Sucursal : 0);
+  BindNullIfZero(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaBancariaPago->Cuenta));
   sql->ParamByName("OBS_ESTADO").SetString(ACTIVO == 'S' ? std::string() : OBS_ESTADO);
   sql->ParamByName("PORRETENCION").SetDouble(PORRETENCION);
   sql->ParamByName("TIPORETENCION").SetInteger(TIPORETENCION);
@@ -380,11 +381,11 @@ void TProveedor::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("ANTICIPOS").SetDouble(ANTICIPOS);
   sql->ParamByName("PRVVALIDADO").SetString(EscribirSN(PRVVALIDADO));
   sql->ParamByName("PATH_CARPETA_DOCUMENTACION").SetString(PATH_CARPETA_DOCUMENTACION);
-  CodigoONulo(sql->ParamByName("INTST_CONDICIONES_"), INTST_CONDICIONES_);
-  EnteroONulo(sql->ParamByName("INTST_NATURALEZA_"), INTST_NATURALEZA_);
-  EnteroONulo(sql->ParamByName("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
-  EnteroONulo(sql->ParamByName("INTST_PUERTO_"), INTST_PUERTO_);
-  EnteroONulo(sql->ParamByName("INTST_REG_"), INTST_REG_);
+  BindNullIfEmpty(sql->ParamByName("INTST_CONDICIONES_"), INTST_CONDICIONES_);
+  BindNullIfZero(sql->ParamByName("INTST_NATURALEZA_"), INTST_NATURALEZA_);
+  BindNullIfZero(sql->ParamByName("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
+  BindNullIfZero(sql->ParamByName("INTST_PUERTO_"), INTST_PUERTO_);
+  BindNullIfZero(sql->ParamByName("INTST_REG_"), INTST_REG_);
   sql->ParamByName("CONTROL_RIESGO").SetString(std::string(1, CONTROL_RIESGO));
   sql->ParamByName("CONTROL_RIESGO_EN").SetString(std::string(1, CONTROL_RIESGO_EN));
   sql->ParamByName("CRITERIOCAJA").SetString(std::string(1, CRITERIOCAJA));
@@ -478,7 +479,7 @@ int32_t TProveedor::Update(TIBSQL* sql) {
 
 int32_t TProveedor::ActualizarSaldo(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(), {"UPDATE PROVEEDOR SET SALDO = :SALDO WHERE PROVEEDOR_ = :PROVEEDOR_"});
+  SetSQL(sql, {"UPDATE PROVEEDOR SET SALDO = :SALDO WHERE PROVEEDOR_ = :PROVEEDOR_"});
   sql->ParamByName("SALDO").SetDouble(SALDO);
   sql->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
   return Ejecutar(sql);
@@ -486,7 +487,7 @@ int32_t TProveedor::ActualizarSaldo(TIBSQL* sql) {
 
 int32_t TProveedor::ActualizarDebeHaber(TIBSQL* sql, double debe, double haber) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"UPDATE PROVEEDOR SET DEBE = :DEBE, HABER = :HABER WHERE PROVEEDOR_ = :PROVEEDOR_"});
   sql->ParamByName("DEBE").SetDouble(debe);
   sql->ParamByName("HABER").SetDouble(haber);
@@ -498,7 +499,7 @@ int32_t TProveedor::CargarContactos(TIBQuery* query) {
   LimpiarContactos();
   ContactosCargados = false;
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT *", "FROM CONTACTOPROV", "WHERE PROVEEDOR_ = :PROVEEDOR_", "ORDER BY NUMEROCONT_ ASC"});
   query->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
   if (Abrir(query) > 0) query->First();
@@ -519,7 +520,7 @@ int32_t TProveedor::CargarContactos(TIBQuery* query) {
 
 void TProveedor::EliminarContactos(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(), {"DELETE FROM CONTACTOPROV WHERE proveedor_ = :proveedor_"});
+  SetSQL(sql, {"DELETE FROM CONTACTOPROV WHERE proveedor_ = :proveedor_"});
   sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
   Ejecutar(sql);
 }
@@ -528,7 +529,7 @@ void TProveedor::InsertarContactos(TIBSQL* sql) {
   int32_t i = 0;
   for (TContactoProveedor* c : Contactos) {
     sql->Close();
-    PonerLineas(sql->SQL(),
+    SetSQL(sql,
                 {"INSERT INTO CONTACTOPROV (proveedor_,numerocont_,CONTACTO_Nombre,CONTACTO_NIF,"
                  "CONTACTO_Direccion,CONTACTO_Poblacion,CONTACTO_Provincia,CONTACTO_CPostal,"
                  "CONTACTO_Pais,CONTACTO_Telefono1,CONTACTO_Telefono2,CONTACTO_Fax,CONTACTO_Email,"
@@ -548,8 +549,8 @@ void TProveedor::InsertarContactos(TIBSQL* sql) {
     sql->ParamByName("Telefono2").SetString(c->CONTACTO_TELEFONO2);
     sql->ParamByName("Fax").SetString(c->CONTACTO_FAX);
     sql->ParamByName("Email").SetString(c->CONTACTO_EMAIL);
-    EnteroONulo(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
-    EnteroONulo(sql->ParamByName("Pais_"), c->Pais->Codigo);
+    BindNullIfZero(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
+    BindNullIfZero(sql->ParamByName("Pais_"), c->Pais->Codigo);
     Ejecutar(sql);
   }
   sql->Close();
@@ -594,7 +595,7 @@ int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
   sql->ParamByName("articulo_").SetString(a.Codigo);
   sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
   sql->ParamByName("refarticulo_").SetString(REFARTICULO_);
-  CodigoONulo(sql->ParamByName("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : "");
+  BindNullIfEmpty(sql->ParamByName("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : "");
   auto& iva = sql->ParamByName("iva_");
   if (a.Iva != nullptr && a.Iva->Codigo > 0) {
     iva.SetInteger(a.Iva->Codigo);
@@ -602,10 +603,10 @@ int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
     iva.SetNull();
   }
   const TSubFamilia* sf = a.SubFamilia;
-  CodigoONulo(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : "");
-  CodigoONulo(sql->ParamByName("familia_"),
+  BindNullIfEmpty(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : "");
+  BindNullIfEmpty(sql->ParamByName("familia_"),
               sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : "");
-  CodigoONulo(sql->ParamByName("proveedorhabitual_"),
+  BindNullIfEmpty(sql->ParamByName("proveedorhabitual_"),
               a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
   return Ejecutar(sql);
 }

@@ -11,5 +11,5 @@ qv_test(business_purchases_purchases_tests
     tests/ProveedorTest.cpp
     tests/DocumentosCompraTest.cpp
     tests/ProveedorOpsTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )

@@ -4,6 +4,7 @@
 
 #include "business/catalogue/Pais.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/CuentaBancaria.h"
 #include "platform/runtime/Exception.h"
@@ -104,7 +105,7 @@ std::string TBanco::GetDescripcion() { return NombreEntidad; }
 
 int32_t TBanco::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, EMAIL, "
                "DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
                "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
@@ -131,7 +132,7 @@ int32_t TBanco::Consulta(TIBQuery* query) {
 int32_t TBanco::CargarCuentas(TIBQuery* query) {
   LimpiarCuentas();
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT C.ENTIDAD, C.SUCURSAL, C.CUENTA_, C.DC, C.CTACONTABLE, C.PROPIA, C.IBAN",
                "FROM CUENTABANCARIA C JOIN BANCO B ON C.ENTIDAD=B.ENTIDAD AND "
                "C.SUCURSAL=B.SUCURSAL",
@@ -153,20 +154,12 @@ int32_t TBanco::CargarCuentas(TIBQuery* query) {
 }
 
 void TBanco::GuardarCuentas(TIBSQL* sql) {
-  sql->Close();
-  sql->SQL().Clear();
   if (Cuentas.Empty()) {
-    sql->SQL().Add("DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal");
+    SetSQL(sql, {"DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal"});
   } else {
-    std::string texto =
-        "DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal AND cuenta_ "
-        "NOT IN (";
-    for (int32_t i = 0; i < Cuentas.Count(); ++i) {
-      if (i > 0) texto += ", ";
-      texto += ":cuenta" + std::to_string(i);
-    }
-    texto += ");";
-    sql->SQL().Add(texto);
+    SetSQL(sql, {"DELETE FROM CUENTABANCARIA WHERE entidad=:entidad AND sucursal=:sucursal AND "
+                 "cuenta_ NOT IN (" +
+                 ParameterList("cuenta", static_cast<size_t>(Cuentas.Count())) + ");"});
     int32_t i = 0;
     for (const TCuentaBancaria* c : Cuentas) {
       sql->ParamByName("cuenta" + std::to_string(i++)).SetInt64(static_cast<int64_t>(c->Cuenta));
@@ -209,13 +202,13 @@ void TBanco::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("SUFIJOCUADERNO58").SetString(SufijoCuaderno58);
   sql->ParamByName("BIC").SetString(BIC);
   sql->ParamByName("CODIGO_ABA").SetInteger(CodigoABA);
-  EnteroONulo(sql->ParamByName("PROVINCIA_"), ObjProvincia->Codigo);
-  EnteroONulo(sql->ParamByName("PAIS_"), ObjPais->Codigo);
+  BindNullIfZero(sql->ParamByName("PROVINCIA_"), ObjProvincia->Codigo);
+  BindNullIfZero(sql->ParamByName("PAIS_"), ObjPais->Codigo);
 }
 
 int32_t TBanco::Save(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, "
                "EMAIL, DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
                "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
@@ -237,7 +230,7 @@ int32_t TBanco::Save(TIBSQL* sql) {
 
 int32_t TBanco::Update(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"UPDATE BANCO SET NOMBREENTIDAD=:NOMBREENTIDAD, NOMBRESUCURSAL=:NOMBRESUCURSAL, "
                "TELEFONO=:TELEFONO, FAX=:FAX, EMAIL=:EMAIL, DIRECCION=:DIRECCION, "
                "POBLACION=:POBLACION, PROVINCIA=:PROVINCIA, NOMBRECONTACTO1=:NOMBRECONTACTO1, "
@@ -260,7 +253,7 @@ int32_t TBanco::Update(TIBSQL* sql) {
 
 int32_t TBanco::Eliminar(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(), {"DELETE FROM BANCO WHERE entidad=:entidad_ AND sucursal=:sucursal_"});
+  SetSQL(sql, {"DELETE FROM BANCO WHERE entidad=:entidad_ AND sucursal=:sucursal_"});
   sql->ParamByName("entidad_").SetInteger(Entidad);
   sql->ParamByName("sucursal_").SetInteger(Sucursal);
   const int32_t filas = Ejecutar(sql);

@@ -9,6 +9,7 @@
 #include "business/documents/FacturaSalidaRectificativa.h"
 #include "business/documents/SalidaAlmacen.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
 #include "business/pos/FacturaTPV.h"
@@ -94,8 +95,8 @@ TCarteraCobros::TCarteraCobros() = default;
 int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendientes) {
   VaciarMovimientos();
   query->Close();
-  PonerLineas(
-      query->SQL(),
+  SetSQL(
+      query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, M.CONCEPTO, DEBE, HABER, "
        "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS NUMERO_VTO, "
        "VTO.IMPORTE, ",
@@ -167,8 +168,8 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
 
 int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsados) {
   query->Close();
-  PonerLineas(
-      query->SQL(),
+  SetSQL(
+      query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, ",
        "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, M.CONTRAPARTIDA,SUBTIPO,USADO,VTO_REF,NUM_REF, ",
        "CAST(V.CLIENTE_ AS VARCHAR(10)) AS TERCERO, CAST(CL.NOMBRE AS VARCHAR(80)) AS NOMTERCERO, ",
@@ -212,8 +213,8 @@ int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsado
 
 int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
   query->Close();
-  PonerLineas(
-      query->SQL(),
+  SetSQL(
+      query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, M.CONCEPTO, DEBE, HABER, "
        "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS NUMERO_VTO, "
        "VTO.IMPORTE, V.COBRADO, ",
@@ -273,8 +274,8 @@ TCarteraPagos::TCarteraPagos() = default;
 int32_t TCarteraPagos::CargarMovimientosFacturas(TIBQuery* query, bool) {
   VaciarMovimientos();
   query->Close();
-  PonerLineas(
-      query->SQL(),
+  SetSQL(
+      query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, M.CONCEPTO, DEBE, HABER, "
        "M.CONTABILIZADO, M.CONTRAPARTIDA, V.PROVEEDOR_, V.SERIE_, V.FACTURA_, "
        "V.NUMERO AS NUMERO_VTO, VTO.IMPORTE, ",
@@ -317,8 +318,8 @@ int32_t TCarteraPagos::CargarMovimientosFacturas(TIBQuery* query, bool) {
 
 int32_t TCarteraPagos::CargarMovimientosAnticipos(TIBQuery* query, bool) {
   query->Close();
-  PonerLineas(
-      query->SQL(),
+  SetSQL(
+      query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, ",
        "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, M.CONTRAPARTIDA, SUBTIPO,USADO,VTO_REF,NUM_REF, ",
        "CAST(V.PROVEEDOR_ AS VARCHAR(10)) AS TERCERO, CAST(PR.NOMBRE AS VARCHAR(80)) AS NOMTERCERO, ",

@@ -5,21 +5,6 @@
 
 namespace qv::business {
 
-void PonerLineas(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas) {
-  sql.Clear();
-  for (const char* l : lineas) sql.Add(l);
-}
-
-void EnteroONulo(qv::db::TParam& param, int64_t valor) {
-  if (valor == 0) {
-    param.SetNull();
-  } else if (valor >= INT32_MIN && valor <= INT32_MAX) {
-    param.SetInteger(static_cast<int32_t>(valor));
-  } else {
-    param.SetInt64(valor);
-  }
-}
-
 int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::string& que) {
   int64_t candidato = 1;
   if (!query->IsEmpty()) {

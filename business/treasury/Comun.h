@@ -1,11 +1,9 @@
-// Small helpers the treasury and purchase objects share: SQL text from
-// lines, integers bound as NULL when zero, the first-free-number walk of
-// the numbered tables, the money rounding of the balances and the
-// zero-padded numbers of the refusal messages.
+// Small helpers the treasury and purchase objects share: the
+// first-free-number walk of the numbered tables, the money rounding of the
+// balances and the zero-padded numbers of the refusal messages.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 
 #include "platform/db/IBX.h"
@@ -18,12 +16,6 @@ class ESinNumeroLibre : public qv::Exception {
  public:
   using qv::Exception::Exception;
 };
-
-// Clears the text and adds the lines in order.
-void PonerLineas(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas);
-
-// Binds the value, or NULL when it is 0.
-void EnteroONulo(qv::db::TParam& param, int64_t valor);
 
 // Walks the open query's first column in ascending order from candidate 1
 // and answers the first number not taken. When every number up to `limite`

@@ -1,6 +1,7 @@
 #include "business/treasury/ConceptoCartera.h"
 
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Comun.h"
 
 namespace qv::business {
@@ -15,7 +16,7 @@ std::string TConceptoCartera::GetDescripcion() { return Descripcion; }
 
 Variant TConceptoCartera::NuevoCodigo(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT concepto_ FROM conceptocartera WHERE tipo_=:tipo_ ORDER BY concepto_ ASC;"});
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
   Abrir(query);
@@ -24,7 +25,7 @@ Variant TConceptoCartera::NuevoCodigo(TIBQuery* query) {
 
 int32_t TConceptoCartera::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT concepto_,tipo_,descripcion,partida,contrapartida",
+  SetSQL(query, {"SELECT concepto_,tipo_,descripcion,partida,contrapartida",
                              "FROM CONCEPTOCARTERA", "WHERE concepto_=:concepto_ AND tipo_=:tipo_"});
   query->ParamByName("concepto_").SetInteger(Codigo);
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
@@ -42,7 +43,7 @@ int32_t TConceptoCartera::Consulta(TIBQuery* query) {
 
 int32_t TConceptoCartera::Escribir(TIBSQL* sql, const char* texto) {
   sql->Close();
-  PonerLineas(sql->SQL(), {texto});
+  SetSQL(sql, {texto});
   sql->ParamByName("CONCEPTO_").SetInteger(Codigo);
   sql->ParamByName("TIPO_").SetString(std::string(1, GetTipo()));
   if (auto* p = sql->FindParam("DESCRIPCION")) p->SetString(Descripcion);

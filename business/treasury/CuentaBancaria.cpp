@@ -1,6 +1,7 @@
 #include "business/treasury/CuentaBancaria.h"
 
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Comun.h"
 
@@ -51,7 +52,7 @@ void TCuentaBancaria::LeerCampos(TDataSet* dataset) {
 
 int32_t TCuentaBancaria::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN",
+  SetSQL(query, {"SELECT ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN",
                              "FROM CUENTABANCARIA",
                              "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
   query->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
@@ -79,9 +80,9 @@ void TCuentaBancaria::PonerParametros(TIBSQL* sql) {
   if (auto* p = sql->FindParam("IBAN")) p->SetString(IBAN);
 }
 
-int32_t TCuentaBancaria::Escribir(TIBSQL* sql, std::initializer_list<const char*> lineas) {
+int32_t TCuentaBancaria::Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas) {
   sql->Close();
-  PonerLineas(sql->SQL(), lineas);
+  SetSQL(sql, lineas);
   PonerParametros(sql);
   return Ejecutar(sql);
 }

@@ -62,7 +62,7 @@ class TCuentaBancaria : public TObjetoGestion {
   // ENTIDAD, SUCURSAL (from the bank) and CUENTA_, and whichever of the
   // other parameters the statement has.
   void PonerParametros(TIBSQL* sql);
-  int32_t Escribir(TIBSQL* sql, std::initializer_list<const char*> lineas);
+  int32_t Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas);
 };
 
 }  // namespace qv::business

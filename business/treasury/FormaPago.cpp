@@ -1,6 +1,7 @@
 #include "business/treasury/FormaPago.h"
 
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/CuentaBancaria.h"
@@ -125,7 +126,7 @@ void TFormaPago::LeerCampos(TDataSet* dataset) {
 
 int32_t TFormaPago::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT formapago_,descripcion,nvencimientos,tipopago,tipoimportes,vtos_al_fra,"
                "estadorecibos,dia1,dia2,dia3,dia4,dia5,dia6,por1,por2,por3,por4,por5,por6",
                ",entidad_pago,sucursal_pago,cuenta_pago,entidad_cobro,sucursal_cobro,cuenta_cobro,"
@@ -150,13 +151,6 @@ namespace {
 // text.
 std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
 
-bool EnBlanco(const std::string& s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void TFormaPago::PonerParametros(TIBSQL* sql) {
@@ -171,24 +165,19 @@ void TFormaPago::PonerParametros(TIBSQL* sql) {
     sql->ParamByName("DIA" + std::to_string(i + 1)).SetInteger(Dias[i]);
     sql->ParamByName("POR" + std::to_string(i + 1)).SetInteger(Porcentajes[i]);
   }
-  EnteroONulo(sql->ParamByName("ENTIDAD_PAGO"), BancoPago->Entidad);
-  EnteroONulo(sql->ParamByName("SUCURSAL_PAGO"), BancoPago->Sucursal);
-  EnteroONulo(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaPago->Cuenta));
-  EnteroONulo(sql->ParamByName("ENTIDAD_COBRO"), BancoCobro->Entidad);
-  EnteroONulo(sql->ParamByName("SUCURSAL_COBRO"), BancoCobro->Sucursal);
-  EnteroONulo(sql->ParamByName("CUENTA_COBRO"), static_cast<int64_t>(CuentaCobro->Cuenta));
+  BindNullIfZero(sql->ParamByName("ENTIDAD_PAGO"), BancoPago->Entidad);
+  BindNullIfZero(sql->ParamByName("SUCURSAL_PAGO"), BancoPago->Sucursal);
+  BindNullIfZero(sql->ParamByName("CUENTA_PAGO"), static_cast<int64_t>(CuentaPago->Cuenta));
+  BindNullIfZero(sql->ParamByName("ENTIDAD_COBRO"), BancoCobro->Entidad);
+  BindNullIfZero(sql->ParamByName("SUCURSAL_COBRO"), BancoCobro->Sucursal);
+  BindNullIfZero(sql->ParamByName("CUENTA_COBRO"), static_cast<int64_t>(CuentaCobro->Cuenta));
   sql->ParamByName("TPV").SetSmallInt(TPV ? 1 : 0);
-  auto& cta = sql->ParamByName("CTACONTABLE");
-  if (EnBlanco(CtaContable)) {
-    cta.SetNull();
-  } else {
-    cta.SetString(CtaContable);
-  }
+  BindNullIfBlank(sql->ParamByName("CTACONTABLE"), CtaContable);
 }
 
 int32_t TFormaPago::Save(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TIPOPAGO, "
                "TIPOIMPORTES, VTOS_AL_FRA, ESTADORECIBOS, DIA1, DIA2, DIA3, DIA4, DIA5, DIA6, "
                "POR1, POR2, POR3, POR4, POR5, POR6, ENTIDAD_PAGO, SUCURSAL_PAGO, CUENTA_PAGO, "
@@ -207,7 +196,7 @@ int32_t TFormaPago::Save(TIBSQL* sql) {
 
 int32_t TFormaPago::Update(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"UPDATE FORMAPAGO SET DESCRIPCION=:DESCRIPCION, NVENCIMIENTOS=:NVENCIMIENTOS, "
                "TIPOPAGO=:TIPOPAGO, TIPOIMPORTES=:TIPOIMPORTES, VTOS_AL_FRA=:VTOS_AL_FRA, "
                "ESTADORECIBOS=:ESTADORECIBOS, DIA1=:DIA1, DIA2=:DIA2, DIA3=:DIA3, DIA4=:DIA4, "

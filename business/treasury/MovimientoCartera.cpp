@@ -3,6 +3,7 @@
 #include "business/commercial/Vendedor.h"
 #include "business/dormant/MovimientoCaja.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
 #include "business/pos/Turno.h"
@@ -102,14 +103,14 @@ int32_t SerieMovimientoCaja(const TMovimientoCaja* m) {
 void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
   sql->ParamByName("FECHA").SetDate(Fecha);
   sql->ParamByName("TIPO_").SetString(std::string(1, GetTipo()));
-  EnteroONulo(sql->ParamByName("CONCEPTO_"), ConceptoCartera ? ConceptoCartera->Codigo : 0);
+  BindNullIfZero(sql->ParamByName("CONCEPTO_"), ConceptoCartera ? ConceptoCartera->Codigo : 0);
   sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("CONCEPTO").SetString(Concepto);
   sql->ParamByName("DEBE").SetDouble(Debe);
   sql->ParamByName("HABER").SetDouble(Haber);
   sql->ParamByName("CONTABILIZADO").SetString(EscribirSN(Contabilizado));
-  CodigoONulo(sql->ParamByName("CONTRAPARTIDA"), Contrapartida);
+  BindNullIfEmpty(sql->ParamByName("CONTRAPARTIDA"), Contrapartida);
   const char tipoVto = Vencimiento != nullptr ? Vencimiento->GetTipo() : '\0';
   auto& subtipo = sql->ParamByName("SUBTIPO");
   if (GetTipo() == 'C' && tipoVto == 'T') {
@@ -122,13 +123,13 @@ void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
     subtipo.SetNull();
   }
   sql->ParamByName("USADO").SetDouble(Usado);
-  EnteroONulo(sql->ParamByName("VTO_REF"), VtoRef > 0 ? VtoRef : 0);
-  EnteroONulo(sql->ParamByName("NUM_REF"), NumRef > 0 ? NumRef : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("VTO_REF"), VtoRef);
+  BindNullIfNotAboveZero(sql->ParamByName("NUM_REF"), NumRef);
   std::string vendedor = Vendedor->Vendedor;
   if (alta && vendedor.empty() && Vencimiento != nullptr) vendedor = Vencimiento->Vendedor->Vendedor;
-  CodigoONulo(sql->ParamByName("VENDEDOR_"), vendedor);
+  BindNullIfEmpty(sql->ParamByName("VENDEDOR_"), vendedor);
   if (alta) {
-    EnteroONulo(sql->ParamByName("serie_mov_"), SerieMovimientoCaja(MovimientoCaja));
+    BindNullIfZero(sql->ParamByName("serie_mov_"), SerieMovimientoCaja(MovimientoCaja));
     auto& caja = sql->ParamByName("MOVIMIENTOCAJA_");
     if (MovimientoCaja != nullptr) {
       caja.SetInteger(MovimientoCaja->Movimiento);
@@ -137,12 +138,12 @@ void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
     }
     if (MovimientoCaja == nullptr) sql->ParamByName("serie_mov_").SetNull();
   }
-  EnteroONulo(sql->ParamByName("REMESA_"), Remesa > 0 ? Remesa : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("REMESA_"), Remesa);
 }
 
 int32_t TMovimientoCartera::Save(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO MOVIMIENTOCARTERA (FECHA,TIPO_,CONCEPTO_,VENCIMIENTO_,NUMERO,CONCEPTO,"
                "DEBE,HABER,CONTABILIZADO,CONTRAPARTIDA, SUBTIPO, USADO, VTO_REF, NUM_REF, "
                "VENDEDOR_, ",
@@ -160,7 +161,7 @@ int32_t TMovimientoCartera::Save(TIBSQL* sql) {
 
 int32_t TMovimientoCartera::Update(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"UPDATE MOVIMIENTOCARTERA SET FECHA=:FECHA,TIPO_=:TIPO_,CONCEPTO_=:CONCEPTO_,"
                "CONCEPTO=:CONCEPTO,DEBE=:DEBE,HABER=:HABER,CONTABILIZADO=:CONTABILIZADO,"
                "CONTRAPARTIDA=:CONTRAPARTIDA,SUBTIPO=:SUBTIPO, USADO=:USADO, VTO_REF=:VTO_REF, "
@@ -176,7 +177,7 @@ int32_t TMovimientoCartera::Update(TIBSQL* sql) {
 
 int32_t TMovimientoCartera::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT *", "FROM MOVIMIENTOCARTERA M ",
                "left outer join movimientocaja caj on caj.movimiento_=m.movimientocaja_",
                "left outer join conceptomovimientocaja cm on caj.concepto_=cm.concepto_",
@@ -217,7 +218,7 @@ int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
     return 0;
   }
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"DELETE FROM MOVIMIENTOCARTERA WHERE vencimiento_ = :vencimiento_ AND numero=:numero"});
   sql->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   sql->ParamByName("numero").SetInteger(Numero);
@@ -230,7 +231,7 @@ int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
 
 int32_t TMovimientoCartera::NuevoNumero(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT numero FROM movimientocartera WHERE vencimiento_=:vencimiento_ "
+  SetSQL(query, {"SELECT numero FROM movimientocartera WHERE vencimiento_=:vencimiento_ "
                              "ORDER BY numero ASC;"});
   query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   Abrir(query);
@@ -244,7 +245,7 @@ int32_t TMovimientoCartera::ActualizarUsado(TIBSQL* sql, double importe) {
   // The new total comes from this object's own USADO, as the documents
   // that consume an advance expect; they call it on the advance movement
   // they loaded in the same transaction.
-  PonerLineas(sql->SQL(), {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ",
+  SetSQL(sql, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ",
                            "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO = 2 AND SUBTIPO ='A'"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
   sql->ParamByName("USADO").SetDouble(Usado + importe);

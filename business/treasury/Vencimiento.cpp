@@ -2,6 +2,7 @@
 
 #include "business/commercial/Vendedor.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/ConceptoCartera.h"
 #include "business/treasury/MovimientoCartera.h"
@@ -50,7 +51,7 @@ void TVencimiento::LeerCampos(TDataSet* dataset) {
 
 Variant TVencimiento::NuevoCodigo(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT vencimiento_ FROM vencimiento ORDER BY vencimiento_ ASC;"});
+  SetSQL(query, {"SELECT vencimiento_ FROM vencimiento ORDER BY vencimiento_ ASC;"});
   Abrir(query);
   const int32_t numero = PrimerNumeroLibre(query, INT32_MAX, "VENCIMIENTO");
   query->Close();
@@ -59,7 +60,7 @@ Variant TVencimiento::NuevoCodigo(TIBQuery* query) {
 
 bool TVencimiento::Existe(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT VENCIMIENTO_ FROM VENCIMIENTO WHERE VENCIMIENTO_ = :VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const bool existe = Abrir(query) > 0;
@@ -81,14 +82,14 @@ void ParametrosVencimiento(TIBSQL* sql, TVencimiento& v) {
   sql->ParamByName("CONTABILIZADO").SetString(EscribirSN(v.Contabilizado));
   sql->ParamByName("REFERENCIA").SetString(v.Referencia);
   sql->ParamByName("DEVUELTO").SetString(EscribirSN(v.Devuelto));
-  CodigoONulo(sql->ParamByName("VENDEDOR_"), v.Vendedor->Vendedor);
+  BindNullIfEmpty(sql->ParamByName("VENDEDOR_"), v.Vendedor->Vendedor);
 }
 
 }  // namespace
 
 int32_t TVencimiento::Save(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO VENCIMIENTO (VENCIMIENTO_,TIPO,FECHA,CONCEPTO,IMPORTE,ESTADO,REMESADO,"
                "TIPOPAGO,CONTABILIZADO,REFERENCIA,DEVUELTO, VENDEDOR_) VALUES (:VENCIMIENTO_,:TIPO,"
                ":FECHA,:CONCEPTO,:IMPORTE,:ESTADO,:REMESADO,:TIPOPAGO,:CONTABILIZADO,:REFERENCIA,"
@@ -112,7 +113,7 @@ int32_t TVencimiento::Save(TIBSQL* sql) {
 
 int32_t TVencimiento::Update(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"UPDATE VENCIMIENTO SET TIPO=:TIPO,FECHA=:FECHA,CONCEPTO=:CONCEPTO,IMPORTE=:IMPORTE,"
                "ESTADO=:ESTADO,TIPOPAGO=:TIPOPAGO,CONTABILIZADO=:CONTABILIZADO, "
                "REFERENCIA=:REFERENCIA, DEVUELTO=:DEVUELTO, VENDEDOR_=:VENDEDOR_ WHERE "
@@ -137,7 +138,7 @@ int32_t TVencimiento::Eliminar(TIBSQL* sql) {
     return 0;
   }
   sql->Close();
-  PonerLineas(sql->SQL(), {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
+  SetSQL(sql, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
   Nuevo = 0;
@@ -174,7 +175,7 @@ void TVencimiento::MarcarSaldado(TIBSQL*) {}
 int32_t TVencimiento::CargarMovimientos(TIBQuery* query) {
   VaciarMovimientos();
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT * FROM MOVIMIENTOCARTERA M ", "LEFT OUTER JOIN CONCEPTOCARTERA C ",
+  SetSQL(query, {"SELECT * FROM MOVIMIENTOCARTERA M ", "LEFT OUTER JOIN CONCEPTOCARTERA C ",
                              "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_ ",
                              "WHERE M.VENCIMIENTO_=:VENCIMIENTO_", "ORDER BY M.NUMERO ASC;"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
@@ -193,7 +194,7 @@ int32_t TVencimiento::CargarMovimientos(TIBQuery* query) {
 
 bool TVencimiento::SaldoCero(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT SUM(DEBE) AS DEBE, SUM(HABER) AS HABER", "FROM MOVIMIENTOCARTERA",
+  SetSQL(query, {"SELECT SUM(DEBE) AS DEBE, SUM(HABER) AS HABER", "FROM MOVIMIENTOCARTERA",
                              "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   bool cero = false;
@@ -211,7 +212,7 @@ bool TVencimiento::SaldoCero(TIBQuery* query) {
 
 void TVencimiento::SumasMovimientos(TIBQuery* query, double& debe, double& haber) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT SUM(DEBE) as suma_debe, SUM(HABER) AS suma_haber",
+  SetSQL(query, {"SELECT SUM(DEBE) as suma_debe, SUM(HABER) AS suma_haber",
                              "FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   debe = 0;
@@ -252,7 +253,7 @@ double TVencimiento::ImporteUsadoDocumento(TIBQuery* query, int32_t tipoDoc, int
   // to, and the statement would end in a bare AND.
   if (numDoc <= 0 && factura <= 0) return 0;
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT SUM(IMPORTE_REF) AS SUMA_USADO", "FROM REFERENCIASVTO WHERE",
+  SetSQL(query, {"SELECT SUM(IMPORTE_REF) AS SUMA_USADO", "FROM REFERENCIASVTO WHERE",
                              "VENCIMIENTO_=:VENCIMIENTO_ AND SERIE_REF=:SERIEDOC AND ES=:ES AND "});
   if (numDoc > 0) {
     query->SQL().Add("TIPO_REF=:TIPODOC AND NUMDOC_REF=:NUMDOC ");
@@ -276,7 +277,7 @@ double TVencimiento::ImporteUsadoDocumento(TIBQuery* query, int32_t tipoDoc, int
 
 double TVencimiento::ImportePendiente(TIBQuery* query, bool facturas) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT SUM(IMPORTE_REF) AS SUMA", "FROM REFERENCIASVTO ",
+  SetSQL(query, {"SELECT SUM(IMPORTE_REF) AS SUMA", "FROM REFERENCIASVTO ",
                              "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES",
                              facturas ? "AND FACTURA_REF IS NOT NULL" : "AND FACTURA_REF IS NULL"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);

@@ -4,6 +4,7 @@
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
 #include "business/pos/Turno.h"
@@ -21,8 +22,8 @@ namespace {
 void ParametrosFactura(TIBSQL* sql, const TDocumento* factura) {
   const int32_t serie = factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0;
   const int32_t numero = factura != nullptr ? factura->Numero : 0;
-  EnteroONulo(sql->ParamByName("SERIE_"), serie > 0 ? serie : 0);
-  EnteroONulo(sql->ParamByName("FACTURA_"), numero > 0 ? numero : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("SERIE_"), serie);
+  BindNullIfNotAboveZero(sql->ParamByName("FACTURA_"), numero);
 }
 
 std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
@@ -35,7 +36,7 @@ char PrimeraLetra(const qv::db::TField& f) {
 // The first free instalment of an invoice in a link table.
 int32_t NumeroLibreFactura(TIBQuery* query, const char* texto, const TDocumento* factura) {
   query->Close();
-  PonerLineas(query->SQL(), {texto});
+  SetSQL(query, {texto});
   query->ParamByName("SERIE_").SetInteger(factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0);
   query->ParamByName("FACTURA_").SetInteger(factura != nullptr ? factura->Numero : 0);
   Abrir(query);
@@ -60,7 +61,7 @@ std::string RechazoFactura(const TVencimiento& v, bool saldado, const char* text
 
 int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
   sql->Close();
-  PonerLineas(sql->SQL(), {texto});
+  SetSQL(sql, {texto});
   sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
   return Ejecutar(sql);
 }
@@ -68,7 +69,7 @@ int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
 int32_t EscribirMarca(TIBSQL* sql, const char* texto, const char* columna, char marca,
                       int32_t codigo) {
   sql->Close();
-  PonerLineas(sql->SQL(), {texto});
+  SetSQL(sql, {texto});
   sql->ParamByName(columna).SetString(Letra(marca));
   sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
   return Ejecutar(sql);
@@ -99,7 +100,7 @@ void TVencimientoCobro::Limpiar() {}
 int32_t TVencimientoCobro::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO VENCIMIENTOCOBRO (CLIENTE_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,COBRADO) "
                "VALUES (:CLIENTE_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:COBRADO)"});
   sql->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
@@ -116,7 +117,7 @@ int32_t TVencimientoCobro::Save(TIBSQL* sql) {
 
 int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
                "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
                "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, "
@@ -237,7 +238,7 @@ void TVencimientoPago::Limpiar() {}
 int32_t TVencimientoPago::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
-  PonerLineas(sql->SQL(),
+  SetSQL(sql,
               {"INSERT INTO VENCIMIENTOPAGO (PROVEEDOR_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,PAGADO) "
                "VALUES (:PROVEEDOR_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:PAGADO)"});
   sql->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
@@ -254,7 +255,7 @@ int32_t TVencimientoPago::Save(TIBSQL* sql) {
 
 int32_t TVencimientoPago::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
                "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
                "CAST(F.FECHA AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "

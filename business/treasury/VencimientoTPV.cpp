@@ -7,6 +7,7 @@
 #include "business/pos/Ticket.h"
 #include "business/pos/Turno.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/MovimientoCartera.h"
 
@@ -42,9 +43,9 @@ void ParametrosDocumento(TIBSQL* sql, const TDocumentoVenta& doc, const char* nu
   const TCaja* caja = CajaDe(&doc);
   const int32_t serie = caja != nullptr && caja->Serie ? caja->Serie->SERIE_ : 0;
   const int32_t codigo = caja != nullptr ? caja->Codigo : 0;
-  EnteroONulo(sql->ParamByName("SERIE_"), serie > 0 ? serie : 0);
-  EnteroONulo(sql->ParamByName("CAJA_"), codigo > 0 ? codigo : 0);
-  EnteroONulo(sql->ParamByName(numero), doc.Numero > 0 ? doc.Numero : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("SERIE_"), serie);
+  BindNullIfNotAboveZero(sql->ParamByName("CAJA_"), codigo);
+  BindNullIfNotAboveZero(sql->ParamByName(numero), doc.Numero);
 }
 
 // Fills a document built by the load from the row.
@@ -139,13 +140,13 @@ int32_t TVencimientoTPV::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
   if (Factura != nullptr) {
-    PonerLineas(sql->SQL(),
+    SetSQL(sql,
                 {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, FACTURA_, NUMERO,VENCIMIENTO_,"
                  "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:FACTURA_,:NUMERO,:VENCIMIENTO_,"
                  ":COBRADO)"});
     ParametrosDocumento(sql, *Factura, "FACTURA_");
   } else {
-    PonerLineas(sql->SQL(),
+    SetSQL(sql,
                 {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO,VENCIMIENTO_,"
                  "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:TICKET_,:NUMERO,:VENCIMIENTO_,"
                  ":COBRADO)"});
@@ -168,7 +169,7 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
       "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
       "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, VTO.DEVUELTO";
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {kCampos,
                "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.CAJA_=F.CAJA_ AND "
                "VTO.SERIE_=F.SERIE_ AND VTO.FACTURA_=F.FACTURA_",
@@ -214,7 +215,7 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
 
 int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(), {"SELECT numero FROM vencimientotpv WHERE caja_=:caja_ and "
+  SetSQL(query, {"SELECT numero FROM vencimientotpv WHERE caja_=:caja_ and "
                              "serie_=:serie_ AND factura_=:factura_ ORDER BY numero ASC;"});
   const TCaja* caja = CajaDe(Factura);
   query->ParamByName("caja_").SetInteger(caja != nullptr ? caja->Codigo : 0);
@@ -244,7 +245,7 @@ double TVencimientoTPV::Saldo(TIBQuery* query) {
 
 int32_t TVencimientoTPV::EliminarMovimientosPosteriores(TIBSQL* sql) {
   sql->Close();
-  PonerLineas(sql->SQL(), {"DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+  SetSQL(sql, {"DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   return Ejecutar(sql);

@@ -5,6 +5,7 @@
 #include "business/documents/EntradaAlmacen.h"
 #include "business/documents/SalidaAlmacen.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/Comun.h"
@@ -26,7 +27,7 @@ void LeerRef(TDataSet* ds, int32_t& tipo, int32_t& serie, int32_t& numDoc, doubl
 
 int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
   sql->Close();
-  PonerLineas(sql->SQL(), {texto});
+  SetSQL(sql, {texto});
   sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
   return Ejecutar(sql);
 }
@@ -97,7 +98,7 @@ void TVtoAnticipoCobro::LeerReferencias(TDataSet* dataset) {
 int32_t TVtoAnticipoCobro::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
-  PonerLineas(sql->SQL(), {"INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, ",
+  SetSQL(sql, {"INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, ",
                            "NUMEROSALIDA_, TIPO_, NUMERO)",
                            "VALUES (:VENCIMIENTO_, :CLIENTE_, :SERIE_, :NUMEROSALIDA_, :TIPO_, ",
                            ":NUMERO)"});
@@ -117,7 +118,7 @@ int32_t TVtoAnticipoCobro::Save(TIBSQL* sql) {
 
 int32_t TVtoAnticipoCobro::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
                "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
                "VA.SERIE_, VA.NUMEROSALIDA_, VA.TIPO_, VA.NUMERO, VA.CLIENTE_, ",
@@ -212,7 +213,7 @@ void TVtoAnticipoPago::LeerReferencias(TDataSet* dataset) {
 int32_t TVtoAnticipoPago::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
-  PonerLineas(sql->SQL(), {"INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, "
+  SetSQL(sql, {"INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, "
                            "NUMEROENTRADA_, TIPO_, NUMERO) ",
                            "VALUES (:VENCIMIENTO_, :PROVEEDOR_, :SERIE_, :NUMEROENTRADA_, :TIPO_, "
                            ":NUMERO)"});
@@ -233,7 +234,7 @@ int32_t TVtoAnticipoPago::Save(TIBSQL* sql) {
 
 int32_t TVtoAnticipoPago::Consulta(TIBQuery* query) {
   query->Close();
-  PonerLineas(query->SQL(),
+  SetSQL(query,
               {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
                "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
                "VA.SERIE_, VA.NUMEROENTRADA_, VA.TIPO_, VA.NUMERO, VA.PROVEEDOR_, ",

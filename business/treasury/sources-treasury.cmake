@@ -22,5 +22,6 @@ qv_test(business_treasury_treasury_tests
     tests/VencimientoTPVTest.cpp
     tests/FormaPagoOpsTest.cpp
     tests/VencimientoOpsTest.cpp
-  LIBS business_all erp_testing
+    tests/TesoreriaRoundTripTest.cpp
+  LIBS business_all erp_testing erp_column_roundtrip
 )

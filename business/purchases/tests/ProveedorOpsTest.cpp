@@ -18,6 +18,7 @@
 #include "business/treasury/FormaPago.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
 
 namespace qv::business::testing {
 namespace {
@@ -314,6 +315,78 @@ TEST_F(ProveedorOpsTest, BalanceWritesTakeTheirOwnValues) {
   db.Exec("INSERT INTO CONTACTOPROV (PROVEEDOR_, NUMEROCONT_) VALUES ('TEXSUR', 1)");
   EXPECT_EQ(p.TObjetoGestion::Eliminar(sql.get()), 1);
   EXPECT_EQ(db.Count("CONTACTOPROV"), 1);
+}
+
+TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
+  using V = qv::Variant;
+  TProveedor p;
+  p.Limpiar();
+  p.SetCodigo("TEXSUR");
+  auto letra = [](const V& v) {
+    const std::string s = v.ToString();
+    return s.empty() ? '\0' : s[0];
+  };
+  std::vector<qv::testing::RoundTripColumn> columnas = {
+      {"PROVINCIA", "Sevilla", "Cádiz", {}, [&](const V& v) { p.Provincia->Nombre = v.ToString(); }},
+      {"PAIS", "España", "Francia", {}, [&](const V& v) { p.Pais->Nombre = v.ToString(); }},
+      {"PAIS_", 724, 250, 0, [&](const V& v) { p.Pais->Codigo = v.ToInt(); }},
+      {"PROVINCIA_", 41, 11, 0, [&](const V& v) { p.Provincia->Codigo = v.ToInt(); }},
+      {"TIPOIVA", 2, 3, {}, [&](const V& v) { p.TIPOIVA = v.ToInt(); }},
+      {"ACTIVO", "N", "X", {}, [&](const V& v) { p.ACTIVO = letra(v); }},
+      {"CEE", "S", "T", {}, [&](const V& v) { p.CEE = letra(v); }},
+      {"DTO", 2.5, 3.5, {}, [&](const V& v) { p.DTO = v.ToDouble(); }},
+      // The insert sorts the days; the update keeps them as given.
+      {"DIAPAGO1", 1, 30, {}, [&](const V& v) { p.DIAPAGO1 = static_cast<int16_t>(v.ToInt()); }},
+      {"DIAPAGO2", 2, 10, {}, [&](const V& v) { p.DIAPAGO2 = static_cast<int16_t>(v.ToInt()); }},
+      {"DIAPAGO3", 3, 20, {}, [&](const V& v) { p.DIAPAGO3 = static_cast<int16_t>(v.ToInt()); }},
+      {"FORMAPAGO_", 4, 5, 0, [&](const V& v) { p.FormaPago->SetCodigo(static_cast<int16_t>(v.ToInt())); }},
+      {"ENTIDAD", 2100, 2101, 0, [&](const V& v) { p.BancoCuenta->Entidad = v.ToInt(); }},
+      {"SUCURSAL", 38, 39, 0, [&](const V& v) { p.BancoCuenta->Sucursal = v.ToInt(); }},
+      {"CUENTA_", int64_t{1234567890}, int64_t{1234567891}, 0,
+       [&](const V& v) { p.CuentaBancaria->Cuenta = v.ToDouble(); }},
+      {"SALDO", -50.5, 60.5, {}, [&](const V& v) { p.SALDO = v.ToDouble(); }},
+      {"DEBE", 1000, 1001, {}, [&](const V& v) { p.DEBE = v.ToDouble(); }},
+      {"HABER", 949.5, 950.5, {}, [&](const V& v) { p.HABER = v.ToDouble(); }},
+      {"RECFINANCIERO", 1.75, 2.75, {}, [&](const V& v) { p.RECFINANCIERO = v.ToDouble(); }},
+      {"VENDEDOR_PRO", "V02", "V03", "0", [&](const V& v) { p.Vendedor->SetVendedor(v.ToString()); }},
+      {"ENTIDAD_PAGO", 182, 183, 0, [&](const V& v) { p.BancoCuentaPago->Entidad = v.ToInt(); }},
+      {"SUCURSAL_PAGO", 11, 12, 0, [&](const V& v) { p.BancoCuentaPago->Sucursal = v.ToInt(); }},
+      {"CUENTA_PAGO", int64_t{2222222222}, int64_t{2222222223}, 0,
+       [&](const V& v) { p.CuentaBancariaPago->Cuenta = v.ToDouble(); }},
+      {"OBS_ESTADO", "Bloqueado", "Baja", {}, [&](const V& v) { p.OBS_ESTADO = v.ToString(); }},
+      {"PORRETENCION", 15, 19, {}, [&](const V& v) { p.PORRETENCION = v.ToDouble(); }},
+      {"TIPORETENCION", 3, 4, {}, [&](const V& v) { p.TIPORETENCION = v.ToInt(); }},
+      {"LIMITECOMPRA", 30000, 40000, {}, [&](const V& v) { p.LIMITECOMPRA = v.ToDouble(); }},
+      {"PORIMPESPECIAL", 1.5, 2.5, {}, [&](const V& v) { p.PORIMPESPECIAL = v.ToDouble(); }},
+      {"ANTICIPOS", 25, 26, {}, [&](const V& v) { p.ANTICIPOS = v.ToDouble(); }},
+      {"PRVVALIDADO", "S", "N", {}, [&](const V& v) { p.PRVVALIDADO = v.ToString() == "S"; }},
+      {"INTST_CONDICIONES_", "EXW", "FOB", "", [&](const V& v) { p.INTST_CONDICIONES_ = v.ToString(); }},
+      {"INTST_NATURALEZA_", 11, 12, 0, [&](const V& v) { p.INTST_NATURALEZA_ = v.ToInt(); }},
+      {"INTST_TRANSPORTE_", 3, 4, 0, [&](const V& v) { p.INTST_TRANSPORTE_ = v.ToInt(); }},
+      {"INTST_PUERTO_", 4101, 4102, 0, [&](const V& v) { p.INTST_PUERTO_ = v.ToInt(); }},
+      {"INTST_REG_", 1, 2, 0, [&](const V& v) { p.INTST_REG_ = v.ToInt(); }},
+      {"CONTROL_RIESGO", "S", "R", {}, [&](const V& v) { p.CONTROL_RIESGO = letra(v); }},
+      {"CONTROL_RIESGO_EN", "P", "Q", {}, [&](const V& v) { p.CONTROL_RIESGO_EN = letra(v); }},
+      {"CRITERIOCAJA", "S", "U", {}, [&](const V& v) { p.CRITERIOCAJA = letra(v); }},
+  };
+  const std::vector<std::pair<const char*, std::string*>> textos = {
+      {"NOMBRE", &p.NOMBRE}, {"NIF", &p.NIF}, {"DIRECCION", &p.DIRECCION},
+      {"POBLACION", &p.POBLACION}, {"CPOSTAL", &p.CPOSTAL}, {"EMAIL", &p.EMAIL},
+      {"OBSERVACIONES", &p.OBSERVACIONES}, {"CTACON", &p.CTACON}, {"TIPOOPER", &p.TIPOOPER},
+      {"TLFFIJO", &p.TLFFIJO}, {"TLFMOVIL", &p.TLFMOVIL}, {"FAX", &p.FAX}, {"WWW", &p.WWW},
+      {"CTACONANTICIPOS", &p.CTACONANTICIPOS},
+      {"PATH_CARPETA_DOCUMENTACION", &p.PATH_CARPETA_DOCUMENTACION}};
+  int n = 0;
+  for (const auto& [col, campo] : textos) {
+    ++n;
+    std::string* destino = campo;
+    columnas.push_back({col, "a" + std::to_string(n), "b" + std::to_string(n), {},
+                        [destino](const V& v) { *destino = v.ToString(); }});
+  }
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "PROVEEDOR", {{"PROVEEDOR_", "TEXSUR"}});
+  trip.Run(columnas, [&] { p.Save(sql.get()); }, [&] { p.Update(sql.get()); });
+  auto& r = Abrir("SELECT INTST_TIPO FROM PROVEEDOR");
+  EXPECT_EQ(r.Fields(0).AsString(), "I");
 }
 
 }  // namespace
