@@ -3,6 +3,7 @@
 #include <string>
 
 #include "business/catalogue/LineaTarifaVenta.h"
+#include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -55,6 +56,97 @@ void TTarifaVenta::LeerCampos(TDataSet* dataset) {
 Variant TTarifaVenta::GetClave() { return Variant(static_cast<uint32_t>(Codigo)); }
 void TTarifaVenta::SetClave(Variant clave) { Codigo = clave.ToInt(); }
 std::string TTarifaVenta::GetDescripcion() { return Descripcion; }
+
+bool TTarifaVenta::Existe(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT TARIFA_");
+  query->SQL().Add("FROM TARIFAVENTA");
+  query->SQL().Add("WHERE TARIFA_ = :TARIFA_");
+  query->ParamByName("TARIFA_").SetInteger(Codigo);
+  const bool existe = Abrir(query) > 0;
+  query->Close();
+  return existe;
+}
+
+int32_t TTarifaVenta::Save(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("INSERT INTO TARIFAVENTA (TARIFA_,DESCTARIFA) VALUES (:TARIFA_,:DESCTARIFA)");
+  sql->ParamByName("TARIFA_").SetInteger(Codigo);
+  sql->ParamByName("DESCTARIFA").SetString(Descripcion);
+  const int32_t filas = Ejecutar(sql);
+  InsertarLineas(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TTarifaVenta::Consulta(TIBQuery* query) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT T.*,L.*,I.*");
+  query->SQL().Add(
+      "FROM TARIFAVENTA T LEFT OUTER JOIN TARIFASVENTA L ON T.TARIFA_=L.TARIFA_ LEFT OUTER JOIN "
+      "IVA I ON L.IVA_=I.IVA_");
+  query->SQL().Add("WHERE T.TARIFA_ = :TARIFA_");
+  query->SQL().Add("ORDER BY L.NUMLIN_");
+  query->ParamByName("TARIFA_").SetInteger(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TTarifaVenta::Eliminar(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM TARIFAVENTA WHERE TARIFA_ = :TARIFA_");
+  sql->ParamByName("TARIFA_").SetInteger(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TTarifaVenta::Update(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("UPDATE TARIFAVENTA SET DESCTARIFA = :DESCTARIFA");
+  sql->SQL().Add("WHERE TARIFA_ = :TARIFA_");
+  sql->ParamByName("TARIFA_").SetInteger(Codigo);
+  sql->ParamByName("DESCTARIFA").SetString(Descripcion);
+  const int32_t filas = Ejecutar(sql);
+  InsertarLineas(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 1;
+  return filas;
+}
+
+int32_t TTarifaVenta::EliminarLineas(TIBSQL* sql) {
+  sql->Close();
+  sql->SQL().Clear();
+  sql->SQL().Add("DELETE FROM TARIFASVENTA WHERE TARIFA_ = :TARIFA_");
+  sql->ParamByName("TARIFA_").SetInteger(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TTarifaVenta::InsertarLineas(TIBSQL* sql) {
+  NumerarLineas();
+  EliminarLineas(sql);
+  for (TLineaTarifaVenta* l : Lineas) l->Save(sql);
+  return Lineas.Count();
+}
 
 int32_t TTarifaVenta::LimpiarLineas() { return Lineas.Clear(); }
 

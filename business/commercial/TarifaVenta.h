@@ -44,8 +44,26 @@ class TTarifaVenta : public TObjetoGestion {
   // The description.
   std::string GetDescripcion() override;
 
+  // 1 when the price list's row exists, else 0; the flags stay.
+  bool Existe(TIBQuery* query) override;
+  // The header row, then the lines afresh (InsertarLineas); every flag 0;
+  // rows of the header insert.
+  int32_t Save(TIBSQL* sql) override;
+  // The header with its lines (in NUMLIN_ order, each with its VAT row);
+  // the record count (0: nothing changes).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the header row (the lines stay); every flag 0; rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // The description rewritten, then the lines afresh; updated 1, new and
+  // modified 0; rows of the header update.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes every stored line of the code; every flag 0; rows affected.
+  virtual int32_t EliminarLineas(TIBSQL* sql);
   // Frees every line and empties the list; returns how many there were.
   virtual int32_t LimpiarLineas();
+  // Numbers the lines from 0, deletes the stored ones and inserts every
+  // line in list order; returns the number of lines.
+  int32_t InsertarLineas(TIBSQL* sql);
 
   void SetCodigo(int32_t v) { Codigo = v; }
   // The line at position index (from 0); raises EListError outside the list.

@@ -128,5 +128,63 @@ TEST_F(TarifaVentaDbTest, ReadsTheHeaderOfAListWithoutLines) {
   EXPECT_THROW(sinDescripcion.LeerCampos(&Abrir("SELECT TARIFA_ FROM TARIFAVENTA")), qv::Exception);
 }
 
+// Stored with its lines renumbered from 0, loaded back in order with each
+// line's VAT row, rewritten and deleted.
+TEST_F(TarifaVentaDbTest, SaveConsultaUpdateAndEliminar) {
+  db.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (10, 10, 1.4)");
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('A1', 'Uno')");
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TTarifaVenta t;
+  t.SetCodigo(7);
+  t.Descripcion = "Mayoristas";
+  for (int i = 0; i < 3; ++i) {
+    TLineaTarifaVenta* l = t.NuevaLinea();
+    l->Articulo->SetCodigo(i == 0 ? "A1" : "");
+    l->Familia.SetCodigo(i == 1 ? "FAM" : "");
+    l->Ptv = 10 + i;
+    l->Iva.SetCodigo(i == 2 ? 10 : 0);
+    l->SetNumLinea(40 - i);
+  }
+  db.Exec("INSERT INTO TARIFASVENTA (TARIFA_, NUMLIN_, PTV) VALUES (7, 99, 1)");
+  EXPECT_EQ(t.Save(sql.get()), 1);
+  EXPECT_EQ(t.Nuevo, 0);
+  EXPECT_EQ(db.Count("TARIFASVENTA"), 3);  // the stale line is gone
+  EXPECT_TRUE(t.Existe(q.get()));
+
+  TTarifaVenta leida;
+  leida.SetCodigo(7);
+  EXPECT_EQ(leida.Consulta(q.get()), 3);
+  EXPECT_EQ(leida.Descripcion, "Mayoristas");
+  ASSERT_EQ(leida.Lineas.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(leida.GetLinea(i)->NumLinea, i);
+    EXPECT_DOUBLE_EQ(leida.GetLinea(i)->Ptv, 10 + i);
+  }
+  EXPECT_EQ(leida.GetLinea(0)->Articulo->Codigo, "A1");
+  EXPECT_EQ(leida.GetLinea(2)->Iva.Codigo, 10);
+  EXPECT_DOUBLE_EQ(leida.GetLinea(2)->Iva.Iva, 10);
+
+  leida.Descripcion = "Mayor";
+  leida.LimpiarLineas();
+  EXPECT_EQ(leida.Update(sql.get()), 1);
+  EXPECT_EQ(leida.Actualizado, 1);
+  EXPECT_EQ(db.Count("TARIFASVENTA"), 0);
+  TTarifaVenta sinLineas;
+  sinLineas.SetCodigo(7);
+  EXPECT_EQ(sinLineas.Consulta(q.get()), 1);
+  EXPECT_EQ(sinLineas.Descripcion, "Mayor");
+  EXPECT_EQ(sinLineas.Lineas.Count(), 0);
+
+  EXPECT_EQ(sinLineas.Eliminar(sql.get()), 1);
+  EXPECT_FALSE(sinLineas.Existe(q.get()));
+  TTarifaVenta ausente;
+  ausente.SetCodigo(7);
+  ausente.Descripcion = "queda";
+  EXPECT_EQ(ausente.Consulta(q.get()), 0);
+  EXPECT_EQ(ausente.Descripcion, "queda");
+  EXPECT_EQ(ausente.Nuevo, 1);
+}
+
 }  // namespace
 }  // namespace qv::business::testing
