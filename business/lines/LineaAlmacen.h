@@ -132,8 +132,9 @@ class TLineaAlmacen : public TLineaVenta {
   // references. Returns the line rows updated. A failure raises an exception
   // whose message starts with "Update - Línea: ".
   virtual int32_t Update(qv::db::TIBSQL* sql);
-  // Loads the line of its owner and NUM_LIN: the row's columns (picture and
-  // packages included, so that a later Update writes back what is stored),
+  // Loads the line of its owner and NUM_LIN: the row's columns (picture,
+  // packages, factor and a purchase row's VAT type included, so that a later
+  // Update writes back what is stored),
   // the offer, the links when asked, the article's properties and variants
   // with the line's variant selected, the texts and, on the sales side, the
   // e-invoice references. Returns the rows of the line query (0: not found).

@@ -121,6 +121,13 @@ int32_t TLineaAlmacen::Consulta(TIBQuery* query, bool cargarReferencias) {
     a.Iva->SetCodigo(f("IVA_").AsInteger());
     a.Iva->SetIva(f("IVA").AsFloat());
     a.Iva->SetRecargo(f("RECARGO").AsFloat());
+    if (!c.venta) {
+      // A purchase row's VAT type is the article's purchase VAT type, which
+      // the update writes back.
+      a.IvaCompra->SetCodigo(f("IVA_").AsInteger());
+      a.IvaCompra->SetIva(f("IVA").AsFloat());
+      a.IvaCompra->SetRecargo(f("RECARGO").AsFloat());
+    }
     a.SubFamilia->SetCodigo(f("SUBFAMILIA_").AsString());
     a.Familia->SetCodigo(f("FAMILIA_").AsString());
     a.Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
@@ -172,9 +179,13 @@ int32_t TLineaAlmacen::Consulta(TIBQuery* query, bool cargarReferencias) {
     descripcion_tasa = f("descripcion_tasa").AsString();
     porcentaje_tasa = f("porcentaje_tasa").AsFloat();
     importe_tasa = f("importe_tasa").AsFloat();
-    // The packages and the picture are written back by every update: read
-    // them, so that a load followed by an update keeps what is stored.
+    // The packages, the factor and the picture are written back by every
+    // update: read them, so that a load followed by an update keeps what is
+    // stored (the factor goes to the article, where the writes take it from
+    // while no variant is selected).
     BULTOSLIN = f("BULTOSLIN").AsInteger();
+    const qv::db::TField& factor = f(c.venta ? "FACTORV" : "FACTORC");
+    if (!factor.IsNull()) (c.venta ? a.Factor : a.FactorCompra) = factor.AsFloat();
     if (!f("LSIMG").IsNull()) {
       const std::vector<uint8_t> bytes = f("LSIMG").AsBytes();
       LSIMG.assign(bytes.begin(), bytes.end());

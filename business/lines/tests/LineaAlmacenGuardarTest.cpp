@@ -70,6 +70,24 @@ class LineaAlmacenGuardarTest : public ::testing::Test {
     const auto& f = q->FieldByName(col);
     return f.IsNull() ? "<NULL>" : f.AsString();
   }
+  // Every column of the rows a query returns, as "NAME=value" texts, but
+  // the moment of the last write.
+  std::vector<std::string> Filas(const std::string& sql, bool todas) {
+    auto q = db.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    std::vector<std::string> filas;
+    for (q->First(); !q->Eof(); q->Next()) {
+      std::string fila;
+      for (int i = 0; i < q->FieldCount(); ++i) {
+        const auto& f = q->Fields(i);
+        if (!todas && f.FieldName() == "HORA") continue;
+        fila += f.FieldName() + "=" + (f.IsNull() ? "<NULL>" : f.AsString()) + " ";
+      }
+      filas.push_back(fila);
+    }
+    return filas;
+  }
   int Filas(const std::string& sql) {
     auto q = db.NewQuery();
     q->SQL().Add(sql);
@@ -429,6 +447,7 @@ TEST_F(LineaAlmacenGuardarTest, LinesOfEveryKindReloadFieldByField) {
          l.Articulo->Codigo = "OF";
          l.Oferta = std::make_unique<TOfertaDto>();
          l.Oferta->SetCodigo(5);
+         l.CANTIDAD = 3;
          l.CANT_SERVIDA = 1;
          l.CANT_PEDIDA = 2;
          l.SERVIDO = 2;
@@ -449,6 +468,20 @@ TEST_F(LineaAlmacenGuardarTest, LinesOfEveryKindReloadFieldByField) {
     ASSERT_EQ(r->Consulta(q.get(), false), c.filas) << c.nombre;
     ExpectMismaLinea(*l, *r, c.nombre);
     ASSERT_TRUE(r->Existe(q.get())) << c.nombre;
+
+    // Updated as loaded, every row of the line holds what it held.
+    const std::string clave = " WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = 100 AND NUM_LIN = " +
+                              std::to_string(l->NUM_LIN) + " ORDER BY 1, 2, 3, 4, 5";
+    std::vector<std::string> antes;
+    for (const char* t : {"LINEASALIDA", "VAL_PROP_LIN_SAL", "TEXTOS_SALIDA", "FACE_AMP_LIN_FAC"}) {
+      for (const auto& f : Filas(std::string("SELECT * FROM ") + t + clave, false)) antes.push_back(f);
+    }
+    ASSERT_EQ(r->Update(sql.get()), 1) << c.nombre;
+    std::vector<std::string> despues;
+    for (const char* t : {"LINEASALIDA", "VAL_PROP_LIN_SAL", "TEXTOS_SALIDA", "FACE_AMP_LIN_FAC"}) {
+      for (const auto& f : Filas(std::string("SELECT * FROM ") + t + clave, false)) despues.push_back(f);
+    }
+    EXPECT_EQ(despues, antes) << c.nombre;
   }
   // The variant's values came back into the article's own variant.
   auto r = Linea(3, &pedido);
@@ -730,8 +763,9 @@ TEST_F(LineaAlmacenGuardarTest, AFailedUpdateReachesTheCaller) {
 }
 
 // A load followed by an update keeps what the row held in the columns the
-// update writes: the packages and the picture used to be lost.
-TEST_F(LineaAlmacenGuardarTest, LoadThenUpdateKeepsThePackagesAndThePicture) {
+// update writes: the packages, the picture, the factor and a purchase row's
+// VAT type used to be lost.
+TEST_F(LineaAlmacenGuardarTest, LoadThenUpdateKeepsThePackagesPictureFactorAndPurchaseVat) {
   auto sql = db.NewSQL();
   auto l = Linea(0, &pedido);
   l->BULTOSLIN = 7;
@@ -746,6 +780,23 @@ TEST_F(LineaAlmacenGuardarTest, LoadThenUpdateKeepsThePackagesAndThePicture) {
   EXPECT_EQ(Valor("SELECT BULTOSLIN FROM LINEASALIDA", "BULTOSLIN"), "7");
   EXPECT_EQ(Valor("SELECT LSIMG FROM LINEASALIDA", "LSIMG"), "picture bytes");
   EXPECT_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA", "CANTIDAD"), "4");
+
+  // The factor and, on the purchase side, the VAT type of the row too.
+  auto caja = Linea(1, &pedido);
+  caja->Articulo->Factor = 12;
+  ASSERT_EQ(caja->Save(sql.get()), 1);
+  auto compraLinea = LineaCompra(0);
+  compraLinea->Articulo->IvaCompra->Codigo = 4;
+  compraLinea->Articulo->FactorCompra = 6;
+  ASSERT_EQ(compraLinea->Save(sql.get()), 1);
+  for (auto* cargada : {Linea(1, &pedido).release(), LineaCompra(0).release()}) {
+    std::unique_ptr<TLineaAlmacen> guarda(cargada);
+    ASSERT_EQ(cargada->Consulta(q.get(), false), 1);
+    ASSERT_EQ(cargada->Update(sql.get()), 1);
+  }
+  EXPECT_EQ(Valor("SELECT FACTORV FROM LINEASALIDA WHERE NUM_LIN = 1", "FACTORV"), "12");
+  EXPECT_EQ(Valor("SELECT FACTORC FROM LINEAENTRADA", "FACTORC"), "6");
+  EXPECT_EQ(Valor("SELECT IVA_ FROM LINEAENTRADA", "IVA_"), "4");
 }
 
 TEST_F(LineaAlmacenGuardarTest, TextsAreRenumberedAndRewrittenByTheUpdate) {
