@@ -193,10 +193,17 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         while (!query->Eof() && f("NUM_LIN").AsInteger() == numLin) {
           auto* valor = new TValorPropiedad();
           nuevo->Valores.Add(valor);
-          TPropiedad clave;
-          clave.SetCodigo(f("PROPIEDAD_").AsString());
-          const int32_t idx = art.Propiedades->BuscarPropiedad(clave);
-          if (idx >= 0) valor->Propiedad = art.Propiedades->GetPropiedad(idx);
+          // The variant's values own their property objects.
+          auto* propiedad = new TPropiedad();
+          valor->Propiedad = propiedad;
+          propiedad->SetCodigo(f("PROPIEDAD_").AsString());
+          const int32_t idx = art.Propiedades->BuscarPropiedad(*propiedad);
+          if (idx >= 0) {
+            const TPropiedad* delArticulo = art.Propiedades->GetPropiedad(idx);
+            propiedad->Nombre = delArticulo->Nombre;
+            propiedad->Descripcion = delArticulo->Descripcion;
+            propiedad->SetValoresVariables(delArticulo->ValoresVariables);
+          }
           valor->Desglose = nuevo.get();
           valor->Valor = f("VALOR_").AsString();
           valor->Descripcion = f("VALOR_LIN").AsString();

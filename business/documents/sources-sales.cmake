@@ -14,8 +14,10 @@ list(APPEND QV_AREA_SOURCES
 qv_test(business_documents_sales_tests
   SOURCES
     tests/AlbaranVentaTest.cpp
+    tests/AlbaranVentaOpsTest.cpp
     tests/PedidoClienteTest.cpp
     tests/PedidoClienteDbTest.cpp
+    tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp
   LIBS business_all erp_testing erp_column_roundtrip
 )

@@ -1,0 +1,150 @@
+// The delivery note's calculations and stored lines: totals from the lines
+// as the ERP computes them, the discount cascade, the stock movement checked
+// against the warehouse rows, the thread's rounding direction after every
+// calculation, and a line store that keeps each line's own rows.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Iva.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/PedidoCliente.h"
+#include "business/documents/Texto.h"
+#include "business/documents/tests/DocumentosVentaFixture.h"
+
+namespace qv::business::testing {
+namespace {
+
+class AlbaranVentaOpsTest : public DocumentosVentaTest {};
+
+TEST_F(AlbaranVentaOpsTest, TheDiscountCascadeTakesEachDiscountFromWhatIsLeft) {
+  TAlbaranVenta n;
+  TLineaAlmacen l;
+  l.PRECIO = 10;
+  l.CANTIDAD = 3;
+  l.DTO = 10;
+  l.DTO2 = 5;
+  n.CalcularDescuentosLinea(&l);
+  EXPECT_DOUBLE_EQ(l.IMPDTO, 3);
+  EXPECT_DOUBLE_EQ(l.IMPDTO2, 1.35);
+  EXPECT_DOUBLE_EQ(l.IMPDTO3, 0);
+  EXPECT_DOUBLE_EQ(l.IMPDTO4, 0);
+  l.DTO3 = 50;
+  l.DTO4 = 50;
+  n.CalcularDescuentosLinea(&l);
+  EXPECT_DOUBLE_EQ(l.IMPDTO3, 12.825);
+  EXPECT_DOUBLE_EQ(l.IMPDTO4, 6.4125);
+}
+
+// Totals of a note: lines rounded one by one, the document discount, the
+// carriage with its VAT by the customer's VAT kind, the packages.
+TEST_F(AlbaranVentaOpsTest, TotalsFollowTheLinesTheDiscountAndTheCarriage) {
+  struct Caso {
+    const char* nombre;
+    int cliente;  // 2: plain, 4: equivalence surcharge
+    double pordto, portes;
+  };
+  const std::vector<Caso> casos = {
+      {"carriage", 2, 0, 10},
+      {"document discount", 2, 10, 0},
+      {"surcharge customer", 4, 0, 10},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto n = Nuevo<TAlbaranVenta>(1, c.cliente);
+    n->IvaPortes->Codigo = 1;
+    n->IvaPortes->Consulta(q_.get());
+    n->PORDTO = c.pordto;
+    n->PORTES = c.portes;
+    Linea(*n, "GUI001", 2, 24.0);  // 4 % VAT
+    n->CalcularTotales(q_.get());
+    const double lineas = 48.0 * (1 - c.pordto / 100);
+    EXPECT_NEAR(n->SUBTOTAL, lineas, 1e-9);
+    EXPECT_NEAR(n->TOTALBASE, lineas + c.portes, 1e-9);
+    EXPECT_NEAR(n->IVAPORTES, c.portes * 0.21, 1e-9);
+    EXPECT_NEAR(n->RECPORTES, c.cliente == 4 ? c.portes * 0.052 : 0, 1e-9);
+    EXPECT_NEAR(n->TOTAL, n->TOTALBASE + n->TOTALIVA + n->TOTALRECARGO, 1e-9);
+    EXPECT_NEAR(n->IMPORTEDTO, 48.0 * c.pordto / 100, 1e-9);
+  }
+}
+
+// Whatever direction the calculation sets, the thread gets its own back:
+// after a note's totals, an order's, and after a line of negative units.
+TEST_F(AlbaranVentaOpsTest, TheThreadsRoundingDirectionIsRestoredAfterEveryCalculation) {
+  for (int modo : {FE_TONEAREST, FE_DOWNWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(modo);
+    ASSERT_EQ(std::fesetround(modo), 0);
+    auto n = Nuevo<TAlbaranVenta>();
+    Linea(*n, "GUI001", 2, 24.0);
+    Linea(*n, "MOC001", -1, 60.0);
+    n->CalcularTotales(q_.get());
+    EXPECT_EQ(std::fegetround(), modo);
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "BAR001", -3, 1.5);
+    p->CalcularTotales(q_.get());
+    EXPECT_EQ(std::fegetround(), modo);
+  }
+  std::fesetround(FE_TONEAREST);
+}
+
+// Storing and undoing the note's stock movement against ARTALMACEN.
+TEST_F(AlbaranVentaOpsTest, TheStockMovementIsAppliedOnceAndUndone) {
+  auto stock = [&] { return Valor("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'GUI001'").ToDouble(); };
+  const double antes = stock();
+  auto n = Nuevo<TAlbaranVenta>();
+  Linea(*n, "GUI001", 4, 24.0);
+  EXPECT_EQ(n->ActualizarStock(sql_.get()), 0);  // not stored: nothing moves
+  EXPECT_FALSE(n->STOCK);
+  n->CalcularTotales(q_.get());
+  ASSERT_EQ(n->Save(sql_.get()), 1);
+  n->ActualizarStock(sql_.get());
+  n->ActualizarStock(sql_.get());  // once only
+  EXPECT_DOUBLE_EQ(stock(), antes - 4);
+  EXPECT_EQ(Valor("SELECT STOCK FROM SALIDAALMACEN WHERE TIPO_ = 10").ToString(), "S");
+  n->DeshacerStock(sql_.get());
+  EXPECT_DOUBLE_EQ(stock(), antes);
+  EXPECT_EQ(Valor("SELECT STOCK FROM SALIDAALMACEN WHERE TIPO_ = 10").ToString(), "N");
+}
+
+// Removing a line from the middle of a stored order: the removed line's
+// texts and links go with it, and the lines that move up keep their own.
+TEST_F(AlbaranVentaOpsTest, StoringLinesKeepsEachLinesOwnRows) {
+  auto p = Nuevo<TPedidoCliente>();
+  for (const char* art : {"GUI001", "MOC001", "BAR001"}) {
+    TLineaAlmacen* l = Linea(*p, art, 1, 10);
+    auto* t = new TTexto();
+    t->TEXTO = std::string("texto de ") + art;
+    t->Conjunto = l->Textos.get();
+    l->Textos->Lista.Add(t);
+  }
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  // A link of the second line to a line of another document.
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (9, 1, 1, 1, 10, 1, 77, 0, 'S', 'S')");
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (10, 1, 77, 0, 9, 1, 1, 1, 'S', 'S')");
+  p->Lineas.Delete(0);
+  p->CalcularTotales(q_.get());
+  p->Update(sql_.get());
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 9"), 2);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM TEXTOS_SALIDA WHERE TIPO_ = 9"), 2);
+  EXPECT_EQ(Valor("SELECT TEXTO FROM TEXTOS_SALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0").ToString(), "texto de MOC001");
+  EXPECT_EQ(Valor("SELECT ARTICULO_ FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0").ToString(), "MOC001");
+  // The moved line took its link along, both ways.
+  EXPECT_EQ(Entero("SELECT NUM_LIN FROM REFERENCIASSALIDA WHERE TIPO_ = 9"), 0);
+  EXPECT_EQ(Entero("SELECT NUM_LIN_REF FROM REFERENCIASSALIDA WHERE TIPO_ = 10"), 0);
+  // Removing the linked line now removes its links too.
+  p->Lineas.Delete(0);
+  p->CalcularTotales(q_.get());
+  p->Update(sql_.get());
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM TEXTOS_SALIDA WHERE TIPO_ = 9"), 1);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+}  // namespace
+}  // namespace qv::business::testing

@@ -1,0 +1,265 @@
+// Serving stored customer orders into delivery notes: in full, in part, an
+// article with dynamic properties spread over its variants first in first
+// out and the reverse, the completeness rule, a negative line without a user
+// to choose its variants, the note's number and counter, and the caller's
+// single commit or rollback.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Desglose.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/PedidoCliente.h"
+#include "business/documents/SeleccionDesglose.h"
+#include "business/documents/tests/DocumentosVentaFixture.h"
+
+namespace qv::business::testing {
+namespace {
+
+class ServirPedidoTest : public DocumentosVentaTest {
+ protected:
+  ~ServirPedidoTest() override { SetFuenteAjustesServirPedido(nullptr); }
+
+  // Stores the order and loads it back as the shop order import does.
+  std::unique_ptr<TPedidoCliente> Guardado(TPedidoCliente& p) {
+    p.CalcularTotales(q_.get());
+    EXPECT_EQ(p.Save(sql_.get()), 1);
+    auto c = std::make_unique<TPedidoCliente>();
+    c->Serie->SetSerie(p.Serie->SERIE_);
+    c->Numero = p.Numero;
+    EXPECT_EQ(c->Consulta(q_.get()), 1);
+    return c;
+  }
+
+  double Stock(const std::string& articulo) {
+    return Valor("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = '" + articulo + "'").ToDouble();
+  }
+  double StockVariante(int desglose) {
+    return Valor("SELECT STOCK FROM DESG_ALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'PAN001' AND DESGLOSE_ = " +
+                 std::to_string(desglose))
+        .ToDouble();
+  }
+
+  // PAN001's sizes become dynamic; only sizes S (3 units, older) and M (4,
+  // newer) hold stock in warehouse 001.
+  void TallasDinamicas() {
+    db_.Exec("UPDATE PROPIEDAD SET VALORESDINAMICOS = 1 WHERE PROPIEDAD_ = 'TALLA'");
+    db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'PAN001' AND ALMACEN_ = '001'");
+    db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 3, DESGFECHAALTA = '2024-01-01' WHERE ARTICULO_ = 'PAN001' AND "
+             "ALMACEN_ = '001' AND DESGLOSE_ = 1");
+    db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 4, DESGFECHAALTA = '2024-06-01' WHERE ARTICULO_ = 'PAN001' AND "
+             "ALMACEN_ = '001' AND DESGLOSE_ = 2");
+  }
+
+  void Ajustes(int propiedades, const std::string& completo) {
+    SetFuenteAjustesServirPedido([=] { return AjustesServirPedido{propiedades, completo}; });
+  }
+};
+
+// An order of plain, discounted and several-unit lines served in full: one
+// note line per order line, linked both ways, the stock moved, the order
+// served and finished, the note numbered from the series' counter.
+TEST_F(ServirPedidoTest, AnOrderServedInFullBecomesOneStoredDeliveryNote) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 24.0);
+  Linea(*p, "MOC001", 1, 60.0, 10);
+  Linea(*p, "BAR001", 12, 1.5);
+  auto pedido = Guardado(*p);
+  const double gui = Stock("GUI001"), moc = Stock("MOC001"), bar = Stock("BAR001");
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_TRUE(db_.Tr().InTransaction());  // nothing committed inside
+  const std::string nota = " FROM SALIDAALMACEN WHERE TIPO_ = 10";
+  ASSERT_EQ(Entero("SELECT COUNT(*)" + nota), 1);
+  EXPECT_EQ(Valor("SELECT REFERENCIA" + nota).ToString(), "N/Ped: 0001/0000001");
+  EXPECT_EQ(Valor("SELECT STOCK" + nota).ToString(), "S");
+  EXPECT_EQ(Entero("SELECT NUMEROSALIDA_" + nota), 1);
+  EXPECT_EQ(Entero("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"), 2);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), 3);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA WHERE TIPO_ = 10 AND TIPO_REF = 9"), 3);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA WHERE TIPO_ = 9 AND TIPO_REF = 10"), 3);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SUM(CANT_SERVIDA) FROM LINEASALIDA WHERE TIPO_ = 9").ToDouble(), 15);
+  EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 1);
+  EXPECT_EQ(Valor("SELECT FINALIZADO FROM SALIDAALMACEN WHERE TIPO_ = 9").ToString(), "S");
+  EXPECT_FALSE(Valor("SELECT FECHAREALENTREGA FROM SALIDAALMACEN WHERE TIPO_ = 9").IsNull());
+  EXPECT_DOUBLE_EQ(Stock("GUI001"), gui - 2);
+  EXPECT_DOUBLE_EQ(Stock("MOC001"), moc - 1);
+  EXPECT_DOUBLE_EQ(Stock("BAR001"), bar - 12);
+  // The note's amounts come from the order's lines.
+  TAlbaranVenta n;
+  n.Serie->SetSerie(1);
+  n.Numero = 1;
+  ASSERT_EQ(n.Consulta(q_.get()), 1);
+  ASSERT_EQ(n.Lineas.Count(), 3);
+  EXPECT_DOUBLE_EQ(n.Lineas[1]->IMPDTO, 6.0);
+  EXPECT_DOUBLE_EQ(n.TOTAL, pedido->TOTAL);
+  // The caller's one rollback takes the order's serving back whole.
+  db_.Tr().Rollback();
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
+  EXPECT_DOUBLE_EQ(Stock("GUI001"), gui);
+}
+
+// A line already partly served gets the rest; a served line is skipped.
+TEST_F(ServirPedidoTest, APartlyServedOrderServesWhatIsLeft) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 5, 24.0);
+  Linea(*p, "MOC001", 2, 60.0);
+  auto guardado = Guardado(*p);
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = 2 WHERE TIPO_ = 9 AND NUM_LIN = 0");
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = 2, SERVIDO = 1 WHERE TIPO_ = 9 AND NUM_LIN = 1");
+  TPedidoCliente pedido;
+  pedido.Serie->SetSerie(1);
+  pedido.Numero = guardado->Numero;
+  ASSERT_EQ(pedido.Consulta(q_.get()), 1);
+  Ajustes(0, "0");
+  pedido.GenerarAlbaran(q_.get(), sql_.get());
+  ASSERT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_ = 10").ToDouble(), 3);
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0").ToDouble(), 5);
+  EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 1);
+}
+
+struct CasoVariantes {
+  const char* nombre;
+  int metodo;                   // "Propiedades dinamicas"
+  std::vector<double> lineas;   // note lines' quantities, in the article's variant order
+  double restoS, restoM;        // stock of sizes S and M afterwards
+};
+
+// An article with dynamic properties is spread over the variants with stock,
+// oldest first or newest first, one note line per variant.
+TEST_F(ServirPedidoTest, DynamicPropertiesSpreadTheLineOverTheVariantsInStock) {
+  const std::vector<CasoVariantes> casos = {
+      {"first in, first out", 0, {3, 2}, 0, 2},
+      {"last in, first out", 1, {1, 4}, 2, 0},
+  };
+  for (const CasoVariantes& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    db_.Tr().Rollback();
+    TallasDinamicas();
+    Ajustes(c.metodo, "1");
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "PAN001", 5, 45.45);
+    auto pedido = Guardado(*p);
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+    TAlbaranVenta n;
+    n.Serie->SetSerie(1);
+    n.Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
+    ASSERT_EQ(n.Consulta(q_.get()), 1);
+    ASSERT_EQ(n.Lineas.Count(), static_cast<int>(c.lineas.size()));
+    for (size_t i = 0; i < c.lineas.size(); ++i) EXPECT_DOUBLE_EQ(n.Lineas[i]->CANTIDAD, c.lineas[i]) << i;
+    EXPECT_DOUBLE_EQ(StockVariante(1), c.restoS);
+    EXPECT_DOUBLE_EQ(StockVariante(2), c.restoM);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA WHERE TIPO_ = 10"), 2);
+  }
+}
+
+// Not enough stock: with the completeness rule the order is refused (and
+// the caller rolls back); without it the line is served with what there is.
+TEST_F(ServirPedidoTest, AnOrderThatCannotBeServedInFullIsRefusedOnlyWhenTheSettingSaysSo) {
+  TallasDinamicas();
+  Ajustes(0, "1");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", 9, 45.45);
+  auto pedido = Guardado(*p);
+  try {
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+    FAIL() << "served an order that cannot be served in full";
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(e.Message().find("No es posible importar el pedido al no poder servirse en su totalidad"),
+              std::string::npos);
+  }
+  db_.Tr().Rollback();
+  TallasDinamicas();
+  Ajustes(0, "0");
+  auto p2 = Nuevo<TPedidoCliente>();
+  Linea(*p2, "PAN001", 9, 45.45);
+  auto pedido2 = Guardado(*p2);
+  pedido2->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_DOUBLE_EQ(Valor("SELECT SUM(CANTIDAD) FROM LINEASALIDA WHERE TIPO_ = 10").ToDouble(), 7);
+}
+
+// A negative line of an article with dynamic properties needs a user to
+// spread it; without one (the service) serving ends with an error instead of
+// asking forever, and the caller's rollback leaves nothing behind.
+TEST_F(ServirPedidoTest, ANegativeDynamicLineWithoutAUserEndsWithAnError) {
+  TallasDinamicas();
+  Ajustes(0, "0");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", -2, 45.45);
+  auto pedido = Guardado(*p);
+  try {
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+    FAIL() << "a negative line was served without its variants";
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(e.Message().find("línea negativa"), std::string::npos) << e.Message();
+  }
+  db_.Tr().Rollback();
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+}
+
+// A user who spreads the negative line over two variants gets one note line
+// per variant; a remainder within rounding noise counts as done.
+TEST_F(ServirPedidoTest, ANegativeDynamicLineIsSpreadAsTheUserChooses) {
+  struct Selector : SelectorDesglose {
+    int llamadas = 0;
+    bool SeleccionarDesglose(TLineaAlmacen*, TArticulo* a, TAlmacen*, double, double, const std::string&) override {
+      TDesglose* d = a->Desgloses->GetDesglose(llamadas);
+      d->Seleccionado = true;
+      d->CantidadSeleccionada = llamadas == 0 ? -1.5 : -0.5000000001;
+      ++llamadas;
+      return llamadas <= 2;
+    }
+  };
+  auto selector = std::make_shared<Selector>();
+  SetSelectorDesglose(selector);
+  TallasDinamicas();
+  Ajustes(0, "0");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", -2, 45.45);
+  auto pedido = Guardado(*p);
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  SetSelectorDesglose(nullptr);
+  EXPECT_EQ(selector->llamadas, 2);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 1);
+}
+
+// The note takes its number with the series' counter moved past it: the
+// next note of the series, stored in the same transaction, gets the next.
+TEST_F(ServirPedidoTest, TwoServedOrdersOfOneSeriesGetTwoNumbers) {
+  for (int i = 0; i < 2; ++i) {
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "GUI001", 1, 24.0);
+    auto pedido = Guardado(*p);
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+  }
+  EXPECT_EQ(Entero("SELECT COUNT(DISTINCT NUMEROSALIDA_) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 2);
+  EXPECT_EQ(Entero("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"), 3);
+  // A note stored by hand afterwards does not collide either.
+  auto nota = Nuevo<TAlbaranVenta>();
+  EXPECT_EQ(nota->Save(sql_.get()), 1);
+  EXPECT_EQ(nota->Numero, 3);
+}
+
+// An order whose lines are all served already leaves no note behind and
+// commits nothing.
+TEST_F(ServirPedidoTest, NothingToServeLeavesNoNoteAndCommitsNothing) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 1, 24.0);
+  auto guardado = Guardado(*p);
+  db_.Exec("UPDATE LINEASALIDA SET SERVIDO = 1 WHERE TIPO_ = 9");
+  TPedidoCliente pedido;
+  pedido.Serie->SetSerie(1);
+  pedido.Numero = guardado->Numero;
+  ASSERT_EQ(pedido.Consulta(q_.get()), 1);
+  pedido.GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_TRUE(db_.Tr().InTransaction());
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 0);
+  db_.Tr().Rollback();
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
