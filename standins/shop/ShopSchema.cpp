@@ -1,6 +1,7 @@
 #include "standins/shop/ShopSchema.h"
 
 #include <map>
+#include <regex>
 #include <string_view>
 #include <sstream>
 #include <stdexcept>
@@ -637,12 +638,40 @@ bool DateText(std::string_view v, bool timeAllowed) {
          AllDigits(t.substr(t.size() - 2));
 }
 
+// True when the text holds none of the characters.
+bool NoneOf(std::string_view v, std::string_view refused) { return v.find_first_of(refused) == std::string_view::npos; }
+
+// The shop's clean-HTML rule: no script, no event handler attribute, no
+// script address, no frames, forms or embedded objects.
+bool CleanHtml(std::string_view v) {
+  static const std::regex refused(
+      R"(<\s*(script|i?frame|form|input|embed|object)\b|javascript\s*:|<[^>]*\son[a-z]+\s*=)",
+      std::regex::icase | std::regex::optimize);
+  return !std::regex_search(v.begin(), v.end(), refused);
+}
+
+bool LinkRewrite(std::string_view v) {
+  for (char c : v)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 bool SatisfiesFormat(const std::string& format, const std::string& value) {
-  // The numeric and date rules, which decide whether a value can be stored
-  // at all; the shop's text rules are not checked.
   const std::string_view v = value;
+  // Text rules of the catalogue: what a name, a reference, a code or a
+  // description may hold.
+  if (format == "isCatalogName") return NoneOf(v, "<>;=#{}");
+  if (format == "isReference") return NoneOf(v, "<>;={}");
+  if (format == "isEan13") return v.size() <= 13 && AllDigits(v);
+  if (format == "isUpc") return v.size() <= 12 && AllDigits(v);
+  if (format == "isCleanHtml") return CleanHtml(v);
+  if (format == "isLinkRewrite") return LinkRewrite(v);
+  if (format == "isReductionType") return v == "amount" || v == "percentage";
+  // The numeric and date rules, which decide whether a value can be stored
+  // at all.
   if (format == "isInt") return Whole(Unsigned(v));
   if (format == "isUnsignedInt" || format == "isUnsignedId" || format == "isNullOrUnsignedId") return Whole(v);
   if (format == "isPositiveInt") return Whole(v) && v != "0";

@@ -166,6 +166,51 @@ std::string SniffImageType(const std::string& bytes) {
   return "";
 }
 
+// Picture bytes that run to their format's end marker.
+bool WholePicture(const std::string& bytes, const std::string& type) {
+  if (type == "image/jpeg") return bytes.size() >= 4 && bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+  if (type == "image/png") return bytes.find("IHDR") == 12 && bytes.find("IEND") != std::string::npos;
+  return true;
+}
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// What the shop stores of an upload: the picture written again by its image
+// library (a JPEG comes back larger, a PNG stays a PNG), so the bytes never
+// equal what was sent.
+std::string Reencoded(std::string bytes, const std::string& type) {
+  static const std::string kNote = "Written by the shop's image library";
+  if (type == "image/jpeg") {
+    std::string segment = "\xFF\xFE";
+    const size_t length = kNote.size() + 2;
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += kNote;
+    bytes.insert(2, segment);
+  } else if (type == "image/png") {
+    const size_t end = bytes.rfind("IEND");
+    if (end != std::string::npos && end >= 4) {
+      const std::string body = "tEXt" + std::string("Software") + '\0' + kNote;
+      std::string chunk;
+      const uint32_t n = static_cast<uint32_t>(body.size() - 4), crc = Crc32(body);
+      for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((n >> shift) & 0xFF);
+      chunk += body;
+      for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+      bytes.insert(end - 4, chunk);
+    }
+  }
+  return bytes;
+}
+
+bool IsDateField(const FieldDef& f) { return f.type == FieldType::Date || f.type == FieldType::DateTime; }
+
 std::string DecodeBasicUser(const std::string& header) {
   if (header.size() < 6 || ToLower(header.substr(0, 6)) != "basic ") return "";
   const auto decoded = Base64Decode(header.substr(6));
@@ -333,17 +378,27 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
   record.remotePort = req.remote_port;
 
   const Query query = Query::Parse(req.target);
+  // The basic-authentication user wins over ws_key when both come; a key
+  // that is sent but empty is refused apart from a request without any.
   std::string key;
-  if (const std::string* k = query.Get("ws_key"); k && !k->empty()) {
-    key = *k;
-    record.keySource = "ws_key";
-  } else if (req.has_header("Authorization")) {
-    key = DecodeBasicUser(req.get_header_value("Authorization"));
-    record.keySource = key.empty() ? "none" : "basic";
+  bool keySent = false;
+  const std::string basicUser =
+      req.has_header("Authorization") ? DecodeBasicUser(req.get_header_value("Authorization")) : std::string();
+  const std::string* wsKey = query.Get("ws_key");
+  if (!basicUser.empty()) {
+    key = basicUser;
+    keySent = true;
+  } else if (wsKey) {
+    key = *wsKey;
+    keySent = true;
   } else {
-    record.keySource = "none";
+    keySent = req.has_header("Authorization");
   }
-  record.keyValid = !key.empty() && SecretEquals(key, options.key);
+  // The journal says where the key travelled: in the URL when it did, even
+  // beside a basic user.
+  record.keySource = wsKey && !wsKey->empty() ? "ws_key" : !basicUser.empty() ? "basic" : "none";
+  // The shop matches keys without regard to case.
+  record.keyValid = !key.empty() && SecretEquals(ToLower(key), ToLower(options.key));
 
   if (const auto fault = TakeFault(req.method, req.path)) {
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
@@ -361,20 +416,25 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
     }
   }
 
-  if (key.empty()) {
-    res.status = 401;
-    res.set_header("WWW-Authenticate", kRealm);
-    res.set_content("401 Unauthorized", "text/html; charset=utf-8");
-  } else if (!record.keyValid) {
+  const auto refuseKey = [&](const std::vector<WsError>& errors) {
     res.status = 401;
     res.set_header("WWW-Authenticate", kRealm);
     res.set_header("Access-Time", std::to_string(std::time(nullptr)));
     res.set_header("X-Powered-By", "PrestaShop Webservice");
     res.set_header("PSWS-Version", "0");
     res.set_header("Execution-Time", "0");
-    res.set_content(Document(RenderErrors({{20, "Authentification key is not active"},
-                                           {21, "No permission for this authentication key"}})),
-                    kXmlType);
+    res.set_content(Document(RenderErrors(errors)), kXmlType);
+  };
+  if (key.empty() && !keySent) {
+    res.status = 401;
+    res.set_header("WWW-Authenticate", kRealm);
+    res.set_content("401 Unauthorized", "text/html; charset=utf-8");
+  } else if (key.empty()) {
+    refuseKey({{17, "Authentication key is empty"}});
+  } else if (key.size() != options.key.size()) {
+    refuseKey({{18, "Invalid authentication key format"}});
+  } else if (!record.keyValid) {
+    refuseKey({{20, "Authentification key is not active"}, {21, "No permission for this authentication key"}});
   } else {
     try {
       Api(req, res, seg, query, started);
@@ -439,11 +499,17 @@ void ShopServer::Impl::Resource(const httplib::Request& req, httplib::Response& 
       if (!f.multiLanguage) fieldNames.push_back(f.name);
 
     std::vector<const Element*> items = store.List(r.name);
+    const std::string* dateParam = query.Get("date");
+    const bool dates = dateParam && *dateParam == "1";
     for (const auto& [name, pattern] : query.params) {
       if (!StartsWith(name, "filter[") || !EndsWith(name, "]")) continue;
       const std::string fieldName = name.substr(7, name.size() - 8);
       const FieldDef* f = r.field(fieldName);
       if (!f) throw ShopFailure(500, {{32, DidYouMean("This filter does not exist.", fieldName, fieldNames)}});
+      // Dates are filtered only when the request says date=1.
+      if (IsDateField(*f) && !dates)
+        throw ShopFailure(400, {{32, "This filter does not exist. The field \"" + fieldName +
+                                         "\" is a date: add the parameter date=1 to filter by it."}});
       std::erase_if(items, [&](const Element* e) {
         if (!f->multiLanguage) return !FilterMatches(store.Value(r, *e, *f), pattern);
         for (long long lang : store.LanguageIds())
@@ -461,6 +527,9 @@ void ShopServer::Impl::Resource(const httplib::Request& req, httplib::Response& 
         if (!f || f->multiLanguage || (direction != "asc" && direction != "desc"))
           throw ShopFailure(400, {{37, DidYouMean("Unable to sort by this field \"" + item + "\".", fieldName,
                                                   fieldNames)}});
+        if (IsDateField(*f) && !dates)
+          throw ShopFailure(400, {{38, "Unable to sort by this field \"" + item +
+                                           "\": add the parameter date=1 to sort by a date."}});
         keys.emplace_back(f, direction == "desc");
       }
       std::stable_sort(items.begin(), items.end(), [&](const Element* a, const Element* b) {
@@ -506,15 +575,15 @@ void ShopServer::Impl::Resource(const httplib::Request& req, httplib::Response& 
     const IncomingElement in = ParseBody(req.body);
     const long long created = store.Create(r, in);
     Persist();
-    ReplyXml(res, 201, RenderElement(store, r, *store.Find(r.name, created), base), started);
+    ReplyXml(res, 201, RenderElement(store, r, *store.Find(r.name, created), base, nullptr, &in), started);
     return;
   }
   if (req.method == "PUT") {
     if (!hasId || id == 0) throw ShopFailure(404, {{92, "Invalid ID"}});
     const IncomingElement in = ParseBody(req.body);
-    store.Update(r, id, in);
+    const long long updated = store.Update(r, id, in);
     Persist();
-    ReplyXml(res, 200, RenderElement(store, r, *store.Find(r.name, id), base), started);
+    ReplyXml(res, 200, RenderElement(store, r, *store.Find(r.name, updated), base, nullptr, &in), started);
     return;
   }
   if (req.method == "DELETE") {
@@ -562,18 +631,24 @@ void ShopServer::Impl::Images(const httplib::Request& req, httplib::Response& re
       throw ShopFailure(400, {{64, "Please set an \"image\" parameter with image data for value"}});
     std::string bytes = req.get_file_value("image").content;
     const std::string type = SniffImageType(bytes);
-    if (type.empty())
-      throw ShopFailure(400, {{73, "This type of image format is not recognized, allowed formats are: gif, jpg, "
-                                   "jpeg, png, webp"}});
-    const Image& image = store.AddImage(productId, std::move(bytes), type);
+    if (type.empty() || !WholePicture(bytes, type)) {
+      // The shop makes the image row before it reads the picture, and keeps
+      // it when the picture cannot be read.
+      store.AddImage(productId, std::move(bytes), "", true);
+      Persist();
+      throw ShopFailure(400, {{76, "Error while copying image to the directory"}});
+    }
+    const Image& image = store.AddImage(productId, Reencoded(std::move(bytes), type), type);
     Persist();
     ReplyXml(res, 200, RenderUploadedImage(store, image, base), started);
     return;
   }
   const long long imageId = IdSegment(seg[3]);
+  // An image id the product does not have (or no longer has) is a bad
+  // request to the shop, not a missing resource.
+  const Image* image = store.FindImage(productId, imageId);
+  if (!image || (reading && image->broken)) throw ShopFailure(400, {{57, "This image id does not exist"}});
   if (reading) {
-    const Image* image = store.FindImage(productId, imageId);
-    if (!image) throw ShopFailure(404, {});
     Reply(res, 200, image->bytes, image->contentType, true, started);
     return;
   }

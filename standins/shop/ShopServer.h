@@ -52,8 +52,8 @@ struct RequestRecord {
   std::string target;        // path and query, the ws_key value masked
   std::string resource;      // "products", "images/products", "/" for the API root
   int status = 0;            // 0: dropped
-  std::string keySource;     // "basic", "ws_key" or "none"
-  bool keyValid = false;
+  std::string keySource;     // "ws_key" (also beside a basic user), "basic" or "none"
+  bool keyValid = false;     // the key that decides (the basic user's when both come) is the shop's
   std::string contentType;   // of the request
   size_t bodySize = 0;
   int remotePort = 0;        // the client's port: equal ports, one reused connection

@@ -346,11 +346,13 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
     }
     const auto it = in.fields.find(f.name);
     if (f.multiLanguage) {
+      // A PUT replaces the whole element: a field it leaves out is emptied
+      // in every language.
       auto& texts = next.texts[f.name];
       for (long long lang : languages) {
         if (it != in.fields.end() && it->second.languages.count(lang))
           texts[lang] = it->second.languages.at(lang);
-        else if (creating)
+        else if (creating || it == in.fields.end())
           texts[lang] = "";
       }
       continue;
@@ -365,11 +367,32 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
     next.values[f.name] = value;
   }
 
+  // A creation makes its URL names URL-safe, and takes an empty one from
+  // the element's name in that language (or in the default language).
+  if (creating && r.field("link_rewrite") && r.field("link_rewrite")->multiLanguage && r.field("name") &&
+      r.field("name")->multiLanguage) {
+    auto& rewrites = next.texts["link_rewrite"];
+    const auto& names = next.texts["name"];
+    for (long long lang : languages) {
+      std::string& text = rewrites[lang];
+      if (text.empty()) {
+        const auto name = names.find(lang);
+        text = name != names.end() && !name->second.empty() ? name->second
+               : names.count(languages.front())              ? names.at(languages.front())
+                                                             : "";
+      }
+      text = Slug(text);
+    }
+  }
+
   // Validation of what would be stored.
   for (const FieldDef& f : r.fields) {
     if (f.name == "id" || f.computed || f.readOnlyHint) continue;
     if (f.multiLanguage) {
       const auto& texts = next.texts[f.name];
+      for (const auto& [lang, text] : texts)
+        if (!text.empty() && !SatisfiesFormat(f.format, text))
+          throw ShopFailure(400, {{84, FieldError(r, f.name, "is not valid")}});
       const auto byDefault = texts.find(languages.front());
       if (f.required && (byDefault == texts.end() || byDefault->second.empty()))
         throw ShopFailure(400, {{85, FieldError(r, f.name, "is empty for default language.")}});
@@ -443,18 +466,23 @@ long long Store::Create(const ResourceDef& r, const IncomingElement& in) {
   return stored.id;
 }
 
-void Store::Update(const ResourceDef& r, long long id, const IncomingElement& in) {
+long long Store::Update(const ResourceDef& r, long long id, const IncomingElement& in) {
   const auto t = tables_.find(r.name);
   if (t == tables_.end() || !t->second.count(id)) throw ShopFailure(404, {{92, "Invalid ID"}});
   const auto bodyId = in.fields.find("id");
   if (bodyId == in.fields.end() || bodyId->second.text.empty())
     throw ShopFailure(400, {{90, "id is required when modifying a resource"}});
-  if (ParseInteger(bodyId->second.text) != id)
-    throw ShopFailure(400, {{89, "id is invalid when modifying a resource"}});
+  // The id the body carries decides which element changes, whatever the
+  // address said.
+  const auto target = ParseInteger(bodyId->second.text);
+  if (!target || *target <= 0) throw ShopFailure(400, {{89, "id is invalid when modifying a resource"}});
+  if (!t->second.count(*target)) throw ShopFailure(404, {{92, "Invalid ID"}});
+  id = *target;
   Element& e = t->second.at(id);
   Fill(r, e, in, false);
   if (r.field("date_upd")) e.values["date_upd"] = Now();
   AfterUpdate(r, e);
+  return id;
 }
 
 void Store::AfterCreate(const ResourceDef& r, Element& e, const IncomingElement& in) {
@@ -618,6 +646,10 @@ std::map<std::string, std::string> OrderDetailValues(const Store& store, long lo
 }
 
 void Store::Remove(const ResourceDef& r, long long id) {
+  // A removal of an element that does not exist names the id in an error.
+  const auto table = tables_.find(r.name);
+  if (table == tables_.end() || !table->second.count(id))
+    throw ShopFailure(404, {{87, "Id(s) not exists: " + std::to_string(id)}});
   const Element removed = Get(r.name, id);
   tables_[r.name].erase(id);
   const auto eraseWhere = [&](const std::string& resource, const std::string& field, long long value) {
@@ -663,7 +695,7 @@ std::vector<long long> Store::ProductsWithImages() const {
   return {ids.begin(), ids.end()};
 }
 
-const Image& Store::AddImage(long long productId, std::string bytes, std::string contentType) {
+const Image& Store::AddImage(long long productId, std::string bytes, std::string contentType, bool broken) {
   Image img;
   img.id = nextImageId_++;
   img.productId = productId;
@@ -672,12 +704,13 @@ const Image& Store::AddImage(long long productId, std::string bytes, std::string
   img.cover = std::none_of(existing.begin(), existing.end(), [](const Image* i) { return i->cover; });
   img.bytes = std::move(bytes);
   img.contentType = std::move(contentType);
+  img.broken = broken;
   return images_[img.id] = std::move(img);
 }
 
 void Store::RemoveImage(long long productId, long long imageId) {
   const Image* img = FindImage(productId, imageId);
-  if (!img) throw ShopFailure(404, {});
+  if (!img) throw ShopFailure(400, {{57, "This image id does not exist"}});
   const bool wasCover = img->cover;
   images_.erase(imageId);
   if (wasCover) {
@@ -764,6 +797,7 @@ std::string Store::ToJson() const {
                       {"id_product", img.productId},
                       {"position", img.position},
                       {"cover", img.cover},
+                      {"broken", img.broken},
                       {"content_type", img.contentType},
                       {"data", Base64Encode(img.bytes)}});
   return doc.dump(1);
@@ -803,6 +837,7 @@ void Store::FromJson(const std::string& json) {
       img.productId = item.at("id_product").get<long long>();
       img.position = item.at("position").get<int>();
       img.cover = item.at("cover").get<bool>();
+      img.broken = item.value("broken", false);
       img.contentType = item.at("content_type").get<std::string>();
       const auto bytes = Base64Decode(item.at("data").get<std::string>());
       if (!bytes) throw std::runtime_error("image data is not base64");

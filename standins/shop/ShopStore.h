@@ -62,6 +62,7 @@ struct Image {
   bool cover = false;
   std::string contentType;
   std::string bytes;
+  bool broken = false;  // an upload the shop could not read: listed, never served
 };
 
 class Store {
@@ -86,14 +87,15 @@ class Store {
 
   // Writes. They throw ShopFailure with the shop's refusal.
   long long Create(const ResourceDef& r, const IncomingElement& in);
-  void Update(const ResourceDef& r, long long id, const IncomingElement& in);
+  // A PUT: the element named by the body's id changes; returns that id.
+  long long Update(const ResourceDef& r, long long id, const IncomingElement& in);
   void Remove(const ResourceDef& r, long long id);
 
   // Product images.
   std::vector<const Image*> ProductImages(long long productId) const;  // by position
   const Image* FindImage(long long productId, long long imageId) const;
   std::vector<long long> ProductsWithImages() const;
-  const Image& AddImage(long long productId, std::string bytes, std::string contentType);
+  const Image& AddImage(long long productId, std::string bytes, std::string contentType, bool broken = false);
   void RemoveImage(long long productId, long long imageId);
 
   // Direct access for the data sets and for tests: sets one stored value

@@ -100,18 +100,43 @@ std::string ToLower(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The plain letters of an accented Latin letter written as C3 xx in UTF-8
+// (empty for anything else).
+const char* PlainLetters(unsigned char second) {
+  static const char* const kLetters[64] = {
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // 80-8F
+      "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "", "ss",     // 90-9F
+      "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // A0-AF
+      "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "", "y"};     // B0-BF
+  return second >= 0x80 && second <= 0xBF ? kLetters[second - 0x80] : "";
+}
+
+}  // namespace
+
 std::string Slug(std::string_view name) {
   std::string out;
   bool dash = false;
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      if (dash && !out.empty()) out += '-';
-      out += c;
-      dash = false;
-    } else {
-      dash = true;
+  const auto add = [&](char c) {
+    if (dash && !out.empty()) out += '-';
+    out += c;
+    dash = false;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < name.size()) {
+      const char* plain = PlainLetters(static_cast<unsigned char>(name[++i]));
+      if (*plain) {
+        for (; *plain; ++plain) add(*plain);
+      } else {
+        dash = true;
+      }
+      continue;
     }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) add(c);
+    else dash = true;
   }
   return out;
 }

@@ -22,7 +22,8 @@ size_t Utf8Length(std::string_view text);
 std::string ToLower(std::string_view text);
 
 // The shop's URL form of a name: lower-case ASCII letters and digits with
-// single dashes between words ("ERP Test Brand" -> "erp-test-brand").
+// single dashes between words, accented Latin letters as their plain ones
+// ("ERP Test Brand" -> "erp-test-brand", "Camiseta niño" -> "camiseta-nino").
 std::string Slug(std::string_view name);
 
 // A whole text read as a number in the invariant form ('.' decimals),

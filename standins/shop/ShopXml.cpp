@@ -27,10 +27,16 @@ std::string Languages(const Store& store, const std::string& base, const Element
 }
 
 std::string FieldLine(const Store& store, const ResourceDef& r, const Element& e, const FieldDef& f,
-                      const std::string& base) {
+                      const std::string& base, const IncomingElement* echo) {
   const std::string nf = f.notFilterable ? " notFilterable=\"true\"" : "";
   if (f.multiLanguage) return "\t<" + f.name + nf + ">" + Languages(store, base, &e, f) + "</" + f.name + ">\n";
-  const std::string v = store.Value(r, e, f);
+  std::string v = store.Value(r, e, f);
+  // The reply to a write gives decimal numbers back as the body sent them.
+  const bool decimal = f.type == FieldType::Dec6 || f.type == FieldType::Dec3 || f.type == FieldType::Dec2;
+  if (echo && decimal && !f.computed && !f.readOnlyHint) {
+    const auto sent = echo->fields.find(f.name);
+    if (sent != echo->fields.end()) v = sent->second.text;
+  }
   std::string href;
   if (!f.href.empty() && !v.empty() && v != "0")
     href = Link(base, f.href == "@image" ? "images/products/" + std::to_string(e.id) + "/" + v : f.href + "/" + v);
@@ -91,11 +97,11 @@ std::string Document(const std::string& inner) {
 }
 
 std::string RenderElement(const Store& store, const ResourceDef& r, const Element& e, const std::string& base,
-                          const std::vector<const FieldDef*>* only) {
+                          const std::vector<const FieldDef*>* only, const IncomingElement* echo) {
   std::string out = "<" + r.element + ">\n";
   for (const FieldDef& f : r.fields) {
     if (only && std::find(only->begin(), only->end(), &f) == only->end()) continue;
-    out += FieldLine(store, r, e, f, base);
+    out += FieldLine(store, r, e, f, base, echo);
   }
   if (!only && !r.assocs.empty()) {
     out += "<associations>\n";

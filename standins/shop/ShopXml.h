@@ -17,9 +17,11 @@ namespace qv::shop {
 std::string Document(const std::string& inner);
 
 // One element; `only` limits it to those fields (no associations), in the
-// resource's order.
+// resource's order. The reply to a POST or PUT passes the body as `echo`:
+// its decimal numbers come back as sent (an empty weight stays empty), where
+// a GET shows them normalised ("0.000000").
 std::string RenderElement(const Store& store, const ResourceDef& r, const Element& e, const std::string& base,
-                          const std::vector<const FieldDef*>* only = nullptr);
+                          const std::vector<const FieldDef*>* only = nullptr, const IncomingElement* echo = nullptr);
 
 // A list: links per element (full == false and no fields), or the elements.
 std::string RenderList(const Store& store, const ResourceDef& r, const std::vector<const Element*>& elements,

@@ -176,6 +176,7 @@ TEST_F(ShopControl, StateIsSavedAfterChangesAndLoadedAgain) {
       Client().Post("/api/images/products/5", httplib::MultipartFormDataItems{{"image", picture, "p.jpg", "image/jpeg"}});
   ASSERT_EQ(uploaded->status, 200);
   const std::string image = Xml(uploaded->body).At("image/id");
+  const std::string stored = Get("/api/images/products/5/" + image)->body;  // as the shop re-encoded it
   ASSERT_EQ(Delete("/api/orders/3")->status, 200);
   EXPECT_TRUE(fs::exists(file));
 
@@ -186,7 +187,7 @@ TEST_F(ShopControl, StateIsSavedAfterChangesAndLoadedAgain) {
   StartServer(options);
   EXPECT_EQ(Get("/api/manufacturers/" + manufacturer)->body, ReplaceAll(before, oldBase, Base()));
   EXPECT_EQ(Xml(Get("/api/stock_availables/3")->body).At("stock_available/quantity"), "9");
-  EXPECT_EQ(Get("/api/images/products/5/" + image)->body, picture);
+  EXPECT_EQ(Get("/api/images/products/5/" + image)->body, stored);
   EXPECT_EQ(Get("/api/orders/3")->status, 404);
   // Ids go on where they stopped.
   const auto next = Post("/api/manufacturers", Recorded("requests/manufacturers-post.xml"));

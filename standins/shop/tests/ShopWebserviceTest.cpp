@@ -201,8 +201,8 @@ TEST_F(ShopWebservice, FiltersSortingAndLimits) {
 }
 
 TEST_F(ShopWebservice, UnknownElementsAndResources) {
-  for (const char* path : {"/api/products/999999", "/api/orders/999999", "/api/products/abc", "/api/images/products/6",
-                           "/api/images/products/1/999"}) {
+  // (An image id the product lacks is a bad request: see ShopStrictnessTest.)
+  for (const char* path : {"/api/products/999999", "/api/orders/999999", "/api/products/abc", "/api/images/products/6"}) {
     SCOPED_TRACE(path);
     const auto res = Get(path);
     EXPECT_EQ(res->status, 404);
@@ -350,7 +350,8 @@ TEST_F(ShopWebservice, RefusalsAsTheShopAnswersThem) {
        "134"},
       {"PUT without id", "PUT", "/api/products", Recorded("requests/products-put.xml"), 404,
        Recorded("error-put-without-id.xml"), "92"},
-      {"PUT of an id that differs", "PUT", "/api/products/1", Recorded("requests/products-put.xml"), 400, "", "89"},
+      {"PUT whose body names an element that does not exist", "PUT", "/api/products/1",
+       ReplaceAll(Recorded("requests/products-put.xml"), "<id><![CDATA[", "<id><![CDATA[99"), 404, "", "92"},
       {"price not a number", "POST", "/api/products",
        ReplaceAll(Recorded("requests/products-post.xml"), "19.990000", "19,99"), 400, "", "85"},
   };
@@ -465,7 +466,10 @@ TEST_F(ShopWebservice, ProductImageUploadedListedFetchedAndDeleted) {
   const std::string imageId = reply.At("image/id");
   EXPECT_EQ(reply.At("image/id_product"), "4");
   EXPECT_EQ(reply.At("image/cover"), "1");
-  EXPECT_EQ(Base64Decode(reply.At("content")).value_or(""), picture);
+  // The shop stores the picture written again: a JPEG, larger than the one sent.
+  const std::string stored = Base64Decode(reply.At("content")).value_or("");
+  EXPECT_EQ(stored.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_GT(stored.size(), picture.size());
 
   const auto list = Get("/api/images/products/4");
   ASSERT_EQ(list->status, 200);
@@ -473,9 +477,9 @@ TEST_F(ShopWebservice, ProductImageUploadedListedFetchedAndDeleted) {
                             imageId + "\"/>"),
             std::string::npos);
   const auto bytes = Get("/api/images/products/4/" + imageId);
-  EXPECT_EQ(bytes->body, picture);
+  EXPECT_EQ(bytes->body, stored);
   EXPECT_EQ(bytes->get_header_value("Content-Type"), "image/jpeg");
-  EXPECT_EQ(bytes->get_header_value("Content-Sha1"), Sha1Hex(picture));
+  EXPECT_EQ(bytes->get_header_value("Content-Sha1"), Sha1Hex(stored));
   Xml product(Get("/api/products/4")->body);
   EXPECT_EQ(product.At("product/id_default_image"), imageId);
   EXPECT_EQ(product.At("product/associations/images/image/id"), imageId);

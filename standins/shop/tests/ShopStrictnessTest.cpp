@@ -1,0 +1,194 @@
+// The rules a real PrestaShop 8.2.1 applies where a looser stand-in would
+// let a faulty body through: field formats, the whole-resource PUT, the key
+// forms, date filters, image ids and uploads, and the numbers a write
+// echoes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "standins/shop/ShopText.h"
+#include "standins/shop/tests/ShopTestSupport.h"
+
+namespace qv::shop::testing {
+namespace {
+
+class ShopStrictness : public ShopTest {
+ protected:
+  // The recorded clean product body with one field's text replaced.
+  std::string ProductBody(const std::string& from, const std::string& to) {
+    return ReplaceAll(Recorded("requests/products-post.xml"), from, to);
+  }
+  std::string Code(const httplib::Result& res) { return Xml(res->body).At("errors/error/code"); }
+};
+
+TEST_F(ShopStrictness, FieldFormatsAreValidatedInEveryLanguage) {
+  const std::string body = Recorded("requests/products-post.xml");
+  Xml clean(body);
+  const std::string name = clean.At("product/name/language");
+  const std::string reference = clean.At("product/reference");
+  ASSERT_FALSE(name.empty());
+  struct Case {
+    const char* what;
+    std::string body;
+    int status;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"name with #", ProductBody(name, "Gorra #3"), 400, "84"},
+      {"name with ;", ProductBody(name, "Camiseta talla 2; azul"), 400, "84"},
+      {"name with <", ProductBody(name, "Gorra <b>"), 400, "84"},
+      {"reference with =", ReplaceAll(body, "<reference><![CDATA[" + reference, "<reference><![CDATA[A=1"), 400,
+       "85"},
+      {"price with a comma", ReplaceAll(body, "19.990000", "19,99"), 400, "85"},
+      {"script in a description",
+       ReplaceAll(body, "<p>Created by the ERP connector test</p>", "<p>Hi</p><script>alert(1)</script>"), 400, "84"},
+      {"event handler in a description",
+       ReplaceAll(body, "<p>Created by the ERP connector test</p>", "<p onclick=\"x()\">Hi</p>"), 400, "84"},
+      {"a plain accented name", ProductBody(name, "Camiseta niño"), 201, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto res = Post("/api/products", c.body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << res->body;
+    if (*c.code) {
+      EXPECT_EQ(Code(res), c.code);
+      EXPECT_NE(Xml(res->body).At("errors/error/message").find("Property Product->"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ShopStrictness, LinkRewriteIsMadeUrlSafeOnCreationAndRefusedOnUpdate) {
+  const std::string body = Recorded("requests/products-post.xml");
+  Xml clean(body);
+  const std::string rewrite = clean.At("product/link_rewrite/language");
+  std::string withAccent = ReplaceAll(body, "<![CDATA[" + rewrite + "]]>", "<![CDATA[camiseta niño]]>");
+  const auto created = Post("/api/products", withAccent);
+  ASSERT_EQ(created->status, 201) << created->body;
+  const std::string id = Xml(created->body).At("product/id");
+  Xml stored(Get("/api/products/" + id)->body);
+  EXPECT_EQ(stored.At("product/link_rewrite/language"), "camiseta-nino");
+
+  // A PUT of that product with a rewrite that is not URL-safe is refused.
+  std::string put = Get("/api/products/" + id)->body;
+  put = ReplaceAll(put, "<![CDATA[camiseta-nino]]>", "<![CDATA[camiseta niño]]>");
+  for (const char* field : {"manufacturer_name", "quantity"}) {
+    const size_t a = put.find(std::string("<") + field);
+    const size_t b = put.find(std::string("</") + field + ">", a);
+    if (a != std::string::npos && b != std::string::npos) put.erase(a, b - a + std::strlen(field) + 3);
+  }
+  const auto res = Put("/api/products/" + id, put);
+  EXPECT_EQ(res->status, 400) << res->body;
+  EXPECT_EQ(Code(res), "84");
+}
+
+TEST_F(ShopStrictness, APutReplacesTheWholeResourceOfTheIdInItsBody) {
+  // Only the id, the price and the default category in a PUT of product 1:
+  // what is left out is reset, and the required name makes the shop refuse.
+  const std::string bare =
+      "<prestashop><product><id>1</id><price>5</price><id_category_default>2</id_category_default>"
+      "<name><language id=\"1\">Bare</language></name>"
+      "<link_rewrite><language id=\"1\">bare</language></link_rewrite></product></prestashop>";
+  const auto res = Put("/api/products/1", bare);
+  ASSERT_EQ(res->status, 200) << res->body;
+  Xml p(Get("/api/products/1")->body);
+  EXPECT_EQ(p.At("product/name/language"), "Bare");
+  EXPECT_EQ(p.At("product/description_short/language"), "");
+  EXPECT_EQ(p.At("product/active"), "0");
+  EXPECT_EQ(p.At("product/show_price"), "0");
+  EXPECT_EQ(p.At("product/available_for_order"), "0");
+
+  // The id of the body wins over the address.
+  const std::string other = ReplaceAll(bare, "<id>1</id>", "<id>2</id>");
+  const auto moved = Put("/api/products/1", ReplaceAll(other, "Bare", "Second"));
+  ASSERT_EQ(moved->status, 200) << moved->body;
+  EXPECT_EQ(Xml(Get("/api/products/2")->body).At("product/name/language"), "Second");
+  EXPECT_EQ(Xml(Get("/api/products/1")->body).At("product/name/language"), "Bare");
+}
+
+TEST_F(ShopStrictness, KeysAreCheckedAsTheShopChecksThem) {
+  std::string lower = kKey;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string path, user;
+    int status;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"basic user wins over a wrong ws_key", "/api/products/1?ws_key=WRONGKEYWRONGKEYWRONGKEYWRONGKEY", kKey, 200,
+       ""},
+      {"key in another case", "/api/products/1?ws_key=" + lower, "", 200, ""},
+      {"empty ws_key", "/api/products/1?ws_key=", "", 401, "17"},
+      {"key of the wrong length", "/api/products/1?ws_key=SHORT", "", 401, "18"},
+      {"wrong key of the right length", "/api/products/1?ws_key=WRONGKEYWRONGKEYWRONGKEYWRONGKEY", "", 401, "20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    httplib::Client client = Client(false);
+    if (!c.user.empty()) client.set_basic_auth(c.user.c_str(), "");
+    const auto res = client.Get(c.path.c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status);
+    if (*c.code) {
+      EXPECT_EQ(Code(res), c.code);
+    }
+  }
+}
+
+TEST_F(ShopStrictness, DateFiltersAndSortsNeedDateOne) {
+  EXPECT_EQ(Get("/api/orders?filter[date_add]=[2020-01-01,2030-01-01]")->status, 400);
+  EXPECT_EQ(Code(Get("/api/orders?filter[date_add]=[2020-01-01,2030-01-01]")), "32");
+  EXPECT_EQ(Code(Get("/api/orders?sort=[date_add_DESC]")), "38");
+  EXPECT_EQ(Get("/api/orders?filter[date_add]=[2020-01-01,2030-01-01]&date=1")->status, 200);
+  EXPECT_EQ(Get("/api/orders?sort=[date_add_DESC]&date=1")->status, 200);
+}
+
+TEST_F(ShopStrictness, ImageIdsUploadsAndRemovalsAnswerAsTheShopDoes) {
+  // An image id the product does not have: 400 with code 57, for a read and a removal.
+  EXPECT_EQ(Get("/api/images/products/1/999")->status, 400);
+  EXPECT_EQ(Code(Get("/api/images/products/1/999")), "57");
+  EXPECT_EQ(Code(Delete("/api/images/products/1/999")), "57");
+
+  // A picture is stored re-encoded; bytes that are no picture leave a broken row.
+  const std::string jpeg = Recorded("requests/test-image.jpg");
+  httplib::MultipartFormDataItems good{{"image", jpeg, "a.jpg", "image/jpeg"}};
+  const auto up = Client().Post("/api/images/products/1", good);
+  ASSERT_EQ(up->status, 200) << up->body;
+  const std::string id = Xml(up->body).At("image/id");
+  const auto back = Get("/api/images/products/1/" + id);
+  ASSERT_EQ(back->status, 200);
+  EXPECT_GT(back->body.size(), jpeg.size());
+  EXPECT_EQ(back->body.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(Delete("/api/images/products/1/" + id)->status, 200);
+  EXPECT_EQ(Code(Delete("/api/images/products/1/" + id)), "57");  // already gone
+
+  const size_t before = Xml(Get("/api/images/products/1")->body).Root().child("image").select_nodes("declination").size();
+  httplib::MultipartFormDataItems bad{{"image", "not a picture at all", "b.jpg", "image/jpeg"}};
+  const auto refused = Client().Post("/api/images/products/1", bad);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(Code(refused), "76");
+  const size_t after = Xml(Get("/api/images/products/1")->body).Root().child("image").select_nodes("declination").size();
+  EXPECT_EQ(after, before + 1);
+
+  // A removal of an unknown product names it in an error list.
+  const auto gone = Delete("/api/products/999999");
+  EXPECT_EQ(gone->status, 404);
+  EXPECT_EQ(Code(gone), "87");
+}
+
+TEST_F(ShopStrictness, WritesEchoNumbersAsSentAndReadsNormaliseThem) {
+  const std::string body = Recorded("requests/products-post.xml");
+  const std::string withEmptyWeight = body;  // the recorded body sends an empty weight
+  ASSERT_NE(body.find("<weight><![CDATA[]]></weight>"), std::string::npos);
+  const auto created = Post("/api/products", withEmptyWeight);
+  ASSERT_EQ(created->status, 201) << created->body;
+  EXPECT_EQ(Xml(created->body).At("product/weight"), "");
+  EXPECT_EQ(Xml(created->body).At("product/price"), "19.990000");
+  const std::string id = Xml(created->body).At("product/id");
+  EXPECT_EQ(Xml(Get("/api/products/" + id)->body).At("product/weight"), "0.000000");
+}
+
+}  // namespace
+}  // namespace qv::shop::testing

@@ -1,0 +1,170 @@
+#include "transform/ClienteImport.h"
+
+#include <charconv>
+#include <memory>
+
+#include "business/catalogue/Pais.h"
+#include "business/customers/DireccionEnvio.h"
+#include "core/ElementReads.h"
+#include "core/Lookups.h"
+#include "platform/runtime/StrUtils.h"
+
+namespace qv::transform {
+
+using qv::business::TCliente;
+using qv::business::TDireccionEnvio;
+
+int32_t IdDeElemento(const qv::XmlNode& elemento, const std::string& campo) {
+  const std::string texto = qv::Trim(elemento.FindNode(campo).Text());
+  int32_t valor = 0;
+  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || valor < 0) {
+    const std::string nombre = elemento ? elemento.NodeName() : std::string("(sin elemento)");
+    throw qv::Exception("El elemento " + campo + " de " + nombre + " no es un identificador válido: '" + texto + "'");
+  }
+  return valor;
+}
+
+void DeshacerTransaccion(qv::db::TIBQuery& query) {
+  qv::db::TIBTransaction* tr = query.Transaction();
+  if (!tr || !tr->InTransaction()) return;
+  try {
+    query.Close();
+    tr->Rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+
+std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
+
+// The first `n` characters of a UTF-8 text (a character is never split).
+std::string Primeros(const std::string& texto, size_t n) {
+  size_t caracteres = 0;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80 && caracteres++ == n) return texto.substr(0, i);
+  }
+  return texto;
+}
+
+// The ERP country of the shop country's ISO code; refused by name when the
+// ERP has none.
+int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
+  const std::string pais = qv::core::ObtenerPaisPorISO(iso, query);
+  int32_t codigo = 0;
+  const auto [fin, ec] = std::from_chars(pais.data(), pais.data() + pais.size(), codigo);
+  if (pais.empty() || ec != std::errc() || fin != pais.data() + pais.size())
+    throw qv::Exception("No existe en Ordalis ERP el país de código ISO '" + iso + "'");
+  return codigo;
+}
+
+void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+              TCliente& destino, const qv::core::ShopContext& tienda, bool confirmar) {
+  using namespace qv::core;
+  const int32_t idCliente = IdDeElemento(customer, "id");
+  if (ClienteEnlazado(query, std::to_string(idCliente))) throw qv::Exception("El cliente ya existe en Ordalis ERP");
+  const ShopSettings s = ShopSettings::Read(tienda.settings);
+  const auto ini = tienda.settings.Get();
+  const std::string userAgent =
+      ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
+
+  destino.SetCliente(destino.NuevoCodigoRango(&query, 1, 999999));
+  destino.SetNombre(Primeros(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80));
+  destino.SetEmail(Primeros(Texto(customer, "email"), 100));
+  destino.SetEnvioDocsEmail(true);
+  destino.SetObservaciones("Cliente importado desde PrestaShop.");
+
+  PrepararClienteGet(cliente, s, userAgent);
+  const std::string prefijo = "Error obteniendo las direcciones del cliente " + std::to_string(idCliente) + ": ";
+  qv::http::HttpResponse respuesta;
+  try {
+    respuesta = EnviarGet(
+        cliente, ShopUrl(s, "/api/addresses/?display=full&filter[id_customer]=" + ShopId(idCliente), "&ws_key="));
+  } catch (const std::exception& e) {
+    throw qv::Exception(prefijo + e.what());
+  }
+  if (respuesta.statusCode < 200 || respuesta.statusCode > 299)
+    throw qv::Exception(prefijo + TextoErrorEstado(respuesta.statusCode, respuesta.body));
+  const qv::XmlDocument doc = LeerRespuestaXml(respuesta.body);
+  const qv::XmlNode direcciones = doc.DocumentElement().FindNode("addresses");
+
+  int i = 0;
+  for (pugi::xml_node n = direcciones.Raw().first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    const qv::XmlNode d(n);
+    const std::string linea = Primeros(Texto(d, "address1") + " " + Texto(d, "address2"), 100);
+    const std::string cp = Primeros(Texto(d, "postcode"), 10);
+    const std::string telefono = Primeros(Texto(d, "phone"), 15);
+    const std::string poblacion = Primeros(Texto(d, "city"), 35);
+    const std::string idPais = std::to_string(IdDeElemento(d, "id_country"));
+    const std::string iso = ObtenerISOPais(tienda, s.url, s.timeoutSeconds, idPais, s.key);
+    if (i == 0) {
+      destino.SetDireccion(linea);
+      destino.SetCPostal(cp);
+      destino.SetTlfMovil(telefono);
+      destino.SetNIF(Primeros(Texto(d, "dni"), 20));
+      destino.SetPoblacion(poblacion);
+      if (iso == "ES") {
+        const int32_t provincia = ObtenerProvinciaDeCP(Texto(d, "postcode"), query);
+        if (provincia > 0) {
+          destino.Provincia->SetCodigo(provincia);
+          destino.Provincia->Consulta(&query);
+        }
+      }
+      const int32_t longitud = ObtenerLongitudCuentaContable(query);
+      if (longitud >= 7 && longitud <= 10) destino.GenerarCuentasContables(longitud);
+      destino.Pais->SetCodigo(PaisDeIso(query, iso));
+    } else {
+      auto envio = std::make_unique<TDireccionEnvio>();
+      envio->Limpiar();
+      envio->SetDireccion(linea);
+      envio->SetCPostal(cp);
+      envio->SetTelefono1(telefono);
+      envio->SetPoblacion(poblacion);
+      if (iso == "ES") {
+        const int32_t provincia = ObtenerProvinciaDeCP(Texto(d, "postcode"), query);
+        if (provincia > 0) envio->Provincia->SetCodigo(provincia);
+      }
+      envio->Pais->SetCodigo(PaisDeIso(query, iso));
+      envio->Pais->Consulta(&query);
+      envio->Cliente = &destino;
+      destino.DireccionesEnvio.Add(envio.release());
+    }
+    ++i;
+  }
+
+  try {
+    qv::db::TIBSQL sql(query.Database(), query.Transaction());
+    if (destino.Save(&sql) < 1) throw qv::Exception("No se ha insertado el cliente correctamente.");
+    destino.InsertarDireccionesEnvio(&sql);
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("INSERT INTO PS_CLIENTE(ID_CLIENT,CLIENTE_,ENLAZADO) VALUES (:ID,:CODIGO,:ENLAZADO)");
+    query.ParamByName("ID").SetInteger(idCliente);
+    query.ParamByName("CODIGO").SetInteger(destino.CLIENTE_);
+    query.ParamByName("ENLAZADO").SetString("S");
+    query.ExecSQL();
+    if (confirmar) query.Transaction()->Commit();
+  } catch (const std::exception& e) {
+    throw qv::Exception(std::string("Error al insertar el cliente: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void ImportarClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                        TCliente& destino, const qv::core::ShopContext& tienda, TTransaccionImport transaccion) {
+  const bool propia = transaccion == TTransaccionImport::Propia;
+  try {
+    Importar(customer, cliente, query, destino, tienda, propia);
+  } catch (const std::exception& e) {
+    // A failed import leaves nothing in the caller's transaction that a
+    // later commit could store (a customer without its link, then a
+    // second one on the next try).
+    if (propia) DeshacerTransaccion(query);
+    throw qv::Exception(e.what());
+  }
+}
+
+}  // namespace qv::transform

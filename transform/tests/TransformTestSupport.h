@@ -1,0 +1,70 @@
+// The fixture of the transform's tests: a fresh stand-in company database
+// with the link-table schema installed, a shop stand-in on a loopback port,
+// a settings file of its own and the shop clients pointed at that shop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/ShopWebservice.h"
+#include "platform/http/HttpClient.h"
+#include "platform/xml/XmlDocument.h"
+#include "standins/erp/testing/ErpTestDb.h"
+#include "standins/shop/ShopServer.h"
+#include "transform/TransformContext.h"
+
+namespace qv::transform::test {
+
+inline constexpr const char* kKey = "QVTRANSFORM0123456789QVTRANSFORM";
+
+class TransformTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A setting of section "PrestaShop".
+  void Set(const std::string& key, const std::string& value);
+  qv::core::ShopContext Tienda();
+  TContextoTransform Ctx(int decimales = 2, bool ivaIncluidoConfig = false);
+
+  // A webservice request through the connector's own shop access: the
+  // reply's status and body.
+  qv::http::HttpResponse Get(const std::string& pathAndQuery);
+  qv::http::HttpResponse Send(const std::string& method, const std::string& pathAndQuery,
+                              const std::string& body = {});
+  // The blank schema (or fetched element) of a resource as a document.
+  qv::XmlDocument Fetch(const std::string& pathAndQuery);
+
+  // A query on the fixture's database and transaction.
+  std::unique_ptr<qv::db::TIBQuery> Q() { return db_.NewQuery(); }
+  // The first column of the first row as text ("<none>" without rows,
+  // "<null>" for NULL).
+  std::string One(const std::string& sql);
+  void Exec(const std::string& sql) { db_.Exec(sql); }
+
+  qv::testing::ErpTestDb db_;
+  std::unique_ptr<qv::shop::ShopServer> server_;
+  std::filesystem::path dir_;
+  std::shared_ptr<qv::IniFile> ini_;
+  qv::core::SettingsHolder settings_;
+  qv::http::HttpClient get_ = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient del_ = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient net_ = qv::core::CrearClienteRetado(settings_);
+  struct LogRecord {
+    int level;
+    std::string category, message;
+  };
+  std::vector<LogRecord> logs_;
+};
+
+// The text of a field of an element ("price", or a path "associations/categories/category/id").
+std::string Campo(const qv::XmlNode& elemento, const std::string& ruta);
+// The text of the language entry of that id of a multi-language field.
+std::string CampoIdioma(const qv::XmlNode& elemento, const std::string& campo, const std::string& idioma = "1");
+
+}  // namespace qv::transform::test
