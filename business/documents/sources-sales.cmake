@@ -16,6 +16,7 @@ qv_test(business_documents_sales_tests
     tests/AlbaranVentaTest.cpp
     tests/AlbaranVentaOpsTest.cpp
     tests/PedidoClienteTest.cpp
+    tests/NumeracionConcurrenteTest.cpp
     tests/PedidoClienteDbTest.cpp
     tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp

@@ -1,0 +1,83 @@
+// Documents of one series stored at once from several threads, each with its
+// own connection to the same database: no number is stored twice, every
+// failed store is a clear numbering error that its rollback undoes whole,
+// and the series' counter ends past the highest number.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "business/catalogue/Almacen.h"
+#include "business/customers/Cliente.h"
+#include "business/documents/ContadorSerie.h"
+#include "business/documents/PedidoCliente.h"
+#include "business/documents/tests/DocumentosVentaFixture.h"
+
+namespace qv::business::testing {
+namespace {
+
+class NumeracionConcurrenteTest : public DocumentosVentaTest {};
+
+TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
+  db_.Tr().Commit();
+  constexpr int kHilos = 4;
+  constexpr int kPorHilo = 6;
+  constexpr int kIntentos = 40;
+  std::atomic<int> guardados{0}, ocupados{0}, otros{0};
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < kHilos; ++h) {
+    hilos.emplace_back([&, h] {
+      qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
+      qv::db::TIBDatabase db;
+      db.SetDatabaseName(db_.Path());
+      db.SetUser(qv::testing::TestUser());
+      db.SetPassword(qv::testing::TestPassword());
+      db.Open();
+      qv::db::TIBTransaction tr(&db);
+      tr.SetParams({"read_committed", "rec_version", "wait", "lock_timeout=5"});
+      qv::db::TIBQuery q(&db, &tr);
+      qv::db::TIBSQL sql(&db, &tr);
+      int hechos = 0;
+      for (int i = 0; i < kIntentos && hechos < kPorHilo; ++i) {
+        tr.StartTransaction();
+        try {
+          TPedidoCliente p;
+          p.Serie->SetSerie(2);
+          p.Cliente->SetCliente(2 + h % 3);
+          p.Cliente->Consulta(&q);
+          p.Almacen->Codigo = "001";
+          p.REFERENCIA = "hilo " + std::to_string(h);
+          if (p.Save(&sql) != 1) throw qv::Exception("not stored");
+          tr.Commit();
+          ++hechos;
+          ++guardados;
+        } catch (const ENumeroOcupado&) {
+          tr.Rollback();
+          ++ocupados;
+        } catch (const qv::Exception&) {
+          tr.Rollback();
+          ++otros;
+        }
+      }
+      db.Close();
+    });
+  }
+  for (std::thread& t : hilos) t.join();
+  RecordProperty("numeracion_ocupada", ocupados.load());
+  EXPECT_EQ(otros.load(), 0);
+  EXPECT_EQ(guardados.load(), kHilos * kPorHilo);
+  // Every stored order has a number of its own, and nothing of a failed
+  // attempt stayed behind.
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2"), guardados.load());
+  EXPECT_EQ(Entero("SELECT COUNT(DISTINCT NUMEROSALIDA_) FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2"),
+            guardados.load());
+  EXPECT_EQ(Entero("SELECT SIGPEDIDOVENTA FROM SERIE WHERE SERIE_ = 2"),
+            Entero("SELECT MAX(NUMEROSALIDA_) FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2") + 1);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
