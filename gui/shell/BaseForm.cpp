@@ -259,9 +259,12 @@ bool TFBaseForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-QWidget* TFBaseForm::PrimerControl() {
+QWidget* TFBaseForm::PrimerControl(QWidget* w) {
+  // The tab order counts within the control's own container.
   for (QWidget* x = nextInFocusChain(); x && x != this; x = x->nextInFocusChain())
-    if ((x->focusPolicy() & Qt::TabFocus) && x->isVisibleTo(this) && x->isEnabled()) return x;
+    if (x->parentWidget() == w->parentWidget() && (x->focusPolicy() & Qt::TabFocus) && x->isVisibleTo(this) &&
+        x->isEnabled())
+      return x;
   return nullptr;
 }
 
@@ -280,7 +283,7 @@ bool TFBaseForm::ManejarTecla(QKeyEvent* e) {
       focusNextPrevChild(true);
       return true;
     case Qt::Key_Escape:
-      if (w != PrimerControl()) {
+      if (w != PrimerControl(w)) {
         focusNextPrevChild(false);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
         return true;

@@ -61,8 +61,8 @@ class TFBaseForm : public QDialog {
   void acExportExecute();
   // True when the key was dealt with.
   bool ManejarTecla(QKeyEvent* e);
-  // The control first in tab order.
-  QWidget* PrimerControl();
+  // The control first in tab order in the container of w.
+  QWidget* PrimerControl(QWidget* w);
 
  private:
   QLabel* picture_;

@@ -1,0 +1,342 @@
+// The main window's parts: the folder watch of the log folder, the service
+// control against the project's service runner, the pending shop orders
+// against the shop stand-in and an ERP database, the base form's keyboard
+// and export table, and the about box.
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "core/AppVersionInfo.h"
+#include "core/LogFiles.h"
+#include "core/QuiventaVersion.h"
+#include "core/ServiceStatus.h"
+#include "core/Settings.h"
+#include "gui/shell/AboutBox.h"
+#include "gui/shell/BaseForm.h"
+#include "gui/shell/FolderWatcher.h"
+#include "gui/shell/PendingOrders.h"
+#include "gui/shell/ServiceController.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "standins/shop/ShopServer.h"
+
+using namespace qv::gui;
+
+namespace {
+
+// A manager that refuses every command as the system does without rights.
+class DeniedManager : public qv::ServiceManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override { return qv::ServiceState::Stopped; }
+  std::optional<qv::ServiceRegistration> QueryRegistration(const std::string&) override { return std::nullopt; }
+  qv::ServiceResult Install(const qv::ServiceRegistration&) override { return Denied(); }
+  qv::ServiceResult Uninstall(const std::string&) override { return Denied(); }
+  qv::ServiceResult Start(const std::string&) override { return Denied(); }
+  qv::ServiceResult Stop(const std::string&) override { return Denied(); }
+  qv::ServiceResult Pause(const std::string&) override { return Denied(); }
+  qv::ServiceResult Continue(const std::string&) override { return Denied(); }
+  static qv::ServiceResult Denied() { return {qv::ServiceError::AccessDenied, "denied"}; }
+};
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+ private:
+  std::string dir_ = qv::guitest::TempDir("shell");
+  std::shared_ptr<qv::core::LogFiles> logs_;
+  std::string UserLog() const { return logs_->UserLogPath(); }
+  void FreshLogs() {
+    std::filesystem::create_directories(dir_ + "/Log");
+    logs_ = std::make_shared<qv::core::LogFiles>(dir_ + "/Log/QXPV.log", dir_ + "/Log/user_QXPV.log",
+                                                 dir_ + "/spool.eml");
+    qv::core::LogFiles::Install(logs_);
+  }
+  static bool WaitFor(const std::function<bool()>& cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QTest::qWait(50);
+    return cond();
+  }
+
+ private slots:
+  void init() { FreshLogs(); }
+  void cleanupTestCase() {
+    qv::core::LogFiles::Install(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Appends to a file already in the folder are seen.
+  void FolderWatchSeesAppends() {
+    const std::string folder = dir_ + "/watched";
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder + "/user_QXPV.log") << "x"; }
+    FolderWatcher w;
+    QVERIFY(w.SetFolder(QString::fromStdString(folder)));
+    QSignalSpy spy(&w, &FolderWatcher::Changed);
+    { std::ofstream(folder + "/user_QXPV.log", std::ios::app) << "more"; }
+    QVERIFY(spy.wait(3000));
+    w.SetActive(false);
+    spy.clear();
+    { std::ofstream(folder + "/user_QXPV.log", std::ios::app) << "more"; }
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 0);
+  }
+
+  void StatusTexts() {
+    qv::IniFile ini(dir_ + "/status.ini");
+    struct Case {
+      int state;
+      const char* text;
+    };
+    const Case cases[] = {{0, "El servicio Quiventa no está instalado."},
+                          {1, "Estado del servicio: Detenido"},
+                          {2, "Estado del servicio: Iniciando..."},
+                          {3, "Estado del servicio: Deteniendo..."},
+                          {4, "Estado del servicio: Activo en http://127.0.0.1:8085"},
+                          {5, "Estado del servicio: Iniciando..."},
+                          {6, "Estado del servicio: Deteniendo..."},
+                          {7, "Estado del servicio: En pausa"},
+                          {9, ""}};
+    for (const auto& c : cases) QCOMPARE(TextoEstadoServicio(c.state, &ini), QString::fromUtf8(c.text));
+    ini.WriteBool("DataSnap Server", "Habilitar https", true);
+    ini.WriteInteger("DataSnap Server", "HttpPort", 8443);
+    ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5");
+    QCOMPARE(TextoEstadoServicio(4, &ini), QStringLiteral("Estado del servicio: Activo en https://10.0.0.5:8443"));
+    // The link is always http.
+    QCOMPARE(DireccionConectado(&ini), QStringLiteral("http://10.0.0.5:8443/datasnap/rest/TPrestaShopServermethods/conectado"));
+    qv::IniFile none(dir_ + "/none.ini");
+    QCOMPARE(DireccionConectado(&none), QStringLiteral("http://127.0.0.1:8085/datasnap/rest/TPrestaShopServermethods/conectado"));
+  }
+
+  // Against the project's runner: automatic start, stop, restart.
+  void ServiceControlWithTheRunner() {
+    qv::ServiceRunnerOptions o;
+    o.root = dir_ + "/runner";
+    o.stop_timeout = std::chrono::milliseconds(2000);
+    auto runner = std::make_shared<qv::ServiceRunner>(o);
+    const std::string name = "QuiventaPanelTest";
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/svc.ini");
+    ServiceController c(runner, settings, name);
+    QSignalSpy spy(&c, &ServiceController::EstadoCambiado);
+    c.Tick();
+    QCOMPARE(c.UltimoEstadoServicio(), 0);
+    QCOMPARE(spy.takeLast().at(1).toString(), QString::fromUtf8("El servicio Quiventa no está instalado."));
+    QVERIFY(!c.PuedeIniciar() && !c.PuedeParar());
+
+    qv::ServiceRegistration reg;
+    reg.name = name;
+    reg.display_name = name;
+    reg.command = {"/bin/sleep", "600"};
+    QVERIFY(runner->Install(reg).ok());
+    c.Tick();  // stopped with automatic start on: it starts the service
+    QCOMPARE(c.UltimoEstadoServicio(), 1);
+    QCOMPARE(c.Timer().interval(), 10000);
+    c.EsperarComandos();
+    QVERIFY(WaitFor([&] { return qv::core::EstadoServicio(runner.get(), name) == 4; }, 5000));
+    QVERIFY(settings.Get()->ValueExists("DataSnap Server", "HttpIp"));
+    c.Tick();
+    QCOMPARE(c.UltimoEstadoServicio(), 4);
+    QCOMPARE(c.Timer().interval(), 2000);
+    QVERIFY(c.PuedeParar() && !c.PuedeConfigurar());
+    QVERIFY(spy.takeLast().at(1).toString().startsWith(QStringLiteral("Estado del servicio: Activo en http://")));
+
+    c.SetIntervaloSondeo(std::chrono::milliseconds(100));
+    const int before = qv::core::EstadoServicio(runner.get(), name);
+    QCOMPARE(before, 4);
+    const int pid = runner->ProcessId(name);
+    c.Reiniciar();
+    c.EsperarComandos();
+    QCOMPARE(qv::core::EstadoServicio(runner.get(), name), 4);
+    QVERIFY(runner->ProcessId(name) != pid);
+
+    c.Parar();  // the user's stop: no automatic start afterwards
+    c.EsperarComandos();
+    QVERIFY(!c.AutoArranque());
+    c.Tick();
+    c.Tick();
+    c.EsperarComandos();
+    QCOMPARE(qv::core::EstadoServicio(runner.get(), name), 1);
+    // Started by other means: the next tick that sees it running turns it on again.
+    QVERIFY(runner->Start(name).ok());
+    c.Tick();
+    QVERIFY(c.AutoArranque());
+    QVERIFY(runner->Uninstall(name).ok());
+
+    const auto msgs = qv::guitest::LogMessages(UserLog());
+    const auto count = [&](const std::string& m) { return std::count(msgs.begin(), msgs.end(), m); };
+    QCOMPARE(count("El servicio Quiventa está detenido. Intentando iniciarlo..."), 1L);
+    QCOMPARE(count("Reiniciando servicio..."), 1L);
+  }
+
+  void MissingRightsAreReported() {
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/denied.ini");
+    ServiceController c(std::make_shared<DeniedManager>(), settings, "Quiventa");
+    c.SetAutoArranque(false);
+    c.Iniciar();
+    c.Parar();
+    c.EsperarComandos();
+    const auto msgs = qv::guitest::LogMessages(UserLog());
+    QCOMPARE(std::count(msgs.begin(), msgs.end(), std::string("Se requieren privilegios de Administrador.")), 2L);
+  }
+
+  void PendingOrdersListAndReceive() {
+    qv::shop::ShopOptions so;
+    so.key = "PANELKEY";
+    qv::shop::ShopServer shop(so);
+    shop.Start(0);
+    qv::testing::ErpTestDb db;
+    db.Exec("CREATE TABLE PS_PEDIDO (ID_ORDER INTEGER NOT NULL PRIMARY KEY)");
+    db.Exec("CREATE TABLE PS_CONFIG (OPTION_NAME VARCHAR(50) NOT NULL, OPTION_VALUE VARCHAR(50))");
+    db.Tr().Commit();
+    db.Exec("INSERT INTO PS_PEDIDO VALUES (1)");
+    db.Exec("INSERT INTO PS_CONFIG VALUES ('ESTADOSPEDIDOS', '10-Pago por transferencia')");
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/orders.ini");
+    auto ini = settings.Get();
+    ini->WriteString("PrestaShop", "URL PrestaShop", shop.BaseUrl());
+    ini->WriteString("PrestaShop", "Webservice API Key", "PANELKEY");
+    ini->WriteString("PrestaShop", "Pedido minimo", "  1 ");
+    ini->WriteString("PrestaShop", "Url webservice", "1");
+    auto c1 = qv::core::CrearClientePreautenticado();
+    auto c2 = qv::core::CrearClientePreautenticado();
+    auto c3 = qv::core::CrearClienteRetado(settings);
+    qv::core::ShopContext ctx{settings, "ua", c1, c2, c3, &qv::core::EscribirLog};
+    auto query = db.NewQuery();
+    auto client = qv::core::CrearClientePreautenticado();
+    PendingOrders orders(ctx, client, *query, 30);
+    auto r = orders.Refresh();
+    QVERIFY(!r.failed);
+    QCOMPARE(r.rows.size(), size_t(2));  // order 1 is in PS_PEDIDO
+    QCOMPARE(r.rows[0].id, std::string("2"));
+    QVERIFY(r.rows[0].estado.rfind("1 - ", 0) == 0);
+    QCOMPARE(r.rows[0].total.find('.') + 3, r.rows[0].total.size());
+    const auto requests = shop.Requests();
+    QVERIFY(!requests.empty());
+    QVERIFY(requests.front().target.find("filter[id]=[1,50000000]&ws_key=") != std::string::npos);
+    QVERIFY(requests.front().target.find("PANELKEY") == std::string::npos);
+    // Only accepted states when the check is on.
+    ini->WriteString("PrestaShop", "Pedidos estado", "1");
+    r = orders.Refresh();
+    QCOMPARE(r.rows.size(), size_t(1));
+    QCOMPARE(r.rows[0].id, std::string("3"));
+    ini->WriteString("PrestaShop", "Pedidos estado", "0");
+    r = orders.Refresh();
+
+    // Receive: no series configured.
+    orders.Receive(r.rows, [](const qv::XmlNode&, qv::db::TIBQuery&) { return std::make_pair(std::string("1"), 1); },
+                   {});
+    auto msgs = qv::guitest::LogMessages(UserLog());
+    QVERIFY(msgs.back().find("la serie o almacén por defecto no están asignados") != std::string::npos);
+    ini->WriteString("PrestaShop", "Serie PrestaShop", "3");
+    ini->WriteString("PrestaShop", "Almacen PrestaShop", "ALM");
+    int calls = 0;
+    std::vector<int> progress;
+    orders.Receive(
+        r.rows,
+        [&](const qv::XmlNode& order, qv::db::TIBQuery&) {
+          if (++calls == 1) throw qv::Exception("El pedido " + order.FindNode("id").Text() + " falla");
+          return std::make_pair(std::string("3"), 125);
+        },
+        [&](int i) { progress.push_back(i); });
+    msgs = qv::guitest::LogMessages(UserLog());
+    QCOMPARE(msgs[msgs.size() - 2], std::string("El pedido 2 falla"));
+    QCOMPARE(msgs.back(), std::string("Pedido 3 importado correctamente a Ordalis ERP. (03/0000125)"));
+    QCOMPARE(progress, (std::vector<int>{1, 2}));
+    orders.Receive({}, {}, {});
+    QCOMPARE(qv::guitest::LogMessages(UserLog()).back(),
+             std::string("No hay pedidos pendientes en la lista de sincronización."));
+    // A shop that fails: the address is logged with the key masked.
+    shop.AddFault({"GET", "/api/orders", 1, 0, 500, "fallo", "text/plain", false});
+    r = orders.Refresh();
+    QVERIFY(r.failed);
+    const std::string last = qv::guitest::LogMessages(UserLog()).back();
+    QVERIFY(last.rfind("Error al obtener los pedidos de PrestaShop a la url: ", 0) == 0);
+    QVERIFY(last.find("PANELKEY") == std::string::npos);
+  }
+
+  void BaseFormKeysAndResult() {
+    TFBaseForm f;
+    auto* a = new QLineEdit(f.pnBaseMain());
+    a->setObjectName("edA");
+    auto* b = new QLineEdit(f.pnBaseMain());
+    auto* memo = new QPlainTextEdit(f.pnBaseMain());
+    auto* lay = new QVBoxLayout(f.pnBaseMain());
+    lay->addWidget(a);
+    lay->addWidget(b);
+    lay->addWidget(memo);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Return);
+    QCOMPARE(f.focusWidget(), b);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(f.focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Escape);  // the first control: the dialog closes, cancelled
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+    f.show();
+    f.btnOk()->click();
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(f.Resultado(), 1);
+  }
+
+  void BaseFormExportTables() {
+    QTreeWidget lv;
+    lv.setObjectName("lvPedidos");
+    lv.setHeaderLabels({"Importe", "Importe", "", "Texto"});
+    for (const auto& row : std::vector<QStringList>{{"12.5€", "1", "a", "x"}, {"3€", "2", "b", "7"}})
+      new QTreeWidgetItem(&lv, row);
+    (new QTreeWidgetItem(&lv, QStringList{"4", "no", "c", "y"}));
+    auto t = TablaDeControl(&lv);
+    QVERIFY(t);
+    QCOMPARE(t->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Importe"));
+    QCOMPARE(t->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Importe1"));
+    QCOMPARE(t->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Campo"));
+    QCOMPARE(t->item(0, 0)->data(Qt::DisplayRole).typeId(), int(QMetaType::Double));
+    QCOMPARE(t->item(0, 1)->data(Qt::DisplayRole).typeId(), int(QMetaType::QString));
+    QCOMPARE(NombreExportacion(&lv), QStringLiteral("pedidos"));
+    lv.setObjectName("myListViewX");
+    QCOMPARE(NombreExportacion(&lv), QString());
+    QPlainTextEdit memo;
+    memo.setObjectName("memNotas");
+    QVERIFY(!TablaDeControl(&memo));
+    memo.setPlainText("uno\ndos");
+    QCOMPARE(TablaDeControl(&memo)->rowCount(), 2);
+    QCOMPARE(NombreExportacion(&memo), QStringLiteral("notas"));
+  }
+
+  void AboutBoxLink() {
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TAppVersionInfo info;
+    TFSplash s(info, QString());
+    QCOMPARE(s.lbSVCVersion()->text(), QStringLiteral("Servicio ver.: "));
+    QVERIFY(s.lbGUIVersion()->text().startsWith(QStringLiteral("Interface ver.: ")));
+    QVERIFY(s.windowTitle().endsWith(QStringLiteral(" -> Acerca")));
+    QStringList opened;
+    s.openUrl = [&](const QString& u) { opened << u; };
+    s.show();
+    QTest::mousePress(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(s.LabelWWW(), Qt::LeftButton, {}, QPoint(-50, -50));
+    QVERIFY(opened.isEmpty());
+    QVERIFY(s.LabelWWW()->styleSheet().contains("blue"));
+    QTest::mousePress(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(opened.size(), s.UrlSoporte().isEmpty() ? 0 : 1);
+  }
+};
+
+QTEST_MAIN(ShellTest)
+#include "ShellTest.moc"
