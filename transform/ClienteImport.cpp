@@ -8,6 +8,7 @@
 #include "core/ElementReads.h"
 #include "core/Lookups.h"
 #include "platform/runtime/StrUtils.h"
+#include "transform/TransformContext.h"
 
 namespace qv::transform {
 
@@ -39,14 +40,6 @@ namespace {
 
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
 
-// The first `n` characters of a UTF-8 text (a character is never split).
-std::string Primeros(const std::string& texto, size_t n) {
-  size_t caracteres = 0;
-  for (size_t i = 0; i < texto.size(); ++i) {
-    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80 && caracteres++ == n) return texto.substr(0, i);
-  }
-  return texto;
-}
 
 // The ERP country of the shop country's ISO code; refused by name when the
 // ERP has none.
@@ -70,8 +63,8 @@ void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
 
   destino.SetCliente(destino.NuevoCodigoRango(&query, 1, 999999));
-  destino.SetNombre(Primeros(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80));
-  destino.SetEmail(Primeros(Texto(customer, "email"), 100));
+  destino.SetNombre(PrimerosCaracteres(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80));
+  destino.SetEmail(PrimerosCaracteres(Texto(customer, "email"), 100));
   destino.SetEnvioDocsEmail(true);
   destino.SetObservaciones("Cliente importado desde PrestaShop.");
 
@@ -93,17 +86,17 @@ void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db
   for (pugi::xml_node n = direcciones.Raw().first_child(); n; n = n.next_sibling()) {
     if (n.type() != pugi::node_element) continue;
     const qv::XmlNode d(n);
-    const std::string linea = Primeros(Texto(d, "address1") + " " + Texto(d, "address2"), 100);
-    const std::string cp = Primeros(Texto(d, "postcode"), 10);
-    const std::string telefono = Primeros(Texto(d, "phone"), 15);
-    const std::string poblacion = Primeros(Texto(d, "city"), 35);
+    const std::string linea = PrimerosCaracteres(Texto(d, "address1") + " " + Texto(d, "address2"), 100);
+    const std::string cp = PrimerosCaracteres(Texto(d, "postcode"), 10);
+    const std::string telefono = PrimerosCaracteres(Texto(d, "phone"), 15);
+    const std::string poblacion = PrimerosCaracteres(Texto(d, "city"), 35);
     const std::string idPais = std::to_string(IdDeElemento(d, "id_country"));
     const std::string iso = ObtenerISOPais(tienda, s.url, s.timeoutSeconds, idPais, s.key);
     if (i == 0) {
       destino.SetDireccion(linea);
       destino.SetCPostal(cp);
       destino.SetTlfMovil(telefono);
-      destino.SetNIF(Primeros(Texto(d, "dni"), 20));
+      destino.SetNIF(PrimerosCaracteres(Texto(d, "dni"), 20));
       destino.SetPoblacion(poblacion);
       if (iso == "ES") {
         const int32_t provincia = ObtenerProvinciaDeCP(Texto(d, "postcode"), query);

@@ -14,6 +14,13 @@ std::string TContextoTransform::IdIdioma() const {
   return ini ? ini->ReadString(qv::core::kSeccionPrestaShop, "Id lang", "1") : "1";
 }
 
+std::string PrimerosCaracteres(const std::string& texto, size_t n) {
+  size_t caracteres = 0;
+  for (size_t i = 0; i < texto.size(); ++i)
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80 && caracteres++ == n) return texto.substr(0, i);
+  return texto;
+}
+
 qv::XmlNode ElementoRecurso(const qv::XmlNode& root, const std::string& nombre) { return root.Child(nombre); }
 
 namespace {

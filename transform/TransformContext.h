@@ -44,6 +44,10 @@ double TarifaExportar(const T& precios, int32_t posicion) {
   }
 }
 
+// The first `n` characters of a UTF-8 text (a character is never split):
+// the import's cut of a shop text to the width of its ERP field.
+std::string PrimerosCaracteres(const std::string& texto, size_t n);
+
 // The element `nombre` below root, created at the end when missing.
 qv::XmlNode ElementoRecurso(const qv::XmlNode& root, const std::string& nombre);
 

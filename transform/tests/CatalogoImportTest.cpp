@@ -1,0 +1,154 @@
+// Category, attribute group and attribute value imports: the ERP rows and
+// link rows read back, the refusals, and failures that leave nothing behind.
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Propiedad.h"
+#include "transform/CatalogoImport.h"
+#include "transform/tests/TransformTestSupport.h"
+
+namespace qv::transform::test {
+namespace {
+
+using qv::business::TFamilia;
+using qv::business::TPropiedad;
+using qv::business::TSubFamilia;
+
+class CatalogoImportTest : public TransformTest {
+ protected:
+  // A shop element as a document of its own: <prestashop><tag>...</tag></prestashop>.
+  qv::XmlDocument Elemento(const std::string& tag, const std::string& inner) {
+    return qv::core::LeerRespuestaXml("<prestashop><" + tag + ">" + inner + "</" + tag + "></prestashop>");
+  }
+  static std::string Nombre(const std::string& campo, const std::string& texto) {
+    return "<" + campo + "><language id=\"1\"><![CDATA[" + texto + "]]></language><language id=\"2\">otro</language></" +
+           campo + ">";
+  }
+  int Rows(const std::string& table) {
+    if (db_.Tr().InTransaction()) db_.Tr().Commit();
+    return db_.Count(table);
+  }
+  std::string Categoria(const std::string& inner) {
+    qv::XmlDocument doc = Elemento("category", inner);
+    TSubFamilia sub;
+    TFamilia fam;
+    sub.Familia = &fam;
+    auto q = Q();
+    try {
+      ImportarCategoriaXML(doc.DocumentElement().FindNode("category"), *q, sub, settings_);
+    } catch (const qv::Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+    return sub.Codigo + "|" + sub.Nombre + "|" + fam.Codigo + "|" + sub.CtaConVentas + "|" + sub.CtaConCompras;
+  }
+  std::string Grupo(const std::string& inner) {
+    qv::XmlDocument doc = Elemento("product_option", inner);
+    TPropiedad p;
+    auto q = Q();
+    try {
+      ImportarPropiedadXML(doc.DocumentElement().FindNode("product_option"), *q, p, settings_);
+    } catch (const qv::Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+    return p.Codigo;
+  }
+  std::string Valor(const std::string& inner) {
+    qv::XmlDocument doc = Elemento("product_option_value", inner);
+    TPropiedad p;
+    auto q = Q();
+    try {
+      ImportarValorPropiedadXML(doc.DocumentElement().FindNode("product_option_value"), *q, p, settings_);
+    } catch (const qv::Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+    return "ok";
+  }
+};
+
+TEST_F(CatalogoImportTest, CategoriesBecomeSubfamiliesOfOneFamilyPrestashop) {
+  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Articulos', 'CtaVentasArt', '70000000')");
+  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Articulos', 'CtaComprasArt', '60000000')");
+  Exec("INSERT INTO FAMILIA (FAMILIA_, NOMBRE) VALUES ('1', 'Otra')");
+  db_.Tr().Commit();
+  EXPECT_EQ(Categoria("<id>12</id>" + Nombre("name", "Camisetas de verano larguísimas")),
+            "1|Camisetas de ve|2|70000000|60000000");
+  EXPECT_EQ(Categoria("<id>13</id>" + Nombre("name", "Gorras")), "2|Gorras|2|70000000|60000000");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM FAMILIA WHERE NOMBRE = 'Prestashop'"), "1");
+  EXPECT_EQ(One("SELECT LIST(ID_CATEGORIA || '=' || TRIM(SUBFAMILIA_)) FROM PS_CATEGORIA"), "12=1,13=2");
+  EXPECT_EQ(One("SELECT FAMILIA_ || ' ' || NOMBRE FROM SUBFAMILIA WHERE SUBFAMILIA_ = '2'"), "2 Gorras");
+}
+
+TEST_F(CatalogoImportTest, ACategoryWithADamagedIdLeavesNoSubfamilyButKeepsANewFamily) {
+  for (const char* inner : {"<name><language id=\"1\">Sin id</language></name>", "<id>x1</id>", "<id></id>"}) {
+    SCOPED_TRACE(inner);
+    EXPECT_EQ(Categoria(inner).rfind("error: El elemento id de category", 0), 0u) << Categoria(inner);
+    EXPECT_EQ(Rows("SUBFAMILIA"), 0);
+    EXPECT_EQ(Rows("PS_CATEGORIA"), 0);
+  }
+  EXPECT_EQ(One("SELECT NOMBRE FROM FAMILIA"), "Prestashop");  // committed on its own
+}
+
+TEST_F(CatalogoImportTest, AttributeGroupsBecomePropertiesAndAreRefusedWhenLinked) {
+  EXPECT_EQ(Grupo("<id>7</id>" + Nombre("name", "Tallas de calzado infantil") +
+                  Nombre("public_name", std::string(60, 'x'))),
+            "1");
+  EXPECT_EQ(One("SELECT NOMBRE || '|' || CHAR_LENGTH(DESCRIPCION) FROM PROPIEDAD WHERE PROPIEDAD_ = '1'"),
+            "Tallas de calza|50");
+  EXPECT_EQ(One("SELECT ID_PRODUCT_OPTION || ' ' || TRIM(PROPIEDAD_) || ' ' || PS_SINC FROM PS_PROPIEDAD"), "7 1 S");
+  EXPECT_EQ(Grupo("<id>7</id>" + Nombre("name", "Otra")), "error: La propiedad 7 ya existe en Ordalis ERP.");
+  EXPECT_EQ(Grupo("<id>siete</id>").rfind("error: El elemento id de product_option", 0), 0u);
+  EXPECT_EQ(Rows("PROPIEDAD"), 1);
+}
+
+TEST_F(CatalogoImportTest, AttributeValuesJoinTheirLinkedPropertyLastWithTheirLinkRow) {
+  Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COL', 'Color')");
+  for (const char* v : {"INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'ROJO', 'Rojo', 1)",
+                        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'VERDE', 'Verde', 2)",
+                        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'Azul_claro', 'Celeste', 3)"})
+    Exec(v);
+  Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COL')");
+  db_.Tr().Commit();
+
+  struct Caso {
+    const char* nombre;
+    std::string xml;
+    std::string resultado;
+  };
+  const std::vector<Caso> casos = {
+      {"unlinked group", "<id>30</id><id_attribute_group>9</id_attribute_group>" + Nombre("name", "Negro"),
+       "error: La propiedad 9 del valor Negro no está enlazada a Ordalis ERP."},
+      {"same description", "<id>31</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", " Verde "),
+       "error: El código o descripción del valor de propiedad  Verde  ya existe en la propiedad COL ."},
+      {"same value text", "<id>32</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Azul claro"),
+       "error: El valor de propiedad Azul claro ya existe en Ordalis ERP. Deberás asociarlo en 'Asociación de "
+       "Elementos'"},
+      {"value id not a number", "<id>3x</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Gris"),
+       "error: El elemento id de product_option_value no es un identificador válido: '3x'"},
+      {"new value", "<id>33</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Azul marino"), "ok"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(Valor(c.xml), c.resultado);
+  }
+  EXPECT_EQ(One("SELECT LIST(VALOR || ':' || DESCRIPCION || ':' || ORDEN) FROM (SELECT * FROM VALOR_PROP ORDER BY ORDEN)"),
+            "ROJO:Rojo:1,VERDE:Verde:2,Azul_claro:Celeste:3,Azul_marino:Azul marino:4");
+  EXPECT_EQ(One("SELECT ID_PRODUCT_OPTION_VALUE || '|' || PROPIEDAD_ || '|' || VALOR FROM PS_VALOR_PROP"),
+            "33|COL     |Azul_marino");
+}
+
+// The link insert fails after the property's values were rewritten: none of
+// it may stay in the caller's transaction.
+TEST_F(CatalogoImportTest, AValueWhoseLinkCannotBeWrittenLeavesThePropertyAsItWas) {
+  Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COL', 'Color')");
+  Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'ROJO', 'Rojo', 1)");
+  Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COL')");
+  Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (40, 'COL', 'OTRO')");
+  db_.Tr().Commit();
+  const std::string r = Valor("<id>40</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Negro"));
+  EXPECT_EQ(r.rfind("error: Error añadiendo el valor de propiedad a la tabla de enlace: ", 0), 0u) << r;
+  db_.Exec("SELECT 1 FROM RDB$DATABASE");
+  db_.Tr().Commit();
+  EXPECT_EQ(One("SELECT LIST(VALOR) FROM VALOR_PROP"), "ROJO");
+  EXPECT_EQ(Rows("PS_VALOR_PROP"), 1);
+}
+
+}  // namespace
+}  // namespace qv::transform::test
