@@ -7,6 +7,7 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -111,24 +112,6 @@ void TAlmacen::LeerCampos(TDataSet* dataset) {
 
 namespace {
 
-// An integer code that is not above 0 travels as NULL.
-void EnteroONulo(qv::db::TParam& param, int32_t codigo) {
-  if (codigo > 0) {
-    param.SetInteger(codigo);
-  } else {
-    param.SetNull();
-  }
-}
-
-// A province or country code of 0 travels as NULL.
-void CodigoGeograficoONulo(qv::db::TParam& param, int32_t codigo) {
-  if (codigo != 0) {
-    param.SetInteger(codigo);
-  } else {
-    param.SetNull();
-  }
-}
-
 // The warehouse row's values shared by the insert and the update; the
 // province and country names are bound by each of them.
 void AsignarAlmacen(TIBSQL* sql, const TAlmacen& a) {
@@ -141,8 +124,8 @@ void AsignarAlmacen(TIBSQL* sql, const TAlmacen& a) {
   sql->ParamByName("telefono2").SetString(a.Telefono2);
   sql->ParamByName("fax").SetString(a.Fax);
   sql->ParamByName("email").SetString(a.Email);
-  CodigoGeograficoONulo(sql->ParamByName("provincia_"), a.ObjProvincia.Codigo);
-  CodigoGeograficoONulo(sql->ParamByName("pais_"), a.ObjPais.Codigo);
+  BindNullIfZero(sql->ParamByName("provincia_"), a.ObjProvincia.Codigo);
+  BindNullIfZero(sql->ParamByName("pais_"), a.ObjPais.Codigo);
   sql->ParamByName("fieldora").SetString(EscribirSN(a.VentaMovil));
   sql->ParamByName("iddispositivo").SetString(a.IdDispositivo);
 }
@@ -162,7 +145,7 @@ void AsignarArtAlmacen(TIBSQL* sql, const TAlmacen& a, const TArticulo& art) {
   CodigoONulo(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : std::string());
   CodigoONulo(sql->ParamByName("familia_"),
               sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : std::string());
-  EnteroONulo(sql->ParamByName("iva_"), art.Iva != nullptr ? art.Iva->Codigo : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("iva_"), art.Iva != nullptr ? art.Iva->Codigo : 0);
   sql->ParamByName("exmax").SetDouble(a.ExMax);
   sql->ParamByName("exmin").SetDouble(a.ExMin);
   CodigoONulo(sql->ParamByName("magnitud_"),

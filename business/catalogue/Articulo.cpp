@@ -9,6 +9,7 @@
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Propiedad.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/commercial/Oferta.h"
 #include "business/pos/DispositivoSalida.h"
 #include "business/pos/MonitorCocina.h"
@@ -19,14 +20,9 @@ namespace qv::business {
 
 namespace {
 
-[[noreturn]] void FueraDeRango(int32_t index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
 template <typename T>
 T* Elemento(const TObjectList<T>& lista, int32_t index) {
-  if (index < 0) FueraDeRango(index);
-  return lista.Items(static_cast<size_t>(index));
+  return lista.At(index);
 }
 
 // Empties dst and refills it with new copies of src's items.
@@ -443,14 +439,13 @@ TGrupoExtraArticulo* TArticulo::GetGrupoExtra(int32_t index) const {
 TImpresora* TArticulo::GetImpresora(int32_t index) const { return Elemento(Impresoras, index); }
 TMonitorCocina* TArticulo::GetMonitor(int32_t index) const { return Elemento(Monitores, index); }
 
-
 // ---------------------------------------------------------------------------
 // Loads, existence and delete
 
 namespace {
 
 // Profile codes are at most 10 characters in ART_PERFIL.
-std::string ClavePerfil(const std::string& perfil) { return qv::LeftStr(perfil, 10); }
+std::string ClavePerfil(const std::string& perfil) { return qv::Utf8LeftStr(perfil, 10); }
 
 }  // namespace
 
@@ -472,10 +467,10 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
   const bool porNombre = Codigo.empty() && !Nombre.empty();
   if (porNombre) {
     query->SQL().Add("WHERE UPPER(nombre) = UPPER(:nombre)");
-    query->ParamByName("nombre").SetString(qv::LeftStr(Nombre, 60));
+    query->ParamByName("nombre").SetString(qv::Utf8LeftStr(Nombre, 60));
   } else {
     query->SQL().Add("WHERE A.articulo_ = :articulo_");
-    query->ParamByName("articulo_").SetString(qv::LeftStr(Codigo, 14));
+    query->ParamByName("articulo_").SetString(qv::Utf8LeftStr(Codigo, 14));
   }
   query->ParamByName("PERFIL_").SetString(ClavePerfil(CodigoPerfil));
   const int32_t filas = Abrir(query);
@@ -544,14 +539,6 @@ qv::TDateTime SegundosEnteros(qv::TDateTime v) {
   return qv::DateOf(v) + qv::EncodeTime(t.hour, t.minute, t.second, 0);
 }
 
-void RealONulo(qv::db::TParam& p, double v) {
-  if (v == 0) {
-    p.SetNull();
-  } else {
-    p.SetDouble(v);
-  }
-}
-
 int16_t SiNo(bool v) { return v ? 1 : 0; }
 
 // The style code of the button font: the strongest style wins. A font with
@@ -570,21 +557,13 @@ void EstiloFuente(qv::db::TParam& p, const qv::TFont& font) {
   }
 }
 
-void IvaONulo(qv::db::TParam& p, const TIva* iva) {
-  if (iva != nullptr && iva->Codigo > 0) {
-    p.SetInteger(iva->Codigo);
-  } else {
-    p.SetNull();
-  }
-}
-
 // The column values shared by the insert and the full update.
 void AsignarValores(qv::db::TIBSQL& sql, const TArticulo& a) {
   auto P = [&sql](const char* nombre) -> qv::db::TParam& { return sql.ParamByName(nombre); };
   P("articulo_").SetString(a.Codigo);
   CodigoONulo(P("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : std::string());
-  IvaONulo(P("iva_"), a.Iva);
-  IvaONulo(P("ivacompra_"), a.IvaCompra.get());
+  BindNullIfNotAboveZero(P("iva_"), a.Iva != nullptr ? a.Iva->Codigo : 0);
+  BindNullIfNotAboveZero(P("ivacompra_"), a.IvaCompra != nullptr ? a.IvaCompra->Codigo : 0);
   const TSubFamilia* sf = a.SubFamilia;
   CodigoONulo(P("subfamilia_"), sf != nullptr ? sf->Codigo : std::string());
   CodigoONulo(P("familia_"),
@@ -640,8 +619,8 @@ void AsignarValores(qv::db::TIBSQL& sql, const TArticulo& a) {
   EstiloFuente(P("fontstyle"), a.Font);
   if (a.Tasa) {
     P("tasa_").SetDouble(static_cast<double>(a.Tasa->Codigo));
-    RealONulo(P("portasa"), a.PorTasa);
-    RealONulo(P("imptasa"), a.ImpTasa);
+    BindNullIfZero(P("portasa"), a.PorTasa);
+    BindNullIfZero(P("imptasa"), a.ImpTasa);
     P("ctacontasaven").SetString(a.CtaConTasaVen);
     P("ctacontasacom").SetString(a.CtaConTasaCom);
   } else {
@@ -687,16 +666,6 @@ void Activar(qv::db::TIBSQL* sql) {
   qv::db::TIBTransaction* tr = sql->Transaction();
   if (tr == nullptr && sql->Database() != nullptr) tr = sql->Database()->DefaultTransaction();
   if (tr != nullptr && !tr->InTransaction()) tr->StartTransaction();
-}
-
-// ", :P0, :P1..." style list of n named parameters.
-std::string ListaParametros(const char* prefijo, int n) {
-  std::string lista;
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) lista += ", ";
-    lista += ":" + std::string(prefijo) + std::to_string(i);
-  }
-  return lista;
 }
 
 }  // namespace
@@ -825,7 +794,7 @@ int32_t TArticulo::ModificarCompleto(qv::db::TIBSQL* sql, qv::db::TIBQuery* quer
       sql->SQL().Add("DELETE FROM ARTALMACEN WHERE articulo_ = :articulo_");
     } else {
       sql->SQL().Add("DELETE FROM ARTALMACEN WHERE articulo_ = :articulo_ AND almacen_ NOT IN (" +
-                     ListaParametros("A", Almacenes.Count()) + ")");
+                     ParameterList("A", static_cast<size_t>(Almacenes.Count())) + ")");
       for (int i = 0; i < Almacenes.Count(); ++i) {
         sql->ParamByName("A" + std::to_string(i)).SetString(Almacenes[i]->Codigo);
       }
@@ -852,7 +821,7 @@ int32_t TArticulo::ModificarCompleto(qv::db::TIBSQL* sql, qv::db::TIBQuery* quer
       sql->SQL().Add(
           "DELETE FROM CODIGOBARRAS WHERE articulo_ = :articulo_ AND desglose_=:desglose_ AND "
           "codigo_ NOT IN (" +
-          ListaParametros("C", CodigosBarras.Count()) + ")");
+          ParameterList("C", static_cast<size_t>(CodigosBarras.Count())) + ")");
       for (int i = 0; i < CodigosBarras.Count(); ++i) {
         sql->ParamByName("C" + std::to_string(i)).SetString(CodigosBarras[i]->Codigo);
       }

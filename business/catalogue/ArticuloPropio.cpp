@@ -65,7 +65,7 @@ TArticulo* TListaArticulosPropios::Nuevo(TArticuloPropio::TFamiliaSubfamilia mod
 
 TArticulo* TListaArticulosPropios::Items(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= items_.size()) {
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    ListIndexError(index);
   }
   return items_[static_cast<size_t>(index)]->Articulo();
 }

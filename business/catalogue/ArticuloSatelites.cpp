@@ -172,8 +172,8 @@ int32_t TArticulo::CargarPropiedades(TIBQuery* query) {
 int32_t TArticulo::InsertarPropiedades(TIBSQL* sql) {
   Preparar(sql, "INSERT INTO ART_PROP (articulo_, propiedad_) VALUES (:articulo_, :propiedad_)");
   for (TPropiedad* p : Propiedades->Elementos) {
-    CodigoONulo(sql->ParamByName("articulo_"), Codigo);
-    CodigoONulo(sql->ParamByName("propiedad_"), p->Codigo);
+    sql->ParamByName("articulo_").SetString(Codigo);
+    sql->ParamByName("propiedad_").SetString(p->Codigo);
     Ejecutar(sql);
   }
   return Propiedades->Elementos.Count();
@@ -220,8 +220,8 @@ int32_t TArticulo::InsertarGruposExtra(TIBSQL* sql) {
     Preparar(sql,
              "INSERT INTO ARTGRUPOEXTRA (GRUPOEXTRA_, ARTICULO_, ORDENEXTRA, MINEXTRAS, MAXEXTRAS) "
              "VALUES (:GRUPOEXTRA_, :ARTICULO_, :ORDENEXTRA, :MINEXTRAS, :MAXEXTRAS)");
-    CodigoONulo(sql->ParamByName("GRUPOEXTRA_"), g->Codigo);
-    CodigoONulo(sql->ParamByName("ARTICULO_"), Codigo);
+    sql->ParamByName("GRUPOEXTRA_").SetString(g->Codigo);
+    sql->ParamByName("ARTICULO_").SetString(Codigo);
     sql->ParamByName("ORDENEXTRA").SetString(std::to_string(g->Orden));
     if (g->Minimo == 0) {
       sql->ParamByName("MINEXTRAS").SetNull();
@@ -271,8 +271,8 @@ double TArticulo::GetImporteExtras() const {
 int32_t TArticulo::InsertarImpresoras(TIBSQL* sql) {
   for (TImpresora* i : Impresoras) {
     Preparar(sql, "INSERT INTO ARTIMPRE (ARTICULO_, CODIMPRE_) VALUES (:ARTICULO_, :CODIMPRE_)");
-    CodigoONulo(sql->ParamByName("ARTICULO_"), Codigo);
-    CodigoONulo(sql->ParamByName("CODIMPRE_"), i->Codigo);
+    sql->ParamByName("ARTICULO_").SetString(Codigo);
+    sql->ParamByName("CODIMPRE_").SetString(i->Codigo);
     Ejecutar(sql);
   }
   return Impresoras.Count();
@@ -285,8 +285,8 @@ int32_t TArticulo::EliminarImpresoras(TIBSQL* sql) {
 int32_t TArticulo::InsertarMonitores(TIBSQL* sql) {
   for (TMonitorCocina* m : Monitores) {
     Preparar(sql, "INSERT INTO ARTMONITOR(ARTICULO_, CODMON_) VALUES (:ARTICULO_, :CODMON_)");
-    CodigoONulo(sql->ParamByName("ARTICULO_"), Codigo);
-    CodigoONulo(sql->ParamByName("CODMON_"), m->Codigo);
+    sql->ParamByName("ARTICULO_").SetString(Codigo);
+    sql->ParamByName("CODMON_").SetString(m->Codigo);
     Ejecutar(sql);
   }
   return Monitores.Count();

@@ -6,21 +6,10 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
-
-namespace {
-
-void TextoONulo(qv::db::TParam& p, const std::string& v) {
-  if (qv::Trim(v).empty()) {
-    p.SetNull();
-  } else {
-    p.SetString(v);
-  }
-}
-
-}  // namespace
 
 TCodigoBarras::TCodigoBarras() = default;
 
@@ -47,7 +36,7 @@ void AsignarValores(qv::db::TIBCustomSQL& sql, const TCodigoBarras& cb) {
 
   auto& magnitud = sql.ParamByName("magnitud_");
   if (a != nullptr && a->Magnitud != nullptr) {
-    TextoONulo(magnitud, a->Magnitud->Codigo);
+    BindNullIfBlank(magnitud, a->Magnitud->Codigo);
   } else {
     magnitud.SetNull();
   }
@@ -60,13 +49,13 @@ void AsignarValores(qv::db::TIBCustomSQL& sql, const TCodigoBarras& cb) {
   const TSubFamilia* sf = a != nullptr ? a->SubFamilia : nullptr;
   auto& subfamilia = sql.ParamByName("subfamilia_");
   if (sf != nullptr) {
-    TextoONulo(subfamilia, sf->Codigo);
+    BindNullIfBlank(subfamilia, sf->Codigo);
   } else {
     subfamilia.SetNull();
   }
   auto& familia = sql.ParamByName("familia_");
   if (sf != nullptr && sf->Familia != nullptr) {
-    TextoONulo(familia, sf->Familia->Codigo);
+    BindNullIfBlank(familia, sf->Familia->Codigo);
   } else {
     familia.SetNull();
   }
@@ -130,7 +119,17 @@ bool TCodigoBarras::BuscarArticulo(qv::db::TIBQuery* query, const std::string& c
     DesgloseEncontrado = query->FieldByName("desglose_").AsInteger();
   }
   query->Close();
-  return filas > 0;
+  return filas == 1;
+}
+
+bool TCodigoBarras::CodigoRegistrado(qv::db::TIBQuery* query, const std::string& codigo) {
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add("SELECT FIRST 1 codigo_ FROM CODIGOBARRAS WHERE codigo_ = :codigo");
+  query->ParamByName("codigo").SetString(codigo);
+  const bool registrado = Abrir(query) > 0;
+  query->Close();
+  return registrado;
 }
 
 }  // namespace qv::business

@@ -52,11 +52,13 @@ class TCodigoBarras {
   // True when the row of the owning article, this code and the variant
   // number (0 without variant) exists.
   bool Existe(qv::db::TIBQuery* query);
-  // Looks the barcode text up. True when at least one row holds it; the
-  // found article code and variant number are taken only when exactly one
-  // row holds it (a text held by several rows names no article, so they
-  // stay empty and 0).
+  // Looks the barcode text up. True, with the found article code and
+  // variant number, only when exactly one row holds it; a text held by
+  // several rows names no article (false, empty and 0).
   bool BuscarArticulo(qv::db::TIBQuery* query, const std::string& codigo);
+  // Whether at least one row (of any article or variant) holds the text;
+  // the barcode registration skips such a text. Found fields untouched.
+  static bool CodigoRegistrado(qv::db::TIBQuery* query, const std::string& codigo);
 };
 
 }  // namespace qv::business

@@ -10,6 +10,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/Stock.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaVenta.h"
 #include "platform/calc/CalcExpress.h"
 #include "platform/runtime/Format.h"
@@ -19,21 +20,10 @@ namespace qv::business {
 
 namespace {
 
-[[noreturn]] void FueraDeRango(int32_t index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
 using qv::db::TIBQuery;
 using qv::db::TIBSQL;
 
 std::string CodigoArticulo(const TArticulo* a) { return a != nullptr ? a->Codigo : std::string(); }
-
-// Starts a statement afresh: closed, without SQL text.
-template <typename T>
-void Reiniciar(T* sentencia) {
-  sentencia->Close();
-  sentencia->SQL().Clear();
-}
 
 // The columns that the insert and the update both write, in their order.
 const char* const kColumnas[] = {
@@ -273,19 +263,17 @@ int32_t TDesglose::LimpiarStocks() { return Stocks.Clear(); }
 int32_t TDesglose::LimpiarCodigosBarras() { return CodigosBarras.Clear(); }
 
 TValorPropiedad* TDesglose::GetValorPropiedad(int32_t index) const {
-  if (index < 0) FueraDeRango(index);
-  return Valores.Items(static_cast<size_t>(index));
+  return Valores.At(index);
 }
 
 TStock* TDesglose::GetStock(int32_t index) const {
-  if (index < 0) FueraDeRango(index);
-  return Stocks.Items(static_cast<size_t>(index));
+  return Stocks.At(index);
 }
 
 // ---- TDesglose: reads and writes ----
 
 bool TDesglose::Existe(TIBQuery* query) {
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add(
       "SELECT articulo_,desglose_ FROM DESGLOSE WHERE articulo_=:articulo_ and "
       "desglose_=:desglose_");
@@ -299,7 +287,7 @@ bool TDesglose::Existe(TIBQuery* query) {
 int32_t TDesglose::Save(TIBSQL* sql) {
   int32_t filas = 0;
   if (SinValoresVariables()) {
-    Reiniciar(sql);
+    ResetSQL(sql);
     std::string columnas = "INSERT INTO DESGLOSE (desglose_, articulo_";
     std::string valores = "VALUES (:desglose_, :articulo_";
     for (const char* c : kColumnas) {
@@ -324,7 +312,7 @@ int32_t TDesglose::Save(TIBSQL* sql) {
 int32_t TDesglose::Eliminar(TIBSQL* /*sql*/) { return 0; }
 
 int32_t TDesglose::Update(TIBSQL* sql) {
-  Reiniciar(sql);
+  ResetSQL(sql);
   sql->SQL().Add("UPDATE DESGLOSE SET");
   std::string asignaciones;
   for (const char* c : kColumnas) {
@@ -347,7 +335,7 @@ int32_t TDesglose::Update(TIBSQL* sql) {
 }
 
 int32_t TDesglose::ModificarPrecios(TIBSQL* sql) {
-  Reiniciar(sql);
+  ResetSQL(sql);
   sql->SQL().Add(
       "UPDATE DESGLOSE SET tarifa1=:tarifa1, tarifa1s=:tarifa1s, tarifa2=:tarifa2, "
       "tarifa2s=:tarifa2s, tarifa3=:tarifa3, tarifa3s=:tarifa3s WHERE (desglose_=:desglose_ AND "
@@ -369,7 +357,7 @@ int32_t TDesglose::ModificarPrecios(TIBSQL* sql) {
 
 int32_t TDesglose::CargarStock(TIBQuery* query) {
   LimpiarStocks();
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add(
       "SELECT almacen_, stock, exmin, exmax FROM DESG_ALMACEN WHERE articulo_=:articulo_ AND "
       "desglose_=:desglose_");
@@ -394,7 +382,7 @@ int32_t TDesglose::CargarStock(TIBQuery* query) {
 }
 
 int32_t TDesglose::GetMaxCodigo(TIBQuery* query) {
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add("SELECT MAX(DESGLOSE_) AS MAXCODIGODESGLOSE");
   query->SQL().Add("FROM DESGLOSE");
   query->SQL().Add("WHERE articulo_=:articulo_");
@@ -409,7 +397,7 @@ int32_t TDesglose::GetMaxCodigo(TIBQuery* query) {
 }
 
 bool TDesglose::ExisteEnAlmacen(TIBQuery* query, const TAlmacen* almacen) {
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add(
       "SELECT articulo_,desglose_ FROM DESG_ALMACEN WHERE articulo_=:articulo_ AND "
       "desglose_=:desglose_ AND almacen_=:almacen_");
@@ -531,12 +519,11 @@ int32_t TDesglose::InsertarValores(TIBSQL* sql) {
   for (int32_t k = Valores.Count() - 1; k >= 0; --k) {
     const TValorPropiedad* v = Valores[static_cast<size_t>(k)];
     if (v == nullptr) continue;
-    Reiniciar(sql);
+    ResetSQL(sql);
     sql->SQL().Add(
         "INSERT INTO DESG_PROP_VAL (propiedad_, valor_, desglose_, articulo_) VALUES "
         "(:propiedad_, :valor_, :desglose_, :articulo_)");
-    CodigoONulo(sql->ParamByName("propiedad_"),
-                v->Propiedad != nullptr ? v->Propiedad->Codigo : std::string());
+    sql->ParamByName("propiedad_").SetString(v->Propiedad != nullptr ? v->Propiedad->Codigo : std::string());
     sql->ParamByName("valor_").SetString(v->Valor);
     sql->ParamByName("desglose_").SetInteger(Codigo);
     sql->ParamByName("articulo_").SetString(CodigoArticulo(Articulo));
@@ -549,7 +536,7 @@ int32_t TDesglose::InsertarStocks(TIBSQL* sql) {
   int32_t filas = 0;
   for (const TStock* s : Stocks) {
     if (s == nullptr) continue;
-    Reiniciar(sql);
+    ResetSQL(sql);
     sql->SQL().Add(
         "INSERT INTO DESG_ALMACEN (almacen_, desglose_, articulo_, stock, exmin, exmax) VALUES "
         "(:almacen_, :desglose_, :articulo_, :stock, :exmin, :exmax)");
@@ -565,7 +552,7 @@ int32_t TDesglose::InsertarStocks(TIBSQL* sql) {
 }
 
 int32_t TDesglose::EliminarStocks(TIBSQL* sql) {
-  Reiniciar(sql);
+  ResetSQL(sql);
   std::vector<std::string> almacenes;
   for (const TStock* s : Stocks) {
     if (s != nullptr) almacenes.push_back(s->Almacen->Codigo);
@@ -573,16 +560,9 @@ int32_t TDesglose::EliminarStocks(TIBSQL* sql) {
   if (almacenes.empty()) {
     sql->SQL().Add("DELETE FROM DESG_ALMACEN WHERE (articulo_ = :articulo_ AND desglose_=:desglose_)");
   } else {
-    std::string lista;
-    for (size_t i = 0; i < almacenes.size(); ++i) {
-      if (i > 0) lista += ", ";
-      lista += ":A" + std::to_string(i);
-    }
     sql->SQL().Add("DELETE FROM DESG_ALMACEN WHERE (articulo_ = :articulo_ AND desglose_=:desglose_");
-    sql->SQL().Add("AND almacen_ NOT IN (" + lista + "))");
-    for (size_t i = 0; i < almacenes.size(); ++i) {
-      sql->ParamByName("A" + std::to_string(i)).SetString(almacenes[i]);
-    }
+    sql->SQL().Add("AND almacen_ NOT IN (" + ParameterList("A", almacenes.size()) + "))");
+    BindParameterList(*sql, "A", almacenes);
   }
   sql->ParamByName("articulo_").SetString(CodigoArticulo(Articulo));
   sql->ParamByName("desglose_").SetInteger(Codigo);
@@ -609,7 +589,7 @@ int32_t TDesglose::GuardarCodigosBarras(TIBSQL* sql) {
   for (TCodigoBarras* cb : CodigosBarras) {
     if (cb == nullptr) continue;
     // Known as soon as any row holds the text, for this or another article.
-    if (cb->BuscarArticulo(&query, cb->Codigo)) continue;
+    if (TCodigoBarras::CodigoRegistrado(&query, cb->Codigo)) continue;
     cb->Desglose = this;
     cb->Articulo = Articulo;
     filas = cb->Save(sql);
@@ -618,7 +598,7 @@ int32_t TDesglose::GuardarCodigosBarras(TIBSQL* sql) {
 }
 
 int32_t TDesglose::EliminarCodigosBarras(TIBSQL* sql) {
-  Reiniciar(sql);
+  ResetSQL(sql);
   std::vector<std::string> codigos;
   for (const TCodigoBarras* cb : CodigosBarras) {
     if (cb != nullptr) codigos.push_back(cb->Codigo);
@@ -626,16 +606,9 @@ int32_t TDesglose::EliminarCodigosBarras(TIBSQL* sql) {
   if (codigos.empty()) {
     sql->SQL().Add("DELETE FROM CODIGOBARRAS WHERE (articulo_ = :articulo_ AND desglose_=:desglose_)");
   } else {
-    std::string lista;
-    for (size_t i = 0; i < codigos.size(); ++i) {
-      if (i > 0) lista += ", ";
-      lista += ":C" + std::to_string(i);
-    }
     sql->SQL().Add("DELETE FROM CODIGOBARRAS WHERE (articulo_ = :articulo_ AND desglose_=:desglose_");
-    sql->SQL().Add("AND codigo_ NOT IN (" + lista + "))");
-    for (size_t i = 0; i < codigos.size(); ++i) {
-      sql->ParamByName("C" + std::to_string(i)).SetString(codigos[i]);
-    }
+    sql->SQL().Add("AND codigo_ NOT IN (" + ParameterList("C", codigos.size()) + "))");
+    BindParameterList(*sql, "C", codigos);
   }
   sql->ParamByName("articulo_").SetString(CodigoArticulo(Articulo));
   sql->ParamByName("desglose_").SetInteger(Codigo);
@@ -714,8 +687,7 @@ void TConjuntoDesgloses::Anadir(TDesglose* desglose) {
 }
 
 TDesglose* TConjuntoDesgloses::GetDesglose(int32_t index) const {
-  if (index < 0) FueraDeRango(index);
-  return Desgloses.Items(static_cast<size_t>(index));
+  return Desgloses.At(index);
 }
 
 void TConjuntoDesgloses::Cargar(TIBQuery* query, bool soloGuardados) {
@@ -745,7 +717,7 @@ void TConjuntoDesgloses::Cargar(TIBQuery* query, bool soloGuardados) {
       "JOIN VALOR_PROP VP ON (VP.PROPIEDAD_ = DPV.PROPIEDAD_ AND VP.VALOR = DPV.VALOR_)";
   const char* const kArticulo = "JOIN ARTICULO A ON A.ARTICULO_=D.ARTICULO_";
 
-  Reiniciar(query);
+  ResetSQL(query);
   auto& sql = query->SQL();
   sql.Add("SELECT " + cabecera);
   sql.Add(margenes + ",");
@@ -841,7 +813,7 @@ void TConjuntoDesgloses::Ordenar() {
 
 int32_t TConjuntoDesgloses::CargarCodigosBarras(TIBQuery* query) {
   if (Articulo == nullptr) return 0;
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add("SELECT D.DESGLOSE_,D.ARTICULO_,CB.CODIGO_, CB.TIPO");
   query->SQL().Add(
       "FROM DESGLOSE D LEFT JOIN CODIGOBARRAS CB ON (D.DESGLOSE_=CB.DESGLOSE_ AND D.ARTICULO_ = "
@@ -1022,7 +994,7 @@ double TConjuntoDesgloses::AsignarCantidadStock(TIBQuery* query, const TAlmacen*
   if (Articulo == nullptr || almacen == nullptr || almacen->Codigo.empty() || !(cantidad > 0)) {
     return 0;
   }
-  Reiniciar(query);
+  ResetSQL(query);
   query->SQL().Add(
       "SELECT DA.DESGLOSE_, CAST(ROUND(DA.STOCK, 10) AS DOUBLE PRECISION) AS STOCK, "
       "DA.DESGFECHAALTA, D.FECHACAD");

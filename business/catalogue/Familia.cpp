@@ -19,8 +19,6 @@ std::string LeerTexto(TDataSet* ds, const char* alias, const char* columna) {
   return ds->FieldByName(columna).AsString();
 }
 
-
-
 }  // namespace
 
 // ---- TSubFamilia ----
@@ -120,9 +118,14 @@ namespace {
 
 // The row's parameters, shared by the insert and the update.
 void AsignarSubfamilia(TIBSQL* sql, const TSubFamilia& sf) {
-  CodigoONulo(sql->ParamByName("subfamilia_"), sf.Codigo);
-  CodigoONulo(sql->ParamByName("familia_"),
-              sf.Familia != nullptr ? sf.Familia->Codigo : std::string());
+  sql->ParamByName("subfamilia_").SetString(sf.Codigo);
+  // The family's code as text (empty included); no family object at all
+  // leaves the column NULL.
+  if (sf.Familia != nullptr) {
+    sql->ParamByName("familia_").SetString(sf.Familia->Codigo);
+  } else {
+    sql->ParamByName("familia_").SetNull();
+  }
   sql->ParamByName("nombre").SetString(sf.Nombre);
   sql->ParamByName("ctacon_ventas").SetString(sf.CtaConVentas);
   sql->ParamByName("formulastock").SetString(sf.FormulaStock);
@@ -234,8 +237,8 @@ int32_t TSubFamilia::InsertarPropiedades(TIBSQL* sql) {
   sql->SQL().Add(
       "INSERT INTO SUBF_PROP (subfamilia_, propiedad_) VALUES (:subfamilia_, :propiedad_)");
   for (TPropiedad* p : Propiedades->Elementos) {
-    CodigoONulo(sql->ParamByName("subfamilia_"), Codigo);
-    CodigoONulo(sql->ParamByName("propiedad_"), p != nullptr ? p->Codigo : std::string());
+    sql->ParamByName("subfamilia_").SetString(Codigo);
+    sql->ParamByName("propiedad_").SetString(p != nullptr ? p->Codigo : std::string());
     if (!sql->Prepared()) sql->Prepare();
     sql->ExecQuery();
     sql->Close();
@@ -295,7 +298,7 @@ int32_t TFamilia::Save(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add(
       "INSERT INTO FAMILIA VALUES (UPPER(:familia_), :nombre, :ctacon_ventas, :ctacon_compras)");
-  CodigoONulo(sql->ParamByName("familia_"), Codigo);
+  sql->ParamByName("familia_").SetString(Codigo);
   sql->ParamByName("nombre").SetString(Nombre);
   sql->ParamByName("ctacon_ventas").SetString(CtaConVentas);
   sql->ParamByName("ctacon_compras").SetString(CtaConCompras);
@@ -354,8 +357,7 @@ TObjetoGestion* TFamilia::GetElemento(int32_t index) { return GetSubFamilia(inde
 int32_t TFamilia::NumElementos() { return Subfamilias.Count(); }
 
 TSubFamilia* TFamilia::GetSubFamilia(int32_t index) {
-  if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return Subfamilias.Items(static_cast<size_t>(index));
+  return Subfamilias.At(index);
 }
 
 void TFamilia::LimpiarSubfamilias() { Subfamilias.Clear(); }

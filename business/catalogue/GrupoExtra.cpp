@@ -2,19 +2,13 @@
 
 #include "business/catalogue/Articulo.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/pos/MenuTPV.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 
-namespace {
-
-[[noreturn]] void FueraDeRango(int32_t index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
-}  // namespace
 
 // ---- TExtraArticulo ----
 
@@ -146,18 +140,6 @@ bool TGrupoExtraArticulo::Ultimo() {
   return true;
 }
 
-namespace {
-
-void EnteroONulo(qv::db::TParam& p, int32_t v) {
-  if (v == 0) {
-    p.SetNull();
-  } else {
-    p.SetInteger(v);
-  }
-}
-
-}  // namespace
-
 int32_t TGrupoExtraArticulo::Save(TIBSQL* sql) {
   sql->Close();
   sql->SQL().Clear();
@@ -166,8 +148,8 @@ int32_t TGrupoExtraArticulo::Save(TIBSQL* sql) {
       "(:GRUPOEXTRA_, :DESCGRUPOEXTRA, :MINIMO, :MAXIMO)");
   sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
   sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
-  EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
-  EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
+  BindNullIfZero(sql->ParamByName("MINIMO"), Minimo);
+  BindNullIfZero(sql->ParamByName("MAXIMO"), Maximo);
   const int32_t filas = Ejecutar(sql);
   GuardarExtras(sql);
   Actualizado = 0;
@@ -218,8 +200,8 @@ int32_t TGrupoExtraArticulo::Update(TIBSQL* sql) {
       "WHERE GRUPOEXTRA_=:GRUPOEXTRA_");
   sql->ParamByName("GRUPOEXTRA_").SetString(Codigo);
   sql->ParamByName("DESCGRUPOEXTRA").SetString(Descripcion);
-  EnteroONulo(sql->ParamByName("MINIMO"), Minimo);
-  EnteroONulo(sql->ParamByName("MAXIMO"), Maximo);
+  BindNullIfZero(sql->ParamByName("MINIMO"), Minimo);
+  BindNullIfZero(sql->ParamByName("MAXIMO"), Maximo);
   const int32_t filas = Ejecutar(sql);
   EliminarExtras(sql);
   GuardarExtras(sql);
@@ -313,8 +295,7 @@ std::string TGrupoExtraArticulo::GetDescripcion() { return Descripcion; }
 int32_t TGrupoExtraArticulo::LimpiarExtras() { return Extras.Clear(); }
 
 TExtraArticulo* TGrupoExtraArticulo::GetExtra(int32_t index) const {
-  if (index < 0) FueraDeRango(index);
-  return Extras.Items(static_cast<size_t>(index));
+  return Extras.At(index);
 }
 
 void TGrupoExtraArticulo::LimpiarArticulos() { Articulos.Clear(); }

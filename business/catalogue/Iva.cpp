@@ -5,6 +5,7 @@
 #include <string>
 
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -257,20 +258,11 @@ void TTasa::LeerCampos(TDataSet* dataset) {
 
 namespace {
 
-// A VAT code of 0 or below stands for no VAT type.
-void EnlazarIva(TIBSQL* sql, const char* nombre, const TIva& iva) {
-  if (iva.Codigo > 0) {
-    sql->ParamByName(nombre).SetInteger(iva.Codigo);
-  } else {
-    sql->ParamByName(nombre).SetNull();
-  }
-}
-
 void EnlazarTasa(TIBSQL* sql, const TTasa& t) {
   sql->ParamByName("TASA_").SetInteger(t.Codigo);
   sql->ParamByName("NOMBRE_TASA").SetString(t.Nombre);
-  EnlazarIva(sql, "IVAVENTA_TASA_", *t.IvaVenta);
-  EnlazarIva(sql, "IVACOMPRA_TASA_", *t.IvaCompra);
+  BindNullIfNotAboveZero(sql->ParamByName("IVAVENTA_TASA_"), t.IvaVenta->Codigo);
+  BindNullIfNotAboveZero(sql->ParamByName("IVACOMPRA_TASA_"), t.IvaCompra->Codigo);
   sql->ParamByName("PORCENTAJE_TASA").SetDouble(t.Porcentaje);
   sql->ParamByName("IMPORTE_TASA").SetDouble(t.Importe);
   sql->ParamByName("TASA_INCLUIDA").SetString(EscribirSN(t.Incluida));

@@ -5,6 +5,7 @@
 #include "business/commercial/TarifaVenta.h"
 #include "business/commercial/Vendedor.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -42,27 +43,6 @@ TLineaTarifaVenta& TLineaTarifaVenta::operator=(const TLineaTarifaVenta& o) {
   return *this;
 }
 
-namespace {
-
-void TextoONulo(qv::db::TParam& p, const std::string& v) {
-  if (qv::Trim(v).empty()) {
-    p.SetNull();
-  } else {
-    p.SetString(v);
-  }
-}
-
-void FechaONula(qv::db::TParam& p, qv::TDateTime v) {
-  if (v == 0) {
-    p.SetNull();
-  } else {
-    p.SetDateTime(v);
-  }
-}
-
-
-}  // namespace
-
 int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
   sql->Close();
   sql->SQL().Clear();
@@ -79,17 +59,17 @@ int32_t TLineaTarifaVenta::Save(TIBSQL* sql) {
   } else {
     sql->ParamByName("TARIFA_").SetNull();
   }
-  TextoONulo(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
-  TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
-  TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
+  BindNullIfBlank(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
+  BindNullIfBlank(sql->ParamByName("FAMILIA_"), Familia.Codigo);
+  BindNullIfBlank(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
   sql->ParamByName("NUMLIN_").SetInteger(NumLinea);
   sql->ParamByName("DESGLOSE_").SetInteger(Articulo->Desgloses->GetCodigoSeleccionado());
   sql->ParamByName("PTV").SetDouble(Ptv);
   sql->ParamByName("DTO").SetDouble(Dto);
   sql->ParamByName("IMPDTO").SetDouble(ImpDto);
   sql->ParamByName("FECHAALTA").SetDateTime(FechaAlta != 0 ? qv::DateOf(FechaAlta) : qv::Now());
-  FechaONula(sql->ParamByName("FECHAINICIAL"), FechaInicial);
-  FechaONula(sql->ParamByName("FECHAFINAL"), FechaFinal);
+  BindNullIfNoDateTime(sql->ParamByName("FECHAINICIAL"), FechaInicial);
+  BindNullIfNoDateTime(sql->ParamByName("FECHAFINAL"), FechaFinal);
   sql->ParamByName("PERIODOACTIVO").SetString(EscribirSN(PeriodoActivo));
   sql->ParamByName("CONCEPTO").SetString(Concepto);
   if (Iva.Codigo > 0) {
@@ -192,9 +172,9 @@ int32_t TLineaTablaComision::Save(TIBSQL* sql) {
     sql->ParamByName("TABLACOMISION_").SetNull();
   }
   sql->ParamByName("NUM_LIN").SetInteger(NumLinea);
-  TextoONulo(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
-  TextoONulo(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
-  TextoONulo(sql->ParamByName("FAMILIA_"), Familia.Codigo);
+  BindNullIfBlank(sql->ParamByName("ARTICULO_"), Articulo->Codigo);
+  BindNullIfBlank(sql->ParamByName("SUBFAMILIA_"), SubFamilia.Codigo);
+  BindNullIfBlank(sql->ParamByName("FAMILIA_"), Familia.Codigo);
   sql->ParamByName("COMISION").SetDouble(Comision);
   const int32_t filas = Ejecutar(sql);
   return filas;

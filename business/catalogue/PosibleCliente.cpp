@@ -3,6 +3,7 @@
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
@@ -151,24 +152,6 @@ void EnlazarVendedor(TIBSQL* sql, const char* parametro, const std::string& codi
   }
 }
 
-// Codes of 0 (no province, no country, no account) are stored as NULL.
-void EnlazarCodigo(TIBSQL* sql, const char* parametro, int32_t codigo) {
-  if (codigo == 0) {
-    sql->ParamByName(parametro).SetNull();
-  } else {
-    sql->ParamByName(parametro).SetInteger(codigo);
-  }
-}
-
-void EnlazarFecha(TIBSQL* sql, const char* parametro, qv::TDateTime fecha) {
-  if (fecha == 0) {
-    sql->ParamByName(parametro).SetNull();
-  } else {
-    sql->ParamByName(parametro).SetDate(fecha);
-  }
-}
-
-
 }  // namespace
 
 Variant TPosibleCliente::NuevoCodigo(TIBQuery* query) {
@@ -260,9 +243,9 @@ void TPosibleCliente::EnlazarCampos(TIBSQL* sql) const {
   sql->ParamByName("FAX").SetString(Fax);
   sql->ParamByName("OBSERVACIONES").SetVariant(Variant(Observaciones));
   EnlazarVendedor(sql, "VENDEDOR_CLI", Vendedor->Vendedor);
-  EnlazarCodigo(sql, "CLIENTE_", Cliente->CLIENTE_);
-  EnlazarCodigo(sql, "PROVINCIA_", Provincia.Codigo);
-  EnlazarCodigo(sql, "PAIS_", Pais.Codigo);
+  BindNullIfZero(sql->ParamByName("CLIENTE_"), Cliente->CLIENTE_);
+  BindNullIfZero(sql->ParamByName("PROVINCIA_"), Provincia.Codigo);
+  BindNullIfZero(sql->ParamByName("PAIS_"), Pais.Codigo);
 }
 
 int32_t TPosibleCliente::Save(TIBSQL* sql) {
@@ -298,7 +281,7 @@ int32_t TPosibleCliente::Update(TIBSQL* sql) {
       "WHERE POSIBLECLIENTE_ = :POSIBLECLIENTE_");
   sql->ParamByName("POSIBLECLIENTE_").SetInteger(Codigo);
   EnlazarCampos(sql);
-  EnlazarFecha(sql, "FECHAALTA", FechaAlta);
+  BindNullIfNoDate(sql->ParamByName("FECHAALTA"), FechaAlta);
   const int32_t filas = Ejecutar(sql);
   Actualizado = 1;
   Nuevo = 0;
@@ -437,8 +420,8 @@ void TPosibleProveedor::EnlazarCampos(TIBSQL* sql) const {
   } else {
     sql->ParamByName("proveedor_").SetString(Proveedor->PROVEEDOR_);
   }
-  EnlazarCodigo(sql, "PROVINCIA_", Provincia.Codigo);
-  EnlazarCodigo(sql, "PAIS_", Pais.Codigo);
+  BindNullIfZero(sql->ParamByName("PROVINCIA_"), Provincia.Codigo);
+  BindNullIfZero(sql->ParamByName("PAIS_"), Pais.Codigo);
 }
 
 int32_t TPosibleProveedor::Save(TIBSQL* sql) {
@@ -475,7 +458,7 @@ int32_t TPosibleProveedor::Update(TIBSQL* sql) {
       "WHERE posibleproveedor_ = :posibleproveedor_");
   sql->ParamByName("posibleproveedor_").SetString(Codigo);
   EnlazarCampos(sql);
-  EnlazarFecha(sql, "fechaalta", FechaAlta);
+  BindNullIfNoDate(sql->ParamByName("fechaalta"), FechaAlta);
   const int32_t filas = Ejecutar(sql);
   Actualizado = 1;
   Nuevo = 0;

@@ -15,8 +15,6 @@ namespace {
 // A yes/no flag as its stored 16-bit 0/1.
 int16_t Flag(bool v) { return v ? 1 : 0; }
 
-
-
 // The counter written with leading zeros up to the given width, never cut.
 std::string Rellenar(int32_t valor, int digitos) {
   const bool negativo = valor < 0;
@@ -62,7 +60,7 @@ int32_t TValorPropiedad::Save(TIBSQL* sql) {
   sql->SQL().Add(
       "INSERT INTO VALOR_PROP (propiedad_, valor, descripcion, orden, valcombinable) "
       "VALUES (:propiedad_, :valor, :descripcion, :orden, :valcombinable)");
-  CodigoONulo(sql->ParamByName("propiedad_"), Propiedad->Codigo);
+  sql->ParamByName("propiedad_").SetString(Propiedad->Codigo);
   sql->ParamByName("valor").SetString(Valor);
   sql->ParamByName("descripcion").SetString(Descripcion);
   sql->ParamByName("orden").SetInteger(Orden);
@@ -148,20 +146,21 @@ void TPropiedad::Limpiar() {
 }
 
 void TPropiedad::LeerCampos(TDataSet* dataset) {
-  if (auto* f = dataset->FindField("PROPIEDAD_")) Codigo = f->AsString();
-  if (auto* f = dataset->FindField("NOMBRE")) Nombre = f->AsString();
-  if (auto* f = dataset->FindField("DESCRIPCION")) Descripcion = f->AsString();
-  if (auto* f = dataset->FindField("VALORESVARIABLES")) ValoresVariables = LeerUno(*f);
-  if (auto* f = dataset->FindField("VALORESNUMERICOS")) ValoresNumericos = LeerUno(*f);
-  if (auto* f = dataset->FindField("VALORESDINAMICOS")) ValoresDinamicos = LeerUno(*f);
-  if (auto* f = dataset->FindField("VALORESFECHA")) ValoresFecha = LeerUno(*f);
-  if (auto* f = dataset->FindField("VALORESFECHACAD")) ValoresFechaCad = LeerUno(*f);
-  if (auto* f = dataset->FindField("IMAGEN")) Imagen = f->AsString();
-  if (auto* f = dataset->FindField("CONTADOR_GA")) Contador = f->AsInteger();
-  if (auto* f = dataset->FindField("MASCARA_GA")) Mascara = f->AsString();
-  if (auto* f = dataset->FindField("NUMDIGITCONTADOR")) {
-    NumDigitContador = static_cast<int16_t>(f->AsInteger());
-  }
+  // Every column is required: a row without one raises (EIBFieldNotFound)
+  // instead of leaving the field of an earlier row.
+  auto F = [dataset](const char* columna) -> qv::db::TField& { return dataset->FieldByName(columna); };
+  Codigo = F("PROPIEDAD_").AsString();
+  Nombre = F("NOMBRE").AsString();
+  Descripcion = F("DESCRIPCION").AsString();
+  ValoresVariables = LeerUno(F("VALORESVARIABLES"));
+  ValoresNumericos = LeerUno(F("VALORESNUMERICOS"));
+  ValoresDinamicos = LeerUno(F("VALORESDINAMICOS"));
+  ValoresFecha = LeerUno(F("VALORESFECHA"));
+  ValoresFechaCad = LeerUno(F("VALORESFECHACAD"));
+  Imagen = F("IMAGEN").AsString();
+  Contador = F("CONTADOR_GA").AsInteger();
+  Mascara = F("MASCARA_GA").AsString();
+  NumDigitContador = static_cast<int16_t>(F("NUMDIGITCONTADOR").AsInteger());
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
@@ -198,7 +197,7 @@ int32_t TPropiedad::Save(TIBSQL* sql) {
   sql->SQL().Add("VALUES (:propiedad_, :nombre, :descripcion, :valoresvariables,");
   sql->SQL().Add(":valoresnumericos, :VALORESDINAMICOS, :VALORESFECHA, :VALORESFECHACAD, :imagen,");
   sql->SQL().Add(":CONTADOR_GA, :MASCARA_GA, :NUMDIGITCONTADOR)");
-  CodigoONulo(sql->ParamByName("propiedad_"), Codigo);
+  sql->ParamByName("propiedad_").SetString(Codigo);
   sql->ParamByName("nombre").SetString(Nombre);
   sql->ParamByName("descripcion").SetString(Descripcion);
   sql->ParamByName("valoresvariables").SetSmallInt(Flag(ValoresVariables));
@@ -444,8 +443,7 @@ TObjetoGestion* TConjuntoPropiedades::GetElemento(int32_t index) { return GetPro
 int32_t TConjuntoPropiedades::NumElementos() { return Elementos.Count(); }
 
 TPropiedad* TConjuntoPropiedades::GetPropiedad(int32_t index) {
-  if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return Elementos.Items(static_cast<size_t>(index));
+  return Elementos.At(index);
 }
 
 }  // namespace qv::business

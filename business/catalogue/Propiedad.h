@@ -84,7 +84,8 @@ class TPropiedad : public TObjetoGestion {
 
   // Frees the values, then every field to its default; flags of a new object.
   void Limpiar() override;
-  // Reads the columns of PROPIEDAD that the dataset has (not the values).
+  // Reads the columns of PROPIEDAD (not the values); each is required, so a
+  // dataset without one raises EIBFieldNotFound.
   void LeerCampos(TDataSet* dataset) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -12,6 +12,7 @@ qv_test(business_catalogue_articles_tests
   SOURCES
     tests/AlmacenOpsTest.cpp
     tests/AlmacenTest.cpp
+    tests/ArticuloColumnasTest.cpp
     tests/ArticuloOpsTest.cpp
     tests/ArticuloPreciosTest.cpp
     tests/ArticuloSatelitesTest.cpp
@@ -19,5 +20,5 @@ qv_test(business_catalogue_articles_tests
     tests/ArticuloTest.cpp
     tests/DesgloseOpsTest.cpp
     tests/DesgloseTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )

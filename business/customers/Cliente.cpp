@@ -19,6 +19,7 @@
 #include "business/documents/Documento.h"
 #include "business/framework/Seguimiento.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
 #include "business/treasury/CuentaBancaria.h"
@@ -383,7 +384,9 @@ void TCliente::Limpiar() {
   Actualizado = 0;
 }
 
-void TCliente::LeerCampos(TDataSet* dataset) {
+void TCliente::LeerCampos(TDataSet* dataset) { LeerFila(dataset); }
+
+int32_t TCliente::LeerFila(TDataSet* dataset) {
   const Fila r(dataset);
   try {
     r.Entero("CLIENTE_", CLIENTE_);
@@ -523,11 +526,12 @@ void TCliente::LeerCampos(TDataSet* dataset) {
   } catch (const qv::Exception&) {
     // The read stops at the failing field: what was read stays and the
     // flags do not claim a read.
-    return;
+    return 0;
   }
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+  return 1;
 }
 
 Variant TCliente::GetClave() { return Variant(CLIENTE_); }
@@ -579,14 +583,6 @@ namespace {
 void PonerSQL(qv::db::TSQLText& sql, std::initializer_list<const char*> lineas) {
   sql.Clear();
   for (const char* l : lineas) sql.Add(l);
-}
-
-void EnteroONulo(qv::db::TParam& p, int32_t v) {
-  if (v == 0) {
-    p.SetNull();
-  } else {
-    p.SetInteger(v);
-  }
 }
 
 std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
@@ -648,8 +644,21 @@ int32_t TCliente::Consulta(TIBQuery* query) {
     query->First();
     LeerCampos(query);
     CentrosAdministrativos->Consulta(query);
-    Provincia->Consulta(query);
-    Pais->Consulta(query);
+    // A code without a row keeps what the customer row holds (its code and
+    // its text), so that an update writes the geography back unchanged
+    // instead of the loads' defaults.
+    const int32_t codigoProvincia = Provincia->Codigo;
+    const int32_t codigoPais = Pais->Codigo;
+    if (Provincia->Consulta(query) == 0) {
+      Provincia->Codigo = codigoProvincia;
+      Provincia->Nombre = PROVINCIA;
+    }
+    if (Pais->Consulta(query) == 0) {
+      Pais->Codigo = codigoPais;
+      Pais->Nombre = PAIS;
+      Pais->Iso3166_2.clear();
+      Pais->Iso3166_3.clear();
+    }
     CargarDireccionesEnvio(query);
     CargarContactos(query);
     SubcuentasCargadas = false;
@@ -890,8 +899,8 @@ void TCliente::EnlazarParametros(TIBSQL* sql, bool insercion) {
   // the customer holds, so a stored or typed name is never blanked.
   P("PROVINCIA").SetString(Provincia->Nombre.empty() ? PROVINCIA : Provincia->Nombre);
   P("PAIS").SetString(Pais->Nombre.empty() ? PAIS : Pais->Nombre);
-  EnteroONulo(P("PROVINCIA_"), Provincia->Codigo);
-  EnteroONulo(P("PAIS_"), Pais->Codigo);
+  BindNullIfZero(P("PROVINCIA_"), Provincia->Codigo);
+  BindNullIfZero(P("PAIS_"), Pais->Codigo);
 
   P("DTO").SetDouble(DTO);
   P("SALDO").SetDouble(SALDO);
@@ -950,22 +959,22 @@ void TCliente::EnlazarParametros(TIBSQL* sql, bool insercion) {
   } else {
     P("VENDEDOR_CLI").SetString(vendedor);
   }
-  EnteroONulo(P("TABLA_DTOS"), TarifaVenta->Codigo);
+  BindNullIfZero(P("TABLA_DTOS"), TarifaVenta->Codigo);
   P("TARIFA_REP").SetString(std::to_string(TARIFA_REP));
 
   CodigoONulo(P("INTST_CONDICIONES_"), INTST_CONDICIONES_);
-  EnteroONulo(P("INTST_NATURALEZA_"), INTST_NATURALEZA_);
-  EnteroONulo(P("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
-  EnteroONulo(P("INTST_PUERTO_"), INTST_PUERTO_);
-  EnteroONulo(P("INTST_REG_"), INTST_REG_);
+  BindNullIfZero(P("INTST_NATURALEZA_"), INTST_NATURALEZA_);
+  BindNullIfZero(P("INTST_TRANSPORTE_"), INTST_TRANSPORTE_);
+  BindNullIfZero(P("INTST_PUERTO_"), INTST_PUERTO_);
+  BindNullIfZero(P("INTST_REG_"), INTST_REG_);
 
   CodigoONulo(P("OC_CODIGO"), CentrosAdministrativos->OC_CODIGO);
   CodigoONulo(P("OG_CODIGO"), CentrosAdministrativos->OG_CODIGO);
   CodigoONulo(P("UT_CODIGO"), CentrosAdministrativos->UT_CODIGO);
 
   const TBanco* bancoCobro = CuentaBancariaCobro->Banco;
-  EnteroONulo(P("ENTIDAD_COBRO"), bancoCobro != nullptr ? bancoCobro->Entidad : 0);
-  EnteroONulo(P("SUCURSAL_COBRO"), bancoCobro != nullptr ? bancoCobro->Sucursal : 0);
+  BindNullIfZero(P("ENTIDAD_COBRO"), bancoCobro != nullptr ? bancoCobro->Entidad : 0);
+  BindNullIfZero(P("SUCURSAL_COBRO"), bancoCobro != nullptr ? bancoCobro->Sucursal : 0);
   CuentaONula(P("CUENTA_COBRO"), CuentaBancariaCobro->Cuenta);
 
   const TTarjetaFidelizacion& tarjeta = *TarjetaFidelizacion;
@@ -1125,8 +1134,8 @@ int32_t TCliente::InsertarDireccionesEnvio(TIBSQL* sql) {
     sql->ParamByName("Fax").SetString(d->ENVIO_Fax);
     sql->ParamByName("Email").SetString(d->ENVIO_Email);
     sql->ParamByName("Obra").SetString(d->ENVIO_Obra);
-    EnteroONulo(sql->ParamByName("Provincia_"), d->Provincia->Codigo);
-    EnteroONulo(sql->ParamByName("Pais_"), d->Pais->Codigo);
+    BindNullIfZero(sql->ParamByName("Provincia_"), d->Provincia->Codigo);
+    BindNullIfZero(sql->ParamByName("Pais_"), d->Pais->Codigo);
     EjecutarFila(sql);
   }
   sql->Close();
@@ -1140,21 +1149,21 @@ int32_t TCliente::EliminarDireccionesEnvio(TIBSQL* sql) {
 int32_t TCliente::CargarDireccionesEnvio(TIBQuery* query) {
   LimpiarDireccionesEnvio();
   query->Close();
-  PonerSQL(query->SQL(),
-           {"SELECT *", "FROM DIRECCIONENVIO", "WHERE CLIENTE_ = :CLIENTE_", "ORDER BY NUMERO ASC"});
+  // The province and country names come joined in, so that the address is
+  // written back as it was stored, without a lookup per row.
+  SetSQL(query, {"SELECT D.*" + ColumnasNombresReferencia(), "FROM DIRECCIONENVIO D",
+                 JoinNombresReferencia("D"), "WHERE D.CLIENTE_ = :CLIENTE_", "ORDER BY D.NUMERO ASC"});
   query->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
   if (Abrir(query) > 0) query->First();
   while (!query->Eof()) {
     auto* d = new TDireccionEnvio();
     DireccionesEnvio.Add(d);
     d->LeerCampos(query);
+    LeerNombresReferencia(query, *d->Provincia, *d->Pais, d->ENVIO_Provincia, d->ENVIO_Pais);
     query->Next();
   }
   const int32_t filas = query->RecordCount();
   query->Close();
-  // The row holds codes and texts only; the objects are named here so that
-  // the address is written back as it was stored.
-  for (TDireccionEnvio* d : DireccionesEnvio) d->CargarNombres(query);
   return filas;
 }
 
@@ -1199,8 +1208,8 @@ int32_t TCliente::InsertarContactos(TIBSQL* sql) {
     sql->ParamByName("Telefono2").SetString(c->CONTACTO_TELEFONO2);
     sql->ParamByName("Fax").SetString(c->CONTACTO_FAX);
     sql->ParamByName("Email").SetString(c->CONTACTO_EMAIL);
-    EnteroONulo(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
-    EnteroONulo(sql->ParamByName("Pais_"), c->Pais->Codigo);
+    BindNullIfZero(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
+    BindNullIfZero(sql->ParamByName("Pais_"), c->Pais->Codigo);
     EjecutarFila(sql);
   }
   sql->Close();
@@ -1214,19 +1223,19 @@ int32_t TCliente::EliminarContactos(TIBSQL* sql) {
 int32_t TCliente::CargarContactos(TIBQuery* query) {
   LimpiarContactos();
   query->Close();
-  PonerSQL(query->SQL(),
-           {"SELECT *", "FROM CONTACTOCLI", "WHERE CLIENTE_ = :CLIENTE_", "ORDER BY NUMEROCONT_ ASC"});
+  SetSQL(query, {"SELECT C.*" + ColumnasNombresReferencia(), "FROM CONTACTOCLI C",
+                 JoinNombresReferencia("C"), "WHERE C.CLIENTE_ = :CLIENTE_", "ORDER BY C.NUMEROCONT_ ASC"});
   query->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
   if (Abrir(query) > 0) query->First();
   while (!query->Eof()) {
     auto* c = new TContactoCliente();
     Contactos.Add(c);
     c->LeerCampos(query);
+    LeerNombresReferencia(query, *c->Provincia, *c->Pais, c->CONTACTO_PROVINCIA, c->CONTACTO_PAIS);
     query->Next();
   }
   const int32_t filas = query->RecordCount();
   query->Close();
-  for (TContactoCliente* c : Contactos) c->CargarNombres(query);
   return filas;
 }
 
@@ -1266,8 +1275,8 @@ int32_t TCliente::InsertarSubcuentas(TIBSQL* sql) {
     sql->ParamByName("EAN13").SetString(s->Ean13);
     CodigoONulo(sql->ParamByName("RUTA_"), s->Ruta->Codigo);
     sql->ParamByName("REFERENCIA").SetString(s->Referencia);
-    EnteroONulo(sql->ParamByName("PROVINCIA_"), s->Provincia.Codigo);
-    EnteroONulo(sql->ParamByName("PAIS_"), s->Pais.Codigo);
+    BindNullIfZero(sql->ParamByName("PROVINCIA_"), s->Provincia.Codigo);
+    BindNullIfZero(sql->ParamByName("PAIS_"), s->Pais.Codigo);
     // Each delivery point has a position of its own.
     sql->ParamByName("SCLONGITUD").SetDouble(s->Longitud);
     sql->ParamByName("SCLATITUD").SetDouble(s->Latitud);

@@ -188,6 +188,9 @@ class TCliente : public TObjetoGestion {
   // new 0, modified 0. A failing field stops the read, keeps what was read
   // and leaves the flags.
   void LeerCampos(TDataSet* dataset) override;
+  // LeerCampos with its result: 1 when the row was read, 0 when a failing
+  // field stopped the read (the base's LeerCampos gives no result).
+  int32_t LeerFila(TDataSet* dataset);
   // CLIENTE_ as a 32-bit integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

@@ -7,6 +7,7 @@
 #include "business/catalogue/Marca.h"
 #include "business/commercial/TipoTarjetaFidelizacion.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 
@@ -70,20 +71,6 @@ void TDetalleTjtaFidelizacion::LeerCampos(TDataSet* dataset) {
   }
 }
 
-namespace {
-
-// A date travels as the day alone; a day part of 0 means no date.
-void FechaONula(qv::db::TParam& param, qv::TDateTime fecha) {
-  const double dia = std::trunc(fecha);
-  if (dia != 0) {
-    param.SetDate(dia);
-  } else {
-    param.SetNull();
-  }
-}
-
-}  // namespace
-
 int32_t TDetalleTjtaFidelizacion::Save(TIBSQL* sql) {
   try {
     // The rule's row names its card type: without one there is nothing to
@@ -111,8 +98,8 @@ int32_t TDetalleTjtaFidelizacion::Save(TIBSQL* sql) {
     codigo("FIDE_TT_ARTICULO_", Articulo ? &Articulo->Codigo : nullptr);
     codigo("FIDE_TT_SUBFAMILIA_", SubFamilia ? &SubFamilia->Codigo : nullptr);
     codigo("FIDE_TT_MARCA_", Marca ? &Marca->Codigo : nullptr);
-    FechaONula(sql->ParamByName("FIDE_TT_INICIO"), FIDE_TT_INICIO);
-    FechaONula(sql->ParamByName("FIDE_TT_FIN"), FIDE_TT_FIN);
+    BindNullIfNoDate(sql->ParamByName("FIDE_TT_INICIO"), std::trunc(FIDE_TT_INICIO));
+    BindNullIfNoDate(sql->ParamByName("FIDE_TT_FIN"), std::trunc(FIDE_TT_FIN));
     sql->ParamByName("FIDE_TT_PTOS_ACUM").SetInteger(FIDE_TT_PTOS_ACUM);
     sql->ParamByName("FIDE_TT_IMP_ACUM").SetDouble(FIDE_TT_IMP_ACUM);
     const int32_t filas = Ejecutar(sql);

@@ -99,4 +99,24 @@ void CargarNombresReferencia(qv::db::TIBQuery* query, TProvincia& provincia, TPa
   pais.Nombre = nombrePais;
 }
 
+void LeerNombresReferencia(qv::db::TDataSet* dataset, TProvincia& provincia, TPais& pais,
+                           const std::string& provinciaGuardada, const std::string& paisGuardado) {
+  const qv::db::TField& nombreProvincia = dataset->FieldByName("NOMBRE_PROVINCIA_REF");
+  const qv::db::TField& nombrePais = dataset->FieldByName("NOMBRE_PAIS_REF");
+  const bool conProvincia = provincia.Codigo != 0 && !nombreProvincia.IsNull();
+  provincia.Nombre = conProvincia ? nombreProvincia.AsString() : provinciaGuardada;
+  pais.Nombre = nombrePais.IsNull() ? paisGuardado : nombrePais.AsString();
+}
+
+std::string ColumnasNombresReferencia() {
+  return ", PR_REF.PROVINCIA AS NOMBRE_PROVINCIA_REF, PA_REF.PAIS AS NOMBRE_PAIS_REF";
+}
+
+// A NULL code reads as 0, so it is matched as 0, as the lookup by code does.
+std::string JoinNombresReferencia(const std::string& alias) {
+  return "LEFT OUTER JOIN PROVINCIA PR_REF ON PR_REF.PROVINCIA_ = COALESCE(" + alias +
+         ".PROVINCIA_, 0) AND PR_REF.PAIS_ = COALESCE(" + alias +
+         ".PAIS_, 0) LEFT OUTER JOIN PAIS PA_REF ON PA_REF.PAIS_ = COALESCE(" + alias + ".PAIS_, 0)";
+}
+
 }  // namespace qv::business

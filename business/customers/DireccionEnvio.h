@@ -75,4 +75,16 @@ void CargarNombresReferencia(qv::db::TIBQuery* query, TProvincia& provincia, TPa
                              const std::string& provinciaGuardada,
                              const std::string& paisGuardado);
 
+// The same names read from the row itself, for loads that join them in:
+// the joined columns NOMBRE_PROVINCIA_REF and NOMBRE_PAIS_REF (NULL when no
+// row matched) that the lines of JoinNombresReferencia give. Same rules as
+// CargarNombresReferencia, without a statement of its own.
+void LeerNombresReferencia(qv::db::TDataSet* dataset, TProvincia& provincia, TPais& pais,
+                           const std::string& provinciaGuardada, const std::string& paisGuardado);
+// Select-list and join lines for a table aliased `alias` with columns
+// PROVINCIA_ and PAIS_: ", PR.PROVINCIA AS NOMBRE_PROVINCIA_REF, ..." and
+// the two outer joins, to follow "SELECT alias.*" and "FROM table alias".
+std::string ColumnasNombresReferencia();
+std::string JoinNombresReferencia(const std::string& alias);
+
 }  // namespace qv::business

@@ -11,9 +11,10 @@ list(APPEND QV_AREA_SOURCES
 
 qv_test(business_customers_customers_tests
   SOURCES
+    tests/ClienteColumnasTest.cpp
     tests/ClienteOpsTest.cpp
     tests/ClienteTest.cpp
     tests/RegistrosClienteOpsTest.cpp
     tests/RegistrosClienteTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )

@@ -11,8 +11,7 @@ int32_t TConjuntoPermisos::Cargar(TIBQuery*) { return 0; }
 int32_t TConjuntoPermisos::Vaciar() { return Elementos.Clear(); }
 
 TObjetoGestion* TConjuntoPermisos::GetElemento(int32_t index) {
-  if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return Elementos.Items(static_cast<size_t>(index));
+  return Elementos.At(index);
 }
 
 int32_t TConjuntoPermisos::NumElementos() { return Elementos.Count(); }

@@ -10,6 +10,7 @@
 #include "business/framework/ObjetoGestion.h"
 #include "business/framework/Sentencia.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
 namespace {
@@ -100,7 +101,9 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
       while (fin > 0 && e[fin - 1] >= '0' && e[fin - 1] <= '9') --fin;
       const std::string prefijo = e.substr(0, fin);
       const size_t w = e.size() - prefijo.size();
-      if (prefijo.size() >= LongitudCodigo) {
+      // Lengths go to STRLEN and SUBSTR, which count characters.
+      const size_t largoPrefijo = qv::Utf8Length(prefijo);
+      if (largoPrefijo >= LongitudCodigo) {
         e.clear();
         continue;
       }
@@ -109,10 +112,10 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
                        "))=:LENCOD AND SUBSTR(TRIM(" + K +
                        "),:START,:COUNT) SIMILAR TO '[0-9]*' AND TRIM(" + K +
                        ")>:CODPREFIX ORDER BY 1 ASC");
-      query->ParamByName("LENCOD").SetInteger(static_cast<int32_t>(e.size()));
+      query->ParamByName("LENCOD").SetInteger(static_cast<int32_t>(qv::Utf8Length(e)));
       query->ParamByName("CODPREFIXLIKE").SetString(PatronPrefijo(prefijo));
       query->ParamByName("CODPREFIX").SetString(prefijo);
-      query->ParamByName("START").SetInteger(static_cast<int32_t>(prefijo.size() + 1));
+      query->ParamByName("START").SetInteger(static_cast<int32_t>(largoPrefijo + 1));
       query->ParamByName("COUNT").SetInteger(static_cast<int32_t>(w));
       Abrir(query);
       long long k = 1;
@@ -129,7 +132,7 @@ Variant TObjetoGestion::NuevoCodigo(TIBQuery* query) {
       }
       query->Close();
       // A counter that has outgrown the column has no free code left.
-      if (LongitudCodigo > 0 && candidato.size() > LongitudCodigo) SinCodigoLibre(T);
+      if (LongitudCodigo > 0 && qv::Utf8Length(candidato) > LongitudCodigo) SinCodigoLibre(T);
       query->SQL().Clear();
       query->SQL().Add("SELECT " + K + " FROM " + T + " WHERE " + K + " = :CODIGO");
       query->ParamByName("CODIGO").SetString(candidato);

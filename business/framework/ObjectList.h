@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
+
+// The range error of the business objects' lists: "List index out of bounds (n)".
+[[noreturn]] inline void ListIndexError(int64_t index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
 
 template <typename T>
 class TObjectList {
@@ -29,6 +35,12 @@ class TObjectList {
   T* Items(size_t index) const {
     if (index >= items_.size()) RangeError(index);
     return items_[index];
+  }
+  // Items for a signed index, as the collections' getters take it: a
+  // negative index raises the same range error.
+  T* At(int64_t index) const {
+    if (index < 0) ListIndexError(index);
+    return Items(static_cast<size_t>(index));
   }
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }
@@ -56,9 +68,7 @@ class TObjectList {
   typename std::vector<T*>::const_iterator end() const { return items_.end(); }
 
  private:
-  [[noreturn]] static void RangeError(size_t index) {
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  }
+  [[noreturn]] static void RangeError(size_t index) { ListIndexError(static_cast<int64_t>(index)); }
   std::vector<T*> items_;
 };
 

@@ -88,9 +88,11 @@ bool TObjetoGestion::Existe(TIBQuery* query) {
     }
     query->Close();
   } catch (const qv::Exception&) {
+    // Reported, then passed on: a failed test is no "absent", or a caller
+    // that creates what is absent would write a duplicate.
     CerrarSinErrores(query);
     InformarError("Existe - " + NombreObjeto + "\n\n");
-    return false;
+    throw;
   }
   return encontrado;
 }
@@ -112,9 +114,10 @@ int32_t TObjetoGestion::Consulta(TIBQuery* query) {
     resultado = query->RecordCount();
     query->Close();
   } catch (const qv::Exception&) {
+    // Reported, then passed on: a failed load is no "absent".
     CerrarSinErrores(query);
     InformarError("Consulta - " + NombreObjeto + "\n\n");
-    return 0;
+    throw;
   }
   return resultado;
 }

@@ -57,6 +57,9 @@ class TObjetoGestion {
   // key, an integer for a numeric key, a text otherwise.
   virtual Variant NuevoCodigo(TIBQuery* query);
   virtual void LeerCampos(TDataSet* dataset) = 0;
+  // Existe and Consulta report a failure ("Existe - " / "Consulta - " and
+  // the display name) and then let it reach the caller; Eliminar reports
+  // and answers 0.
   virtual bool Existe(TIBQuery* query);
   virtual int32_t Save(TIBSQL* sql);
   virtual int32_t Consulta(TIBQuery* query);

@@ -144,6 +144,48 @@ std::string Copy(std::string_view s, int64_t index, int64_t count) {
 
 std::string LeftStr(std::string_view s, int64_t count) { return Copy(s, 1, count); }
 
+namespace {
+
+bool Continuacion(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Byte offset of the start of the character after the first `chars`
+// characters (s.size() when s has no more).
+size_t Utf8Offset(std::string_view s, int64_t chars) {
+  size_t pos = 0;
+  for (int64_t n = 0; pos < s.size() && n < chars; ++n) {
+    ++pos;
+    while (pos < s.size() && Continuacion(s[pos])) ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (i == 0 || !Continuacion(s[i])) ++n;
+  }
+  return n;
+}
+
+std::string Utf8Copy(std::string_view s, int64_t index, int64_t count) {
+  if (index < 1) index = 1;
+  if (count <= 0) return std::string();
+  const size_t from = Utf8Offset(s, index - 1);
+  const std::string_view rest = s.substr(from);
+  return std::string(rest.substr(0, Utf8Offset(rest, count)));
+}
+
+std::string Utf8LeftStr(std::string_view s, int64_t count) { return Utf8Copy(s, 1, count); }
+
+std::string Utf8LeftBytes(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return std::string(s);
+  size_t end = maxBytes;
+  while (end > 0 && Continuacion(s[end])) --end;
+  return std::string(s.substr(0, end));
+}
+
 std::string RightStr(std::string_view s, int64_t count) {
   if (count <= 0) return std::string();
   const size_t n = std::min<size_t>(static_cast<size_t>(count), s.size());

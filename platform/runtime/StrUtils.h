@@ -49,6 +49,17 @@ size_t Pos(std::string_view sub, std::string_view s, size_t offset = 1);
 std::string Copy(std::string_view s, int64_t index, int64_t count);
 std::string LeftStr(std::string_view s, int64_t count);
 std::string RightStr(std::string_view s, int64_t count);
+// Character forms of the cuts, for texts whose widths are given in
+// characters (database columns, shop fields, fixed-width records): counts and
+// 1-based positions are UTF-8 characters and a cut never splits one. A byte
+// that cannot start a character (a stray continuation byte) stays with the
+// character before it.
+size_t Utf8Length(std::string_view s);
+std::string Utf8Copy(std::string_view s, int64_t index, int64_t count);
+std::string Utf8LeftStr(std::string_view s, int64_t count);
+// The longest start of s of at most maxBytes bytes that ends on a character
+// boundary (for byte-sized fields).
+std::string Utf8LeftBytes(std::string_view s, size_t maxBytes);
 // The text from the 1-based index to the end.
 std::string StrRestOf(std::string_view s, int64_t index);
 // The part of s before the first occurrence of sub (all of s when absent).

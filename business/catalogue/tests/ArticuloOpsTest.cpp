@@ -312,6 +312,13 @@ TEST_F(ArticuloOpsTest, ConsultaCompletaFindsByCodeOrByName) {
   db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('ABCDEFGHIJKLMN', 'Largo')");
   db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('X1', 'ABC')");
   db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('', 'Sin codigo')");
+  // Cuts count characters: a 55-character name of 65 bytes, a name whose
+  // 60th character is an "ñ" across byte 60, a code of two-byte letters.
+  const std::string acentos = "ÁÉÍÓÚáéíóú" + std::string(45, 'x');
+  const std::string largo = std::string(59, 'a') + "ñ";
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('ACE', '" + acentos + "')");
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('ENE', '" + largo + "')");
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('ÑÑÑÑÑÑÑÑÑÑÑÑÑÑ', 'Eñes')");
   struct Caso {
     std::string codigo, nombre;
     int filas;
@@ -324,6 +331,9 @@ TEST_F(ArticuloOpsTest, ConsultaCompletaFindsByCodeOrByName) {
       {"ABCDEFGHIJKLMNOP", "", 1, "ABCDEFGHIJKLMN", "Largo"},  // first 14 characters
       {"NOPE", "abc", 0, "NOPE", "abc"},                   // the code wins; nothing found
       {"", "nadie", 0, "", "nadie"},
+      {"", acentos, 1, "ACE", acentos},
+      {"", largo + "andú", 1, "ENE", largo},
+      {"ÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑ", "", 1, "ÑÑÑÑÑÑÑÑÑÑÑÑÑÑ", "Eñes"},
   };
   for (const Caso& c : casos) {
     Referencias r;

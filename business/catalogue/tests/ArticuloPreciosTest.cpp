@@ -290,7 +290,9 @@ TEST_F(OfertasTest, AFailingLoadReachesTheCallerWithTheOffersAppendedSoFar) {
   Ambito(1, "DTO", "ARTICULO", "A1");
   Oferta(2, "OFERTA_DTO", 1, "2026-01-01 00:00:00", "2026-12-31 23:59:59", Mascara(true));
   Ambito(2, "DTO", "ARTICULO", "A1");
-  // The offer's own load fails once its scope is read.
+  // The offer's own load fails once its scope is read (the delete trigger
+  // that names the table goes first).
+  db.Exec("DROP TRIGGER OFERTA_AD_DEPENDIENTES");
   db.Exec("DROP TABLE OFERTAHORARIO");
   db.Tr().Commit();
   db.Count("ARTICULO");  // a transaction again

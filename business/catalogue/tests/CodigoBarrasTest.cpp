@@ -228,12 +228,12 @@ TEST_F(CodigoBarrasDbTest, BuscarArticuloNamesTheSingleHolderAndSeesAnyRegistrat
     const char* articulo;
     int desglose;
   };
-  // A text held twice is registered (so it is not inserted again) but
-  // names no article.
+  // A text held twice names no article: the lookup fails, while the
+  // registration test still sees it (so it is not inserted again).
   const std::vector<Caso> casos = {
       {"UNO", true, "A1", 0},
       {"VAR", true, "A2", 4},
-      {"DOS", true, "", 0},
+      {"DOS", false, "", 0},
       {"NADA", false, "", 0},
       {"uno", false, "", 0},
   };
@@ -244,6 +244,10 @@ TEST_F(CodigoBarrasDbTest, BuscarArticuloNamesTheSingleHolderAndSeesAnyRegistrat
     EXPECT_EQ(cb.BuscarArticulo(query.get(), c.texto), c.encontrado) << c.texto;
     EXPECT_EQ(cb.ArticuloEncontrado, c.articulo) << c.texto;
     EXPECT_EQ(cb.DesgloseEncontrado, c.desglose) << c.texto;
+    EXPECT_FALSE(query->Active());
+    EXPECT_EQ(TCodigoBarras::CodigoRegistrado(query.get(), c.texto), std::string(c.texto) != "NADA" &&
+                                                                       std::string(c.texto) != "uno")
+        << c.texto;
     EXPECT_FALSE(query->Active());
   }
 }

@@ -426,12 +426,15 @@ TEST_F(FamiliaDbTest, FamilySaveKeepsTheCodeAsSetWhileTheTableHoldsItInUpperCase
   EXPECT_EQ(db.Count("FAMILIA"), 0);
   EXPECT_EQ(leida.GetImagen(), "");
 
-  // Database failures reach the caller: a taken code, an empty code.
+  // Database failures reach the caller: a taken code. An empty code is
+  // written as the empty text (once; a second one is a taken code).
   TFamilia otra;
   LlenarFamilia(otra, "X");
   EXPECT_EQ(otra.Save(sql.get()), 1);
   EXPECT_THROW(otra.Save(sql.get()), qv::Exception);
   TFamilia vacia;
+  EXPECT_EQ(vacia.Save(sql.get()), 1);
+  EXPECT_EQ(Abrir("SELECT COUNT(*) FROM FAMILIA WHERE FAMILIA_ = ''").Fields(0).AsInteger(), 1);
   EXPECT_THROW(vacia.Save(sql.get()), qv::Exception);
 }
 

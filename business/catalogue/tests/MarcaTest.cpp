@@ -333,9 +333,10 @@ TEST_F(MarcaDbTest, BaseOperationsReportFailuresByTheDisplayName) {
   TMarca m;
   m.SetCodigo("1");
   m.SetNombre("sin tocar");
-  EXPECT_EQ(m.Consulta(q.get()), 0);
+  // A failed load or existence test is reported and reaches the caller.
+  EXPECT_THROW(m.Consulta(q.get()), qv::db::EIBError);
   EXPECT_EQ(m.Nombre, "sin tocar");
-  EXPECT_FALSE(m.Existe(q.get()));
+  EXPECT_THROW(m.Existe(q.get()), qv::db::EIBError);
   TMagnitud u;
   u.SetCodigo("KG");
   u.SetNuevo(1);

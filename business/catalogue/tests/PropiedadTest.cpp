@@ -1,11 +1,16 @@
 #include "business/catalogue/Propiedad.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
@@ -248,23 +253,30 @@ TEST_F(PropiedadDbTest, PropertyReadsItsRowWithFlagsTrueOnlyForOne) {
   }
 }
 
-TEST_F(PropiedadDbTest, PropertyReadsOnlyTheColumnsTheRowHasInAnyCase) {
+// Every column the row reader names is required, in any case: a row that
+// lacks one raises instead of leaving the fields of an earlier property.
+TEST_F(PropiedadDbTest, PropertyRowWithoutAColumnRaisesAndNamesIgnoreCase) {
   db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, VALORESDINAMICOS) VALUES ('T', 'Talla', 1)");
   TPropiedad p;
   LlenarPropiedad(p, "old");
-  p.ValoresDinamicos = false;
-  p.LeerCampos(&Abrir("SELECT propiedad_ AS propiedad_, nombre AS nombre, valoresdinamicos AS "
-                      "\"valoresdinamicos\" FROM PROPIEDAD"));
+  EXPECT_THROW(p.LeerCampos(&Abrir("SELECT propiedad_ AS propiedad_, nombre AS nombre, valoresdinamicos AS "
+                                   "\"valoresdinamicos\" FROM PROPIEDAD")),
+               qv::db::EIBFieldNotFound);
+  p.LeerCampos(&Abrir("SELECT propiedad_ AS \"propiedad_\", nombre AS \"Nombre\", descripcion, "
+                      "valoresvariables, valoresnumericos, valoresdinamicos AS \"valoresdinamicos\", "
+                      "valoresfecha, valoresfechacad, imagen, contador_ga, mascara_ga, numdigitcontador "
+                      "FROM PROPIEDAD"));
   EXPECT_EQ(p.Codigo, "T");
   EXPECT_EQ(p.Nombre, "Talla");
   EXPECT_TRUE(p.ValoresDinamicos);
-  // Everything else stays as it was.
-  EXPECT_EQ(p.Descripcion, "Desc old");
-  EXPECT_EQ(p.Imagen, "/img/old.png");
-  EXPECT_TRUE(p.ValoresVariables);
-  EXPECT_EQ(p.Contador, 77);
-  EXPECT_EQ(p.Mascara, "<ANO>-<CONTADOR>");
-  EXPECT_EQ(p.NumDigitContador, 6);
+  // Nothing of "old" is left: NULL columns read as empty and false, the
+  // counter columns give their defaults.
+  EXPECT_EQ(p.Descripcion, "");
+  EXPECT_EQ(p.Imagen, "");
+  EXPECT_FALSE(p.ValoresVariables);
+  EXPECT_EQ(p.Contador, 1);
+  EXPECT_EQ(p.Mascara, "");
+  EXPECT_EQ(p.NumDigitContador, 4);
   EXPECT_EQ(p.Actualizado, 1);
 }
 
@@ -621,6 +633,75 @@ TEST(PropiedadTest, GenerarValorContadorReplacesTheTokens) {
   const std::string despues = qv::FormatDateTime("yyyymmddhhnn", qv::Now()) + "0012";
   EXPECT_TRUE(valor == antes || valor == despues) << valor;
   EXPECT_EQ(valor.size(), 16u);
+}
+
+// An empty code is written as the empty text where the row takes the code
+// as text (the key columns of these tables are NOT NULL): the property and
+// its values, the family and the subfamily's family, the subfamily's and the
+// article's property links and the variant's values.
+TEST_F(PropiedadOpsTest, EmptyCodesAreWrittenAsTextNotNull) {
+  struct Caso {
+    const char* escritura;
+    std::function<void(qv::db::TIBSQL*)> escribir;
+    const char* select;  // one row: its single column must be ''
+  };
+  auto sql = db.NewSQL();
+  TPropiedad vacia;
+  vacia.SetCodigo("");
+  TFamilia familia;
+  familia.SetCodigo("");
+  TSubFamilia subfamilia;
+  subfamilia.SetCodigo("SF1");
+  subfamilia.Familia = &familia;
+  const std::vector<Caso> casos = {
+      {"property", [&](qv::db::TIBSQL* s) { vacia.Save(s); },
+       "SELECT PROPIEDAD_ FROM PROPIEDAD"},
+      {"property value", [&](qv::db::TIBSQL* s) {
+         TValorPropiedad v;
+         v.Propiedad = &vacia;
+         v.Valor = "R";
+         v.Save(s);
+       },
+       "SELECT PROPIEDAD_ FROM VALOR_PROP"},
+      {"family", [&](qv::db::TIBSQL* s) { familia.Save(s); }, "SELECT FAMILIA_ FROM FAMILIA"},
+      {"subfamily's family", [&](qv::db::TIBSQL* s) { subfamilia.Save(s); },
+       "SELECT FAMILIA_ FROM SUBFAMILIA"},
+      {"subfamily's property link", [&](qv::db::TIBSQL* s) {
+         auto* p = new TPropiedad();
+         p->SetCodigo("");
+         subfamilia.Propiedades->Elementos.Add(p);
+         subfamilia.InsertarPropiedades(s);
+       },
+       "SELECT PROPIEDAD_ FROM SUBF_PROP"},
+      {"article's property link", [&](qv::db::TIBSQL* s) {
+         TArticulo a;
+         a.SetCodigo("A1");
+         auto* p = new TPropiedad();
+         p->SetCodigo("");
+         a.Propiedades->Elementos.Add(p);
+         a.InsertarPropiedades(s);
+       },
+       "SELECT PROPIEDAD_ FROM ART_PROP"},
+      {"variant's value", [&](qv::db::TIBSQL* s) {
+         TDesglose d;
+         d.Codigo = 1;
+         auto* v = new TValorPropiedad();
+         v->Propiedad = new TPropiedad();
+         v->Propiedad->SetCodigo("");
+         v->Valor = "R";
+         d.Valores.Add(v);
+         d.InsertarValores(s);  // the variant frees the value's property
+       },
+       "SELECT PROPIEDAD_ FROM DESG_PROP_VAL"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.escritura);
+    ASSERT_NO_THROW(c.escribir(sql.get()));
+    auto& fila = Abrir(c.select);
+    ASSERT_FALSE(fila.IsEmpty());
+    EXPECT_FALSE(fila.Fields(0).IsNull());
+    EXPECT_EQ(fila.Fields(0).AsString(), "");
+  }
 }
 
 }  // namespace

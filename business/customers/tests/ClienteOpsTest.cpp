@@ -431,6 +431,62 @@ TEST_F(ClienteOpsTest, LoadThenUpdateKeepsTheStoredNamesOfAddressesAndContacts) 
   EXPECT_EQ(k.FieldByName("CONTACTO_PAIS").AsString(), "Euskadi");
 }
 
+// The names of the addresses' and contacts' provinces and countries come
+// with their rows: the statements a load sends do not grow with the rows.
+// Codes that no province or country row has: the load and the update keep
+// the codes and texts that the address and contact rows hold.
+TEST_F(ClienteOpsTest, LoadThenUpdateKeepsUnknownGeographyOfAddressesAndContacts) {
+  Geografia();
+  Cliente(12, "Ana");
+  db.Exec("INSERT INTO DIRECCIONENVIO (CLIENTE_, NUMERO, ENVIO_PROVINCIA, ENVIO_PAIS, PROVINCIA_, PAIS_) "
+          "VALUES (12, 1, 'Oporto', 'Portugal', 99, 620)");
+  db.Exec("INSERT INTO CONTACTOCLI (CLIENTE_, NUMEROCONT_, CONTACTO_PROVINCIA, CONTACTO_PAIS, PROVINCIA_) "
+          "VALUES (12, 1, 'Faro', 'Portugal', 98)");
+  TCliente c;
+  c.Limpiar();
+  c.SetCliente(12);
+  ASSERT_EQ(c.Consulta(query.get()), 1);
+  ASSERT_EQ(c.Update(sql.get()), 1);
+  auto& d = Leer("SELECT ENVIO_PROVINCIA, ENVIO_PAIS, PROVINCIA_, PAIS_ FROM DIRECCIONENVIO");
+  EXPECT_EQ(d.FieldByName("ENVIO_PROVINCIA").AsString(), "Oporto");
+  EXPECT_EQ(d.FieldByName("ENVIO_PAIS").AsString(), "Portugal");
+  EXPECT_EQ(d.FieldByName("PROVINCIA_").AsInteger(), 99);
+  EXPECT_EQ(d.FieldByName("PAIS_").AsInteger(), 620);
+  auto& k = Leer("SELECT CONTACTO_PROVINCIA, CONTACTO_PAIS, PROVINCIA_, PAIS_ FROM CONTACTOCLI");
+  EXPECT_EQ(k.FieldByName("CONTACTO_PROVINCIA").AsString(), "Faro");
+  EXPECT_EQ(k.FieldByName("CONTACTO_PAIS").AsString(), "Portugal");
+  EXPECT_EQ(k.FieldByName("PROVINCIA_").AsInteger(), 98);
+  EXPECT_TRUE(k.FieldByName("PAIS_").IsNull());
+}
+
+TEST_F(ClienteOpsTest, ConsultaSendsTheSameStatementsWhateverTheAddressesAndContacts) {
+  Geografia();
+  Cliente(12, "Ana");
+  Cliente(13, "Bea");
+  for (int i = 1; i <= 3; ++i) {
+    db.Exec("INSERT INTO DIRECCIONENVIO (CLIENTE_, NUMERO, ENVIO_PROVINCIA, PROVINCIA_, PAIS_) VALUES (12, " +
+            std::to_string(i) + ", 'x', 45, 724)");
+    db.Exec("INSERT INTO CONTACTOCLI (CLIENTE_, NUMEROCONT_, CONTACTO_PROVINCIA, PROVINCIA_, PAIS_) "
+            "VALUES (12, " + std::to_string(i) + ", 'x', 16, 724)");
+  }
+  auto enviadas = [&](int32_t codigo) {
+    TCliente c;
+    c.Limpiar();
+    c.SetCliente(codigo);
+    qv::db::ResetStatementCounters();
+    EXPECT_EQ(c.Consulta(query.get()), 1);
+    const uint64_t n = qv::db::StatementCounters().Executed;
+    if (codigo == 12) {
+      EXPECT_EQ(c.DireccionesEnvio.Count(), 3);
+      EXPECT_EQ(c.DireccionesEnvio[0]->Provincia->Nombre, "Toledo");
+      EXPECT_EQ(c.Contactos[2]->Provincia->Nombre, "Cuenca");
+      EXPECT_EQ(c.Contactos[2]->Pais->Nombre, "España");
+    }
+    return n;
+  };
+  EXPECT_EQ(enviadas(12), enviadas(13));
+}
+
 TEST_F(ClienteOpsTest, UpdateKeepsTheCustomersOwnProvinceAndCountryTexts) {
   Geografia();
   struct Caso {
@@ -438,11 +494,20 @@ TEST_F(ClienteOpsTest, UpdateKeepsTheCustomersOwnProvinceAndCountryTexts) {
     const char* columnas;  // PROVINCIA, PAIS, PROVINCIA_, PAIS_
     bool consulta;         // Consulta, or the row read by LeerCampos alone
     const char *provincia, *pais;
+    const char *codigoProvincia, *codigoPais;  // as read back; "NULL" for NULL
   };
   const std::vector<Caso> casos = {
-      {"typed province without a code", "'Bizkaia', 'España', NULL, 724", true, "Bizkaia", "España"},
-      {"codes name the texts", "'texto', 'texto', 45, 724", true, "Toledo", "España"},
-      {"row read alone keeps its texts", "'Toledo', 'España', 45, 724", false, "Toledo", "España"},
+      {"typed province without a code", "'Bizkaia', 'España', NULL, 724", true, "Bizkaia", "España",
+       "NULL", "724"},
+      {"codes name the texts", "'texto', 'texto', 45, 724", true, "Toledo", "España", "45", "724"},
+      {"row read alone keeps its texts", "'Toledo', 'España', 45, 724", false, "Toledo", "España",
+       "45", "724"},
+      // Codes that no row has: the loads' defaults (724 "España", no
+      // province) must not replace what the customer row holds.
+      {"unknown codes keep the row", "'Oporto', 'Portugal', 99, NULL", true, "Oporto", "Portugal",
+       "99", "NULL"},
+      {"unknown country code", "'Faro', 'Portugal', NULL, 620", true, "Faro", "Portugal", "NULL",
+       "620"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nombre);
@@ -458,9 +523,14 @@ TEST_F(ClienteOpsTest, UpdateKeepsTheCustomersOwnProvinceAndCountryTexts) {
       c.LeerCampos(&Leer("SELECT * FROM CLIENTE WHERE CLIENTE_ = 12"));
     }
     ASSERT_EQ(c.Update(sql.get()), 1);
-    auto& f = Leer("SELECT PROVINCIA, PAIS FROM CLIENTE WHERE CLIENTE_ = 12");
+    auto& f = Leer("SELECT PROVINCIA, PAIS, PROVINCIA_, PAIS_ FROM CLIENTE WHERE CLIENTE_ = 12");
     EXPECT_EQ(f.FieldByName("PROVINCIA").AsString(), caso.provincia);
     EXPECT_EQ(f.FieldByName("PAIS").AsString(), caso.pais);
+    auto codigo = [&f](const char* columna) {
+      return f.FieldByName(columna).IsNull() ? std::string("NULL") : f.FieldByName(columna).AsString();
+    };
+    EXPECT_EQ(codigo("PROVINCIA_"), caso.codigoProvincia);
+    EXPECT_EQ(codigo("PAIS_"), caso.codigoPais);
   }
 }
 

@@ -525,6 +525,13 @@ TEST_F(ClienteDbTest, MissingColumnsStayAndAFailingFieldStopsTheRead) {
   EXPECT_EQ(roto.EMAIL, "");  // after the failing field
   EXPECT_EQ(roto.Nuevo, 1);
   EXPECT_EQ(roto.Actualizado, 0);
+
+  // The read's result tells the two apart.
+  TCliente otro;
+  otro.Limpiar();
+  EXPECT_EQ(otro.LeerFila(&Abrir("SELECT 'Ana' AS NOMBRE, 'x' AS PROVINCIA_ FROM RDB$DATABASE")), 0);
+  EXPECT_EQ(otro.LeerFila(&Abrir("SELECT CLIENTE_, NOMBRE FROM CLIENTE WHERE CLIENTE_ = 2")), 1);
+  EXPECT_EQ(otro.Actualizado, 1);
 }
 
 TEST(ClienteTest, CopyIsDeepForTheOwnedListsAndLeavesNotesContactsAndState) {

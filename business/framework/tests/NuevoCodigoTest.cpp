@@ -100,6 +100,9 @@ TEST_F(NuevoCodigoTest, TextKeyNumbersAndPrefixes) {
       // Pattern characters of the prefix are taken literally.
       {{"AXB01"}, "A_B05", 8, "A_B01"},
       {{"A%01", "AB01"}, "A%05", 8, "A%02"},
+      // Lengths and positions count characters, not the bytes of "Ñ".
+      {{"ÑA0001", "ÑA0002"}, "ÑA0005", 8, "ÑA0003"},
+      {{"1"}, "ÑÑÑÑ05", 8, "ÑÑÑÑ01"},
   };
   for (const auto& c : casos) {
     db.Exec("DELETE FROM T_TEXTO");

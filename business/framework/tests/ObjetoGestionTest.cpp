@@ -125,13 +125,15 @@ TEST_F(ObjetoGestionTest, EliminarDeletesByKeyAndClearsTheFlags) {
   EXPECT_EQ(db.Count("T_NUM"), 1);
 }
 
-TEST_F(ObjetoGestionTest, FailuresAreReportedAndAnswerNothing) {
+// A failed existence test or load is reported and then reaches the caller:
+// answering "absent" would let a caller create a duplicate.
+TEST_F(ObjetoGestionTest, FailuresAreReportedAndLoadFailuresReachTheCaller) {
   TObjetoTexto o("NO_EXISTE");
   o.Codigo = "A";
   o.SetModificado(1);
   o.SetActualizado(1);
-  EXPECT_EQ(o.Consulta(query.get()), 0);
-  EXPECT_FALSE(o.Existe(query.get()));
+  EXPECT_THROW(o.Consulta(query.get()), qv::db::EIBError);
+  EXPECT_THROW(o.Existe(query.get()), qv::db::EIBError);
   EXPECT_EQ(o.Eliminar(sql.get()), 0);
   // After a failed delete the flags are as they were.
   EXPECT_EQ(o.Nuevo, 1);

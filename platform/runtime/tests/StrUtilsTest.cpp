@@ -105,5 +105,45 @@ TEST(StrUtilsTest, SplitHexAndQuoting) {
   EXPECT_EQ(AnsiDequotedStr("\"open", '"'), "\"open");
 }
 
+// Cuts by character: Spanish texts hold two-byte letters, and a cut that
+// splits one is no UTF-8 (the database refuses it as a malformed string).
+TEST(StrUtilsTest, Utf8CutsCountCharactersAndNeverSplitOne) {
+  struct Caso {
+    std::string texto;
+    int64_t indice, cuenta;
+    std::string copia;
+  };
+  const std::vector<Caso> casos = {
+      {"Año", 1, 2, "Añ"},
+      {"Año", 2, 1, "ñ"},
+      {"Año", 3, 5, "o"},
+      {"Año", 4, 1, ""},
+      {"Año", 0, 1, "A"},
+      {"Año", 1, 0, ""},
+      {"€uro", 1, 1, "€"},
+      {"", 1, 3, ""},
+      {"ab", 1, 10, "ab"},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(Utf8Copy(c.texto, c.indice, c.cuenta), c.copia) << c.texto << " " << c.indice;
+  }
+  EXPECT_EQ(Utf8Length("Año €"), 5u);
+  EXPECT_EQ(Utf8Length(""), 0u);
+  // 59 ASCII letters and an "ñ" across byte 60: the byte cut splits it.
+  const std::string nombre = std::string(59, 'a') + "ñandú";
+  EXPECT_EQ(LeftStr(nombre, 60).size(), 60u);
+  EXPECT_EQ(Utf8LeftStr(nombre, 60), std::string(59, 'a') + "ñ");
+  EXPECT_EQ(Utf8Length(Utf8LeftStr(nombre, 60)), 60u);
+  EXPECT_EQ(Utf8LeftStr("áéíóú", 60), "áéíóú");
+}
+
+TEST(StrUtilsTest, Utf8LeftBytesEndsOnACharacterBoundary) {
+  EXPECT_EQ(Utf8LeftBytes("abc", 5), "abc");
+  EXPECT_EQ(Utf8LeftBytes("abñ", 3), "ab");   // ñ is bytes 3 and 4
+  EXPECT_EQ(Utf8LeftBytes("abñ", 4), "abñ");
+  EXPECT_EQ(Utf8LeftBytes("a€", 3), "a");     // € takes 3 bytes
+  EXPECT_EQ(Utf8LeftBytes("€", 0), "");
+}
+
 }  // namespace
 }  // namespace qv
