@@ -277,4 +277,22 @@ int32_t TBanco::ActualizarBIC(TIBSQL* sql) {
   return filas;
 }
 
+void TBanco::Localizar() {
+  if (DataSetNavegacion == nullptr) return;
+  DataSetNavegacion->Locate("ENTIDAD;SUCURSAL",
+                            Variant(std::vector<Variant>{Variant(Entidad), Variant(Sucursal)}));
+}
+
+bool TBanco::Siguiente() { return Mover(TPaso::Siguiente); }
+bool TBanco::Anterior() { return Mover(TPaso::Anterior); }
+bool TBanco::Primero() { return Mover(TPaso::Primero); }
+bool TBanco::Ultimo() { return Mover(TPaso::Ultimo); }
+
+bool TBanco::Mover(TPaso paso) {
+  return Navegar(DataSetNavegacion, paso, [this] { Localizar(); }, [this](TDataSet* ds) {
+    Entidad = ds->FieldByName("entidad").AsInteger();
+    Sucursal = ds->FieldByName("sucursal").AsInteger();
+  });
+}
+
 }  // namespace qv::business

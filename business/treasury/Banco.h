@@ -10,6 +10,7 @@
 
 #include "business/framework/ObjectList.h"
 #include "business/framework/ObjetoGestion.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -63,6 +64,13 @@ class TBanco : public TObjetoGestion {
 
   // Frees the accounts; every number 0, every text empty, province and
   // country cleared; new = 1, modified = 0, updated = 0.
+  // Browse moves over DataSetNavegacion by the key; they change the key
+  // alone.
+  void Localizar() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
   void Limpiar() override;
   // Reads each column only when the dataset has it; PAIS_ goes both to the
   // bank's country and to the province's country. The accounts are not read.
@@ -97,6 +105,7 @@ class TBanco : public TObjetoGestion {
   std::string GetDescripcion() override;
 
  private:
+  bool Mover(TPaso paso);
   void PonerParametros(TIBSQL* sql);
 };
 

@@ -24,6 +24,34 @@ int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::st
   return static_cast<int32_t>(candidato);
 }
 
+bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& localizar,
+             const std::function<void(qv::db::TDataSet*)>& tomar) {
+  switch (paso) {
+    case TPaso::Siguiente:
+    case TPaso::Anterior:
+      if (ds == nullptr) return true;
+      localizar();
+      if (paso == TPaso::Siguiente) {
+        ds->Next();
+      } else {
+        ds->Prior();
+      }
+      if (!ds->IsEmpty()) tomar(ds);
+      return true;
+    case TPaso::Primero:
+    case TPaso::Ultimo:
+      if (ds == nullptr || ds->IsEmpty()) return false;
+      if (paso == TPaso::Primero) {
+        ds->First();
+      } else {
+        ds->Last();
+      }
+      tomar(ds);
+      return true;
+  }
+  return false;
+}
+
 double RedondearCentimos(double valor) {
   const bool negativo = valor < 0;
   double r = std::floor(std::fabs(valor) * 100.0 + 0.5) / 100.0;

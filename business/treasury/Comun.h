@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/IBX.h"
@@ -21,6 +22,15 @@ class ESinNumeroLibre : public qv::Exception {
 // and answers the first number not taken. When every number up to `limite`
 // is taken, raises ESinNumeroLibre naming `que`. The query stays open.
 int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::string& que);
+
+// The browse moves of the records keyed by several columns: `localizar`
+// puts the dataset on the object's row, `tomar` reads the key of the row
+// the move lands on. Siguiente / Anterior move one row from the object's
+// row (true, also without a dataset); Primero / Ultimo go to the first or
+// last row (false on a missing or empty dataset).
+enum class TPaso { Siguiente, Anterior, Primero, Ultimo };
+bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& localizar,
+             const std::function<void(qv::db::TDataSet*)>& tomar);
 
 // Half away from zero to 2 decimals.
 double RedondearCentimos(double valor);

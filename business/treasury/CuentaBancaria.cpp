@@ -1,5 +1,7 @@
 #include "business/treasury/CuentaBancaria.h"
 
+#include <vector>
+
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/treasury/Banco.h"
@@ -125,6 +127,25 @@ int32_t TCuentaBancaria::ActualizarIBAN(TIBSQL* sql) {
   Nuevo = 0;
   Modificado = 0;
   return filas;
+}
+
+void TCuentaBancaria::Localizar() {
+  if (DataSetNavegacion == nullptr) return;
+  const int32_t entidad = Banco != nullptr ? Banco->Entidad : 0;
+  const int32_t sucursal = Banco != nullptr ? Banco->Sucursal : 0;
+  DataSetNavegacion->Locate(
+      "entidad;sucursal;cuenta_",
+      Variant(std::vector<Variant>{Variant(entidad), Variant(sucursal),
+                                   Variant(static_cast<int64_t>(Cuenta))}));
+}
+
+bool TCuentaBancaria::Siguiente() { return Mover(TPaso::Siguiente); }
+bool TCuentaBancaria::Anterior() { return Mover(TPaso::Anterior); }
+bool TCuentaBancaria::Primero() { return Mover(TPaso::Primero); }
+bool TCuentaBancaria::Ultimo() { return Mover(TPaso::Ultimo); }
+
+bool TCuentaBancaria::Mover(TPaso paso) {
+  return Navegar(DataSetNavegacion, paso, [this] { Localizar(); }, [this](TDataSet* ds) { Cuenta = ds->FieldByName("cuenta_").AsDouble(); });
 }
 
 }  // namespace qv::business

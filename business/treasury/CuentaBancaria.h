@@ -9,6 +9,7 @@
 #include <string>
 
 #include "business/framework/ObjetoGestion.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -34,6 +35,13 @@ class TCuentaBancaria : public TObjetoGestion {
   TBanco* Banco = nullptr;
 
   // Zero, false and empty; the bank stays. new = 1, modified = 0, updated = 0.
+  // Browse moves over DataSetNavegacion by the key; they change the key
+  // alone.
+  void Localizar() override;
+  bool Siguiente() override;
+  bool Anterior() override;
+  bool Primero() override;
+  bool Ultimo() override;
   void Limpiar() override;
   // Each column only when present; the ledger account from "ctacontable1"
   // (the second CTACONTABLE of a join) when there is one, else from
@@ -59,6 +67,7 @@ class TCuentaBancaria : public TObjetoGestion {
   double GetCuenta() const { return Cuenta; }
 
  private:
+  bool Mover(TPaso paso);
   // ENTIDAD, SUCURSAL (from the bank) and CUENTA_, and whichever of the
   // other parameters the statement has.
   void PonerParametros(TIBSQL* sql);

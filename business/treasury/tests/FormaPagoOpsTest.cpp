@@ -364,5 +364,44 @@ TEST_F(TesoreriaDbTest, AccountWritesFindsAndDeletesItsRowUnderItsBank) {
   EXPECT_EQ(db.Count("CUENTABANCARIA"), 0);
 }
 
+TEST_F(TesoreriaDbTest, BrowseMovesTakeTheKeyOfTheRowTheyLandOn) {
+  db.Exec("INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD) VALUES (182, 5000, 'BBVA')");
+  db.Exec("INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD) VALUES (2100, 1, 'Caixa')");
+  db.Exec("INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD) VALUES (2100, 2, 'Caixa 2')");
+  TBanco b;
+  b.DataSetNavegacion = &Abrir("SELECT * FROM BANCO ORDER BY ENTIDAD, SUCURSAL");
+  ASSERT_TRUE(b.Primero());
+  EXPECT_EQ(b.Entidad, 182);
+  EXPECT_EQ(b.NombreEntidad, "");  // the key alone
+  ASSERT_TRUE(b.Siguiente());
+  EXPECT_EQ(b.Entidad, 2100);
+  EXPECT_EQ(b.Sucursal, 1);
+  ASSERT_TRUE(b.Ultimo());
+  EXPECT_EQ(b.Sucursal, 2);
+  ASSERT_TRUE(b.Anterior());
+  EXPECT_EQ(b.Sucursal, 1);
+
+  InsertarCuenta(db, 2100, 1, 1234567890LL, "A");
+  InsertarCuenta(db, 2100, 1, 9876543210LL, "B");
+  TBanco banco;
+  banco.Entidad = 2100;
+  banco.Sucursal = 1;
+  TCuentaBancaria c;
+  c.Banco = &banco;
+  c.DataSetNavegacion = &Abrir("SELECT * FROM CUENTABANCARIA ORDER BY CUENTA_");
+  ASSERT_TRUE(c.Ultimo());
+  EXPECT_EQ(c.Cuenta, 9876543210.0);
+  ASSERT_TRUE(c.Anterior());
+  EXPECT_EQ(c.Cuenta, 1234567890.0);
+  ASSERT_TRUE(c.Siguiente());
+  EXPECT_EQ(c.Cuenta, 9876543210.0);
+  EXPECT_EQ(c.Banco, &banco);
+
+  TCuentaBancaria vacia;
+  vacia.DataSetNavegacion = &Abrir("SELECT * FROM CUENTABANCARIA WHERE ENTIDAD = 0");
+  EXPECT_FALSE(vacia.Primero());
+  EXPECT_FALSE(vacia.Ultimo());
+}
+
 }  // namespace
 }  // namespace qv::business::testing
