@@ -1,0 +1,39 @@
+// The backup of the ERP company database before a schema migration, through
+// Firebird's services API. The backup lies beside the database file on its
+// server: the path without its final extension, ".yyyymmdd.HHmmss", ".FBK".
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace qv::service {
+
+struct PartesConexion {
+  std::string servidor;  // host; empty for a local path (the embedded engine)
+  std::string puerto;    // may be empty
+  std::string ruta;      // the database file on its server
+};
+
+// "host/port:path", "host:path" or a local path. The server part ends at the
+// first ':' after the host ("127.0.0.1/3050:/srv/e.fdb" is remote; a drive
+// letter "C:\..." is a local path).
+PartesConexion DividirCadenaConexion(const std::string& conexion);
+
+// The backup file for a database path and a local time: only the final
+// extension of the file name is taken away ("/d/a.fdb.fdb" keeps "/d/a.fdb").
+std::string NombreFicheroBackup(const std::string& rutaBD, std::time_t cuando);
+
+struct CredencialesBD {
+  std::string usuario;
+  std::string clave;
+};
+
+// Backs the database of the connection string up into `ficheroBackup` and
+// waits for the server to finish. True, with the record "Backup de la base
+// de datos realizado correctamente.", only when the backup service ended
+// without error; otherwise "Excepción haciendo backup: " and the message
+// (level 0) and false.
+bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
+                    const std::string& ficheroBackup);
+
+}  // namespace qv::service

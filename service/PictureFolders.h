@@ -1,0 +1,16 @@
+// The folder of an article's pictures: the ERP's picture folder ('ArtDocsPath'
+// of CONFIG) and in it the sub-folder named after the article code.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qv::service {
+
+// The article's picture folder, or nothing when the code could lead out of
+// the picture folder: an empty code, ".", "..", a code holding '/', '\' or
+// NUL, or a path that does not resolve to a direct child of the folder.
+std::optional<std::string> CarpetaImagenesArticulo(const std::string& carpetaImagenes,
+                                                   const std::string& articulo);
+
+}  // namespace qv::service

@@ -1,0 +1,213 @@
+#include "service/QuiventaService.h"
+
+#include <csignal>
+
+#include "core/PrestaShopServerData.h"
+#include "core/Lookups.h"
+#include "core/ServiceStatus.h"
+
+namespace qv::service {
+
+using qv::core::EscribirLog;
+using qv::core::kLogError;
+using qv::core::kLogInfo;
+
+TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, OpcionesServicio opciones)
+    : io_(io),
+      modulo_(modulo),
+      o_(std::move(opciones)),
+      rest_(MetodosServidor{
+          [this] { return ActualizarDesdeRemoto(modulo_, o_.arranque); },
+          [this](const std::string& id) {
+            if (!o_.recibirPedido) throw std::runtime_error("La importación de pedidos no está disponible");
+            o_.recibirPedido(modulo_, id);
+          }}),
+      senales_(io) {
+  timerActualizar_ = std::make_unique<TimerServicio>(io, 1000, true, [this] { OnTimerActualizar(); });
+  timerPedidos_ = std::make_unique<TimerServicio>(io, 1000, true, [this] { OnTimerPedidos(); });
+  timerMail_ = std::make_unique<TimerServicio>(io, 1000, false, [this] {
+    if (modulo_.datos) modulo_.datos->IniciarTareaCorreo();
+  });
+  timerNoIp_ = std::make_unique<TimerServicio>(io, 600000, false, [this] {
+    EscribirLog(kLogInfo, false, "Sistema", "-", "TimerNoIpTimer");
+    if (modulo_.datos) modulo_.datos->IniciarTareaIPExterna(2);
+  });
+  timerStart_ = std::make_unique<TimerServicio>(io, 10000, false, [this] { OnTimerStart(); });
+
+  OpcionesVigilante ov;
+  ov.limiteKb = modulo_.datos ? modulo_.datos->MemoriaMaxima() : 500000;
+  ov.sueloLibreKb = modulo_.datos ? static_cast<uint32_t>(modulo_.datos->MemoriaMinima()) : 100000;
+  ov.estadoServicio = [this] { return qv::core::EstadoServicio(o_.gestor.get(), o_.nombreServicio); };
+  ov.reiniciarServicio = [this] {
+    if (o_.reiniciar) o_.reiniciar();
+  };
+  vigilante_ = std::make_unique<VigilanteMemoria>(std::move(ov));
+  timerMemoria_ = std::make_unique<TimerServicio>(io, 200, true, [this] { vigilante_->Tick(); });
+  ConfigurarTimers();
+}
+
+TQuiventa::~TQuiventa() { rest_.Detener(); }
+
+void TQuiventa::ConfigurarTimers() {
+  auto ini = modulo_.datos ? modulo_.datos->Ini() : nullptr;
+  if (!ini) return;
+  if (ini->ReadBool("Email avisos", "HabilitarEnvio", false)) {
+    const int64_t cantidad = ini->ReadInteger("Email avisos", "Cantidad", 1);
+    const int medida = ini->ReadInteger("Email avisos", "Medida", 0);
+    const int64_t unidad = medida == 0 ? 60000 : medida == 1 ? 3600000 : medida == 2 ? 86400000 : 0;
+    const int64_t ms = cantidad * unidad;
+    timerMail_->SetInterval(ms > 0 && ms <= 0xFFFFFFFFLL ? static_cast<uint32_t>(ms) : 0);
+    timerMail_->SetEnabled(true);
+  } else {
+    timerMail_->SetEnabled(false);
+  }
+  timerNoIp_->SetEnabled(ini->ReadBool("No-Ip", "HabilitarNoIp", false));
+  auto minutos = [](int64_t m) {
+    const int64_t ms = m * 60000;
+    return ms > 0 && ms <= 0xFFFFFFFFLL ? static_cast<uint32_t>(ms) : 0u;
+  };
+  if (ini->ReadInteger("PrestaShop", "Tipo intervalo productos", 0) == 0) {
+    timerActualizar_->SetInterval(minutos(ini->ReadInteger("PrestaShop", "Intervalo productos", 30)));
+    timerActualizar_->SetEnabled(true);
+  } else {
+    timerActualizar_->SetEnabled(false);
+  }
+  if (ini->ReadInteger("PrestaShop", "Tipo intervalo pedidos", 0) != 0) {
+    timerPedidos_->SetEnabled(false);
+  } else {
+    timerPedidos_->SetInterval(minutos(ini->ReadInteger("PrestaShop", "Intervalo pedidos", 30)));
+  }
+}
+
+bool TQuiventa::IniciarServidor() {
+  auto ini = modulo_.datos->Ini();
+  OpcionesServidorRest ro;
+  ro.direccion = o_.direccionRest;
+  ro.puerto = ini->ReadInteger("DataSnap Server", "HttpPort", 8085);
+  ro.https = ini->ReadBool("DataSnap Server", "Habilitar https", false);
+  if (ro.https) {
+    ro.certificado = ini->ReadString("DataSnap Server", "Certificado", "");
+    ro.clave = ini->ReadString("DataSnap Server", "Clave certificado", "");
+    EscribirLog(kLogInfo, true, "Sistema", "Servicio",
+                "Iniciando conexión segura Quiventa Server en el puerto " + std::to_string(ro.puerto));
+  } else {
+    EscribirLog(kLogInfo, true, "Sistema", "Servicio",
+                "Iniciando servicio Módulo PrestaShop en el puerto " + std::to_string(ro.puerto));
+  }
+  std::string error;
+  if (!rest_.Iniciar(ro, &error)) {
+    EscribirLog(kLogError, true, "Sistema", "-", "Server Error: " + error);
+    return false;
+  }
+  EscribirLog(kLogInfo, true, "Sistema", "Servicio",
+              "Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(rest_.Puerto()));
+  return true;
+}
+
+void TQuiventa::ServiceStart() {
+  try {
+    if (modulo_.datos && !modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {
+      if (!IniciarServidor()) throw std::runtime_error("no se puede iniciar el servidor");
+      timerStart_->SetEnabled(false);
+    } else {
+      EscribirLog(kLogInfo, true, "Sistema", "Servicio", "Error conectando con base de datos de sistema. Reintentando...");
+      reintentos_ = 0;
+      timerStart_->SetEnabled(true);
+    }
+  } catch (const std::exception& e) {
+    EscribirLog(kLogError, true, "Sistema", "Servicio", std::string("Error iniciando servicio: ") + e.what());
+    DetenerServicio();
+  }
+}
+
+void TQuiventa::OnTimerStart() {
+  ++reintentos_;
+  if (reintentos_ >= 6) {
+    EscribirLog(kLogError, true, "Sistema", "-", "Error. No se ha podido conectar con la base de datos de sistema.");
+    timerStart_->SetEnabled(false);
+    DetenerServicio();
+    return;
+  }
+  ArrancarModuloDatos(modulo_, o_.arranque);
+  if (modulo_.terminar) {
+    DetenerServicio();
+    return;
+  }
+  if (!modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {
+    if (IniciarServidor()) {
+      EscribirLog(kLogInfo, true, "Sistema", "-", "Conectado. Servicio activo y configurado.");
+      timerStart_->SetEnabled(false);
+    }
+  }
+}
+
+void TQuiventa::ServiceStop() {
+  if (detenido_) return;
+  detenido_ = true;
+  vigilante_->ParadaSolicitada();
+  rest_.Detener();
+  EscribirLog(kLogInfo, true, "Sistema", "-", "Quiventa Server se ha detenido");
+  senales_.cancel();
+  io_.stop();
+}
+
+void TQuiventa::ServicePause() { rest_.Detener(); }
+
+void TQuiventa::ServiceContinue() {
+  if (!detenido_ && !rest_.Activo() && modulo_.datos) IniciarServidor();
+}
+
+void TQuiventa::DetenerServicio() { ServiceStop(); }
+
+void TQuiventa::EscucharSenales() {
+  senales_.add(SIGTERM);
+  senales_.add(SIGINT);
+  senales_.add(SIGUSR1);
+  senales_.add(SIGUSR2);
+  senales_.async_wait([this](const boost::system::error_code& ec, int sig) {
+    if (ec) return;
+    if (sig == SIGUSR1) {
+      ServicePause();
+    } else if (sig == SIGUSR2) {
+      ServiceContinue();
+    } else {
+      ServiceStop();
+      return;
+    }
+    EscucharSenales();
+  });
+}
+
+void TQuiventa::ProcesarMensajesPendientes() {
+  if (!detenido_) io_.poll();
+}
+
+void TQuiventa::OnTimerActualizar() {
+  timerActualizar_->SetEnabled(false);
+  try {
+    std::unique_lock<std::mutex> lock(modulo_.usoBD);
+    if (modulo_.datos) {
+      auto& dm = *modulo_.datos;
+      qv::core::LeerNumeroDecimales(dm.Settings(), *dm.QueryQuiventa, dm.NumeroDecimales);
+      dm.QueryQuiventa->Close();
+      lock.unlock();
+      if (o_.actualizarProductos) o_.actualizarProductos(modulo_);
+      if (o_.actualizarCombinaciones) o_.actualizarCombinaciones(modulo_);
+    }
+  } catch (const std::exception& e) {
+    EscribirLog(kLogError, true, "Sistema", "-", std::string("Error en TimerActualizar: ") + e.what());
+  }
+  timerActualizar_->SetEnabled(true);
+}
+
+void TQuiventa::OnTimerPedidos() {
+  timerPedidos_->SetEnabled(false);
+  try {
+    if (o_.recibirPedidosPendientes) o_.recibirPedidosPendientes(modulo_);
+  } catch (const std::exception& e) {
+    EscribirLog(kLogError, true, "Sistema", "-", std::string("Error en TimerActualizarPedidos: ") + e.what());
+  }
+  timerPedidos_->SetEnabled(true);
+}
+
+}  // namespace qv::service

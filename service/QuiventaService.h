@@ -1,0 +1,97 @@
+// The service object "Quiventa": its remote-method server, its five timers
+// on the main event loop, the memory watchdog and the answers to the
+// service manager's requests (start, stop, pause, continue), which reach
+// the process as signals: SIGTERM (and SIGINT) stop it, SIGUSR1 pauses and
+// SIGUSR2 continues. Everything runs on the thread of the event loop.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/service/ServiceControl.h"
+#include "service/MemoryWatchdog.h"
+#include "service/RestServer.h"
+#include "service/ServiceStartup.h"
+#include "service/ServiceTimers.h"
+
+namespace qv::service {
+
+inline constexpr const char* kNombreServicio = "Quiventa";
+inline constexpr const char* kDescripcionServicio =
+    "Servicio de Orvalde Software para conexión PrestaShop - Ordalis ERP";
+
+struct OpcionesServicio {
+  OpcionesArranque arranque;
+  // The service manager the service is registered with (its state for the
+  // watchdog, its own stop after failed retries, the watchdog's restart).
+  std::shared_ptr<qv::ServiceManager> gestor;
+  std::string nombreServicio = kNombreServicio;
+  // Asks the service manager, from outside this process, to restart the
+  // service (the watchdog); empty: nothing is asked.
+  std::function<void()> reiniciar;
+  // The address the remote methods listen on.
+  std::string direccionRest = "0.0.0.0";
+  // The timed work, wired in by the program.
+  std::function<void(ModuloServicio&)> actualizarProductos;
+  std::function<void(ModuloServicio&)> actualizarCombinaciones;
+  std::function<void(ModuloServicio&)> recibirPedidosPendientes;
+  std::function<void(ModuloServicio&, const std::string&)> recibirPedido;
+};
+
+class TQuiventa {
+ public:
+  // Builds the timers from the settings of the module's data module.
+  TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, OpcionesServicio opciones);
+  ~TQuiventa();
+  TQuiventa(const TQuiventa&) = delete;
+  TQuiventa& operator=(const TQuiventa&) = delete;
+
+  // The start handler: the remote server starts when the system database is
+  // open, otherwise the start is retried every 10 seconds, five times.
+  void ServiceStart();
+  void ServiceStop();
+  void ServicePause();
+  void ServiceContinue();
+  // Ends the service from inside: the stop handler, then the loop ends.
+  void DetenerServicio();
+  // Listens for the service manager's signals on the loop.
+  void EscucharSenales();
+
+  // Lets the loop run what is due (the other timers' handlers, the signals)
+  // between two elements of a long update.
+  void ProcesarMensajesPendientes();
+
+  int PuertoRest() const { return rest_.Puerto(); }
+  bool RestActivo() const { return rest_.Activo(); }
+  TimerServicio& TimerActualizar() { return *timerActualizar_; }
+  TimerServicio& TimerActualizarPedidos() { return *timerPedidos_; }
+  TimerServicio& TimerMail() { return *timerMail_; }
+  TimerServicio& TimerNoIp() { return *timerNoIp_; }
+  TimerServicio& TimerStart() { return *timerStart_; }
+  int ReintentosArranque() const { return reintentos_; }
+  VigilanteMemoria& Vigilante() { return *vigilante_; }
+  bool Detenido() const { return detenido_; }
+
+ private:
+  void ConfigurarTimers();
+  bool IniciarServidor();
+  void OnTimerActualizar();
+  void OnTimerPedidos();
+  void OnTimerStart();
+
+  boost::asio::io_context& io_;
+  ModuloServicio& modulo_;
+  OpcionesServicio o_;
+  ServidorRest rest_;
+  boost::asio::signal_set senales_;
+  std::unique_ptr<TimerServicio> timerActualizar_, timerPedidos_, timerMail_, timerNoIp_, timerStart_, timerMemoria_;
+  std::unique_ptr<VigilanteMemoria> vigilante_;
+  int reintentos_ = 0;
+  bool detenido_ = false;
+};
+
+}  // namespace qv::service

@@ -1,0 +1,34 @@
+// The remote methods' addresses and replies, in the REST form of the
+// previous server: "/datasnap/rest/TPrestaShopServerMethods/<method>" with
+// the method's argument as the next path segment; the class and method
+// names are matched without regard to letter case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::service {
+
+enum class MetodoRemoto { Conectado, Update, RecibirPedido };
+
+struct LlamadaRemota {
+  MetodoRemoto metodo;
+  std::string argumento;  // percent-decoded; empty when the path has none
+  bool tieneArgumento = false;
+};
+
+// The call a request path names; nothing for any other path (another
+// prefix or class, an unknown method, more segments than the method takes,
+// a broken percent escape). A query string is not part of the path.
+std::optional<LlamadaRemota> ParsearRuta(std::string_view ruta);
+
+// A shop order id as RecibirPedido takes it: 1 to 10 decimal digits, not 0.
+bool IdPedidoValido(std::string_view id);
+
+// Reply bodies: {"result":[true]}, {"result":[]} and {"error":"..."}.
+std::string RespuestaBooleana(bool valor);
+std::string RespuestaVacia();
+std::string RespuestaError(const std::string& mensaje);
+
+}  // namespace qv::service

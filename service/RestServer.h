@@ -1,0 +1,66 @@
+// The service's HTTP server for the remote methods (Conectado, update,
+// RecibirPedido) on "HttpPort", plain or, with "Habilitar https", over TLS
+// with the configured certificate and key.
+//
+// Each call runs on one of a bounded set of server threads and gets its own
+// methods object; RecibirPedido builds its own session (connections,
+// transactions, HTTP client) inside the order handler it is given. update
+// answers only callers on the loopback interface; a refused caller, a
+// refused order id and a failed call are logged at level 0.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace qv::service {
+
+struct OpcionesServidorRest {
+  std::string direccion = "0.0.0.0";  // address to listen on
+  int puerto = 8085;                   // 0: a free one (tests)
+  bool https = false;
+  std::string certificado;             // PEM files for https
+  std::string clave;
+  int hilos = 16;                      // calls served at once
+};
+
+struct MetodosServidor {
+  // The migration; returns the error text of a failure, empty on success.
+  std::function<std::string()> update;
+  // The pushed import of one order (the id already checked); raises on failure.
+  std::function<void(const std::string& idPedido)> recibirPedido;
+};
+
+// True for 127.0.0.0/8, ::1 and their IPv4-mapped forms.
+bool EsDireccionLoopback(const std::string& direccion);
+
+class ServidorRest {
+ public:
+  explicit ServidorRest(MetodosServidor metodos);
+  ~ServidorRest();
+  ServidorRest(const ServidorRest&) = delete;
+  ServidorRest& operator=(const ServidorRest&) = delete;
+
+  // Binds and serves on a thread of its own. False, with the reason, when it
+  // cannot (port in use, unreadable certificate...). A running server is
+  // stopped first.
+  bool Iniciar(const OpcionesServidorRest& opciones, std::string* error = nullptr);
+  void Detener();
+  bool Activo() const;
+  int Puerto() const { return puerto_; }
+
+ private:
+  struct Estado;
+  std::shared_ptr<Estado> estado_;
+  std::unique_ptr<httplib::Server> servidor_;
+  std::thread hilo_;
+  int puerto_ = 0;
+};
+
+}  // namespace qv::service

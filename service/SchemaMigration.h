@@ -1,0 +1,67 @@
+// The migration of the link tables: from the version PS_APP_VERSION records
+// to the version this program expects, backing the company database up
+// first and then running every newer schema script in version order.
+//
+// At most one migration runs at a time in the process (the start-up and the
+// remote method "update" share one lock).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Version.h"
+#include "platform/db/IBX.h"
+
+namespace qv::core {
+class TPrestaShopServerData;
+}
+
+namespace qv::service {
+
+// One schema script: its name ("V_1_02_00_000"), the version it brings the
+// database to, and how to run it on the company database.
+struct ScriptEsquema {
+  std::string nombre;
+  qv::core::TVersion version;
+  std::function<void(qv::db::TIBDatabase&, qv::db::TIBTransaction&)> ejecutar;
+};
+
+// The schema scripts this program carries, in version order.
+std::vector<ScriptEsquema> ScriptsDelPrograma();
+
+struct ResultadoMigracion {
+  bool ok = true;
+  std::string error;         // the failure when !ok
+  int scriptsEjecutados = 0;
+  bool backupRealizado = false;
+};
+
+struct OpcionesMigracion {
+  // Whether the admin panel runs (it is then given 5 s before the backup).
+  std::function<bool()> panelEnEjecucion;
+  // The wait before the backup while the panel runs.
+  int esperaPanelMs = 5000;
+  // The backup file for the database path; empty: beside the database file
+  // with the date and time (NombreFicheroBackup).
+  std::function<std::string(const std::string& rutaBD)> ficheroBackup;
+};
+
+// The migration. A failure to read PS_APP_VERSION raises (as at start-up);
+// a failed backup or script is logged at level 0 and returned: after a
+// failed backup no script runs, after a failed script no later one.
+ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm,
+                                      const qv::core::TVersion& versionBD,
+                                      const std::vector<ScriptEsquema>& scripts,
+                                      const OpcionesMigracion& opciones = {});
+
+// True when a process of this machine runs a program of that file name.
+bool ProcesoEnEjecucion(const std::string& nombrePrograma);
+
+// Fills PS_IMAGEN_ARTICULO with a row for every picture that already lies
+// in the folder of a linked article (DECLINATION minus its position in the
+// listing, no date), so that those pictures are not sent again. The query
+// is bound to the company database and its transaction, which is committed.
+void MarcarTodasImagenesSincronizadas(qv::db::TIBQuery& query);
+
+}  // namespace qv::service

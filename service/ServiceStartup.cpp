@@ -1,0 +1,42 @@
+#include "service/ServiceStartup.h"
+
+#include "service/ServiceVersions.h"
+
+namespace qv::service {
+
+void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones) {
+  std::lock_guard<std::mutex> lock(modulo.usoBD);
+  modulo.datos.reset();
+  modulo.versionBD.reset();
+  modulo.terminar = false;
+  // The common set-up opens the log files, the settings, the system database
+  // and the company database.
+  modulo.datos = std::make_unique<qv::core::TPrestaShopServerData>(opciones.datos);
+  auto& dm = *modulo.datos;
+  if (auto logs = dm.Logs()) logs->EnableRotation(dm.CarpetaLog(), dm.CodigoAplicacion());
+  auto ini = dm.Ini();
+  if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) return;
+  AbrirBDEmpresaServicio(dm);
+  if (!ComprobarVersionBDERP(dm)) {
+    modulo.terminar = true;
+    return;
+  }
+  modulo.versionBD = LeerVersionBD(dm);
+  ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion);
+}
+
+std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque& opciones) {
+  std::lock_guard<std::mutex> lock(modulo.usoBD);
+  if (!modulo.datos) return "El módulo de datos no está disponible";
+  if (!modulo.versionBD) return "No hay base de datos de empresa configurada (BD Ordalis ERP)";
+  try {
+    const ResultadoMigracion r = ActualizarBDModulo(*modulo.datos, *modulo.versionBD, opciones.scripts, opciones.migracion);
+    return r.ok ? std::string() : r.error;
+  } catch (const std::exception& e) {
+    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",
+                          std::string("Ha habido un problema actualizando la Base de Datos a la nueva versión \n") + e.what());
+    return e.what();
+  }
+}
+
+}  // namespace qv::service

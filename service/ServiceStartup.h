@@ -1,0 +1,48 @@
+// The service's start-up of the data module: the common set-up, then the
+// system database, the company database with the module's version table,
+// the ERP database's version check, the expected link-table version and
+// the migration. It runs at the program's start (also when it only installs
+// or removes the service) and again at every start retry.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/PrestaShopServerData.h"
+#include "core/Version.h"
+#include "service/SchemaMigration.h"
+
+namespace qv::service {
+
+struct ModuloServicio {
+  std::unique_ptr<qv::core::TPrestaShopServerData> datos;
+  // The link-table version this program expects; read only when "BD Ordalis
+  // ERP" is set.
+  std::optional<qv::core::TVersion> versionBD;
+  // The ERP database is older than this program needs, or its version
+  // cannot be read: the program ends.
+  bool terminar = false;
+  // Held by whatever uses the data module's own connections, transactions
+  // and queries from a thread that may run beside others (the timers of the
+  // main thread and the remote method "update").
+  std::mutex usoBD;
+};
+
+struct OpcionesArranque {
+  qv::core::TPrestaShopServerData::Options datos;
+  std::vector<ScriptEsquema> scripts = ScriptsDelPrograma();
+  OpcionesMigracion migracion;
+};
+
+// Builds the data module and runs the service's start-up sequence. A
+// failure to read PS_APP_VERSION before a migration passes to the caller.
+// The previous module, if any, must be gone (one per process).
+void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones);
+
+// The migration again, from the version comparison on (the remote method
+// "update"); the error text of a failure, empty on success.
+std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque& opciones);
+
+}  // namespace qv::service

@@ -1,0 +1,165 @@
+// QuiventaServerSvc: the service program. Without arguments it runs as the
+// service "Quiventa"; "INSTALL" registers it with the machine's service
+// manager (under the system account "quiventa", made when missing),
+// "UNINSTALL" removes it, "SILENT" leaves out the messages of both. Every
+// start runs the data module's start-up first, the database checks and a
+// due migration included.
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/LogFiles.h"
+#include "core/QuiventaVersion.h"
+#include "platform/service/ServiceProcess.h"
+#include "service/PushedOrder.h"
+#include "service/QuiventaService.h"
+
+namespace {
+
+using namespace qv::service;
+
+std::string Switch(std::string a) {
+  while (!a.empty() && (a[0] == '/' || a[0] == '-')) a.erase(0, 1);
+  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return std::toupper(c); });
+  return a;
+}
+
+std::string ProgramPath() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+// The account the service runs under: "quiventa" unless QV_SERVICE_ACCOUNT
+// names another (empty: the account of whoever starts it).
+std::string ServiceAccount() {
+  const char* v = std::getenv("QV_SERVICE_ACCOUNT");
+  return v ? std::string(v) : std::string("quiventa");
+}
+
+// Makes the system account (no login shell, no home) when it is missing and
+// hands it the data folder.
+bool PrepareAccount(const std::string& account, const std::string& dataFolder, std::string& error) {
+  if (account.empty() || ::geteuid() != 0) return true;
+  if (!::getpwnam(account.c_str())) {
+    auto r = qv::service_detail::RunCommand({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                                             "--shell", "/usr/sbin/nologin", account});
+    if (r.exit_code != 0) {
+      error = "No se puede crear la cuenta " + account + ": " + r.err + r.spawn_error;
+      return false;
+    }
+  }
+  const passwd* pw = ::getpwnam(account.c_str());
+  if (!pw) {
+    error = "No existe la cuenta " + account;
+    return false;
+  }
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dataFolder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (::lchown(it->path().c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+      // A file that cannot be handed over stays as it is.
+    }
+  }
+  if (::chown(dataFolder.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+    error = "No se puede entregar la carpeta de datos a la cuenta " + account;
+    return false;
+  }
+  return true;
+}
+
+// The watchdog's restart: a helper process of its own session asks the
+// service manager to stop and start the service, as this process ends with
+// the stop.
+void RestartFromOutside() {
+  const std::string self = ProgramPath();
+  if (self.empty()) return;
+  qv::service_detail::SpawnDetached({self, "RESTART"}, "/", "/dev/null");
+}
+
+int RunRestart() {
+  auto manager = qv::CreateServiceManager();
+  if (auto* systemd = dynamic_cast<qv::SystemdServiceManager*>(manager.get())) {
+    (void)systemd;
+    auto r = qv::service_detail::RunCommand(
+        {"systemctl", "--no-ask-password", "--no-block", "restart", qv::SystemdServiceManager::UnitName(kNombreServicio)});
+    return r.exit_code == 0 ? 0 : 1;
+  }
+  manager->Stop(kNombreServicio);
+  return manager->Start(kNombreServicio) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> switches;
+  for (int i = 1; i < argc; ++i) switches.push_back(Switch(argv[i]));
+  auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
+  if (has("RESTART")) return RunRestart();
+  const bool install = has("INSTALL"), uninstall = has("UNINSTALL"), silent = has("SILENT");
+
+  try {
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Service);
+    ModuloServicio modulo;
+    OpcionesServicio opciones;
+    ArrancarModuloDatos(modulo, opciones.arranque);
+    if (modulo.terminar) return 1;
+
+    std::shared_ptr<qv::ServiceManager> manager = qv::CreateServiceManager();
+    if (install || uninstall) {
+      qv::ServiceResult r;
+      if (install) {
+        std::string error;
+        const std::string account = ServiceAccount();
+        if (!PrepareAccount(account, modulo.datos->CarpetaDatos(), error)) {
+          if (!silent) std::cerr << error << "\n";
+          return 1;
+        }
+        qv::ServiceRegistration reg;
+        reg.name = kNombreServicio;
+        reg.display_name = kNombreServicio;
+        reg.description = kDescripcionServicio;
+        reg.command = {ProgramPath()};
+        reg.working_dir = std::filesystem::path(reg.command[0]).parent_path().string();
+        reg.user = ::geteuid() == 0 ? account : std::string();
+        r = manager->Install(reg);
+        if (r) qv::core::EscribirLog(qv::core::kLogInfo, true, "Sistema", "-", "ServiceAfterInstall");
+      } else {
+        r = manager->Uninstall(kNombreServicio);
+      }
+      if (!silent) {
+        if (r)
+          std::cout << (install ? "Servicio Quiventa instalado" : "Servicio Quiventa desinstalado") << "\n";
+        else
+          std::cerr << r.message << "\n";
+      }
+      return r ? 0 : 1;
+    }
+
+    boost::asio::io_context io;
+    opciones.gestor = manager;
+    opciones.reiniciar = RestartFromOutside;
+    opciones.recibirPedido = [](ModuloServicio& m, const std::string& id) { RecibirPedido(m, id); };
+    TQuiventa servicio(io, modulo, opciones);
+    servicio.EscucharSenales();
+    servicio.ServiceStart();
+    io.run();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  } catch (...) {
+    std::cerr << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/PrestaShopServerData.h"
+#include "service/SchemaMigration.h"
+#include "service/ServiceVersions.h"
+#include "service/PictureFolders.h"
+#include "service/tests/ServiceTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace qv::service;
+using qv::core::TVersion;
+
+namespace {
+
+class MigrationTest : public qv::service::testing::ServiceEnv {
+ protected:
+  std::string VersionRow(ModuloServicio& m) {
+    auto& q = *m.datos->QueryQuiventa;
+    auto& db = m.datos->Conexiones().AlmacenDB;
+    if (!db.Connected()) db.Open();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION");
+    q.Open();
+    std::string out = q.IsEmpty() ? "none"
+                                  : TVersion(q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger(),
+                                             q.Fields(3).AsInteger()).Texto();
+    q.Close();
+    m.datos->Conexiones().TranSIS.Commit();
+    return out;
+  }
+  std::vector<std::string> Backups() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().extension() == ".FBK") out.push_back(e.path().filename().string());
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
+  WriteSettings();
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, Arranque());
+  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+  const auto backups = Backups();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].rfind("ORDALIS.", 0), 0u);
+  EXPECT_EQ(backups[0].size(), std::string("ORDALIS.yyyymmdd.HHmmss.FBK").size());
+  const std::string log = UserLog();
+  const size_t backup = log.find("Realizando backup de la base de datos... No pare el servicio");
+  const size_t done = log.find("Backup de la base de datos realizado correctamente.");
+  const size_t first = log.find("Ejecutando script V_1_00_00_000");
+  const size_t last = log.find("Ejecutando script V_1_06_01_000");
+  ASSERT_NE(backup, std::string::npos);
+  ASSERT_NE(done, std::string::npos);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(backup, done);
+  EXPECT_LT(done, first);
+  EXPECT_LT(first, last);
+  EXPECT_NE(log.find("Marcando todas las imágenes como sincronizadas..."), std::string::npos);
+  size_t scripts = 0;
+  for (size_t p = log.find("Ejecutando script "); p != std::string::npos; p = log.find("Ejecutando script ", p + 1))
+    ++scripts;
+  EXPECT_EQ(scripts, 15u);
+
+  // At the expected version: no backup, no script.
+  modulo.datos.reset();
+  ModuloServicio again;
+  ArrancarModuloDatos(again, Arranque());
+  EXPECT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(UserLog().find("Ejecutando script"), std::string::npos);
+}
+
+TEST_F(MigrationTest, FromARecordedVersionOnlyNewerScriptsRun) {
+  WriteSettings();
+  ModuloServicio modulo;
+  OpcionesArranque o = Arranque();
+  auto todos = o.scripts;
+  // Bring the database to 1.2.1.1 first.
+  o.scripts.clear();
+  for (const auto& s : todos)
+    if (!VersionMenor(TVersion(1, 2, 1, 1), s.version)) o.scripts.push_back(s);
+  ArrancarModuloDatos(modulo, o);
+  ASSERT_EQ(VersionRow(modulo), "1.2.1.1");
+  std::vector<std::string> run;
+  std::vector<ScriptEsquema> watched = todos;
+  for (auto& s : watched) {
+    auto inner = s.ejecutar;
+    s.ejecutar = [&run, inner, name = s.nombre](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
+      run.push_back(name);
+      inner(db, tr);
+    };
+  }
+  // The scripts listed out of order still run in version order.
+  std::reverse(watched.begin(), watched.end());
+  const auto r = ActualizarBDModulo(*modulo.datos, TVersion(1, 6, 1, 0), watched, o.migracion);
+  EXPECT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(run.size(), 9u);
+  EXPECT_EQ(run.front(), "V_1_02_01_002");
+  EXPECT_EQ(run.back(), "V_1_06_01_000");
+  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+  // A database above the expected version: nothing runs.
+  run.clear();
+  const auto r2 = ActualizarBDModulo(*modulo.datos, TVersion(1, 5, 0, 0), watched, o.migracion);
+  EXPECT_TRUE(r2.ok);
+  EXPECT_TRUE(run.empty());
+}
+
+TEST_F(MigrationTest, FailedBackupRunsNoScriptAndReportsTheError) {
+  WriteSettings();
+  OpcionesArranque o = Arranque();
+  o.migracion.ficheroBackup = [this](const std::string&) { return dir_ + "/no-existe/copia.FBK"; };
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, o);
+  EXPECT_EQ(VersionRow(modulo), "none");
+  const std::string log = UserLog();
+  EXPECT_NE(log.find(", 0, Sistema, -, Excepción haciendo backup: "), std::string::npos);
+  EXPECT_NE(log.find(", 0, Sistema, -, Error al realizar el backup de la base de datos."), std::string::npos);
+  EXPECT_EQ(log.find("Ejecutando script"), std::string::npos);
+  EXPECT_EQ(log.find("realizado correctamente"), std::string::npos);
+  const std::string err = ActualizarDesdeRemoto(modulo, o);
+  EXPECT_EQ(err, "Error al realizar el backup de la base de datos.");
+}
+
+TEST_F(MigrationTest, FailedScriptIsAnErrorAndRunsAgainNextTime) {
+  WriteSettings();
+  OpcionesArranque o = Arranque();
+  auto scripts = o.scripts;
+  bool romper = true;
+  for (auto& s : scripts) {
+    if (s.nombre != "V_1_03_00_000") continue;
+    auto inner = s.ejecutar;
+    s.ejecutar = [&romper, inner](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
+      if (romper) {
+        qv::db::TIBQuery q(&db, &tr);
+        q.SQL().Add("SELECT * FROM TABLA_QUE_NO_EXISTE");
+        q.Open();
+      }
+      inner(db, tr);
+    };
+  }
+  o.scripts = scripts;
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, o);
+  EXPECT_EQ(VersionRow(modulo), "1.2.1.2");
+  const std::string log = UserLog();
+  const size_t p = log.find(", 0, Sistema, -, Ha habido un problema actualizando la Base de Datos a la nueva versión \n");
+  ASSERT_NE(p, std::string::npos);
+  EXPECT_NE(log.find("TABLA_QUE_NO_EXISTE", p), std::string::npos);
+  EXPECT_EQ(log.find("Ejecutando script V_1_04_00_000"), std::string::npos);
+  // Through update the same failure comes back as the call's error.
+  std::string err = ActualizarDesdeRemoto(modulo, o);
+  EXPECT_NE(err.find("Ha habido un problema actualizando la Base de Datos"), std::string::npos);
+  romper = false;
+  err = ActualizarDesdeRemoto(modulo, o);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+}
+
+TEST_F(MigrationTest, MigrationThroughTheServer) {
+  const auto server = qv::service::testing::TestServer();
+  if (!server.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
+  WriteSettings({{"PrestaShop", "IpEmpresa", server.host},
+                 {"PrestaShop", "PuertoEmpresa", server.port},
+                 {"PrestaShop", "IpServidor", server.host},
+                 {"PrestaShop", "PuertoServidor", server.port},
+                 {"Base de datos", "Usuario", server.user},
+                 {"Base de datos", "Clave", server.password}},
+                false);
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, Arranque());
+  EXPECT_EQ(modulo.datos->Conexiones().AlmacenDB.DatabaseName(), server.host + "/" + server.port + ":" + company_);
+  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+  EXPECT_EQ(Backups().size(), 1u);
+  EXPECT_NE(UserLog().find("Backup de la base de datos realizado correctamente."), std::string::npos);
+}
+
+TEST_F(MigrationTest, ImageLinksMarkedForPicturesAlreadyThere) {
+  WriteSettings();
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, Arranque());
+  const std::string pics = dir_ + "/fotos";
+  auto file = [](const std::string& p) { std::ofstream(p) << "x"; };
+  fs::create_directories(pics + "/A1");
+  fs::create_directories(pics + "/A2");
+  fs::create_directories(pics + "/A3");
+  for (const char* n : {"notas.txt", "a.jpg", "B.JPG", "th_fdra_c.png"}) file(pics + "/A1/" + n);
+  file(pics + "/A2/a.jpg");
+  file(pics + "/A3/z.png");
+  file(dir_ + "/secreto.jpg");
+  auto& cx = modulo.datos->Conexiones();
+  if (!cx.AlmacenDB.Connected()) cx.AlmacenDB.Open();
+  qv::db::TIBQuery q(&cx.AlmacenDB, &cx.TranSIS);
+  auto exec = [&](const std::string& sql) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    q.ExecSQL();
+  };
+  exec("DELETE FROM PS_IMAGEN_ARTICULO");
+  exec("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + pics +
+       "') MATCHING (OPTIONNAME)");
+  // Articles of the stand-in linked to products; one code leads out of the folder.
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("SELECT FIRST 3 ARTICULO_ FROM ARTICULO ORDER BY ARTICULO_");
+  q.Open();
+  std::vector<std::string> codes;
+  for (; !q.Eof(); q.Next()) codes.push_back(q.Fields(0).AsString());
+  q.Close();
+  ASSERT_EQ(codes.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    fs::rename(pics + "/A" + std::to_string(i + 1), pics + "/" + codes[i]);
+  }
+  exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT) VALUES ('" + codes[0] + "', 101)");
+  exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT) VALUES ('" + codes[1] + "', 102)");
+  exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT) VALUES ('" + codes[2] + "', NULL)");
+  cx.TranSIS.Commit();
+
+  MarcarTodasImagenesSincronizadas(q);
+  // The expected positions: the folder's own listing order.
+  std::map<std::string, int> expected;
+  int i = 0;
+  for (const auto& e : fs::directory_iterator(pics + "/" + codes[0])) {
+    const std::string n = e.path().filename().string();
+    if (n == "a.jpg" || n == "th_fdra_c.png") expected["101/" + n] = -i;
+    ++i;
+  }
+  expected["102/a.jpg"] = 0;
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add("SELECT ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN, FECHA_ARCHIVO FROM PS_IMAGEN_ARTICULO");
+  q.Open();
+  std::map<std::string, int> got;
+  for (; !q.Eof(); q.Next()) {
+    got[q.Fields(0).AsString() + "/" + q.Fields(2).AsString()] = q.Fields(1).AsInteger();
+    EXPECT_TRUE(q.Fields(3).IsNull());
+  }
+  q.Close();
+  cx.TranSIS.Commit();
+  EXPECT_EQ(got, expected);
+
+  // Codes that would leave the picture folder are not followed.
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "..").has_value());
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "../t1").has_value());
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "a/b").has_value());
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "a\\b").has_value());
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "").has_value());
+  fs::create_symlink(dir_, pics + "/fuera");
+  EXPECT_FALSE(CarpetaImagenesArticulo(pics, "fuera").has_value());
+  EXPECT_EQ(CarpetaImagenesArticulo(pics, codes[0]).value(), pics + "/" + codes[0]);
+}

@@ -1,0 +1,138 @@
+// The program itself, run as a process: start-up with its migration, the
+// remote methods over loopback, pause and continue, SIGTERM, and the
+// registration switches with the service runner.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/service/ServiceControl.h"
+#include "service/tests/ServiceTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace qv::service::testing;
+
+namespace {
+
+class ProgramTest : public ServiceEnv {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ServiceEnv::TearDown();
+  }
+  // The program runs from the ERP's folder, beside the ERP program, as installed.
+  std::string Program() {
+    const std::string p = erpDir_ + "/QuiventaServerSvc";
+    if (!fs::exists(p)) fs::copy_file(QV_SERVICE_PROGRAM, p);
+    return p;
+  }
+  void Start(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), Program());
+    pid_ = ::fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  int Wait(int timeoutMs = 30000) {
+    int status = 0;
+    const bool ended = WaitFor(
+        [&] {
+          const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+          return r == pid_;
+        },
+        timeoutMs);
+    if (!ended) return -1;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  pid_t pid_ = 0;
+};
+
+const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
+
+}  // namespace
+
+TEST_F(ProgramTest, MigratesServesPausesAndStopsOnSigterm) {
+  const int port = FreePort();
+  if (!WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(port)},
+                            {"PrestaShop", "Serie PrestaShop", "1"},
+                            {"PrestaShop", "Almacen PrestaShop", "1"}}))
+    GTEST_SKIP() << "QV_FB_SERVER not set";
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return MainLog().find("Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(port)) != std::string::npos; }, 60000))
+      << MainLog();
+  EXPECT_NE(UserLog().find("Ejecutando script V_1_06_01_000"), std::string::npos);
+  httplib::Client cli("127.0.0.1", port);
+  auto r = cli.Get(kBase + "Conectado");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"result\":[true]}");
+  r = cli.Get(kBase + "update");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"result\":[]}");
+  r = cli.Get(kBase + "RecibirPedido/..%2Fcustomers");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  // An order already in PS_PEDIDO is left alone without a request to the shop.
+  ExecCompany("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (5, 1, 9)");
+  ExecCompany("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (77, 9, 1, 5)");
+  r = cli.Get(kBase + "RecibirPedido/77");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"result\":[]}");
+
+  ::kill(pid_, SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return !httplib::Client("127.0.0.1", port).Get(kBase + "Conectado"); }));
+  ::kill(pid_, SIGUSR2);
+  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(httplib::Client("127.0.0.1", port).Get(kBase + "Conectado")); }));
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_NE(MainLog().find("Quiventa Server se ha detenido"), std::string::npos);
+
+  // Started again: nothing left to migrate.
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(httplib::Client("127.0.0.1", port).Get(kBase + "Conectado")); }, 60000));
+  EXPECT_EQ(UserLog().find("Ejecutando script"), std::string::npos);
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(Wait(), 0);
+}
+
+TEST_F(ProgramTest, TooOldErpEndsTheProgram) {
+  if (!WriteServerSettings()) GTEST_SKIP() << "QV_FB_SERVER not set";
+  ExecCompany("UPDATE APP_VERSION SET V_MAYOR=7, V_MENOR=4, V_RELEASE=0, V_COMPILACION=1000");
+  Start();
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_NE(UserLog().find("No es posible iniciar el servicio. La versión mínima de la BD de ERP debe de ser: 7.5.0.0"),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, InstallAndUninstallThroughTheServiceManager) {
+  if (!WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}))
+    GTEST_SKIP() << "QV_FB_SERVER not set";
+  qv::ServiceRunner runner;  // QV_SERVICE_ROOT of the fixture
+  Start({"/INSTALL", "/SILENT"});
+  ASSERT_EQ(Wait(), 0);
+  auto reg = runner.QueryRegistration("Quiventa");
+  ASSERT_TRUE(reg.has_value());
+  EXPECT_EQ(reg->display_name, "Quiventa");
+  EXPECT_EQ(reg->description, "Servicio de Orvalde Software para conexión PrestaShop - Ordalis ERP");
+  EXPECT_EQ(reg->command, std::vector<std::string>{Program()});
+  EXPECT_NE(MainLog().find("ServiceAfterInstall"), std::string::npos);
+  // The installing run migrated the database before registering.
+  EXPECT_NE(UserLog().find("Ejecutando script V_1_00_00_000"), std::string::npos);
+  Start({"install", "silent"});
+  EXPECT_EQ(Wait(), 1);  // already installed
+  Start({"/UNINSTALL", "/SILENT"});
+  ASSERT_EQ(Wait(), 0);
+  EXPECT_FALSE(runner.QueryRegistration("Quiventa").has_value());
+}

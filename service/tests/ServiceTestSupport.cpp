@@ -1,0 +1,176 @@
+#include "service/tests/ServiceTestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/QuiventaVersion.h"
+#include "platform/db/IBX.h"
+#include "platform/runtime/IniFile.h"
+#include "standins/erp/ErpStandin.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+namespace fs = std::filesystem;
+
+namespace qv::service::testing {
+
+std::string* ServiceEnv::root_ = nullptr;
+std::string* ServiceEnvRoot() { return ServiceEnv::root_; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+int FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+FirebirdServer TestServer() {
+  FirebirdServer s;
+  const char* server = std::getenv("QV_FB_SERVER");
+  if (!server || !*server) return s;
+  const std::string text = server;
+  const size_t slash = text.find('/');
+  s.host = text.substr(0, slash);
+  s.port = slash == std::string::npos ? "3050" : text.substr(slash + 1);
+  const char* user = std::getenv("QV_FB_USER");
+  const char* password = std::getenv("QV_FB_PASSWORD");
+  s.user = user && *user ? user : "SYSDBA";
+  s.password = password ? password : "";
+  return s;
+}
+
+namespace {
+struct RemoveRoot {
+  ~RemoveRoot() {
+    if (ServiceEnvRoot()) fs::remove_all(*ServiceEnvRoot());
+  }
+};
+}  // namespace
+
+// One root for the whole test program: the folder object reads the common
+// data folder once per process.
+void ServiceEnv::SetUpTestSuite() {
+  if (root_) return;
+  qv::testing::UseEmbeddedEngine();
+  char tmpl[] = "/tmp/qv_service_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  root_ = new std::string(tmpl);
+  fs::permissions(*root_, fs::perms::all);  // the database server's account reaches the files
+  setenv("QV_COMMON_APPDATA", (*root_ + "/common").c_str(), 1);
+  setenv("QV_USER_APPDATA", (*root_ + "/user").c_str(), 1);
+  setenv("QV_SERVICE_ROOT", (*root_ + "/run").c_str(), 1);
+  setenv("QV_SERVICE_ACCOUNT", "", 1);
+  qv::erp_standin::CreateOptions options;
+  options.dir = *root_ + "/erp";
+  options.demo = true;
+  options.credentials.user = qv::testing::TestUser();
+  const auto made = qv::erp_standin::CreateErp(options);
+  static RemoveRoot remover;
+  fs::permissions(options.dir, fs::perms::all);
+  for (const std::string& f : {made.companyDatabase, made.systemDatabase})
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+}
+
+void ServiceEnv::TearDownTestSuite() {}
+
+
+void ServiceEnv::SetUp() {
+  qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Service);
+  static int counter = 0;
+  dir_ = *root_ + "/t" + std::to_string(++counter);
+  fs::create_directories(dir_);
+  fs::permissions(dir_, fs::perms::all);
+  erpDir_ = *root_ + "/erp";
+  dataDir_ = *root_ + "/common/Orvalde sistemas/Ordalis ERP";
+  fs::remove_all(*root_ + "/common");
+  fs::create_directories(dataDir_);
+  company_ = dir_ + "/ORDALIS.FDB";
+  companyConnection_.clear();
+  fs::copy_file(erpDir_ + "/ORDALIS.FDB", company_);
+  fs::permissions(company_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  // The ERP's ini names the system database in the stand-in folder.
+  fs::copy_file(erpDir_ + "/TRVS.ini", dataDir_ + "/TRVS.ini");
+}
+
+void ServiceEnv::TearDown() { qv::core::LogFiles::Install(nullptr); }
+
+void ServiceEnv::WriteSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& values,
+                               bool embedded) {
+  qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+  ini.WriteBool("Base de datos", "Embebido", embedded);
+  ini.WriteString("PrestaShop", "BD Ordalis ERP", company_);
+  for (const auto& [s, k, v] : values) ini.WriteString(s, k, v);
+}
+
+bool ServiceEnv::WriteServerSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& values) {
+  const FirebirdServer server = TestServer();
+  if (!server.available()) return false;
+  std::vector<std::tuple<std::string, std::string, std::string>> all = {
+      {"PrestaShop", "IpEmpresa", server.host},      {"PrestaShop", "PuertoEmpresa", server.port},
+      {"PrestaShop", "IpServidor", server.host},     {"PrestaShop", "PuertoServidor", server.port},
+      {"Base de datos", "Usuario", server.user},     {"Base de datos", "Clave", server.password}};
+  all.insert(all.end(), values.begin(), values.end());
+  WriteSettings(all, false);
+  companyConnection_ = server.host + "/" + server.port + ":" + company_;
+  serverUser_ = server.user;
+  serverPassword_ = server.password;
+  return true;
+}
+
+OpcionesArranque ServiceEnv::Arranque() {
+  OpcionesArranque o;
+  o.datos.programFolder = erpDir_;
+  o.migracion.panelEnEjecucion = [] { return false; };
+  return o;
+}
+
+void ServiceEnv::ExecCompany(const std::string& sql) {
+  qv::db::TIBDatabase db;
+  db.SetDatabaseName(companyConnection_.empty() ? company_ : companyConnection_);
+  db.SetUser(companyConnection_.empty() ? qv::testing::TestUser() : serverUser_);
+  if (!companyConnection_.empty()) db.SetPassword(serverPassword_);
+  db.Open();
+  qv::db::TIBTransaction tr(&db);
+  tr.StartTransaction();
+  qv::db::TIBQuery q(&db, &tr);
+  q.SQL().Add(sql);
+  q.ExecSQL();
+  tr.Commit();
+  db.Close();
+}
+
+std::string ServiceEnv::MainLog() const { return ReadFile(dataDir_ + "/Log/QXPV.log"); }
+std::string ServiceEnv::UserLog() const { return ReadFile(dataDir_ + "/Log/user_QXPV.log"); }
+
+}  // namespace qv::service::testing

@@ -1,0 +1,64 @@
+// Fixtures of the service's tests: a private common data folder with a
+// stand-in ERP (company and system databases, TRVS.ini, the ERP program),
+// the service's settings file, and the data module's start-up on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "service/ServiceStartup.h"
+
+namespace qv::service::testing {
+
+std::string ReadFile(const std::string& path);
+// A loopback port that was free a moment ago.
+int FreePort();
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// The Firebird server of the tests (QV_FB_SERVER "host/port", user and
+// password); empty host when there is none.
+struct FirebirdServer {
+  std::string host, port, user, password;
+  bool available() const { return !host.empty(); }
+};
+FirebirdServer TestServer();
+
+std::string* ServiceEnvRoot();
+
+// One ERP stand-in per test process, copied afresh for each test.
+class ServiceEnv : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes Quiventa.ini: the embedded engine, "BD Ordalis ERP" on this
+  // test's company database, then the given values.
+  void WriteSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& values = {},
+                     bool embedded = true);
+  // The same through the Firebird server of the tests (false when there is none).
+  bool WriteServerSettings(const std::vector<std::tuple<std::string, std::string, std::string>>& values = {});
+  OpcionesArranque Arranque();
+  // Runs a statement on the company database (through the server after
+  // WriteServerSettings, else through the embedded engine).
+  void ExecCompany(const std::string& sql);
+  std::string MainLog() const;
+  std::string UserLog() const;
+
+  static std::string* root_;
+  friend std::string* ServiceEnvRoot();
+  std::string dir_;          // this test's folder
+  std::string dataDir_;      // the common data folder of the system
+  std::string erpDir_;       // program folder with the ERP program
+  std::string company_;      // company database of this test
+  std::string companyConnection_;  // how ExecCompany reaches it
+  std::string serverUser_, serverPassword_;
+};
+
+}  // namespace qv::service::testing
