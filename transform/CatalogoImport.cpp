@@ -5,7 +5,7 @@
 #include "core/Lookups.h"
 #include "core/ShopWebservice.h"
 #include "platform/runtime/StrUtils.h"
-#include "transform/ClienteImport.h"
+#include "transform/ImportSupport.h"
 #include "transform/TransformContext.h"
 
 namespace qv::transform {

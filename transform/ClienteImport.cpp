@@ -15,27 +15,6 @@ namespace qv::transform {
 using qv::business::TCliente;
 using qv::business::TDireccionEnvio;
 
-int32_t IdDeElemento(const qv::XmlNode& elemento, const std::string& campo) {
-  const std::string texto = qv::Trim(elemento.FindNode(campo).Text());
-  int32_t valor = 0;
-  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || valor < 0) {
-    const std::string nombre = elemento ? elemento.NodeName() : std::string("(sin elemento)");
-    throw qv::Exception("El elemento " + campo + " de " + nombre + " no es un identificador válido: '" + texto + "'");
-  }
-  return valor;
-}
-
-void DeshacerTransaccion(qv::db::TIBQuery& query) {
-  qv::db::TIBTransaction* tr = query.Transaction();
-  if (!tr || !tr->InTransaction()) return;
-  try {
-    query.Close();
-    tr->Rollback();
-  } catch (const std::exception&) {
-  }
-}
-
 namespace {
 
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }

@@ -1,0 +1,32 @@
+// What the imports of shop resources share: reading ids and numbers out of
+// a shop element (outside input, refused by name when damaged) and the
+// treatment of the caller's transaction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/db/IBX.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace qv::transform {
+
+// How an import treats the caller's transaction: on its own it commits its
+// rows at the end and rolls everything back on a failure; inside a larger
+// import (an order) it neither commits nor rolls back, leaving both to the
+// caller, which must roll back on a failure.
+enum class TTransaccionImport { Propia, DelLlamador };
+
+// The shop id held by the direct child of that name, refused with a
+// message naming the element when it is empty, negative or not a whole number.
+int32_t IdDeElemento(const qv::XmlNode& elemento, const std::string& campo);
+
+// The number (decimal separator '.') held by the direct child of that name,
+// refused with a message naming the element when it is empty or no number.
+double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo);
+
+// Rolls the query's transaction back when it is active, swallowing a
+// failure of the rollback itself (the original failure is what counts).
+void DeshacerTransaccion(qv::db::TIBQuery& query);
+
+}  // namespace qv::transform

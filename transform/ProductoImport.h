@@ -1,0 +1,26 @@
+// A shop product becomes a new ERP article with its subfamily, brand, VAT
+// types, extra tax and sales rate, paired with it in PS_ARTICULO; its shop
+// stock can follow into the configured warehouse.
+#pragma once
+
+#include "business/catalogue/Articulo.h"
+#include "core/ShopWebservice.h"
+#include "platform/db/IBX.h"
+#include "platform/http/HttpClient.h"
+#include "platform/xml/XmlDocument.h"
+#include "transform/ImportSupport.h"
+
+namespace qv::transform {
+
+// Imports the `product` element into `articulo` (cleared by the caller and
+// holding its unit, subfamily with family, family, VAT, purchase VAT,
+// supplier and brand objects), fetching the product's manufacturer and
+// stock through `cliente` with the settings of `tienda`. Saves through a
+// statement of its own on the query's transaction, writes the link row and
+// commits; the stock step ("Importar Stock") commits on its own afterwards.
+// Raises qv::Exception with the import's texts; a failure before the
+// commit rolls the caller's transaction back (nothing of the product stays).
+void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
+                         qv::business::TArticulo& articulo, const qv::core::ShopContext& tienda);
+
+}  // namespace qv::transform
