@@ -23,6 +23,7 @@
 #include "business/lines/Serie.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/PedidoCompra.h"
+#include "business/purchases/PropuestaCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
@@ -885,6 +886,84 @@ TEST_F(LineaAlmacenGuardarTest, LinksAreWrittenBothWaysAndLoadWithShellDocuments
   EXPECT_EQ(r->LimpiarReferencias(), 2);
   r->ActualizarReferencias(sql.get());
   EXPECT_EQ(Filas("SELECT * FROM REFERENCIASSALIDA WHERE TIPO_ = 9 AND NUMERO_ = 100"), 2);
+}
+
+TEST_F(LineaAlmacenGuardarTest, PurchaseLinksLoadShellsOfTheirOwnSide) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  auto base = LineaCompra(0);
+  ASSERT_EQ(base->Save(sql.get()), 1);
+  struct Caso {
+    const char* tabla;
+    int32_t tipo;
+    const char* es;
+    int32_t numLin;
+  };
+  // Rows linking other lines with the purchase line (9, 2, 200, 0).
+  const std::vector<Caso> casos = {{"REFERENCIASENTRADA", 8, "E", 1}, {"REFERENCIASENTRADA", 10, "E", 2},
+                                   {"REFERENCIASSALIDA", 9, "S", 3}, {"REFERENCIASENTRADA", 21, "E", 4}};
+  for (const auto& c : casos) {
+    const std::string lado = c.es;
+    const std::string tablaLinea = lado == "S" ? "LINEASALIDA" : "LINEAENTRADA";
+    db.Exec("INSERT INTO " + tablaLinea + " (TIPO_, SERIE_, NUMERO_, NUM_LIN, CONCEPTO) VALUES (" +
+            std::to_string(c.tipo) + ", 5, 50, " + std::to_string(c.numLin) + ", 'l" + std::to_string(c.numLin) +
+            "')");
+    db.Exec(std::string("INSERT INTO ") + c.tabla +
+            " (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, ES, ES_REF) VALUES (" +
+            std::to_string(c.tipo) + ", 5, 50, " + std::to_string(c.numLin) + ", 9, 2, 200, 0, '" + lado + "', 'E')");
+  }
+  auto r = LineaCompra(0);
+  ASSERT_EQ(r->ConsultaReferencias(q.get()), 4);
+  ASSERT_EQ(r->Referencias.Count(), 4);
+  EXPECT_NE(dynamic_cast<TPropuestaCompra*>(r->Referencias[0]->EntradaAlmacen), nullptr);
+  EXPECT_NE(dynamic_cast<TAlbaranCompra*>(r->Referencias[1]->EntradaAlmacen), nullptr);
+  EXPECT_NE(dynamic_cast<TPedidoCliente*>(r->Referencias[2]->SalidaAlmacen), nullptr);
+  EXPECT_EQ(r->Referencias[2]->SalidaAlmacen->Numero, 50);
+  EXPECT_EQ(r->Referencias[2]->CONCEPTO, "l3");
+  // A type of no document kind gives an entry without a shell.
+  EXPECT_EQ(r->Referencias[3]->EntradaAlmacen, nullptr);
+  EXPECT_EQ(r->Referencias[3]->SalidaAlmacen, nullptr);
+  EXPECT_EQ(r->Referencias[3]->CONCEPTO, "");
+}
+
+TEST_F(LineaAlmacenGuardarTest, StoredDiscountsReadBack) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  auto l = Linea(0, &pedido);
+  l->DTO = 10;
+  l->IMPDTO = 1;
+  l->DTO2 = 20;
+  l->IMPDTO2 = 2;
+  l->DTO3 = 30;
+  l->IMPDTO3 = 3;
+  l->DTO4 = 40;
+  l->IMPDTO4 = 4;
+  l->IMPORTEDTO = 10;
+  l->IMPORTETOTAL = 90;
+  ASSERT_EQ(l->Save(sql.get()), 1);
+  auto r = Linea(0, &pedido);
+  EXPECT_EQ(r->ConsultaDescuentos(q.get()), 1);
+  EXPECT_EQ(r->DTO, 10);
+  EXPECT_EQ(r->IMPDTO, 1);
+  EXPECT_EQ(r->DTO2, 20);
+  EXPECT_EQ(r->IMPDTO2, 2);
+  EXPECT_EQ(r->DTO3, 30);
+  EXPECT_EQ(r->IMPDTO3, 3);
+  EXPECT_EQ(r->DTO4, 40);
+  EXPECT_EQ(r->IMPDTO4, 4);
+  EXPECT_EQ(r->IMPORTEDTO, 10);
+  EXPECT_EQ(r->IMPORTETOTAL, 90);
+  // No stored row: 0 and nothing changes.
+  auto sinFila = Linea(5, &pedido);
+  sinFila->DTO = 7;
+  EXPECT_EQ(sinFila->ConsultaDescuentos(q.get()), 0);
+  EXPECT_EQ(sinFila->DTO, 7);
+  // A failure (a query without a database) is swallowed: 0, nothing shown.
+  qv::db::TIBQuery sinBase;
+  r->DTO = 7;
+  EXPECT_EQ(r->ConsultaDescuentos(&sinBase), 0);
+  EXPECT_EQ(r->DTO, 7);
+  EXPECT_EQ(sink_->Count(), 0u);
 }
 
 TEST_F(LineaAlmacenGuardarTest, SingleColumnUpdatesAndThePicture) {
