@@ -679,6 +679,53 @@ TEST_F(LineaAlmacenGuardarTest, EInvoiceRowWritesEveryColumnWithItsNullRules) {
   ExpectMismaLinea(*l, *cargada, "e-invoice");
 }
 
+TEST_F(LineaAlmacenGuardarTest, IntrastatAndPropertyValueRowsWriteEveryColumn) {
+  auto sql = db.NewSQL();
+  {
+    pedido.Cliente->CEE = 'S';
+    auto l = Linea(0, &pedido);
+    TCliente& cli = *pedido.Cliente;
+    TArticulo& a = *l->Articulo;
+    const std::vector<RoundTripColumn> columnas = {
+        {"CONDICIONES_", "EXW", "FOB", {}, [&cli](const Variant& v) { cli.INTST_CONDICIONES_ = v.ToString(); }},
+        {"NATURALEZA_", 11, 12, {}, [&cli](const Variant& v) { cli.INTST_NATURALEZA_ = v.ToInt(); }},
+        {"TRANSPORTE_", 21, 22, {}, [&cli](const Variant& v) { cli.INTST_TRANSPORTE_ = v.ToInt(); }},
+        {"PUERTO_", 31, 32, {}, [&cli](const Variant& v) { cli.INTST_PUERTO_ = v.ToInt(); }},
+        {"REG_", 41, 42, {}, [&cli](const Variant& v) { cli.INTST_REG_ = v.ToInt(); }},
+        {"CN8_", 61091000, 62034200, {}, [&a](const Variant& v) { a.IntstCn8 = v.ToInt(); }},
+    };
+    qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "INTST_DECLARACION",
+                                      {{"ES", "S"}, {"TIPO_", 9}, {"SERIE_", 1}, {"NUMERO_", 100}, {"NUM_LIN", 0}});
+    trip.Run(
+        columnas, [&] { EXPECT_EQ(l->Save(sql.get()), 1); }, [&] { EXPECT_EQ(l->Update(sql.get()), 1); });
+  }
+  {
+    auto l = Linea(1, &pedido);
+    TArticulo& a = *l->Articulo;
+    auto* d = new TDesglose();
+    d->Codigo = 7;
+    auto* v = new TValorPropiedad();
+    v->Propiedad = new TPropiedad();
+    v->Propiedad->Codigo = "COLOR";
+    v->Desglose = d;
+    d->Valores.Add(v);
+    d->Seleccionado = true;
+    d->SetNuevo(0);  // taken as stored
+    a.Desgloses->Anadir(d);
+    const std::vector<RoundTripColumn> columnas = {
+        {"DESGLOSE_", 7, 8, {}, [d](const Variant& x) { d->Codigo = x.ToInt(); }},
+        {"ARTICULO_", "CAM1", "CAM2", {}, [&a](const Variant& x) { a.Codigo = x.ToString(); }},
+        {"VALOR_", "ROJO", "AZUL", {}, [v](const Variant& x) { v->Valor = x.ToString(); }},
+        {"VALOR_LIN", "Rojo claro", "Azul marino", {}, [v](const Variant& x) { v->Descripcion = x.ToString(); }},
+    };
+    qv::testing::ColumnRoundTrip trip(
+        db.Db(), db.Tr(), "VAL_PROP_LIN_SAL",
+        {{"TIPO_", 9}, {"SERIE_", 1}, {"NUMERO_", 100}, {"NUM_LIN", 1}, {"PROPIEDAD_", "COLOR"}});
+    trip.Run(
+        columnas, [&] { EXPECT_EQ(l->Save(sql.get()), 1); }, [&] { EXPECT_EQ(l->Update(sql.get()), 1); });
+  }
+}
+
 TEST_F(LineaAlmacenGuardarTest, EInvoiceRowOnlyForSalesLinesWithData) {
   auto sql = db.NewSQL();
   const std::string fila = "SELECT * FROM FACE_AMP_LIN_FAC WHERE NUM_LIN = 0";
