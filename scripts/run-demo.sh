@@ -1,17 +1,176 @@
 #!/usr/bin/env bash
-# Sets up and builds the project, creates the demo ERP databases and prints
-# what they hold.
-#   scripts/run-demo.sh [DEMO_DIR]
+# The main job: sets up and builds the project, then runs the service program
+# QuiventaServerSvc for real on the stand-ins.
+#   scripts/run-demo.sh [DEMO_DIR]        (default /var/lib/quiventa-demo)
+#
+# It creates the demo ERP databases and serves them from a Firebird 3 server
+# of its own on 127.0.0.1 (port 3061, not the tests' 3050), starts the shop
+# stand-in with its demo shop, writes a Quiventa.ini that points at both with
+# one-minute timers, registers the service with the service-control layer
+# (the project's runner, rooted in the demo folder, under the system account
+# "quiventa") and starts it. The service backs the company database up and
+# migrates the link tables; the script links a few demo articles to the shop
+# products of the same reference, pushes one order with curl to RecibirPedido
+# and prints what happened. A second run stops the previous demo and starts
+# from scratch.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
-build="$root/build"
-demo="${1:-$root/demo}"
+# QV_DEMO_BUILD: an existing build tree to use as it is (no set-up, no build).
+build="${QV_DEMO_BUILD:-$root/build}"
+demo="${1:-/var/lib/quiventa-demo}"
+fb_port=3061
+http_port=8085
 
-"$here/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF
-export FIREBIRD_LOCK="$build/fb-lock"
-mkdir -p "$FIREBIRD_LOCK"
+say() { printf '\n== %s\n' "$*"; }
+die() { echo "run-demo: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "run as root (the demo starts a Firebird server and a system service)"
+
+if [ -z "${QV_DEMO_BUILD:-}" ]; then
+say "Setting up and building (scripts/setup.sh)"
+if ! "$here/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF; then
+  echo "run-demo: the full build reported failures; going on with the demo's own programs"
+  cmake --build "$build" --target QuiventaServerSvc erp_standin shop_standin
+fi
+fi
+for p in service/QuiventaServerSvc standins/erp/erp_standin standins/shop/shop_standin; do
+  [ -x "$build/$p" ] || die "$build/$p was not built"
+done
+
+export QV_COMMON_APPDATA="$demo/common"
+export QV_USER_APPDATA="$demo/user"
+export QV_SERVICE_ROOT="$demo/run"
+export QV_TEST_SETTINGS="$demo/firebird.ini"
+export QV_FB_STATE_DIR="/tmp/qv-firebird-demo-$fb_port"
+program_dir="$demo/program"
+svc="$program_dir/QuiventaServerSvc"
+
+say "Stopping what a previous demo left running"
+if [ -x "$svc" ]; then
+  "$svc" STOP SILENT >/dev/null 2>&1 || true
+  "$svc" UNINSTALL SILENT >/dev/null 2>&1 || true
+fi
+if [ -f "$demo/shop.pid" ]; then
+  pid="$(cat "$demo/shop.pid")"
+  if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "shop_standin" ]; then kill "$pid" || true; fi
+fi
+if [ -f "$QV_TEST_SETTINGS" ]; then "$here/firebird-server.sh" stop || true; fi
 rm -rf "$demo"
-mkdir -p "$demo"
-"$build/standins/erp/erp_standin" create --dir "$demo" --demo
-"$build/standins/erp/erp_standin" print --dir "$demo"
+mkdir -p "$demo" "$program_dir"
+chmod 0755 "$demo"
+
+say "Creating the demo ERP (company and system databases, TRVS.ini, the ERP program)"
+fb_password="$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)"
+printf '[firebird]\nport=%s\nsysdba_password=%s\n' "$fb_port" "$fb_password" >"$QV_TEST_SETTINGS"
+chmod 0600 "$QV_TEST_SETTINGS"
+export FIREBIRD_LOCK="$demo/fb-lock"
+mkdir -p "$FIREBIRD_LOCK"
+erp="$demo/erp"
+"$build/standins/erp/erp_standin" create --dir "$erp" --demo --server 127.0.0.1 >/dev/null
+# The database server's account works on the files.
+chown -R firebird:firebird "$erp"
+chmod 0775 "$erp"
+company="$erp/ORDALIS.FDB"
+
+say "Serving the ERP databases from a Firebird 3 server on 127.0.0.1/$fb_port"
+"$here/firebird-server.sh" start
+
+say "Starting the shop stand-in (demo shop)"
+shop_key="$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 32)"
+QV_SHOP_KEY="$shop_key" setsid "$build/standins/shop/shop_standin" --port 0 --seed demo \
+  --state "$demo/shop-state.json" >"$demo/shop.out" 2>&1 </dev/null &
+echo $! >"$demo/shop.pid"
+for _ in $(seq 100); do grep -q "listening on" "$demo/shop.out" && break; sleep 0.1; done
+shop_url="http://$(grep -o 'listening on [0-9.:]*' "$demo/shop.out" | awk '{print $3}')"
+[ "$shop_url" != "http://" ] || die "the shop stand-in did not start (see $demo/shop.out)"
+echo "shop: $shop_url"
+
+say "Writing Quiventa.ini and installing the service"
+data="$QV_COMMON_APPDATA/Orvalde sistemas/Ordalis ERP"
+mkdir -p "$data"
+cp "$erp/TRVS.ini" "$data/TRVS.ini"
+cat >"$data/Quiventa.ini" <<EOF
+[PrestaShop]
+URL PrestaShop=$shop_url
+Webservice API Key=$shop_key
+BD Ordalis ERP=$company
+IpEmpresa=127.0.0.1
+PuertoEmpresa=$fb_port
+IpServidor=127.0.0.1
+PuertoServidor=$fb_port
+Serie PrestaShop=1
+Almacen PrestaShop=1
+Intervalo productos=1
+Intervalo pedidos=1
+Pedido minimo=1
+[Base de datos]
+Usuario=SYSDBA
+Clave=$fb_password
+[DataSnap Server]
+HttpPort=$http_port
+EOF
+chmod 0600 "$data/Quiventa.ini"
+# Installed beside the ERP program, as on a customer's machine.
+cp "$build/service/QuiventaServerSvc" "$svc"
+cp "$erp/Ordalis_ERP.exe" "$program_dir/"
+# INSTALL runs the start-up checks (backup and migration) and registers the
+# service under its own account.
+"$svc" INSTALL
+"$svc" START
+
+rest="http://127.0.0.1:$http_port/datasnap/rest/TPrestaShopServerMethods"
+for _ in $(seq 300); do curl -fsS "$rest/Conectado" >/dev/null 2>&1 && break; sleep 0.2; done
+echo "Conectado: $(curl -sS "$rest/Conectado")"
+
+isql() { isql-fb -q -user SYSDBA -password "$fb_password" "127.0.0.1/$fb_port:$company"; }
+
+say "Linking three demo articles to the first shop products"
+# xml_values PATH...: the text of each named child of every resource element.
+xml_values() {
+  python3 -c '
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.stdin).getroot()
+for e in list(root)[0]:
+    print(" ".join((e.findtext(f) or "").strip() for f in sys.argv[1:]))' "$@"
+}
+shop_get() { curl -fsS -u "$shop_key:" "$shop_url/api/$1"; }
+mapfile -t products < <(shop_get "products?display=%5Bid%5D" | xml_values id | head -n 3)
+sql=""
+i=0
+for code in CAM001 PAN001 MOC001; do
+  [ "$i" -lt "${#products[@]}" ] || break
+  sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC) VALUES ('$code', ${products[$i]}, 'N');"$'\n'
+  echo "$code -> shop product ${products[$i]}"
+  i=$((i + 1))
+done
+if [ -n "$sql" ]; then printf '%sCOMMIT;\n' "$sql" | isql >/dev/null; fi
+
+say "Pushing one shop order to RecibirPedido"
+order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | tail -n 1)"
+echo "order $order: $(curl -sS "$rest/RecibirPedido/$order")"
+echo "a refused id: $(curl -sS "$rest/RecibirPedido/..%2Fcustomers")"
+
+say "What happened"
+echo "-- link-table schema version and backups:"
+echo "SELECT V_MAYOR || '.' || V_MENOR || '.' || V_RELEASE || '.' || V_COMPILACION FROM PS_APP_VERSION;" | isql
+ls -l "$erp"/*.FBK 2>/dev/null || echo "(no backup file)"
+echo "-- orders in the ERP (sales orders TIPO_ 9, delivery notes TIPO_ 10) and PS_PEDIDO:"
+printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(*) AS PS_PEDIDO FROM PS_PEDIDO;\n' | isql
+echo "-- the shop's stock of the linked products:"
+echo "SELECT ARTICULO_, ID_PRODUCT, PS_SINC FROM PS_ARTICULO;" | isql
+for id in "${products[@]}"; do
+  shop_get "stock_availables?display=%5Bid_product,id_product_attribute,quantity%5D&filter%5Bid_product%5D=$id" |
+    xml_values id_product id_product_attribute quantity |
+    awk '{print "product " $1 ", combination " $2 ": quantity " $3}'
+done
+echo "-- the last records of the user log:"
+tail -c 6000 "$data/Log/user_QXPV.log" | tr -d '\r' | sed 's/ *$//'
+cat <<EOF
+
+REST address:  $rest/Conectado
+Logs:          $data/Log/QXPV.log and user_QXPV.log
+Service:       $QV_SERVICE_ROOT (runner state and output.log)
+Stop it with:  QV_SERVICE_ROOT=$QV_SERVICE_ROOT QV_COMMON_APPDATA=$QV_COMMON_APPDATA $svc STOP
+Not yet wired in this build: the timed product and combination updates and the order imports
+(the pushed order answers with its error above); the timers run and log on their schedule.
+EOF

@@ -1,7 +1,9 @@
 // QuiventaServerSvc: the service program. Without arguments it runs as the
 // service "Quiventa"; "INSTALL" registers it with the machine's service
 // manager (under the system account "quiventa", made when missing),
-// "UNINSTALL" removes it, "SILENT" leaves out the messages of both. Every
+// "UNINSTALL" removes it, "SILENT" leaves out the messages of both; "START"
+// and "STOP" ask the service manager to start or stop it (what "net start"
+// and "net stop" do for a Windows service). Every
 // start runs the data module's start-up first, the database checks and a
 // due migration included.
 #include <grp.h>
@@ -106,6 +108,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) switches.push_back(Switch(argv[i]));
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
   if (has("RESTART")) return RunRestart();
+  if (has("START") || has("STOP")) {
+    auto manager = qv::CreateServiceManager();
+    const qv::ServiceResult r = has("START") ? manager->Start(kNombreServicio) : manager->Stop(kNombreServicio);
+    if (!r && !has("SILENT")) std::cerr << r.message << "\n";
+    return r ? 0 : 1;
+  }
   const bool install = has("INSTALL"), uninstall = has("UNINSTALL"), silent = has("SILENT");
 
   try {
