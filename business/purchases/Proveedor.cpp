@@ -25,12 +25,6 @@ namespace qv::business {
 
 namespace {
 
-// The first character of a column's text; an empty text gives 0.
-char PrimeraLetra(const qv::db::TField& f) {
-  const std::string s = f.AsString();
-  return s.empty() ? '\0' : s[0];
-}
-
 // Entity and branch of the bank an account hangs on.
 void CopiarClaveBanco(TCuentaBancaria& destino, const TCuentaBancaria& origen) {
   if (destino.Banco == nullptr || origen.Banco == nullptr) return;

@@ -60,10 +60,7 @@ namespace {
 
 bool EsS(TIBQuery* q, const char* columna) { return q->FieldByName(columna).AsString() == "S"; }
 
-char PrimeraLetra(TIBQuery* q, const char* columna) {
-  const std::string s = q->FieldByName(columna).AsString();
-  return s.empty() ? '\0' : s[0];
-}
+char PrimeraLetra(TIBQuery* q, const char* columna) { return qv::business::PrimeraLetra(q->FieldByName(columna)); }
 
 // Runs the portfolio query (already set) and builds one movement per row:
 // the movement of the portfolio's kind, the due date that `vencimiento`

@@ -52,6 +52,13 @@ bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& loca
   return false;
 }
 
+char PrimeraLetra(const qv::db::TField& f) {
+  const std::string s = f.AsString();
+  return s.empty() ? '\0' : s[0];
+}
+
+std::string TextoLetra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
 double RedondearCentimos(double valor) {
   const bool negativo = valor < 0;
   double r = std::floor(std::fabs(valor) * 100.0 + 0.5) / 100.0;

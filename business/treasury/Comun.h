@@ -32,6 +32,11 @@ enum class TPaso { Siguiente, Anterior, Primero, Ultimo };
 bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& localizar,
              const std::function<void(qv::db::TDataSet*)>& tomar);
 
+// The first character of a column's text; the zero character when empty.
+char PrimeraLetra(const qv::db::TField& f);
+// A one-letter flag as text; the zero character travels as an empty text.
+std::string TextoLetra(char c);
+
 // Half away from zero to 2 decimals.
 double RedondearCentimos(double valor);
 

@@ -10,12 +10,6 @@ namespace qv::business {
 
 namespace {
 
-// The first character of a text column; the zero character when empty.
-char PrimerCaracter(const qv::db::TField& f) {
-  const std::string s = f.AsString();
-  return s.empty() ? '\0' : s[0];
-}
-
 // Reads an integer column into a 16-bit field when the dataset has it.
 void LeerInt16(TDataSet* ds, const std::string& nombre, int16_t& destino) {
   if (auto* f = ds->FindField(nombre)) destino = static_cast<int16_t>(f->AsInteger());
@@ -107,9 +101,9 @@ void TFormaPago::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("descripcion")) Descripcion = f->AsString();
   LeerInt16(dataset, "nvencimientos", NVencimientos);
   if (auto* f = dataset->FindField("tipopago")) TipoPago = f->AsString();
-  if (auto* f = dataset->FindField("tipoimportes")) TipoImportes = PrimerCaracter(*f);
-  if (auto* f = dataset->FindField("vtos_al_fra")) VtosAlFra = PrimerCaracter(*f);
-  if (auto* f = dataset->FindField("estadorecibos")) EstadoRecibos = PrimerCaracter(*f);
+  if (auto* f = dataset->FindField("tipoimportes")) TipoImportes = PrimeraLetra(*f);
+  if (auto* f = dataset->FindField("vtos_al_fra")) VtosAlFra = PrimeraLetra(*f);
+  if (auto* f = dataset->FindField("estadorecibos")) EstadoRecibos = PrimeraLetra(*f);
   for (size_t i = 0; i < Dias.size(); ++i) {
     LeerInt16(dataset, "dia" + std::to_string(i + 1), Dias[i]);
     LeerInt16(dataset, "por" + std::to_string(i + 1), Porcentajes[i]);
@@ -147,10 +141,6 @@ int32_t TFormaPago::Consulta(TIBQuery* query) {
 
 namespace {
 
-// A flag as its one-letter text; the zero character travels as an empty
-// text.
-std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
-
 }  // namespace
 
 void TFormaPago::PonerParametros(TIBSQL* sql) {
@@ -158,9 +148,9 @@ void TFormaPago::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("DESCRIPCION").SetString(Descripcion);
   sql->ParamByName("NVENCIMIENTOS").SetInteger(NVencimientos);
   sql->ParamByName("TIPOPAGO").SetString(TipoPago);
-  sql->ParamByName("TIPOIMPORTES").SetString(Letra(TipoImportes));
-  sql->ParamByName("VTOS_AL_FRA").SetString(Letra(VtosAlFra));
-  sql->ParamByName("ESTADORECIBOS").SetString(Letra(EstadoRecibos));
+  sql->ParamByName("TIPOIMPORTES").SetString(TextoLetra(TipoImportes));
+  sql->ParamByName("VTOS_AL_FRA").SetString(TextoLetra(VtosAlFra));
+  sql->ParamByName("ESTADORECIBOS").SetString(TextoLetra(EstadoRecibos));
   for (size_t i = 0; i < Dias.size(); ++i) {
     sql->ParamByName("DIA" + std::to_string(i + 1)).SetInteger(Dias[i]);
     sql->ParamByName("POR" + std::to_string(i + 1)).SetInteger(Porcentajes[i]);

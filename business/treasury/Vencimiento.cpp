@@ -210,19 +210,53 @@ bool TVencimiento::SaldoCero(TIBQuery* query) {
   return cero;
 }
 
-void TVencimiento::SumasMovimientos(TIBQuery* query, double& debe, double& haber) {
-  query->Close();
+double TVencimiento::SaldoMovimientos(TIBQuery* query, bool deudor) {
   SetSQL(query, {"SELECT SUM(DEBE) as suma_debe, SUM(HABER) AS suma_haber",
-                             "FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
+                 "FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  debe = 0;
-  haber = 0;
+  double debe = 0;
+  double haber = 0;
   if (Abrir(query) > 0) {
     query->First();
     debe = RedondearCentimos(query->FieldByName("suma_debe").AsDouble());
     haber = RedondearCentimos(query->FieldByName("suma_haber").AsDouble());
   }
   query->Close();
+  return deudor ? debe - haber : haber - debe;
+}
+
+TMovimientoCartera* TVencimiento::MovimientoInicial(bool alDebe) {
+  TMovimientoCartera* m = NuevoMovimiento();
+  m->Fecha = Fecha;
+  m->Concepto = Concepto;
+  m->Numero = 1;
+  (alDebe ? m->Debe : m->Haber) = Importe;
+  m->Vencimiento = this;
+  return m;
+}
+
+int32_t TVencimiento::BorrarMovimientosPosteriores(TIBSQL* sql, const std::string& texto) {
+  SetSQL(sql, {texto});
+  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
+  return Ejecutar(sql);
+}
+
+int32_t TVencimiento::AbrirYLeer(TIBQuery* query) {
+  const int32_t filas = Abrir(query);
+  if (filas == 0) {
+    query->Close();
+    return 0;
+  }
+  query->First();
+  LeerCampos(query);
+  return filas;
+}
+
+int32_t TVencimiento::TerminarConsulta(TIBQuery* query, int32_t filas) {
+  Nuevo = 0;
+  Modificado = 0;
+  query->Close();
+  return filas;
 }
 
 void TVencimiento::AnadirMovimientoCompensacion(TIBQuery* query, TMovimientoCartera* otro,

@@ -134,9 +134,22 @@ class TVencimiento : public TObjetoGestion {
   // The side letter of REFERENCIASVTO ('S' sales, 'E' purchases); zero for
   // the point-of-sale kind.
   char LadoReferencias() const;
-  // The sums of DEBE and HABER of the stored movements, each rounded to the
-  // cent (a NULL sum counts 0).
-  void SumasMovimientos(TIBQuery* query, double& debe, double& haber);
+  // The stored movements' debit less credit (a receivable, `deudor`) or
+  // credit less debit, each sum rounded to the cent first (a NULL sum
+  // counts 0).
+  double SaldoMovimientos(TIBQuery* query, bool deudor);
+  // A new movement of the kind's class, number 1, with the due date's date
+  // and text and its amount on the debit side (`alDebe`) or the credit
+  // side; not stored.
+  TMovimientoCartera* MovimientoInicial(bool alDebe);
+  // Runs a delete of the later movements with this due date's number.
+  int32_t BorrarMovimientosPosteriores(TIBSQL* sql, const std::string& texto);
+  // Opens the kind's load query; on its first row reads it with
+  // LeerCampos. The rows found; the query is closed when there is none.
+  int32_t AbrirYLeer(TIBQuery* query);
+  // Ends a load that found its row: new = 0, modified = 0, the query
+  // closed; answers the rows.
+  int32_t TerminarConsulta(TIBQuery* query, int32_t filas);
 };
 
 }  // namespace qv::business

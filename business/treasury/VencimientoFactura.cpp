@@ -26,13 +26,6 @@ void ParametrosFactura(TIBSQL* sql, const TDocumento* factura) {
   BindNullIfNotAboveZero(sql->ParamByName("FACTURA_"), numero);
 }
 
-std::string Letra(char c) { return c == '\0' ? std::string() : std::string(1, c); }
-
-char PrimeraLetra(const qv::db::TField& f) {
-  const std::string s = f.AsString();
-  return s.empty() ? '\0' : s[0];
-}
-
 // The first free instalment of an invoice in a link table.
 int32_t NumeroLibreFactura(TIBQuery* query, const char* texto, const TDocumento* factura) {
   query->Close();
@@ -59,18 +52,11 @@ std::string RechazoFactura(const TVencimiento& v, bool saldado, const char* text
   return {};
 }
 
-int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
-  sql->Close();
-  SetSQL(sql, {texto});
-  sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
-  return Ejecutar(sql);
-}
-
 int32_t EscribirMarca(TIBSQL* sql, const char* texto, const char* columna, char marca,
                       int32_t codigo) {
   sql->Close();
   SetSQL(sql, {texto});
-  sql->ParamByName(columna).SetString(Letra(marca));
+  sql->ParamByName(columna).SetString(TextoLetra(marca));
   sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
   return Ejecutar(sql);
 }
@@ -107,7 +93,7 @@ int32_t TVencimientoCobro::Save(TIBSQL* sql) {
   ParametrosFactura(sql, Factura);
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  sql->ParamByName("COBRADO").SetString(Letra(Cobrado));
+  sql->ParamByName("COBRADO").SetString(TextoLetra(Cobrado));
   const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;
@@ -127,13 +113,8 @@ int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
                "VTO.FACTURA_=F.FACTURA_",
                "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas == 0) {
-    query->Close();
-    return 0;
-  }
-  query->First();
-  LeerCampos(query);
+  const int32_t filas = AbrirYLeer(query);
+  if (filas == 0) return 0;
   Cobrado = PrimeraLetra(query->FieldByName("COBRO_PAGO"));
   const int32_t tercero = query->FieldByName("TERCERO_").AsInteger();
   const std::string nombre = query->FieldByName("NOMTERCERO").AsString();
@@ -154,10 +135,7 @@ int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
   Cliente->SetCliente(tercero);
   Cliente->SetNombre(nombre);
   Cliente->SetCtaContable(cuenta);
-  Nuevo = 0;
-  Modificado = 0;
-  query->Close();
-  return filas;
+  return TerminarConsulta(query, filas);
 }
 
 int32_t TVencimientoCobro::Eliminar(TIBSQL* sql) {
@@ -178,26 +156,15 @@ int32_t TVencimientoCobro::NuevoNumero(TIBQuery* query) {
 }
 
 TMovimientoCartera* TVencimientoCobro::CrearMovimientoInicial() {
-  auto* m = new TMvtoCarteraCobro();
-  m->Fecha = Fecha;
-  m->Concepto = Concepto;
-  m->Numero = 1;
-  m->Debe = Importe;
-  m->Vencimiento = this;
-  return m;
+  return MovimientoInicial(true);
 }
 
 double TVencimientoCobro::Saldo(TIBQuery* query) {
-  double debe = 0, haber = 0;
-  SumasMovimientos(query, debe, haber);
-  return debe - haber;
+  return SaldoMovimientos(query, true);
 }
 
 int32_t TVencimientoCobro::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarPosteriores(sql,
-                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
-                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1",
-                           Codigo);
+  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
 }
 
 int32_t TVencimientoCobro::ActualizarCobrado(TIBSQL* sql) {
@@ -245,7 +212,7 @@ int32_t TVencimientoPago::Save(TIBSQL* sql) {
   ParametrosFactura(sql, Factura);
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  sql->ParamByName("PAGADO").SetString(Letra(Pagado));
+  sql->ParamByName("PAGADO").SetString(TextoLetra(Pagado));
   const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;
@@ -265,13 +232,8 @@ int32_t TVencimientoPago::Consulta(TIBQuery* query) {
                "VTO.SERIE_=F.SERIEFAC_ AND VTO.FACTURA_=F.FACTURA_",
                "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas == 0) {
-    query->Close();
-    return 0;
-  }
-  query->First();
-  LeerCampos(query);
+  const int32_t filas = AbrirYLeer(query);
+  if (filas == 0) return 0;
   Pagado = PrimeraLetra(query->FieldByName("COBRO_PAGO"));
   const std::string tercero = query->FieldByName("TERCERO_").AsString();
   const std::string nombre = query->FieldByName("NOMTERCERO").AsString();
@@ -292,10 +254,7 @@ int32_t TVencimientoPago::Consulta(TIBQuery* query) {
   Proveedor->SetCodigo(tercero);
   Proveedor->SetNombre(nombre);
   Proveedor->SetCuentaContable(cuenta);
-  Nuevo = 0;
-  Modificado = 0;
-  query->Close();
-  return filas;
+  return TerminarConsulta(query, filas);
 }
 
 int32_t TVencimientoPago::Eliminar(TIBSQL* sql) {
@@ -316,26 +275,15 @@ int32_t TVencimientoPago::NuevoNumero(TIBQuery* query) {
 }
 
 TMovimientoCartera* TVencimientoPago::CrearMovimientoInicial() {
-  auto* m = new TMvtoCarteraPago();
-  m->Fecha = Fecha;
-  m->Concepto = Concepto;
-  m->Numero = 1;
-  m->Haber = Importe;
-  m->Vencimiento = this;
-  return m;
+  return MovimientoInicial(false);
 }
 
 double TVencimientoPago::Saldo(TIBQuery* query) {
-  double debe = 0, haber = 0;
-  SumasMovimientos(query, debe, haber);
-  return haber - debe;
+  return SaldoMovimientos(query, false);
 }
 
 int32_t TVencimientoPago::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarPosteriores(sql,
-                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "
-                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1",
-                           Codigo);
+  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
 }
 
 int32_t TVencimientoPago::ActualizarPagado(TIBSQL* sql) {

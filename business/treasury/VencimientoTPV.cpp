@@ -178,13 +178,8 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
                "VTO.SERIE_=F.SERIE_ AND VTO.TICKET_=F.TICKET_",
                "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas == 0) {
-    query->Close();
-    return 0;
-  }
-  query->First();
-  LeerCampos(query);
+  const int32_t filas = AbrirYLeer(query);
+  if (filas == 0) return 0;
   const std::string cobrado = query->FieldByName("COBRO_PAGO").AsString();
   Cobrado = cobrado.empty() ? '\0' : cobrado[0];
   const TDateTime fecha = query->FieldByName("FECHAFACTURA").AsDateTime();
@@ -207,10 +202,7 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
   Cliente->SetCliente(query->FieldByName("TERCERO_").AsInteger());
   Cliente->SetNombre(query->FieldByName("NOMTERCERO").AsString());
   Cliente->SetCtaContable(query->FieldByName("CTACONTABLE").AsString());
-  Nuevo = 0;
-  Modificado = 0;
-  query->Close();
-  return filas;
+  return TerminarConsulta(query, filas);
 }
 
 int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
@@ -228,27 +220,16 @@ int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
 }
 
 TMovimientoCartera* TVencimientoTPV::CrearMovimientoInicial() {
-  auto* m = new TMvtoCarteraCobro();
-  m->Fecha = Fecha;
-  m->Concepto = Concepto;
-  m->Numero = 1;
-  m->Debe = Importe;
-  m->Vencimiento = this;
-  return m;
+  return MovimientoInicial(true);
 }
 
 double TVencimientoTPV::Saldo(TIBQuery* query) {
-  double debe = 0, haber = 0;
-  SumasMovimientos(query, debe, haber);
-  return debe - haber;
+  return SaldoMovimientos(query, true);
 }
 
 int32_t TVencimientoTPV::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  sql->Close();
-  SetSQL(sql, {"DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
-                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'"});
-  sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  return Ejecutar(sql);
+  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'");
 }
 
 void TVencimientoTPV::MarcarSaldado(TIBSQL*) { Cobrado = 'S'; }

@@ -25,13 +25,6 @@ void LeerRef(TDataSet* ds, int32_t& tipo, int32_t& serie, int32_t& numDoc, doubl
   factura = ds->FieldByName("FACTURA_REF").AsInteger();
 }
 
-int32_t BorrarPosteriores(TIBSQL* sql, const char* texto, int32_t codigo) {
-  sql->Close();
-  SetSQL(sql, {texto});
-  sql->ParamByName("VENCIMIENTO_").SetInteger(codigo);
-  return Ejecutar(sql);
-}
-
 // Series, number and type of the advance's document, or NULL for all
 // three (and the party) without one.
 void ParametrosDocumento(TIBSQL* sql, const TDocumento* doc, const char* numero, int32_t tipo) {
@@ -131,13 +124,8 @@ int32_t TVtoAnticipoCobro::Consulta(TIBQuery* query) {
                "VA.NUMEROSALIDA_=SA.NUMEROSALIDA_ AND VA.TIPO_=SA.TIPO_ ",
                "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas == 0) {
-    query->Close();
-    return 0;
-  }
-  query->First();
-  LeerCampos(query);
+  const int32_t filas = AbrirYLeer(query);
+  if (filas == 0) return 0;
   const int32_t cliente = query->FieldByName("CLIENTE_").AsInteger();
   const std::string nombre = query->FieldByName("NOMBRE").AsString();
   const std::string cuenta = query->FieldByName("CTACONANTICIPOS").AsString();
@@ -165,27 +153,15 @@ int32_t TVtoAnticipoCobro::Consulta(TIBQuery* query) {
   Cliente->SetCliente(cliente);
   Cliente->SetNombre(nombre);
   Cliente->SetCtaContable(cuenta);
-  Nuevo = 0;
-  Modificado = 0;
-  query->Close();
-  return filas;
+  return TerminarConsulta(query, filas);
 }
 
 TMovimientoCartera* TVtoAnticipoCobro::CrearMovimientoInicial() {
-  auto* m = new TMvtoCarteraCobro();
-  m->Fecha = Fecha;
-  m->Concepto = Concepto;
-  m->Numero = 1;
-  m->Debe = Importe;
-  m->Vencimiento = this;
-  return m;
+  return MovimientoInicial(true);
 }
 
 int32_t TVtoAnticipoCobro::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarPosteriores(sql,
-                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
-                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'",
-                           Codigo);
+  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
 }
 
 // ---- TVtoAnticipoPago ----
@@ -247,13 +223,8 @@ int32_t TVtoAnticipoPago::Consulta(TIBQuery* query) {
                "VA.NUMEROENTRADA_=EA.NUMEROENTRADA_ AND VA.TIPO_=EA.TIPO_ ",
                "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas == 0) {
-    query->Close();
-    return 0;
-  }
-  query->First();
-  LeerCampos(query);
+  const int32_t filas = AbrirYLeer(query);
+  if (filas == 0) return 0;
   const std::string proveedor = query->FieldByName("PROVEEDOR_").AsString();
   const std::string nombre = query->FieldByName("NOMBRE").AsString();
   const std::string cuenta = query->FieldByName("CTACONANTICIPOS").AsString();
@@ -279,27 +250,15 @@ int32_t TVtoAnticipoPago::Consulta(TIBQuery* query) {
   Proveedor->SetCodigo(proveedor);
   Proveedor->SetNombre(nombre);
   Proveedor->SetCuentaAnticipos(cuenta);
-  Nuevo = 0;
-  Modificado = 0;
-  query->Close();
-  return filas;
+  return TerminarConsulta(query, filas);
 }
 
 TMovimientoCartera* TVtoAnticipoPago::CrearMovimientoInicial() {
-  auto* m = new TMvtoCarteraPago();
-  m->Fecha = Fecha;
-  m->Concepto = Concepto;
-  m->Numero = 1;
-  m->Haber = Importe;
-  m->Vencimiento = this;
-  return m;
+  return MovimientoInicial(false);
 }
 
 int32_t TVtoAnticipoPago::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarPosteriores(sql,
-                           "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "
-                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'",
-                           Codigo);
+  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
 }
 
 }  // namespace qv::business
