@@ -1,6 +1,6 @@
 #include "business/lines/Serie.h"
 
-#include "business/lines/SerieFormatos.h"
+#include "business/lines/SerieColumnas.h"
 
 #include "business/catalogue/Pais.h"
 #include "platform/runtime/Exception.h"
@@ -53,6 +53,41 @@ class GrupoOpcional {
 };
 
 }  // namespace
+
+const std::vector<std::pair<const char*, std::string TSerie::*>>& CuentasCompraSerie() {
+  static const std::vector<std::pair<const char*, std::string TSerie::*>> t = {
+      {"CTACON_COMPRAS", &TSerie::CTACON_COMPRAS},
+      {"CTACON_IVA_SOP", &TSerie::CTACON_IVA_SOP},
+      {"CTACON_RETEN_COMPRAS", &TSerie::CTACON_RETEN_COMPRAS},
+  };
+  return t;
+}
+
+const std::vector<std::pair<const char*, int32_t TSerie::*>>& ContadoresSerie() {
+  static const std::vector<std::pair<const char*, int32_t TSerie::*>> t = {
+      {"SIGFACTURACOMPRA", &TSerie::SIGFACTURACOMPRA},
+      {"SIGALBARANVENTA", &TSerie::SIGALBARANVENTA},
+      {"SIGALBARANCOMPRA", &TSerie::SIGALBARANCOMPRA},
+      {"SIGPEDIDOVENTA", &TSerie::SIGPEDIDOVENTA},
+      {"SIGPEDIDOCOMPRA", &TSerie::SIGPEDIDOCOMPRA},
+      {"SIGPRESUPUESTOVENTA", &TSerie::SIGPRESUPUESTOVENTA},
+      {"SIGPRESUPUESTOCOMPRA", &TSerie::SIGPRESUPUESTOCOMPRA},
+      {"SIGPARTEENTRADA", &TSerie::SIGPARTEENTRADA},
+      {"SIGPARTESALIDA", &TSerie::SIGPARTESALIDA},
+      {"SIGPARTETRANSFERENCIA", &TSerie::SIGPARTETRANSFERENCIA},
+      {"SIGPARTEINVENTARIO", &TSerie::SIGPARTEINVENTARIO},
+      {"SIGPARTEFABRICACION", &TSerie::SIGPARTEFABRICACION},
+      {"SIGORDENREPARACION", &TSerie::SIGORDENREPARACION},
+      {"SIGNUMCOMANDA", &TSerie::SIGNUMCOMANDA},
+      {"INIFACTURAVENTA", &TSerie::INIFACTURAVENTA},
+      {"INIFACTURACOMPRA", &TSerie::INIFACTURACOMPRA},
+      {"INIALBARANVENTA", &TSerie::INIALBARANVENTA},
+      {"INIALBARANCOMPRA", &TSerie::INIALBARANCOMPRA},
+      {"INIPEDIDOCLI", &TSerie::INIPEDIDOCLI},
+      {"INIPEDIDOCOM", &TSerie::INIPEDIDOCOM},
+  };
+  return t;
+}
 
 const std::vector<std::pair<const char*, std::string TSerie::*>>& FormatosSerie() {
   static const std::vector<std::pair<const char*, std::string TSerie::*>> t = {
@@ -285,29 +320,8 @@ void TSerie::LeerCampos(TDataSet* ds) {
   // flags, province and country.
   {
     GrupoOpcional g(ds);
-    g.Texto("CTACON_COMPRAS", CTACON_COMPRAS);
-    g.Texto("CTACON_IVA_SOP", CTACON_IVA_SOP);
-    g.Texto("CTACON_RETEN_COMPRAS", CTACON_RETEN_COMPRAS);
-    g.Entero("SIGFACTURACOMPRA", SIGFACTURACOMPRA);
-    g.Entero("SIGALBARANVENTA", SIGALBARANVENTA);
-    g.Entero("SIGALBARANCOMPRA", SIGALBARANCOMPRA);
-    g.Entero("SIGPEDIDOVENTA", SIGPEDIDOVENTA);
-    g.Entero("SIGPEDIDOCOMPRA", SIGPEDIDOCOMPRA);
-    g.Entero("SIGPRESUPUESTOVENTA", SIGPRESUPUESTOVENTA);
-    g.Entero("SIGPRESUPUESTOCOMPRA", SIGPRESUPUESTOCOMPRA);
-    g.Entero("SIGPARTEENTRADA", SIGPARTEENTRADA);
-    g.Entero("SIGPARTESALIDA", SIGPARTESALIDA);
-    g.Entero("SIGPARTETRANSFERENCIA", SIGPARTETRANSFERENCIA);
-    g.Entero("SIGPARTEINVENTARIO", SIGPARTEINVENTARIO);
-    g.Entero("SIGPARTEFABRICACION", SIGPARTEFABRICACION);
-    g.Entero("SIGORDENREPARACION", SIGORDENREPARACION);
-    g.Entero("SIGNUMCOMANDA", SIGNUMCOMANDA);
-    g.Entero("INIFACTURAVENTA", INIFACTURAVENTA);
-    g.Entero("INIFACTURACOMPRA", INIFACTURACOMPRA);
-    g.Entero("INIALBARANVENTA", INIALBARANVENTA);
-    g.Entero("INIALBARANCOMPRA", INIALBARANCOMPRA);
-    g.Entero("INIPEDIDOCLI", INIPEDIDOCLI);
-    g.Entero("INIPEDIDOCOM", INIPEDIDOCOM);
+    for (const auto& [columna, campo] : CuentasCompraSerie()) g.Texto(columna, this->*campo);
+    for (const auto& [columna, campo] : ContadoresSerie()) g.Entero(columna, this->*campo);
     g.Texto("REG_MERCANTIL", REG_MERCANTIL);
     g.Entero("SIGMOVIMIENTOCAJA", SIGMOVIMIENTOCAJA);
     g.Marca("RETENCIONES", RETENCIONES);

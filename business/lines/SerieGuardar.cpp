@@ -8,7 +8,7 @@
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Relanzar.h"
 #include "business/lines/Serie.h"
-#include "business/lines/SerieFormatos.h"
+#include "business/lines/SerieColumnas.h"
 #include "platform/runtime/Exception.h"
 
 #include <ibase.h>
@@ -157,29 +157,8 @@ int32_t TSerie::Guardar(TIBSQL* sql, bool nueva) {
 
     {
       GrupoParametros g(sql);
-      g.Texto("CTACON_COMPRAS", CTACON_COMPRAS);
-      g.Texto("CTACON_IVA_SOP", CTACON_IVA_SOP);
-      g.Texto("CTACON_RETEN_COMPRAS", CTACON_RETEN_COMPRAS);
-      g.Entero("SIGFACTURACOMPRA", SIGFACTURACOMPRA);
-      g.Entero("SIGALBARANVENTA", SIGALBARANVENTA);
-      g.Entero("SIGALBARANCOMPRA", SIGALBARANCOMPRA);
-      g.Entero("SIGPEDIDOVENTA", SIGPEDIDOVENTA);
-      g.Entero("SIGPEDIDOCOMPRA", SIGPEDIDOCOMPRA);
-      g.Entero("SIGPRESUPUESTOVENTA", SIGPRESUPUESTOVENTA);
-      g.Entero("SIGPRESUPUESTOCOMPRA", SIGPRESUPUESTOCOMPRA);
-      g.Entero("SIGPARTEENTRADA", SIGPARTEENTRADA);
-      g.Entero("SIGPARTESALIDA", SIGPARTESALIDA);
-      g.Entero("SIGPARTETRANSFERENCIA", SIGPARTETRANSFERENCIA);
-      g.Entero("SIGPARTEINVENTARIO", SIGPARTEINVENTARIO);
-      g.Entero("SIGPARTEFABRICACION", SIGPARTEFABRICACION);
-      g.Entero("SIGORDENREPARACION", SIGORDENREPARACION);
-      g.Entero("SIGNUMCOMANDA", SIGNUMCOMANDA);
-      g.Entero("INIFACTURAVENTA", INIFACTURAVENTA);
-      g.Entero("INIFACTURACOMPRA", INIFACTURACOMPRA);
-      g.Entero("INIALBARANVENTA", INIALBARANVENTA);
-      g.Entero("INIALBARANCOMPRA", INIALBARANCOMPRA);
-      g.Entero("INIPEDIDOCLI", INIPEDIDOCLI);
-      g.Entero("INIPEDIDOCOM", INIPEDIDOCOM);
+      for (const auto& [columna, campo] : CuentasCompraSerie()) g.Texto(columna, this->*campo);
+      for (const auto& [columna, campo] : ContadoresSerie()) g.Entero(columna, this->*campo);
       g.Entero("INIOFERTACLI", INIOFERTACLI);
       g.Entero("INIOFERTACOM", INIOFERTACOM);
       g.Texto("REG_MERCANTIL", REG_MERCANTIL);
