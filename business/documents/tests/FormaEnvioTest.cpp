@@ -93,5 +93,39 @@ TEST_F(FormaEnvioDbTest, LeerCamposRaisesWhenAColumnIsMissing) {
   EXPECT_ANY_THROW(f.LeerCampos(&Abrir("SELECT 'X' AS FORMAENVIO_ FROM RDB$DATABASE")));
 }
 
+// Insert, load, update (of the description only) and delete by code; a code
+// without a row loads nothing and leaves the object as it was.
+TEST_F(FormaEnvioDbTest, TheMethodStoresLoadsUpdatesAndDeletesItsRow) {
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  TFormaEnvio f;
+  f.FORMAENVIO_ = "SEU";
+  f.DESCRIPCION = "Seur";
+  EXPECT_EQ(f.Save(sql.get()), 1);
+  EXPECT_EQ(f.Nuevo + f.Modificado + f.Actualizado, 0);
+  TFormaEnvio c;
+  c.FORMAENVIO_ = "SEU";
+  EXPECT_EQ(c.Consulta(q.get()), 1);
+  EXPECT_EQ(c.DESCRIPCION, "Seur");
+  c.DESCRIPCION = "Seur 24h";
+  EXPECT_EQ(c.Update(sql.get()), 1);
+  EXPECT_EQ(c.Actualizado, 1);
+  TFormaEnvio falta;
+  falta.FORMAENVIO_ = "ZZZ";
+  falta.DESCRIPCION = "antes";
+  falta.Modificado = 1;
+  EXPECT_EQ(falta.Consulta(q.get()), 0);
+  EXPECT_EQ(falta.DESCRIPCION, "antes");
+  EXPECT_EQ(falta.Modificado, 1);
+  EXPECT_EQ(falta.Update(sql.get()), 0);
+  EXPECT_EQ(falta.Actualizado, 1);
+  TFormaEnvio l;
+  l.FORMAENVIO_ = "SEU";
+  ASSERT_EQ(l.Consulta(q.get()), 1);
+  EXPECT_EQ(l.DESCRIPCION, "Seur 24h");
+  EXPECT_EQ(l.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("FORMAENVIO"), 0);
+}
+
 }  // namespace
 }  // namespace qv::business

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "business/documents/SalidaAlmacen.h"
 #include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "standins/erp/testing/ErpTestDb.h"
 
 namespace qv::business {
 namespace {
@@ -80,4 +83,45 @@ TEST(TextoTest, PointOfSaleModes) {
 }
 
 }  // namespace
+// The texts of a sales line go to TEXTOS_SALIDA under the line's key and
+// come back in LIN order, numbered again from 0 when stored; a line without
+// a document touches no table.
+TEST(TextoTest, TheTextsOfALineAreStoredLoadedAndDeleted) {
+  qv::testing::ErpTestDb db;
+  auto sql = db.NewSQL();
+  auto q = db.NewQuery();
+  db.Exec("INSERT INTO TEXTOS_SALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, LIN, TEXTO) VALUES (9, 1, 5, 2, 7, 'b')");
+  db.Exec("INSERT INTO TEXTOS_SALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, LIN, TEXTO) VALUES (9, 1, 5, 2, 3, 'a')");
+  db.Exec("INSERT INTO TEXTOS_SALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, LIN, TEXTO) VALUES (9, 1, 5, 2, 9, NULL)");
+  TSalidaAlmacen doc;
+  doc.TIPO_ = 9;
+  doc.Serie->SERIE_ = 1;
+  doc.Numero = 5;
+  TLineaAlmacen linea;
+  linea.SalidaAlmacen = &doc;
+  linea.NUM_LIN = 2;
+  TConjuntoTextos& t = *linea.Textos;
+  t.Cargar(q.get());
+  ASSERT_EQ(t.Lista.Count(), 3);
+  EXPECT_EQ(t.Lista[0]->TEXTO, "a");
+  EXPECT_EQ(t.Lista[1]->TEXTO, "b");
+  EXPECT_EQ(t.Lista[2]->TEXTO, "");
+  t.Eliminar(sql.get());
+  t.Save(sql.get());
+  q->SQL().Clear();
+  q->SQL().Add("SELECT LIN, TEXTO FROM TEXTOS_SALIDA ORDER BY LIN");
+  q->Open();
+  std::vector<std::string> leidos;
+  for (q->First(); !q->Eof(); q->Next()) {
+    leidos.push_back(q->FieldByName("LIN").AsString() + ":" + q->FieldByName("TEXTO").AsString());
+  }
+  q->Close();
+  EXPECT_EQ(leidos, (std::vector<std::string>{"0:a", "1:b", "2:"}));
+  TLineaAlmacen suelta;
+  suelta.Textos->Cargar(q.get());
+  EXPECT_TRUE(suelta.Textos->Lista.Empty());
+  suelta.Textos->Eliminar(sql.get());
+  EXPECT_EQ(db.Count("TEXTOS_SALIDA"), 3);
+}
+
 }  // namespace qv::business
