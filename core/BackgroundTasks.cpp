@@ -260,13 +260,17 @@ void BackgroundTasks::State::ActualizarNoIp() {
         const qv::http::HttpResponse reply =
             client.Send("GET", url, {}, "application/x-www-form-urlencoded");
         const std::string& text = reply.body;
+        // Only a literal IP address after "nochg" or "good" is taken; any
+        // other text is a reply that updated nothing.
+        const bool nochg = text.find("nochg") != std::string::npos;
+        const bool good = !nochg && text.find("good") != std::string::npos;
+        const std::string dada = qv::Trim(QuitarTodos(text, nochg ? "nochg " : "good "));
         if (reply.statusCode == 200) {
-          if (text.find("nochg") != std::string::npos) {
-            SetIp(qv::Trim(QuitarTodos(text, "nochg ")));
-          } else if (text.find("good") != std::string::npos) {
-            const std::string changed = qv::Trim(QuitarTodos(text, "good "));
-            SetIp(changed);
-            Registrar(kLogInfo, "Servidor No-ip actualizado: La IP ha cambiado a " + changed);
+          if (nochg && EsDireccionIp(dada)) {
+            SetIp(dada);
+          } else if (good && EsDireccionIp(dada)) {
+            SetIp(dada);
+            Registrar(kLogInfo, "Servidor No-ip actualizado: La IP ha cambiado a " + dada);
           } else {
             Registrar(kLogWarning, "Servidor No-ip no actualizado.  Error " + text);
           }

@@ -7,6 +7,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::core {
 
@@ -16,12 +17,7 @@ const std::string kCategory = "Sistema";
 
 // The first `count` characters of a UTF-8 text.
 std::string FirstChars(const std::string& text, size_t count) {
-  size_t pos = 0;
-  for (size_t chars = 0; pos < text.size() && chars < count; ++chars) {
-    ++pos;
-    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-  }
-  return text.substr(0, pos);
+  return qv::Utf8LeftStr(text, static_cast<int64_t>(count));
 }
 
 }  // namespace
@@ -64,9 +60,13 @@ std::string ObtenerNombreEstadoPedido(const ShopContext& ctx, qv::http::HttpClie
   const std::shared_ptr<qv::IniFile> ini = ctx.settings.Get();
   const std::string userAgent =
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
+  // The key goes as the user name; the caller's password and connect
+  // time-out stay as the caller set them.
+  const std::optional<qv::http::Credentials> anteriores = client.GetCredentials();
   client.SetFollowRedirects(true);
+  client.SetReadTimeout(TiempoLectura(s));
   client.SetPreemptiveAuthentication(true);
-  client.SetCredentials(s.key, "");
+  client.SetCredentials(s.key, anteriores ? anteriores->password : std::string());
   client.RequestHeaders().Set("Accept", "text/html, */*");
   client.SetUserAgent(userAgent);
   const qv::http::HttpResponse reply =

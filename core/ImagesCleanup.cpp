@@ -1,11 +1,15 @@
 #include "core/ImagesCleanup.h"
 
-#include <dirent.h>
-
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <system_error>
 #include <vector>
 
 #include "platform/folders/Folders.h"
+#include "platform/runtime/StrUtils.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace qv::core {
 
@@ -13,14 +17,45 @@ namespace {
 
 const std::string kCategory = "Sistema";
 
-// A folder whose entries can be listed (a missing one, a file, or one without
-// read permission is not).
-bool ReadableFolder(const std::string& path) {
-  if (!qv::DirectoryExists(path)) return false;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return false;
-  ::closedir(dir);
-  return true;
+// The names of a folder's entries, folded to lower case: the ERP's file
+// system compares names without regard to case. Nothing when the folder is
+// missing or cannot be listed to the end (no permission, an I/O error):
+// only a name absent from a complete listing counts as removed.
+std::optional<std::set<std::string>> ListarCarpeta(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec) || ec) return std::nullopt;
+  std::set<std::string> names;
+  fs::directory_iterator it(path, ec);
+  if (ec) return std::nullopt;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return std::nullopt;
+    names.insert(qv::AnsiLowerCase(it->path().filename().string()));
+  }
+  if (ec) return std::nullopt;
+  return names;
+}
+
+// A stored picture name that is a plain file name: no separator, no "..".
+bool NombrePlano(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
+// The shop's answer for an image that is gone already: 404, or the real
+// shop's 400 with error code 57 ("This image id does not exist").
+bool ImagenYaBorrada(const qv::http::EHttpProtocolError& e) {
+  if (e.StatusCode() == 404) return true;
+  if (e.StatusCode() != 400) return false;
+  try {
+    const qv::XmlDocument doc = LeerRespuestaXml(e.Body());
+    for (const qv::XmlNode error : doc.DocumentElement().FindNode("errors").ChildNodes()) {
+      if (error.NodeType() != qv::XmlNodeType::Element) continue;
+      if (qv::Trim(error.FindNode("code").Text()) == "57") return true;
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
 }
 
 struct ImageLink {
@@ -47,7 +82,9 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
   }
   // An unreachable or missing folder would make every picture look removed.
   const std::string articleFolder = qv::PathJoin(folder, articulo);
-  if (!ReadableFolder(folder) || !ReadableFolder(articleFolder)) {
+  const std::optional<std::set<std::string>> present =
+      NombrePlano(articulo) ? ListarCarpeta(articleFolder) : std::nullopt;
+  if (!present) {
     ctx.Log(kLogWarning, kCategory,
             "No se puede leer la ruta de imágenes " + folder + " del artículo " + articulo +
                 ": no se elimina ninguna imagen de PrestaShop");
@@ -66,7 +103,8 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
   local.Close();
 
   for (const ImageLink& link : links) {
-    if (qv::FileExists(qv::PathJoin(articleFolder, link.name))) continue;
+    // A name that is no plain file name is never taken as removed.
+    if (!NombrePlano(link.name) || present->count(qv::AnsiLowerCase(link.name)) != 0) continue;
     const std::string product = ShopId(link.product);
     const std::string url =
         ShopUrl(s, "/api/images/products/" + product + "/" + ShopId(link.image), "?ws_key=");
@@ -75,7 +113,7 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
     try {
       status = ctx.idHttp1.Delete(url).statusCode;
     } catch (const qv::http::EHttpProtocolError& e) {
-      if (e.StatusCode() != 404) throw;
+      if (!ImagenYaBorrada(e)) throw;
       // The shop has lost the image already: only the link is left to drop.
       EliminarEnlaceImagen(ctx, query, link.product, link.image);
       ctx.Log(kLogInfo, kCategory,

@@ -14,9 +14,13 @@ namespace qv::core {
 // in the picture folder ("ArtDocsPath" of CONFIG, subfolder named after the
 // article), deletes the image in the shop and drops its link row through
 // `query` (not committed). The reads run on a query of its own in `reads`.
-// Nothing is deleted unless the picture folder exists and can be read; an
-// image the shop no longer has (404) only loses its link row. Any other
-// failed request or database error ends the walk and reaches the caller.
+// A file counts as removed only when its name, compared without regard to
+// case, is missing from a complete listing of the folder: nothing is deleted
+// when the folder is missing or cannot be listed, and a stored name (or an
+// article code) holding a path separator or ".." is never taken as removed.
+// An image the shop no longer has (404, or 400 with error code 57) only loses
+// its link row. Any other failed request or database error ends the walk and
+// reaches the caller.
 void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                               qv::db::TIBTransaction& reads, const std::string& articulo);
 

@@ -1,10 +1,14 @@
 #include "core/PictureHelpers.h"
 
 #include <cmath>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::core {
 
@@ -273,6 +277,29 @@ void MakePngGrayscale(qv::PngImage& image, std::uint8_t amount) {
       }
       return;
     }
+  }
+}
+
+bool EsImagenDeSuExtension(const std::string& path) {
+  const std::string ext = qv::LowerCase(std::filesystem::path(path).extension().string());
+  qv::PictureFormat esperado = qv::PictureFormat::Unknown;
+  if (ext == ".jpg" || ext == ".jpeg") {
+    esperado = qv::PictureFormat::Jpeg;
+  } else if (ext == ".png") {
+    esperado = qv::PictureFormat::Png;
+  } else if (ext == ".bmp") {
+    esperado = qv::PictureFormat::Bmp;
+  } else {
+    return false;
+  }
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || qv::DetectPictureFormat(bytes.data(), bytes.size()) != esperado) return false;
+    return qv::DecodePicture(bytes).format == esperado;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

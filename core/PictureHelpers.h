@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/picture/Picture.h"
@@ -44,6 +45,14 @@ struct TPicture {
 // raises EPictureError (EFileError when it cannot be read). The stream stays
 // the caller's.
 std::unique_ptr<TPicture> PictureFromStream(std::istream& stream);
+
+// Whether the file is a picture of the kind its extension names, whole
+// enough to decode: ".jpg"/".jpeg" a JPEG, ".png" a PNG, ".bmp" a Windows
+// bitmap (the extension compared without regard to case). Any other
+// extension, a file that cannot be read, another format or damaged content
+// gives false; nothing is raised. Pictures go to the shop only when this
+// holds.
+bool EsImagenDeSuExtension(const std::string& path);
 
 // --- Disabled images ----------------------------------------------------------
 

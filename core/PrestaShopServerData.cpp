@@ -195,13 +195,25 @@ void TPrestaShopServerData::EliminarImagenesBorradas(qv::db::TIBQuery& query, qv
 
 bool TPrestaShopServerData::ProductoListoParaActualizar(qv::db::TIBQuery& query, const std::string& idProducto) {
   auto lock = BloquearTienda();
+  if (rondaPedidos_) return qv::core::ProductoListoParaActualizar(Tienda(), *rondaPedidos_, idProducto);
   return qv::core::ProductoListoParaActualizar(Tienda(), query, *QueryPedidos, idProducto);
 }
 
 bool TPrestaShopServerData::CombinacionListaParaActualizar(qv::db::TIBQuery& query,
                                                            const std::string& idCombinacion) {
   auto lock = BloquearTienda();
+  if (rondaPedidos_) return qv::core::CombinacionListaParaActualizar(Tienda(), *rondaPedidos_, idCombinacion);
   return qv::core::CombinacionListaParaActualizar(Tienda(), query, *QueryPedidos, idCombinacion);
+}
+
+void TPrestaShopServerData::IniciarRondaPedidos(qv::db::TIBQuery& query) {
+  auto lock = BloquearTienda();
+  rondaPedidos_ = std::make_unique<TPedidosPendientes>(TPedidosPendientes::Leer(Tienda(), query, *QueryPedidos));
+}
+
+void TPrestaShopServerData::TerminarRondaPedidos() {
+  auto lock = BloquearTienda();
+  rondaPedidos_.reset();
 }
 
 TPrestaShopServerData::~TPrestaShopServerData() {

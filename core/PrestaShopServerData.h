@@ -17,6 +17,7 @@
 #include "core/LogFiles.h"
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
+#include "core/UpdateReadiness.h"
 #include "core/Version.h"
 #include "platform/http/TlsMethod.h"
 
@@ -104,9 +105,29 @@ class TPrestaShopServerData {
   std::string LeerStockCombinacion(const std::string& idCombinacion);
   void EliminarImagenesBorradas(qv::db::TIBQuery& query, qv::db::TIBTransaction& lecturas,
                                 const std::string& articulo);
-  // Readiness against pending shop orders, the order states read on QueryPedidos.
+  // Readiness against pending shop orders, the order states read on
+  // QueryPedidos. Outside a round each check takes an order listing of its
+  // own; inside one every check reuses the round's listing.
   bool ProductoListoParaActualizar(qv::db::TIBQuery& query, const std::string& idProducto);
   bool CombinacionListaParaActualizar(qv::db::TIBQuery& query, const std::string& idCombinacion);
+  // A round of readiness checks (a timer tick, an export run): one order
+  // listing, taken when the round starts (PS_PEDIDO read on `query`), serves
+  // every check until it ends. Starting a round again takes a new listing.
+  void IniciarRondaPedidos(qv::db::TIBQuery& query);
+  void TerminarRondaPedidos();
+  // A round for the life of the object.
+  class RondaPedidos {
+   public:
+    RondaPedidos(TPrestaShopServerData& modulo, qv::db::TIBQuery& query) : modulo_(modulo) {
+      modulo_.IniciarRondaPedidos(query);
+    }
+    ~RondaPedidos() { modulo_.TerminarRondaPedidos(); }
+    RondaPedidos(const RondaPedidos&) = delete;
+    RondaPedidos& operator=(const RondaPedidos&) = delete;
+
+   private:
+    TPrestaShopServerData& modulo_;
+  };
 
   // The ERP's number of decimals (2 until the company database is read).
   int32_t NumeroDecimales = 2;
@@ -154,6 +175,7 @@ class TPrestaShopServerData {
   qv::http::TlsMethod metodoSSL_ = qv::http::TlsMethod::Default;
   qv::http::TlsMethod metodoSSLCorreo_ = qv::http::TlsMethod::Default;
   std::mutex tienda_;
+  std::unique_ptr<TPedidosPendientes> rondaPedidos_;  // guarded by tienda_
   // Declared last: the tasks go first when the module is destroyed.
   std::unique_ptr<qv::ThreadPool> pool_;
   std::unique_ptr<BackgroundTasks> tareas_;

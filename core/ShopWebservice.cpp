@@ -83,11 +83,26 @@ HttpClient CrearClienteRetado(const SettingsHolder& settings) {
   return client;
 }
 
-void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
-  client.SetFollowRedirects(true);
+std::chrono::milliseconds TiempoLectura(const ShopSettings& s) {
+  const int64_t segundos = s.timeoutSeconds > 0 ? s.timeoutSeconds : ShopSettings().timeoutSeconds;
+  return std::chrono::milliseconds(segundos * 1000);
+}
+
+void PrepararTiempos(HttpClient& client, const ShopSettings& s) {
   client.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000));
+  client.SetReadTimeout(TiempoLectura(s));
+}
+
+void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
+  PrepararClienteGet(client, s, userAgent, s.key, "");
+}
+
+void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::string& userAgent,
+                        const std::string& usuario, const std::string& clave) {
+  client.SetFollowRedirects(true);
+  PrepararTiempos(client, s);
   client.SetPreemptiveAuthentication(true);
-  client.SetCredentials(s.key, "");
+  client.SetCredentials(usuario, clave);
   client.RequestHeaders().Set("Accept", "text/html, */*");
   client.SetUserAgent(userAgent);
 }
@@ -95,7 +110,7 @@ void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::st
 void PrepararClienteDelete(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
   client.RequestHeaders().Clear();
   client.SetFollowRedirects(true);
-  client.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000));
+  PrepararTiempos(client, s);
   client.SetPreemptiveAuthentication(true);
   client.SetCredentials(s.key, "");
   client.SetUserAgent(userAgent);

@@ -7,6 +7,7 @@
 // so a saved change reaches the next request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,11 +92,21 @@ qv::http::HttpClient CrearClientePreautenticado();
 // (read at each challenge from `settings`, which must outlive the client).
 qv::http::HttpClient CrearClienteRetado(const SettingsHolder& settings);
 
+// The read time-out of every pre-authenticating request: "Timeout" seconds
+// (its default, 30, when the setting is 0 or below), so that a shop that
+// accepts the connection and never answers fails the request instead of
+// holding the caller (and the data module's lock) for ever.
+std::chrono::milliseconds TiempoLectura(const ShopSettings& s);
+
 // Prepares a pre-authenticating client for a GET: redirects, connect time-out
-// from "Timeout", the key as basic user name with an empty password,
-// Accept "text/html, */*" and the user agent.
+// from "Timeout", the read time-out (TiempoLectura), the key as basic user
+// name with an empty password, Accept "text/html, */*" and the user agent.
 void PrepararClienteGet(qv::http::HttpClient& client, const ShopSettings& s,
                         const std::string& userAgent);
+// The same with the given basic credentials.
+void PrepararClienteGet(qv::http::HttpClient& client, const ShopSettings& s,
+                        const std::string& userAgent, const std::string& usuario,
+                        const std::string& clave);
 // The same for a DELETE, the client's request headers cleared first.
 void PrepararClienteDelete(qv::http::HttpClient& client, const ShopSettings& s,
                            const std::string& userAgent);

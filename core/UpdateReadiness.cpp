@@ -1,6 +1,7 @@
 #include "core/UpdateReadiness.h"
 
 #include <exception>
+#include <optional>
 
 #include "core/Lookups.h"
 #include "platform/runtime/Format.h"
@@ -10,12 +11,42 @@ namespace qv::core {
 
 namespace {
 
-// Which order row field holds the element looked for.
-enum class RowField { Product, Combination };
+constexpr const char* kProducto = "ProductoListoParaActualizar";
+constexpr const char* kCombinacion = "CombinacionListaParaActualizar";
 
-bool Ready(const ShopContext& ctx, qv::db::TIBQuery& query, qv::db::TIBQuery& queryPedidos,
-           const std::string& id, RowField element, const char* operation) {
-  bool ready = true;
+// The state id an accepted-state value stands for: the part before the
+// first "-" when it reads as an integer.
+std::optional<std::string> EstadoDeValor(std::string valor) {
+  const size_t dash = valor.find('-');
+  if (dash != std::string::npos) valor.erase(dash);
+  int64_t numero = 0;
+  if (!qv::TryStrToInt64(valor, numero)) return std::nullopt;
+  return valor;
+}
+
+void AbrirEstados(qv::db::TIBQuery& query) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("SELECT * FROM PS_CONFIG WHERE OPTION_NAME='ESTADOSPEDIDOS'");
+  query.Open();
+  query.First();
+}
+
+bool Listo(const ShopContext& ctx, const TPedidosPendientes& pendientes, const std::string& id,
+           bool combinacion) {
+  const char* operacion = combinacion ? kCombinacion : kProducto;
+  if (pendientes.Fallo()) {
+    ctx.Log(kLogError, "Sistema", std::string("Error en ") + operacion + ": " + pendientes.Error());
+    return false;
+  }
+  return combinacion ? !pendientes.ContieneCombinacion(id) : !pendientes.ContieneProducto(id);
+}
+
+}  // namespace
+
+TPedidosPendientes TPedidosPendientes::Leer(const ShopContext& ctx, qv::db::TIBQuery& query,
+                                            qv::db::TIBQuery& queryPedidos) {
+  TPedidosPendientes pendientes;
   try {
     const std::shared_ptr<qv::IniFile> ini = ctx.settings.Get();
     const int32_t pedidoMinimo = ini ? ini->ReadInteger(kSeccionPrestaShop, "Pedido minimo", 1) : 1;
@@ -29,57 +60,78 @@ bool Ready(const ShopContext& ctx, qv::db::TIBQuery& query, qv::db::TIBQuery& qu
     const qv::http::HttpResponse reply = EnviarGet(ctx.idHttp, url);
     const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
 
-    const char* field = element == RowField::Product ? "product_id" : "product_attribute_id";
+    // The accepted states, read once for the whole listing.
+    std::set<std::string> aceptados;
+    if (pedidosEstado != 0) {
+      AbrirEstados(queryPedidos);
+      while (!queryPedidos.IsEmpty() && !queryPedidos.Eof()) {
+        if (auto e = EstadoDeValor(queryPedidos.FieldByName("OPTION_VALUE").AsString())) aceptados.insert(*e);
+        queryPedidos.Next();
+      }
+      queryPedidos.Close();
+    }
+
+    // The imported-order lookup, prepared once and bound per order.
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER=:idPedido");
+    query.Prepare();
+    auto importado = [&query](const std::string& idPedido) {
+      query.Close();
+      query.ParamByName("idPedido").SetString(idPedido);
+      query.Open();
+      const bool encontrado = !query.IsEmpty();
+      query.Close();
+      return encontrado;
+    };
+
     for (const qv::XmlNode order : doc.DocumentElement().FindNode("orders").ChildNodes()) {
       if (order.NodeType() != qv::XmlNodeType::Element) continue;
-      if (PedidoImportado(query, order.FindNode("id").Text())) continue;
+      if (importado(order.FindNode("id").Text())) continue;
       if (pedidosEstado != 0 &&
-          !EstadoPedidoAceptado(queryPedidos, qv::StrToInt(order.FindNode("current_state").Text())))
+          aceptados.count(qv::IntToStr(qv::StrToInt(order.FindNode("current_state").Text()))) == 0)
         continue;
       for (const qv::XmlNode row : order.FindNode("associations").FindNode("order_rows").ChildNodes()) {
         if (row.NodeType() != qv::XmlNodeType::Element) continue;
-        if (row.FindNode(field).Text() == id) {
-          ready = false;
-          break;
-        }
+        pendientes.productos_.insert(row.FindNode("product_id").Text());
+        pendientes.combinaciones_.insert(row.FindNode("product_attribute_id").Text());
       }
-      if (!ready) break;
     }
   } catch (const std::exception& e) {
-    ctx.Log(kLogError, "Sistema", std::string("Error en ") + operation + ": " + e.what());
-    return false;
+    pendientes = TPedidosPendientes();
+    pendientes.fallo_ = true;
+    pendientes.error_ = e.what();
   }
-  return ready;
+  return pendientes;
 }
 
-}  // namespace
+bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
+                                 const std::string& idProducto) {
+  return Listo(ctx, pendientes, idProducto, false);
+}
+
+bool CombinacionListaParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
+                                    const std::string& idCombinacion) {
+  return Listo(ctx, pendientes, idCombinacion, true);
+}
 
 bool ProductoListoParaActualizar(const ShopContext& ctx, qv::db::TIBQuery& query,
                                  qv::db::TIBQuery& queryPedidos, const std::string& idProducto) {
-  return Ready(ctx, query, queryPedidos, idProducto, RowField::Product, "ProductoListoParaActualizar");
+  return Listo(ctx, TPedidosPendientes::Leer(ctx, query, queryPedidos), idProducto, false);
 }
 
 bool CombinacionListaParaActualizar(const ShopContext& ctx, qv::db::TIBQuery& query,
                                     qv::db::TIBQuery& queryPedidos, const std::string& idCombinacion) {
-  return Ready(ctx, query, queryPedidos, idCombinacion, RowField::Combination,
-               "CombinacionListaParaActualizar");
+  return Listo(ctx, TPedidosPendientes::Leer(ctx, query, queryPedidos), idCombinacion, true);
 }
 
 bool EstadoPedidoAceptado(qv::db::TIBQuery& query, int32_t idEstado) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT * FROM PS_CONFIG WHERE OPTION_NAME='ESTADOSPEDIDOS'");
-  query.Open();
-  query.First();
+  AbrirEstados(query);
   if (query.IsEmpty()) return false;
 
   const std::string estado = qv::IntToStr(idEstado);
   while (!query.Eof()) {
-    std::string valor = query.FieldByName("OPTION_VALUE").AsString();
-    const size_t dash = valor.find('-');
-    if (dash != std::string::npos) valor.erase(dash);
-    int64_t numero = 0;
-    if (qv::TryStrToInt64(valor, numero) && valor == estado) {
+    if (EstadoDeValor(query.FieldByName("OPTION_VALUE").AsString()) == estado) {
       query.Last();
       return true;
     }

@@ -3,9 +3,16 @@
 // the shop's quantity, and the ERP's stock does not know it yet. The checks
 // download the shop's orders from "Pedido minimo" on and look for the
 // product or combination in the pending ones.
+//
+// One order listing can serve a whole timer tick or export run: take a
+// TPedidosPendientes once (one GET of the orders, one prepared PS_PEDIDO
+// lookup bound per order, the accepted states read once) and ask it for each
+// product and combination. The single-element forms take a listing of their
+// own at each call.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/ShopWebservice.h"
@@ -13,15 +20,43 @@
 
 namespace qv::core {
 
-// True when no pending counted order contains the shop product. An order is
-// pending when it is not in PS_PEDIDO (looked up on `query`); with
-// "Pedidos estado" 1 it counts only in an accepted state (looked up on
-// `queryPedidos`). Any failure is logged (level 0, "Sistema") and answered
-// false, so an update waits until the shop can be asked again.
+// The product and combination ids of the rows of the counted pending orders
+// of one order listing. An order is pending when it is not in PS_PEDIDO
+// (looked up on `query`); with "Pedidos estado" 1 it counts only in an
+// accepted state (PS_CONFIG, read on `queryPedidos`).
+class TPedidosPendientes {
+ public:
+  // Sends the order listing and reads it. A failure (shop, reply, database)
+  // is kept, not raised: every check against this listing then answers "not
+  // ready" and logs the failure under its own operation name.
+  static TPedidosPendientes Leer(const ShopContext& ctx, qv::db::TIBQuery& query,
+                                 qv::db::TIBQuery& queryPedidos);
+
+  bool Fallo() const { return fallo_; }
+  const std::string& Error() const { return error_; }
+  bool ContieneProducto(const std::string& id) const { return productos_.count(id) != 0; }
+  bool ContieneCombinacion(const std::string& id) const { return combinaciones_.count(id) != 0; }
+
+ private:
+  bool fallo_ = false;
+  std::string error_;
+  std::set<std::string> productos_;
+  std::set<std::string> combinaciones_;
+};
+
+// True when no pending counted order of the listing contains the shop
+// product. A failed listing is logged (level 0, "Sistema", "Error en
+// ProductoListoParaActualizar: " and the failure) and answered false, so an
+// update waits until the shop can be asked again.
+bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
+                                 const std::string& idProducto);
+// The same for a shop combination (the order rows' product_attribute_id).
+bool CombinacionListaParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
+                                    const std::string& idCombinacion);
+
+// The same, each with a listing of its own taken at the call.
 bool ProductoListoParaActualizar(const ShopContext& ctx, qv::db::TIBQuery& query,
                                  qv::db::TIBQuery& queryPedidos, const std::string& idProducto);
-
-// The same for a shop combination (the order rows' product_attribute_id).
 bool CombinacionListaParaActualizar(const ShopContext& ctx, qv::db::TIBQuery& query,
                                     qv::db::TIBQuery& queryPedidos, const std::string& idCombinacion);
 

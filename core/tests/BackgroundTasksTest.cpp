@@ -498,6 +498,12 @@ TEST_F(NoIpTest, UpdateSendsCredentialsOnlyInTheHeaderAndLogsTheOutcome) {
       {200, "nochg 203.0.113.7\r\n", "203.0.113.7", {}},
       {200, "badauth", "203.0.113.7", {{1, "Servidor No-ip no actualizado.  Error badauth"}}},
       {500, "911", "203.0.113.7", {{1, "No se ha podido actualizar la IP. Error: 911"}}},
+      // Only a literal IP address is taken from a "good" or "nochg" reply.
+      {200, "good <script>", "203.0.113.7", {{1, "Servidor No-ip no actualizado.  Error good <script>"}}},
+      {200, "nochg evil.example.com", "203.0.113.7",
+       {{1, "Servidor No-ip no actualizado.  Error nochg evil.example.com"}}},
+      {200, "good 2001:db8::5", "2001:db8::5",
+       {{2, "Servidor No-ip actualizado: La IP ha cambiado a 2001:db8::5"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);

@@ -99,6 +99,29 @@ TEST_F(PictureFiles, PictureFromStreamTellsTheFormatFromTheContent) {
   }
 }
 
+// Only a file that decodes as a picture of its extension's kind is sent.
+TEST_F(PictureFiles, OnlyPicturesOfTheirExtensionAreSent) {
+  const std::vector<std::uint8_t> png = qv::EncodePng(Sample());
+  const std::vector<std::uint8_t> jpeg = qv::EncodeJpeg(Sample());
+  std::vector<std::uint8_t> cortado(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 3));
+  const std::vector<std::uint8_t> texto = {'h', 'o', 'l', 'a'};
+  struct Caso {
+    const char* nombre;
+    std::vector<std::uint8_t> contenido;
+    bool enviar;
+  };
+  const std::vector<Caso> casos = {
+      {"foto.png", png, true},      {"FOTO.JPG", jpeg, true},   {"foto.jpeg", jpeg, true},
+      {"mapa.bmp", TinyBmp(), true}, {"foto.jpg", png, false},  {"foto.png", jpeg, false},
+      {"falsa.jpg", texto, false},  {"rota.jpg", cortado, false}, {"foto.gif", png, false},
+      {"sinextension", png, false},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(EsImagenDeSuExtension(Write(c.nombre, c.contenido)), c.enviar) << c.nombre;
+  }
+  EXPECT_FALSE(EsImagenDeSuExtension(Write("x.png", png) + ".missing.png"));
+}
+
 TEST(PictureFromStream, UnknownOrDamagedContentRaises) {
   std::istringstream garbage("not a picture at all");
   EXPECT_THROW(PictureFromStream(garbage), qv::EPictureError);

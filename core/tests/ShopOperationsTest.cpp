@@ -208,9 +208,9 @@ TEST_F(ShopOperationsTest, StockFailuresAreLoggedAndReported) {
   ASSERT_EQ(logs_.size(), 2u);
   EXPECT_EQ(logs_[0].message.rfind("Error actualizando stock de la combinación 61: ", 0), 0u);
   EXPECT_EQ(logs_[1].message, "Error actualizando stock del producto 50");
-  // A shop that stays silent past the read time-out.
-  get_.SetReadTimeout(std::chrono::milliseconds(300));
-  server_->AddFault(MakeFault("GET", "/api/stock_availables", 1, 1500));
+  // A shop that stays silent past the read time-out ("Timeout" seconds).
+  Set("Timeout", "1");
+  server_->AddFault(MakeFault("GET", "/api/stock_availables", 1, 3000));
   EXPECT_FALSE(ActualizarStock(Ctx(), "61", 3));
   EXPECT_EQ(server_->Count("PUT", "stock_availables"), 2);
   // The read raises with the shop's words.
@@ -412,6 +412,44 @@ TEST_F(ImagesTest, ImageTheShopNoLongerHasOnlyLosesItsLink) {
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 2);
 }
 
+// The real shop answers an image that is gone with 400 and error code 57:
+// like a 404, only the link row is dropped. Another 400 still fails.
+TEST_F(ImagesTest, ErrorCode57IsAnImageAlreadyGone) {
+  SetFolder(pictures_.string());
+  const std::string gone =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+      "<errors><error><code><![CDATA[57]]></code><message><![CDATA[This image id does not exist]]></message>"
+      "</error></errors></prestashop>";
+  server_->AddFault(MakeFault("DELETE", "/api/images", 1, 0, 400, gone));
+  Check();
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 2);
+  EXPECT_EQ(ShopImages(), 3);  // the fault answered; the shop kept its image
+
+  erp_->Exec("INSERT INTO PS_IMAGEN_ARTICULO VALUES (" + std::to_string(product_) + ", 999, 'otra.jpg')");
+  std::string other = gone;
+  other.replace(other.find("[57]"), 4, "[66]");
+  server_->AddFault(MakeFault("DELETE", "/api/images", 1, 0, 400, other));
+  EXPECT_THROW(Check(), qv::http::EHttpProtocolError);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+}
+
+// Only a name certainly absent from the folder counts as removed: names
+// compare without regard to case, and a stored name that is no plain file
+// name (a separator, "..") is never taken as removed.
+TEST_F(ImagesTest, NamesCompareWithoutCaseAndPathsAreNeverRemoved) {
+  SetFolder(pictures_.string());
+  fs::rename(pictures_ / "ART1" / "foto0.jpg", pictures_ / "ART1" / "FOTO0.JPG");
+  std::ofstream(pictures_ / "ART1" / "foto1.jpg") << "jpg";
+  for (const char* name : {"../fuera.jpg", "sub/dentro.jpg", "sub\\dentro.jpg", ".."}) {
+    erp_->Exec("INSERT INTO PS_IMAGEN_ARTICULO VALUES (" + std::to_string(product_) + ", " +
+               std::to_string(900 + erp_->Count("PS_IMAGEN_ARTICULO")) + ", '" + name + "')");
+  }
+  Check();
+  EXPECT_EQ(server_->TotalCount(), 0);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 7);
+  EXPECT_EQ(ShopImages(), 3);
+}
+
 // --- Element reads, product removal, debug dumps ------------------------------
 
 TEST_F(ShopOperationsTest, AddressFieldsAreCutToTheErpLengths) {
@@ -445,7 +483,12 @@ TEST_F(ShopOperationsTest, CountryIsoAndOrderStateName) {
   });
   Set("Url webservice", "1");
   EXPECT_EQ(ObtenerISOPais(Ctx(), server_->BaseUrl(), 5, std::to_string(country), kKey), "PT");
+  // The caller's password stays as the caller set it; the key is the user.
+  get_.SetCredentials("otro", "secreto del llamante");
   EXPECT_EQ(ObtenerNombreEstadoPedido(Ctx(), get_, static_cast<int32_t>(state)), "Pagado");
+  ASSERT_TRUE(get_.GetCredentials().has_value());
+  EXPECT_EQ(get_.GetCredentials()->user, kKey);
+  EXPECT_EQ(get_.GetCredentials()->password, "secreto del llamante");
   Set("Id lang", "7");
   EXPECT_EQ(ObtenerNombreEstadoPedido(Ctx(), get_, static_cast<int32_t>(state)), "");
   const auto journal = Journal();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -200,6 +201,76 @@ TEST_F(UpdateReadinessTest, FailuresAnswerNotReadyAndLogOnce) {
     EXPECT_EQ(logs_[0].category, "Sistema");
     EXPECT_EQ(logs_[0].origin, "-");
   }
+}
+
+// One order listing serves every product and combination of a round: one
+// GET of the orders for all the checks, the imported-order lookup prepared
+// once for all the orders, and the answers of the single-element checks.
+TEST_F(UpdateReadinessTest, OneListingServesEveryCheckOfARound) {
+  ini_->WriteInteger("PrestaShop", "Pedidos estado", 1);
+  Accepted({"2-Pago aceptado", "10-Enviado"});
+  Imported({3});
+  struct Check {
+    bool combination;
+    std::string id;
+  };
+  const std::vector<Check> checks = {{false, "1"}, {false, "2"}, {false, "3"}, {false, "4"}, {false, "6"},
+                                     {true, "1"},  {true, "5"},  {true, "7"},  {false, "9"}};
+  std::vector<bool> single;
+  for (const Check& c : checks) single.push_back(c.combination ? Combinacion(c.id) : Producto(c.id));
+
+  server_->ResetCounts();
+  qv::db::ResetStatementCounters();
+  const TPedidosPendientes round = TPedidosPendientes::Leer(Ctx(), *query_, *queryPedidos_);
+  EXPECT_FALSE(round.Fallo());
+  EXPECT_LE(qv::db::StatementCounters().Prepared, 2u);  // PS_CONFIG once, PS_PEDIDO once
+  for (size_t i = 0; i < checks.size(); ++i) {
+    const Check& c = checks[i];
+    SCOPED_TRACE((c.combination ? "combination " : "product ") + c.id);
+    EXPECT_EQ(c.combination ? CombinacionListaParaActualizar(Ctx(), round, c.id)
+                            : ProductoListoParaActualizar(Ctx(), round, c.id),
+              single[i]);
+  }
+  EXPECT_EQ(server_->Count("GET", "orders"), 1);
+  EXPECT_EQ(server_->TotalCount(), 1);
+  EXPECT_TRUE(logs_.empty());
+}
+
+// A failed listing answers "not ready" to every check of the round, each
+// with its own record.
+TEST_F(UpdateReadinessTest, AFailedListingHoldsBackEveryCheckOfTheRound) {
+  server_->AddFault([] {
+    qv::shop::Fault f;
+    f.method = "GET";
+    f.pathPrefix = "/api/orders";
+    f.status = 500;
+    f.body = "<prestashop><errors/></prestashop>";
+    return f;
+  }());
+  const TPedidosPendientes round = TPedidosPendientes::Leer(Ctx(), *query_, *queryPedidos_);
+  EXPECT_TRUE(round.Fallo());
+  EXPECT_FALSE(ProductoListoParaActualizar(Ctx(), round, "5"));
+  EXPECT_FALSE(CombinacionListaParaActualizar(Ctx(), round, "2"));
+  ASSERT_EQ(logs_.size(), 2u);
+  EXPECT_EQ(logs_[0].message.rfind("Error en ProductoListoParaActualizar: ", 0), 0u);
+  EXPECT_EQ(logs_[1].message.rfind("Error en CombinacionListaParaActualizar: ", 0), 0u);
+  EXPECT_EQ(server_->Count("GET", "orders"), 1);
+}
+
+// A shop that accepts the request and does not answer fails it after the
+// read time-out ("Timeout" seconds) instead of holding the caller.
+TEST_F(UpdateReadinessTest, AShopThatNeverAnswersFailsAfterTheTimeout) {
+  ini_->WriteInteger("PrestaShop", "Timeout", 1);
+  qv::shop::Fault slow;
+  slow.method = "GET";
+  slow.pathPrefix = "/api/orders";
+  slow.delayMs = 6000;
+  server_->AddFault(slow);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Producto("1"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(logs_.size(), 1u);
+  EXPECT_EQ(logs_[0].message.rfind("Error en ProductoListoParaActualizar: ", 0), 0u);
 }
 
 TEST_F(UpdateReadinessTest, AcceptedStatesComparedAsText) {

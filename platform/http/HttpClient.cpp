@@ -507,6 +507,8 @@ void HttpClient::SetCredentials(std::string user, std::string password) {
   impl_->accepted.reset();
 }
 void HttpClient::ClearCredentials() { impl_->credentials.reset(); }
+
+std::optional<Credentials> HttpClient::GetCredentials() const { return impl_->credentials; }
 void HttpClient::SetPreemptiveAuthentication(bool on) { impl_->preemptive = on; }
 void HttpClient::SetAuthEvent(AuthEvent event) {
   impl_->authEvent = std::move(event);

@@ -167,6 +167,8 @@ class HttpClient {
   // none.
   void SetCredentials(std::string user, std::string password);
   void ClearCredentials();
+  // The credentials set, if any.
+  std::optional<Credentials> GetCredentials() const;
   // Whether the credentials go with the first request (default: true for the
   // pre-authenticating kind, false for the challenged one). Without it a
   // challenge is answered once, as the challenged kind does.
