@@ -1,0 +1,95 @@
+// A shop order as the order import reads it: every element it uses taken
+// out of the reply and checked (outside input), the checks that come before
+// any ERP write (already imported, series and warehouse set, rows linked),
+// and the figures the import works out of the order (document discount,
+// carriage VAT, box quantities, VAT rate of a row).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ShopWebservice.h"
+#include "platform/db/IBX.h"
+#include "platform/http/HttpClient.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace qv::transform {
+
+struct TLineaPedidoTienda {
+  int32_t productId = 0;
+  int32_t productAttributeId = 0;  // 0: a product without combination
+  double cantidad = 0;             // product_quantity
+  std::string nombre;              // product_name
+  double precioSinIva = 0;         // unit_price_tax_excl
+  double precioConIva = 0;         // unit_price_tax_incl
+};
+
+struct TPedidoTienda {
+  int32_t id = 0;
+  std::string idTexto;  // the id as the shop wrote it, for the messages
+  int32_t idCustomer = 0;
+  qv::TDateTime fecha = 0;  // date_add
+  std::string module;
+  int32_t idCarrier = 0;
+  std::string reference;
+  int32_t idAddressDelivery = 0;
+  double totalPaidTaxIncl = 0, totalPaidTaxExcl = 0;
+  double totalShippingTaxIncl = 0, totalShippingTaxExcl = 0;
+  double totalDiscountsTaxIncl = 0;
+  std::string giftMessage;
+  std::vector<TLineaPedidoTienda> lineas;
+
+  bool EsAmazon() const { return module == "amazon"; }
+  std::string Referencia() const { return reference + "-" + idTexto; }
+};
+
+// Reads the `order` element. A missing or damaged element (an empty or
+// non-numeric id or amount, a date not of the form "yyyy-mm-dd hh:mm:ss", an
+// order without rows) is refused with a message that names it.
+TPedidoTienda LeerPedidoTienda(const qv::XmlNode& order);
+
+// What must hold before the import writes anything: the order is not in
+// PS_PEDIDO yet, "Serie PrestaShop" and "Almacen PrestaShop" are set, and
+// every row names a product linked before the order's date and, when it has
+// one, a linked combination. Raises qv::Exception with the import's texts
+// (in the order the import tests them); reads only.
+void ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQuery& query,
+                           const qv::core::SettingsHolder& settings);
+
+// The document discount (PORDTO) an order's totals give: 100 when nothing
+// was paid, otherwise the discount as a percentage of the goods before it,
+// VAT included; `actual` (the customer's discount) when the order carries
+// none. Goods worth nothing before a discount cannot take a percentage: the
+// order is refused with a message instead of a division by zero.
+double DescuentoPedido(const TPedidoTienda& pedido, double actual);
+
+// The carriage's VAT type: code and rate of the ERP VAT type linked to the
+// carrier's tax rules group; code 0 and rate 0 when the carriage carries no
+// VAT (no carrier request then). Refused with the import's text when the
+// group is not linked.
+struct TIvaPortes {
+  int32_t codigo = 0;
+  double porcentaje = 0;
+};
+TIvaPortes IvaPortesPedido(const TPedidoTienda& pedido, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                           const qv::core::SettingsHolder& settings);
+
+// Boxes and quantity of a row: for an article sold by boxes the quantity is
+// counted in boxes of `factor` units (a factor of 0 is refused naming the
+// article), otherwise it is the row's quantity.
+struct TCantidades {
+  double cajas = 0;
+  double cantidad = 0;
+};
+TCantidades CantidadesLinea(double cantidad, bool porCajas, double factor, const std::string& articulo);
+
+// The VAT rate a row's prices imply, computed in single precision: rounded
+// to 2 decimals, then to the nearest half point (the import's rule), or for
+// an Amazon order cut to one decimal. A row whose net price is 0 while its
+// price with VAT is not is refused naming the order and the product.
+float TipoIvaCalculado(const TPedidoTienda& pedido, const TLineaPedidoTienda& linea);
+float TipoIvaAmazon(const TPedidoTienda& pedido, const TLineaPedidoTienda& linea);
+
+}  // namespace qv::transform
