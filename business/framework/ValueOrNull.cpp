@@ -4,45 +4,34 @@
 
 namespace qv::business {
 
-void BindNullIfNotAboveZero(qv::db::TParam& param, int32_t value) {
-  if (value > 0) {
-    param.SetInteger(value);
-  } else {
+namespace {
+
+void Poner(qv::db::TParam& param, int32_t value) { param.SetInteger(value); }
+void Poner(qv::db::TParam& param, int64_t value) { param.SetInt64(value); }
+void Poner(qv::db::TParam& param, double value) { param.SetDouble(value); }
+
+// NULL when the rule holds for the value, the value otherwise.
+template <typename T, typename Regla>
+void Enlazar(qv::db::TParam& param, T value, Regla nulo) {
+  if (nulo(value)) {
     param.SetNull();
+  } else {
+    Poner(param, value);
   }
 }
 
-void BindNullIfNotAboveZero(qv::db::TParam& param, int64_t value) {
-  if (value > 0) {
-    param.SetInt64(value);
-  } else {
-    param.SetNull();
-  }
-}
+template <typename T>
+bool NoPositivo(T v) { return v <= 0; }
+template <typename T>
+bool Cero(T v) { return v == 0; }
 
-void BindNullIfZero(qv::db::TParam& param, int32_t value) {
-  if (value != 0) {
-    param.SetInteger(value);
-  } else {
-    param.SetNull();
-  }
-}
+}  // namespace
 
-void BindNullIfZero(qv::db::TParam& param, int64_t value) {
-  if (value != 0) {
-    param.SetInt64(value);
-  } else {
-    param.SetNull();
-  }
-}
-
-void BindNullIfZero(qv::db::TParam& param, double value) {
-  if (value != 0) {
-    param.SetDouble(value);
-  } else {
-    param.SetNull();
-  }
-}
+void BindNullIfNotAboveZero(qv::db::TParam& param, int32_t value) { Enlazar(param, value, NoPositivo<int32_t>); }
+void BindNullIfNotAboveZero(qv::db::TParam& param, int64_t value) { Enlazar(param, value, NoPositivo<int64_t>); }
+void BindNullIfZero(qv::db::TParam& param, int32_t value) { Enlazar(param, value, Cero<int32_t>); }
+void BindNullIfZero(qv::db::TParam& param, int64_t value) { Enlazar(param, value, Cero<int64_t>); }
+void BindNullIfZero(qv::db::TParam& param, double value) { Enlazar(param, value, Cero<double>); }
 
 void BindNullIfEmpty(qv::db::TParam& param, const std::string& text) {
   if (text.empty()) {
