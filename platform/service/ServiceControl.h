@@ -143,6 +143,9 @@ class ServiceRunner : public ServiceManager {
   int ProcessId(const std::string& name) const;
 
  private:
+  // Sends the signal to the running service and records the state word.
+  ServiceResult Signal(const std::string& name, int signal, const char* word);
+
   std::string root_;
   std::chrono::milliseconds stop_timeout_;
 };

@@ -324,22 +324,17 @@ ServiceResult SignalLocked(const Paths& p, int signal, const char* word) {
 
 }  // namespace
 
-ServiceResult ServiceRunner::Pause(const std::string& name) {
+ServiceResult ServiceRunner::Signal(const std::string& name, int signal, const char* word) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   const Paths p(root_, name);
   if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
-  return SignalLocked(p, SIGUSR1, kPaused);
+  return SignalLocked(p, signal, word);
 }
 
-ServiceResult ServiceRunner::Continue(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
-  const Paths p(root_, name);
-  if (!Registered(p.registration)) return NotInstalled(name);
-  FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
-  return SignalLocked(p, SIGUSR2, kRunning);
-}
+ServiceResult ServiceRunner::Pause(const std::string& name) { return Signal(name, SIGUSR1, kPaused); }
+
+ServiceResult ServiceRunner::Continue(const std::string& name) { return Signal(name, SIGUSR2, kRunning); }
 
 }  // namespace qv
