@@ -114,18 +114,12 @@ int32_t TBanco::Consulta(TIBQuery* query) {
                "FROM BANCO", "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL"});
   query->ParamByName("ENTIDAD").SetInteger(Entidad);
   query->ParamByName("SUCURSAL").SetInteger(Sucursal);
-  int32_t filas = 0;
-  if (Abrir(query) > 0) {
-    query->First();
-    LeerCampos(query);
-    filas = query->RecordCount();
+  const int32_t filas = ConsultarFila(*this, query);
+  if (filas > 0) {
     CargarCuentas(query);
     ObjProvincia->Consulta(query);
     ObjPais->Consulta(query);
-    Nuevo = 0;
-    Modificado = 0;
   }
-  query->Close();
   return filas;
 }
 

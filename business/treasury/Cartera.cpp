@@ -64,14 +64,24 @@ char PrimeraLetra(TIBQuery* q, const char* columna) { return qv::business::Prime
 
 // Runs the portfolio query (already set) and builds one movement per row:
 // the movement of the portfolio's kind, the due date that `vencimiento`
-// makes and fills from the row (or null to skip the row), then the
-// movement's own read of the row. The rows of the query.
+// makes and fills from the row (or null to skip the row) with its number,
+// amount and posted flag (and, for invoice due dates, payment type,
+// remitted and returned flags) read here, then the movement's own read of
+// the row. The rows of the query.
 template <typename TMov>
 int32_t Cargar(TIBQuery* query, TObjectList<TMovimientoCartera>& lista,
-               const std::function<TVencimiento*(TIBQuery*)>& vencimiento) {
+               const std::function<TVencimiento*(TIBQuery*)>& vencimiento, bool facturas) {
   if (Abrir(query) > 0) query->First();
   while (!query->Eof()) {
     if (TVencimiento* vto = vencimiento(query)) {
+      vto->Codigo = query->FieldByName("VENCIMIENTO_").AsInteger();
+      vto->Importe = query->FieldByName("IMPORTE").AsDouble();
+      vto->Contabilizado = EsS(query, "VTOCONTABILIZADO");
+      if (facturas) {
+        vto->TipoPago = query->FieldByName("TIPOPAGO").AsString();
+        vto->Remesado = EsS(query, "REMESADO");
+        vto->Devuelto = EsS(query, "DEVUELTO");
+      }
       auto* m = new TMov();
       m->Vencimiento = vto;
       lista.Add(m);
@@ -150,14 +160,8 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
     }
     vto->Cliente->SetCliente(cliente);
     vto->Cobrado = PrimeraLetra(q, "COBRADO");
-    vto->Codigo = q->FieldByName("VENCIMIENTO_").AsInteger();
-    vto->Importe = q->FieldByName("IMPORTE").AsDouble();
-    vto->Contabilizado = EsS(q, "VTOCONTABILIZADO");
-    vto->TipoPago = q->FieldByName("TIPOPAGO").AsString();
-    vto->Remesado = EsS(q, "REMESADO");
-    vto->Devuelto = EsS(q, "DEVUELTO");
     return vto;
-  });
+  }, true);
   CargarMovimientosAnticipos(query, false);
   CargarMovimientosTPV(query);
   return filas;
@@ -201,11 +205,8 @@ int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsado
       vto->Documento = doc;
     }
     vto->Cliente->SetCliente(cliente);
-    vto->Codigo = q->FieldByName("VENCIMIENTO_").AsInteger();
-    vto->Importe = q->FieldByName("IMPORTE").AsDouble();
-    vto->Contabilizado = EsS(q, "VTOCONTABILIZADO");
     return vto;
-  });
+  }, false);
 }
 
 int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
@@ -258,11 +259,8 @@ int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
     }
     vto->Cliente->SetCliente(cliente);
     vto->Cobrado = PrimeraLetra(q, "COBRADO");
-    vto->Codigo = q->FieldByName("VENCIMIENTO_").AsInteger();
-    vto->Importe = q->FieldByName("IMPORTE").AsDouble();
-    vto->Contabilizado = EsS(q, "VTOCONTABILIZADO");
     return vto;
-  });
+  }, false);
 }
 TCarteraCobros::~TCarteraCobros() { VaciarMovimientos(); }
 
@@ -301,14 +299,8 @@ int32_t TCarteraPagos::CargarMovimientosFacturas(TIBQuery* query, bool) {
     }
     vto->Proveedor->SetCodigo(proveedor);
     vto->Pagado = PrimeraLetra(q, "PAGADO");
-    vto->Codigo = q->FieldByName("VENCIMIENTO_").AsInteger();
-    vto->Importe = q->FieldByName("IMPORTE").AsDouble();
-    vto->Contabilizado = EsS(q, "VTOCONTABILIZADO");
-    vto->TipoPago = q->FieldByName("TIPOPAGO").AsString();
-    vto->Remesado = EsS(q, "REMESADO");
-    vto->Devuelto = EsS(q, "DEVUELTO");
     return vto;
-  });
+  }, true);
   CargarMovimientosAnticipos(query, false);
   return filas;
 }
@@ -351,11 +343,8 @@ int32_t TCarteraPagos::CargarMovimientosAnticipos(TIBQuery* query, bool) {
     }
     vto->Proveedor->SetCodigo(proveedor);
     vto->Proveedor->SetNombre(q->FieldByName("NOMTERCERO").AsString());
-    vto->Codigo = q->FieldByName("VENCIMIENTO_").AsInteger();
-    vto->Importe = q->FieldByName("IMPORTE").AsDouble();
-    vto->Contabilizado = EsS(q, "VTOCONTABILIZADO");
     return vto;
-  });
+  }, false);
 }
 TCarteraPagos::~TCarteraPagos() { VaciarMovimientos(); }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "business/framework/Sentencia.h"
+
 namespace qv::business {
 
 int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::string& que) {
@@ -50,6 +52,18 @@ bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& loca
       return true;
   }
   return false;
+}
+
+int32_t ConsultarFila(TObjetoGestion& objeto, qv::db::TIBQuery* query) {
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    objeto.LeerCampos(query);
+    objeto.Nuevo = 0;
+    objeto.Modificado = 0;
+  }
+  query->Close();
+  return filas;
 }
 
 char PrimeraLetra(const qv::db::TField& f) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "business/framework/ObjetoGestion.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/Exception.h"
 
@@ -31,6 +32,11 @@ int32_t PrimerNumeroLibre(qv::db::TIBQuery* query, int64_t limite, const std::st
 enum class TPaso { Siguiente, Anterior, Primero, Ultimo };
 bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& localizar,
              const std::function<void(qv::db::TDataSet*)>& tomar);
+
+// Opens the object's load query (its text and parameters set); on its first
+// row lets the object read it and sets new = 0, modified = 0. Closes the
+// query and answers the rows found (0 leaves the object as it was).
+int32_t ConsultarFila(TObjetoGestion& objeto, qv::db::TIBQuery* query);
 
 // The first character of a column's text; the zero character when empty.
 char PrimeraLetra(const qv::db::TField& f);

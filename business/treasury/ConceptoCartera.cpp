@@ -29,16 +29,7 @@ int32_t TConceptoCartera::Consulta(TIBQuery* query) {
                              "FROM CONCEPTOCARTERA", "WHERE concepto_=:concepto_ AND tipo_=:tipo_"});
   query->ParamByName("concepto_").SetInteger(Codigo);
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
-  int32_t filas = 0;
-  if (Abrir(query) > 0) {
-    query->First();
-    LeerCampos(query);
-    filas = query->RecordCount();
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return ConsultarFila(*this, query);
 }
 
 int32_t TConceptoCartera::Escribir(TIBSQL* sql, const char* texto) {

@@ -60,16 +60,7 @@ int32_t TCuentaBancaria::Consulta(TIBQuery* query) {
   query->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
   query->ParamByName("SUCURSAL").SetInteger(Banco != nullptr ? Banco->Sucursal : 0);
   query->ParamByName("CUENTA_").SetDouble(Cuenta);
-  int32_t filas = 0;
-  if (Abrir(query) > 0) {
-    query->First();
-    LeerCampos(query);
-    filas = query->RecordCount();
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return ConsultarFila(*this, query);
 }
 
 void TCuentaBancaria::PonerParametros(TIBSQL* sql) {

@@ -127,16 +127,7 @@ int32_t TFormaPago::Consulta(TIBQuery* query) {
                "TPV,CTACONTABLE",
                "FROM FORMAPAGO", "WHERE formapago_=:formapago_"});
   query->ParamByName("formapago_").SetInteger(Codigo);
-  int32_t filas = 0;
-  if (Abrir(query) > 0) {
-    query->First();
-    LeerCampos(query);
-    filas = query->RecordCount();
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return ConsultarFila(*this, query);
 }
 
 namespace {

@@ -185,15 +185,7 @@ int32_t TMovimientoCartera::Consulta(TIBQuery* query) {
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
   query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   query->ParamByName("numero").SetInteger(Numero);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return ConsultarFila(*this, query);
 }
 
 int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
