@@ -9,6 +9,7 @@
 #include "business/catalogue/Marca.h"
 #include "business/commercial/NumeroLibre.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -230,7 +231,7 @@ void TOferta::ComprobarConflicto(TIBSQL* sql) {
 void TOferta::EnlazarOferta(TIBSQL* sql) const {
   sql->ParamByName("OFERTA_").SetInteger(Codigo);
   sql->ParamByName("TIPO_").SetInteger(Tipo);
-  CodigoONulo(sql->ParamByName("CODIGO_PROMOCION"), CodigoPromocion);
+  BindNullIfEmpty(sql->ParamByName("CODIGO_PROMOCION"), CodigoPromocion);
   sql->ParamByName("ACUMULA_POR_ART").SetString(EscribirSN(AcumulaPorArt));
   sql->ParamByName("TEXTO_MAILING").SetString(TextoMailing);
   sql->ParamByName("ENVIADA").SetString(EscribirSN(Enviada));

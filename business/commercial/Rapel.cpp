@@ -354,6 +354,7 @@ void EnlazarRapel(TIBSQL* sql, const TRapel& r) {
   sql->ParamByName("fechaini").SetDate(r.FechaIni);
   sql->ParamByName("fechafin").SetDate(r.FechaFin);
   sql->ParamByName("periodicidad").SetString(r.Periodicidad);
+  // An object the rebate lacks travels as NULL; one it has, with its code.
   const auto codigo = [sql](const char* nombre, const std::string* v) {
     if (v != nullptr) sql->ParamByName(nombre).SetString(*v);
     else sql->ParamByName(nombre).SetNull();

@@ -4,6 +4,7 @@
 
 #include "business/customers/DetalleTjtaFidelizacion.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 
@@ -139,8 +140,6 @@ constexpr const char* kColumnas[] = {
     "FIDE_TT_EQUIV_COSTE_IMP", "FIDE_TT_SUP_SALDO_CANJE", "FIDE_TT_IMP_MIN_VENTA",
 };
 
-bool EnBlanco(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 }  // namespace
 
 void TTipoTarjetaFidelizacion::EliminarDetalles(TIBSQL* sql) {
@@ -230,11 +229,12 @@ namespace {
 // that are not above 0, travel as NULL; flags as 'S'/'N'.
 void EnlazarColumnas(TIBSQL* sql, const TTipoTarjetaFidelizacion& t) {
   const auto texto = [sql](const char* nombre, const std::string& v) {
-    if (EnBlanco(v)) sql->ParamByName(nombre).SetNull(); else sql->ParamByName(nombre).SetString(v);
+    BindNullIfBlank(sql->ParamByName(nombre), v);
   };
   const auto entero = [sql](const char* nombre, int32_t v) {
-    if (v > 0) sql->ParamByName(nombre).SetInteger(v); else sql->ParamByName(nombre).SetNull();
+    BindNullIfNotAboveZero(sql->ParamByName(nombre), v);
   };
+  // Amounts, and the points kept in double columns: NULL unless above 0.
   const auto real = [sql](const char* nombre, double v) {
     if (v > 0) sql->ParamByName(nombre).SetDouble(v); else sql->ParamByName(nombre).SetNull();
   };

@@ -2,6 +2,7 @@
 
 #include "business/commercial/Perfil.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -70,7 +71,7 @@ int32_t TUsuario::ActualizarAdministrador(TIBSQL* sql) {
   sql->SQL().Clear();
   sql->SQL().Add("UPDATE USR SET PASS = :NEWPASS, USRTAGID=:USRTAGID WHERE UPPER(LOGIN) = UPPER('admin')");
   sql->ParamByName("NEWPASS").SetString(Pass);
-  CodigoONulo(sql->ParamByName("USRTAGID"), UsrTagId);
+  BindNullIfEmpty(sql->ParamByName("USRTAGID"), UsrTagId);
   return Ejecutar(sql);
 }
 

@@ -6,6 +6,7 @@
 #include "business/commercial/NumeroLibre.h"
 #include "business/commercial/Perfil.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/pos/Departamento.h"
 #include "platform/runtime/Exception.h"
 
@@ -326,10 +327,6 @@ constexpr const char* kColumnasVendedor[] = {
     "CTACONTABLE",   "PERFIL_",      "REPARTIDOR",
 };
 
-void EnteroONulo(qv::db::TParam& p, int32_t v) {
-  if (v > 0) p.SetInteger(v); else p.SetNull();
-}
-
 // Every parameter but PERFIL_, whose rule differs between insert and update.
 void EnlazarVendedor(TIBSQL* sql, const TVendedor& v) {
   const auto texto = [sql](const char* n, const std::string& t) { sql->ParamByName(n).SetString(t); };
@@ -339,10 +336,10 @@ void EnlazarVendedor(TIBSQL* sql, const TVendedor& v) {
   real("COMISION", v.Comision);
   texto("LOGIN", v.Login);
   texto("PASS", v.Pass);
-  CodigoONulo(sql->ParamByName("MAGNITUD_"), v.Magnitud->Codigo);
+  BindNullIfEmpty(sql->ParamByName("MAGNITUD_"), v.Magnitud->Codigo);
   real("COSTEMO", v.CosteMO);
   texto("IMAGEN", v.Imagen);
-  EnteroONulo(sql->ParamByName("TABLACOMISION"), v.TablaComision->Codigo);
+  BindNullIfNotAboveZero(sql->ParamByName("TABLACOMISION"), int32_t{v.TablaComision->Codigo});
   texto("CATEGORIA", v.Categoria);
   texto("NIF", v.NIF);
   texto("NOMBRE_COMPLETO", v.NombreCompleto);
@@ -358,13 +355,11 @@ void EnlazarVendedor(TIBSQL* sql, const TVendedor& v) {
   real("COSTEMO_2", v.CosteMO2);
   real("TARIFAMO_1", v.TarifaMO1);
   real("TARIFAMO_2", v.TarifaMO2);
-  CodigoONulo(sql->ParamByName("MAGNITUD2_"), v.Magnitud2->Codigo);
-  if (v.ObjProvincia->Codigo != 0) sql->ParamByName("PROVINCIA_").SetInteger(v.ObjProvincia->Codigo);
-  else sql->ParamByName("PROVINCIA_").SetNull();
-  if (v.ObjPais->Codigo != 0) sql->ParamByName("PAIS_").SetInteger(v.ObjPais->Codigo);
-  else sql->ParamByName("PAIS_").SetNull();
-  CodigoONulo(sql->ParamByName("USRTAGID"), v.UsrTagId);
-  CodigoONulo(sql->ParamByName("DEPARTAMENTO_"), v.Departamento->Codigo);
+  BindNullIfEmpty(sql->ParamByName("MAGNITUD2_"), v.Magnitud2->Codigo);
+  BindNullIfZero(sql->ParamByName("PROVINCIA_"), v.ObjProvincia->Codigo);
+  BindNullIfZero(sql->ParamByName("PAIS_"), v.ObjPais->Codigo);
+  BindNullIfEmpty(sql->ParamByName("USRTAGID"), v.UsrTagId);
+  BindNullIfEmpty(sql->ParamByName("DEPARTAMENTO_"), v.Departamento->Codigo);
   texto("GOOGLE_CALENDAR_ID", v.GoogleCalendarId);
   texto("AVISO_ACCIONES", EscribirSN(v.AvisoAcciones));
   sql->ParamByName("AVISO_ANTELACION_MIN").SetInteger(v.AvisoAntelacionMin);
@@ -392,7 +387,7 @@ int32_t TVendedor::Save(TIBSQL* sql) {
   sql->SQL().Add("INSERT INTO VENDEDOR (" + columnas + ")");
   sql->SQL().Add("VALUES (" + valores + ")");
   EnlazarVendedor(sql, *this);
-  CodigoONulo(sql->ParamByName("PERFIL_"), Perfil->Codigo);
+  BindNullIfEmpty(sql->ParamByName("PERFIL_"), Perfil->Codigo);
   const int32_t filas = Ejecutar(sql);
   Actualizado = 0;
   Nuevo = 0;

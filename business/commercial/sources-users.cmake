@@ -18,5 +18,5 @@ qv_test(business_commercial_users_tests
     tests/UsuarioOpsTest.cpp
     tests/ValeTest.cpp
     tests/TarjetaValeOpsTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )

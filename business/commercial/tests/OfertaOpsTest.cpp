@@ -317,7 +317,7 @@ TEST_F(OfertaOpsTest, UpdateRewritesInPlaceWhenLinesCarryTheOfferElseStoresItAfr
     o.Dto = 10;
     o.Articulos.Add(EntradaArticulo("ART1", 1));
     ASSERT_EQ(o.Save(sql.get()), 1);
-    if (aplicada) db.Exec("INSERT INTO LINEAVENTA (TICKET_, SERIE_, CAJA_, OFERTA_) VALUES (1, 1, 1, 5)");
+    if (aplicada) InsertarFila(db, "LINEAVENTA", {{"OFERTA_", "5"}});
     EXPECT_EQ(o.EstaAplicada(q.get()), aplicada);
     o.Dto = 20;
     o.LimpiarArticulos();
@@ -347,19 +347,7 @@ TEST_F(OfertaOpsTest, EstaAplicadaLooksAtEveryLineTable) {
                         "LINEAVENTA_RESERVADO", "LINEAVENTA_TEMP", "LINEACOMANDA"}) {
     SCOPED_TRACE(t);
     EXPECT_FALSE(o.EstaAplicada(q.get()));
-    auto existe = db.NewQuery();
-    // Only the offer's column, plus the keys a table may require.
-    std::string columnas = "OFERTA_";
-    std::string valores = "6";
-    for (const char* k : {"TIPO_", "SERIE_", "NUMERO_", "NUM_LIN", "TICKET_", "CAJA_", "FACTURA_"}) {
-      if (ExisteEnEsquema(db, std::string("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
-                                          "RDB$RELATION_NAME = '") + t + "' AND RDB$FIELD_NAME = '" +
-                                  k + "'")) {
-        columnas += std::string(", ") + k;
-        valores += ", 1";
-      }
-    }
-    db.Exec(std::string("INSERT INTO ") + t + " (" + columnas + ") VALUES (" + valores + ")");
+    InsertarFila(db, t, {{"OFERTA_", "6"}});
     EXPECT_TRUE(o.EstaAplicada(q.get()));
     EXPECT_FALSE(q->Active());
     db.Exec(std::string("DELETE FROM ") + t);

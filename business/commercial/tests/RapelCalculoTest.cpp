@@ -99,37 +99,48 @@ class RapelCalculoTest : public CatalogueDbTest {
             "VALUES (9, 1, 1, 77, '2026-03-01', 'S')");
     db.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_, FECHA, STOCK) "
             "VALUES (10, 1, 4, 78, '2026-03-01', 'S')");
-    const auto salida = [this](int tipo, int numero, int lin, const char* resto) {
-      db.Exec("INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, FAMILIA_, "
-              "SUBFAMILIA_, CANTIDAD, BASE, IMPORTEIVA) VALUES (" + std::to_string(tipo) + ", 1, " +
-              std::to_string(numero) + ", " + std::to_string(lin) + ", " + resto + ")");
+    const auto linea = [this](const char* tabla, std::vector<std::string> claves,
+                              std::vector<std::string> valores, const char* articulo,
+                              const char* familia, const char* subfamilia, double cantidad,
+                              double base, double iva, const char* columnaIva) {
+      std::vector<std::pair<std::string, std::string>> filas;
+      for (size_t i = 0; i < claves.size(); ++i) filas.emplace_back(claves[i], valores[i]);
+      filas.emplace_back("ARTICULO_", std::string("'") + articulo + "'");
+      filas.emplace_back("FAMILIA_", std::string("'") + familia + "'");
+      filas.emplace_back("SUBFAMILIA_", std::string("'") + subfamilia + "'");
+      filas.emplace_back("CANTIDAD", std::to_string(cantidad));
+      filas.emplace_back("BASE", std::to_string(base));
+      filas.emplace_back(columnaIva, std::to_string(iva));
+      InsertarFila(db, tabla, filas);
     };
-    for (int n : {1, 2, 3, 4}) salida(10, n, 0, "'VINO', 'BEB', 'TINT', 10, 100, 21");
-    salida(9, 1, 0, "'VINO', 'BEB', 'TINT', 1000, 1, 1");
-    salida(10, 1, 1, "'AGUA', 'BEB', 'AGUA', 4, 8, 0.8");
-    salida(10, 1, 2, "'PAN', 'ALI', 'PANE', 2, 3, 0.3");
+    const auto salida = [&linea](int tipo, int numero, int lin, const char* art, const char* fam,
+                                 const char* sub, double cantidad, double base, double iva) {
+      linea("LINEASALIDA", {"TIPO_", "SERIE_", "NUMERO_", "NUM_LIN"},
+            {std::to_string(tipo), "1", std::to_string(numero), std::to_string(lin)}, art, fam,
+            sub, cantidad, base, iva, "IMPORTEIVA");
+    };
+    for (int n : {1, 2, 3, 4}) salida(10, n, 0, "VINO", "BEB", "TINT", 10, 100, 21);
+    salida(9, 1, 0, "VINO", "BEB", "TINT", 1000, 1, 1);
+    salida(10, 1, 1, "AGUA", "BEB", "AGUA", 4, 8, 0.8);
+    salida(10, 1, 2, "PAN", "ALI", "PANE", 2, 3, 0.3);
     // A ticket in the period, one outside it.
-    db.Exec("INSERT INTO TICKET (TICKET_, SERIE_, CAJA_, CLIENTE_, FECHA_APERTURA) VALUES "
-            "(1, 2, 1, 77, '2026-06-30 23:00')");
-    db.Exec("INSERT INTO TICKET (TICKET_, SERIE_, CAJA_, CLIENTE_, FECHA_APERTURA) VALUES "
-            "(2, 2, 1, 77, '2025-12-31')");
-    const auto venta = [this](int ticket, const char* resto) {
-      db.Exec("INSERT INTO LINEAVENTA (TICKET_, SERIE_, CAJA_, NUM_LIN, ARTICULO_, FAMILIA_, "
-              "SUBFAMILIA_, CANTIDAD, BASE, CUANTIAIVA) VALUES (" + std::to_string(ticket) +
-              ", 2, 1, 0, " + resto + ")");
-    };
-    venta(1, "'VINO', 'BEB', 'TINT', 6, 60, 12.6");
-    venta(2, "'VINO', 'BEB', 'TINT', 500, 1, 1");
+    InsertarFila(db, "TICKET", {{"TICKET_", "1"}, {"SERIE_", "2"}, {"CAJA_", "1"},
+                                {"CLIENTE_", "77"}, {"FECHA_APERTURA", "'2026-06-30 23:00'"}});
+    InsertarFila(db, "TICKET", {{"TICKET_", "2"}, {"SERIE_", "2"}, {"CAJA_", "1"},
+                                {"CLIENTE_", "77"}, {"FECHA_APERTURA", "'2025-12-31'"}});
+    const std::vector<std::string> claveVenta = {"TICKET_", "SERIE_", "CAJA_", "NUM_LIN"};
+    linea("LINEAVENTA", claveVenta, {"1", "2", "1", "0"}, "VINO", "BEB", "TINT", 6, 60, 12.6,
+          "CUANTIAIVA");
+    linea("LINEAVENTA", claveVenta, {"2", "2", "1", "0"}, "VINO", "BEB", "TINT", 500, 1, 1,
+          "CUANTIAIVA");
     // An invoice in the period.
     db.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_, FECHA_APERTURA) VALUES "
             "(3, 1, 77, '2026-12-31')");
-    const auto factura = [this](int lin, const char* resto) {
-      db.Exec("INSERT INTO LINEAFACTURA (FACTURA_, SERIE_, NUM_LIN, ARTICULO_, FAMILIA_, "
-              "SUBFAMILIA_, CANTIDAD, BASE, CUANTIAIVA) VALUES (1, 3, " + std::to_string(lin) +
-              ", " + resto + ")");
-    };
-    factura(0, "'VINO', 'BEB', 'TINT', 4, 40, 8.4");
-    factura(1, "'AGUA', 'BEB', 'AGUA', 2, 4, 0.4");
+    const std::vector<std::string> claveFactura = {"FACTURA_", "SERIE_", "NUM_LIN"};
+    linea("LINEAFACTURA", claveFactura, {"1", "3", "0"}, "VINO", "BEB", "TINT", 4, 40, 8.4,
+          "CUANTIAIVA");
+    linea("LINEAFACTURA", claveFactura, {"1", "3", "1"}, "AGUA", "BEB", "AGUA", 2, 4, 0.4,
+          "CUANTIAIVA");
   }
 
   void GuardarRapel(int codigo, int tipo, const std::string& articulo, const std::string& familia,

@@ -66,4 +66,39 @@ inline void AsegurarTablasVenta(qv::testing::ErpTestDb& db) {
   if (cambio) db.Tr().Commit();
 }
 
+// Inserts a row into a line table with the given columns and values (SQL
+// literals), giving every other NOT NULL column without a default a value of
+// its type, so the test does not depend on which keys the table has.
+inline void InsertarFila(qv::testing::ErpTestDb& db, const std::string& tabla,
+                         std::vector<std::pair<std::string, std::string>> valores) {
+  auto q = db.NewQuery();
+  q->SQL().Add(
+      "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN "
+      "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = '" +
+      tabla + "' AND RF.RDB$NULL_FLAG = 1 AND RF.RDB$DEFAULT_SOURCE IS NULL AND "
+      "F.RDB$DEFAULT_SOURCE IS NULL");
+  q->Open();
+  for (q->First(); !q->Eof(); q->Next()) {
+    const std::string columna = q->Fields(0).AsString();
+    bool dado = false;
+    for (const auto& v : valores) dado = dado || v.first == columna;
+    if (dado) continue;
+    const int tipo = q->Fields(1).AsInteger();
+    // 12 DATE, 13 TIME, 35 TIMESTAMP; 14 CHAR, 37 VARCHAR; the rest numbers.
+    std::string valor = "1";
+    if (tipo == 12 || tipo == 35) valor = "'2026-01-01'";
+    if (tipo == 13) valor = "'10:00:00'";
+    if (tipo == 14 || tipo == 37) valor = "'1'";
+    valores.emplace_back(columna, valor);
+  }
+  q->Close();
+  std::string columnas;
+  std::string literales;
+  for (const auto& [c, v] : valores) {
+    columnas += (columnas.empty() ? "" : ", ") + c;
+    literales += (literales.empty() ? "" : ", ") + v;
+  }
+  db.Exec("INSERT INTO " + tabla + " (" + columnas + ") VALUES (" + literales + ")");
+}
+
 }  // namespace qv::business::testing

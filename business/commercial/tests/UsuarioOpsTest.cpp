@@ -18,6 +18,7 @@
 #include "business/pos/Departamento.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
 
 namespace qv::business::testing {
 namespace {
@@ -289,6 +290,65 @@ TEST_F(UsuarioOpsTest, SalespersonSaveWritesEveryColumnAndTheDatesAsTimestamps) 
   g.Close();
   EXPECT_EQ(leido.Eliminar(sql.get()), 1);
   EXPECT_EQ(leido.Consulta(q.get()), 0);
+}
+
+// Every column through insert, update and the NULL rules, by name.
+TEST_F(UsuarioOpsTest, SalespersonRoundTripsEveryColumn) {
+  TVendedor v;
+  LlenarVendedor(v);
+  using V = qv::Variant;
+  const auto fecha = [](int y, int m, int d, int h) {
+    return V::FromDateTime(qv::EncodeDate(y, m, d) + qv::EncodeTime(h, 0, 0));
+  };
+  const auto txt = [](std::string& campo) {
+    return [&campo](const V& x) { campo = x.ToString(); };
+  };
+  const auto num = [](double& campo) { return [&campo](const V& x) { campo = x.ToDouble(); }; };
+  std::vector<qv::testing::RoundTripColumn> columnas = {
+      {"NOMBRE", "N1", "N2", {}, txt(v.Nombre)},
+      {"COMISION", 1.5, 2.5, {}, num(v.Comision)},
+      {"LOGIN", "l1", "l2", {}, txt(v.Login)},
+      {"PASS", "p1", "p2", {}, txt(v.Pass)},
+      {"MAGNITUD_", "H", "KM", "", [&](const V& x) { v.Magnitud->Codigo = x.ToString(); }},
+      {"COSTEMO", 3.5, 4.5, {}, num(v.CosteMO)},
+      {"IMAGEN", "i1", "i2", {}, txt(v.Imagen)},
+      {"TABLACOMISION", 4, 5, 0,
+       [&](const V& x) { v.TablaComision->Codigo = static_cast<int16_t>(x.ToInt()); }},
+      {"CATEGORIA", "c1", "c2", {}, txt(v.Categoria)},
+      {"NIF", "n1", "n2", {}, txt(v.NIF)},
+      {"NOMBRE_COMPLETO", "nc1", "nc2", {}, txt(v.NombreCompleto)},
+      {"DIRECCION", "d1", "d2", {}, txt(v.Direccion)},
+      {"POBLACION", "po1", "po2", {}, txt(v.Poblacion)},
+      {"PROVINCIA", "pr1", "pr2", {}, [&](const V& x) { v.ObjProvincia->Nombre = x.ToString(); }},
+      {"CPOSTAL", "cp1", "cp2", {}, txt(v.CPostal)},
+      {"PAIS", "pa1", "pa2", {}, [&](const V& x) { v.ObjPais->Nombre = x.ToString(); }},
+      {"TLFFIJO", "t1", "t2", {}, txt(v.TlfFijo)},
+      {"TLFMOVIL", "m1", "m2", {}, txt(v.TlfMovil)},
+      {"EMAIL", "e1", "e2", {}, txt(v.Email)},
+      {"PUESTO", "pu1", "pu2", {}, txt(v.Puesto)},
+      {"COSTEMO_2", 5.5, 6.5, {}, num(v.CosteMO2)},
+      {"TARIFAMO_1", 7.5, 8.5, {}, num(v.TarifaMO1)},
+      {"TARIFAMO_2", 9.5, 10.5, {}, num(v.TarifaMO2)},
+      {"MAGNITUD2_", "KG", "L", "", [&](const V& x) { v.Magnitud2->Codigo = x.ToString(); }},
+      {"PROVINCIA_", 44, 45, 0, [&](const V& x) { v.ObjProvincia->Codigo = x.ToInt(); }},
+      {"PAIS_", 34, 35, 0, [&](const V& x) { v.ObjPais->Codigo = x.ToInt(); }},
+      {"USRTAGID", "tg1", "tg2", "", txt(v.UsrTagId)},
+      {"DEPARTAMENTO_", "D1", "D2", "", [&](const V& x) { v.Departamento->Codigo = x.ToString(); }},
+      {"GOOGLE_CALENDAR_ID", "g1", "g2", {}, txt(v.GoogleCalendarId)},
+      {"AVISO_ACCIONES", "S", "N", {}, [&](const V& x) { v.AvisoAcciones = x.ToString() == "S"; }},
+      {"AVISO_ANTELACION_MIN", 10, 20, {}, [&](const V& x) { v.AvisoAntelacionMin = x.ToInt(); }},
+      {"EMAILCC", "cc1", "cc2", {}, txt(v.EmailCC)},
+      // Day 4 of month 3, and day 2 of month 11: a day-first text would swap them.
+      {"FECHAALTA", fecha(2026, 3, 4, 9), fecha(2026, 11, 2, 18), {},
+       [&](const V& x) { v.FechaAlta = x.ToDateTime(); }},
+      {"FECHABAJA", fecha(2027, 1, 5, 0), fecha(2027, 2, 6, 12), V::FromDateTime(0),
+       [&](const V& x) { v.FechaBaja = x.ToDateTime(); }},
+      {"CTACONTABLE", "4301", "4302", {}, txt(v.CtaContable)},
+      {"PERFIL_", "P1", "P2", {}, [&](const V& x) { v.Perfil->SetCodigo(x.ToString()); }},
+      {"REPARTIDOR", 1, 0, {}, [&](const V& x) { v.Repartidor = x.ToInt() == 1; }},
+  };
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "VENDEDOR", {{"VENDEDOR_", "V1"}});
+  trip.Run(columnas, [&] { v.Save(sql.get()); }, [&] { v.Update(sql.get()); });
 }
 
 TEST_F(UsuarioOpsTest, ANewSalespersonStoresItsEmptyCodesAsNull) {
