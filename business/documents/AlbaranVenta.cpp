@@ -17,6 +17,7 @@
 #include "business/documents/FormaEnvio.h"
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Presupuesto.h"
+#include "business/documents/RoundingGuard.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaAlmacen.h"
@@ -85,17 +86,12 @@ void TAlbaranVenta::InformarFallo(const std::string& paso, const qv::Exception& 
 
 namespace {
 
-// Amounts to 2 decimals, halves away from zero, as the documents take them.
-double Redondear2(double v) {
-  return std::trunc(v / 0.01 + (v < 0 ? -0.5 : 0.5)) * 0.01;
-}
-
 // The advance check of delivery notes: refused over the total, collected
 // when it reaches it.
 void ComprobarAnticipo(TAlbaranVenta& d) {
   if (d.TIPO_ != kTipoAlbaran) return;
-  const double a = Redondear2(d.ANTICIPOTOTAL);
-  const double t = Redondear2(d.TOTAL);
+  const double a = RedondearCentimos(d.ANTICIPOTOTAL);
+  const double t = RedondearCentimos(d.TOTAL);
   if (a > 0 && a > t) throw qv::Exception("El anticipo no puede superar el total del documento");
   if (a > 0 && t > 0 && a >= t) d.COBRADO = true;
 }
@@ -467,19 +463,63 @@ int32_t TAlbaranVenta::Consulta(TIBQuery* query) {
   return filas;
 }
 
+void TAlbaranVenta::LeerCifrasCabecera(TDataSet* ds) {
+  auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
+  TIPO_ = f("TIPO_").AsInteger();
+  Numero = f("NUMEROSALIDA_").AsInteger();
+  BASE1 = f("BASE1").AsDouble();
+  BASE2 = f("BASE2").AsDouble();
+  BASE3 = f("BASE3").AsDouble();
+  BASEEXENTA = f("BASEEXENTA").AsDouble();
+  TOTALIVA = f("TOTALIVA").AsDouble();
+  TOTALRECARGO = f("TOTALRECARGO").AsDouble();
+  TOTALBASE = f("TOTALBASE").AsDouble();
+  FACTURADO = LeerSN(f("FACTURADO"));
+  FECHA = f("FECHA").AsDateTime();
+  IMPORTEDTO = f("IMPORTEDTO").AsDouble();
+  IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
+  IVA1 = f("IVA1").AsDouble();
+  IVA2 = f("IVA2").AsDouble();
+  IVA3 = f("IVA3").AsDouble();
+  TOTAL = f("TOTAL").AsDouble();
+  NOMCLI = f("NOMCLI").AsString();
+  NUMBULTOS = f("NUMBULTOS").AsInteger();
+  NUMLINEAS = f("NUMLINEAS").AsInteger();
+  PORDTO = f("PORDTO").AsDouble();
+  PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
+  IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
+  PORTES = f("PORTES").AsDouble();
+  IVAPORTES = f("IVAPORTES").AsDouble();
+  RECPORTES = f("RECPORTES").AsDouble();
+  RECARGO1 = f("RECARGO1").AsDouble();
+  RECARGO2 = f("RECARGO2").AsDouble();
+  RECARGO3 = f("RECARGO3").AsDouble();
+  REFERENCIA = f("REFERENCIA").AsString();
+  SUBTOTAL = f("SUBTOTAL").AsDouble();
+  STOCK = LeerSN(f("STOCK"));
+  COBRADO = LeerSN(f("COBRADO"));
+  OBSERVACIONES = f("OBSERVACIONES").AsString();
+  IMPRETENCION = f("IMPRETENCION").AsDouble();
+  TOTALTASAS = f("TOTALTASAS").AsDouble();
+  TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
+  TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
+  ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
+}
+
+int32_t TAlbaranVenta::AbrirCabecera(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
+  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("TIPO_").SetInteger(TIPO_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) query->First();
+  return filas;
+}
+
 int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
   try {
     auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
-    TIPO_ = f("TIPO_").AsInteger();
-    Numero = f("NUMEROSALIDA_").AsInteger();
-    BASE1 = f("BASE1").AsDouble();
-    BASE2 = f("BASE2").AsDouble();
-    BASE3 = f("BASE3").AsDouble();
-    BASEEXENTA = f("BASEEXENTA").AsDouble();
-    TOTALIVA = f("TOTALIVA").AsDouble();
-    TOTALRECARGO = f("TOTALRECARGO").AsDouble();
-    TOTALBASE = f("TOTALBASE").AsDouble();
-    FACTURADO = LeerSN(f("FACTURADO"));
+    LeerCifrasCabecera(ds);
     if (auto* c = ds->FindField("TFIDE_NUMERO_")) TFIDE_NUMERO_ = c->AsString();
     if (auto* c = ds->FindField("TFIDE_MOV_PUNTOS")) TFIDE_MOV_PUNTOS = c->AsInteger();
     if (FACTURADO) {
@@ -493,34 +533,11 @@ int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
         FECHAFAC = f("FECHAFAC").AsDateTime();
       }
     }
-    FECHA = f("FECHA").AsDateTime();
-    IMPORTEDTO = f("IMPORTEDTO").AsDouble();
-    IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
-    IVA1 = f("IVA1").AsDouble();
-    IVA2 = f("IVA2").AsDouble();
-    IVA3 = f("IVA3").AsDouble();
-    TOTAL = f("TOTAL").AsDouble();
-    NOMCLI = f("NOMCLI").AsString();
-    NUMBULTOS = f("NUMBULTOS").AsInteger();
-    NUMLINEAS = f("NUMLINEAS").AsInteger();
-    PORDTO = f("PORDTO").AsDouble();
-    PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
     // Follow-up loads run on a query of their own, so that the caller's
     // query keeps its row.
     auto* origen = dynamic_cast<TIBQuery*>(ds);
     TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
-    IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
     if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
-    PORTES = f("PORTES").AsDouble();
-    IVAPORTES = f("IVAPORTES").AsDouble();
-    RECPORTES = f("RECPORTES").AsDouble();
-    RECARGO1 = f("RECARGO1").AsDouble();
-    RECARGO2 = f("RECARGO2").AsDouble();
-    RECARGO3 = f("RECARGO3").AsDouble();
-    REFERENCIA = f("REFERENCIA").AsString();
-    SUBTOTAL = f("SUBTOTAL").AsDouble();
-    STOCK = LeerSN(f("STOCK"));
-    COBRADO = LeerSN(f("COBRADO"));
     Serie->SERIE_ = f("SERIE_").AsInteger();
     Serie->Consulta(&q);
     Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
@@ -553,11 +570,6 @@ int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
     MATRICULA = f("MATRICULA").AsString();
     Repartidor->Vendedor = f("REPARTIDOR").AsString();
     Repartidor->Nombre = f("NOMREPARTIDOR").AsString();
-    OBSERVACIONES = f("OBSERVACIONES").AsString();
-    IMPRETENCION = f("IMPRETENCION").AsDouble();
-    TOTALTASAS = f("TOTALTASAS").AsDouble();
-    TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
-    TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
     // Every kind reads its advance amounts: the update writes them back.
     ANTICIPO = f("ANTICIPO").AsDouble();
     ANTICIPOTOTAL = f("ANTICIPOTOTAL").AsDouble();
@@ -576,7 +588,6 @@ int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
       // Documents without the Intrastat or delivery-point columns load all the same.
     }
     LeerFirma(ds, "SA_FIRMA", "SA_FECHAFIRMA");
-    ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
   } catch (const qv::Exception& e) {
     if (TIPO_ != kTipoPresupuesto) qv::ReportError("Error", "SetDatos - " + NombreInforme() + ": \n\n" + e.Message());
   }

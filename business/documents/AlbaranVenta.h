@@ -97,6 +97,11 @@ class TAlbaranVenta : public TSalidaAlmacen {
   // series and number to the current ones; the rows of the last update.
   virtual int32_t UpdateNumeracion(qv::db::TIBSQL* sql, int32_t serieAnterior, int32_t numeroAnterior);
 
+  // An empty document takes the header of the one it takes lines from:
+  // series (loaded), date, salesperson, customer, warehouse, carriage VAT
+  // type and the first free number.
+  void TomarCabeceraDe(TSalidaAlmacen& origen, qv::db::TIBQuery* query);
+
   // Appends a copy of each line of the other document, in order, with
   // SERVIDO and PEDIDO 0 and this document as its owner; then takes over the
   // other's warehouse, carriage amount and carriage VAT type, contact and
@@ -117,6 +122,12 @@ class TAlbaranVenta : public TSalidaAlmacen {
   // The number taken from the series, when the document has none yet: the
   // first free number, with the series' counter written past it.
   void Numerar(qv::db::TIBQuery* query, qv::db::TIBSQL* sql);
+  // The header's own values as both the load and the re-read take them from
+  // a SALIDAALMACEN row: key, amounts, texts and flags (codes of the owned
+  // objects and the invoice link are the callers').
+  void LeerCifrasCabecera(qv::db::TDataSet* dataset);
+  // Opens the document's header row by its key; the rows found.
+  int32_t AbrirCabecera(qv::db::TIBQuery* query);
 };
 
 }  // namespace qv::business

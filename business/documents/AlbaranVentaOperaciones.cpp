@@ -36,9 +36,6 @@ using qv::db::TIBSQL;
 
 namespace {
 
-// 2 decimals, halves away from zero.
-double Redondear2(double v) { return std::trunc(v / 0.01 + (v < 0 ? -0.5 : 0.5)) * 0.01; }
-
 TDesglose* DesgloseSeleccionado(const TLineaAlmacen& l) { return l.Articulo->Desgloses->GetPrimerSeleccionado(); }
 
 bool PorCajas(const TLineaAlmacen& l) { return l.Articulo->Magnitud != nullptr && l.Articulo->Magnitud->PorCajas; }
@@ -63,9 +60,9 @@ void TAlbaranVenta::CalcularTotales(TIBQuery*) {
       unidades = l->CANTIDAD * (d != nullptr ? d->Factor : l->Articulo->Factor);
     }
     qv::SetRoundMode(DireccionRedondeoLinea(unidades));
-    TOTALBASE += Redondear2(l->IMPORTETOTAL);
-    coste += Redondear2(l->Articulo->PrecioCoste * unidades);
-    TOTALIVA += Redondear2(l->IMPORTEIVA);
+    TOTALBASE += RedondearCentimos(l->IMPORTETOTAL);
+    coste += RedondearCentimos(l->Articulo->PrecioCoste * unidades);
+    TOTALIVA += RedondearCentimos(l->IMPORTEIVA);
     TOTALRECARGO += l->IMPORTERECARGO;
     TOTALIVA_TASAS += l->IMPIVA_TASAS;
     TOTALRECARGO_TASAS += l->IMPRECARGO_TASAS;
@@ -94,12 +91,12 @@ void TAlbaranVenta::CalcularTotales(TIBQuery*) {
   TOTALRECARGO += RECPORTES;
   IMPRETENCION = retencion;
   TOTALTASAS = tasas;
-  SUBTOTAL = Redondear2(SUBTOTAL);
-  TOTALBASE = Redondear2(TOTALBASE);
-  TOTALIVA = Redondear2(TOTALIVA);
-  TOTALRECARGO = Redondear2(TOTALRECARGO);
-  IMPORTERECFINANCIERO = Redondear2(IMPORTERECFINANCIERO);
-  IMPORTEDTO = Redondear2(IMPORTEDTO);
+  SUBTOTAL = RedondearCentimos(SUBTOTAL);
+  TOTALBASE = RedondearCentimos(TOTALBASE);
+  TOTALIVA = RedondearCentimos(TOTALIVA);
+  TOTALRECARGO = RedondearCentimos(TOTALRECARGO);
+  IMPORTERECFINANCIERO = RedondearCentimos(IMPORTERECFINANCIERO);
+  IMPORTEDTO = RedondearCentimos(IMPORTEDTO);
   TOTAL = TOTALBASE + TOTALIVA + TOTALRECARGO + IMPORTERECFINANCIERO + TOTALTASAS + TOTALIVA_TASAS +
           TOTALRECARGO_TASAS;
   if (OnCambio) OnCambio(nullptr);
@@ -292,66 +289,24 @@ int32_t TAlbaranVenta::UpdateServido(TIBSQL* sql, TObjectList<TSalidaAlmacen>* p
 }
 
 int32_t TAlbaranVenta::RecargarCabecera(TIBQuery* query) {
-  SetSQL(query, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
-  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("TIPO_").SetInteger(TIPO_);
-  const int32_t filas = Abrir(query);
+  const int32_t filas = AbrirCabecera(query);
   if (filas > 0) {
-    query->First();
     auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
-    TIPO_ = f("TIPO_").AsInteger();
-    Numero = f("NUMEROSALIDA_").AsInteger();
-    BASE1 = f("BASE1").AsDouble();
-    BASE2 = f("BASE2").AsDouble();
-    BASE3 = f("BASE3").AsDouble();
-    BASEEXENTA = f("BASEEXENTA").AsDouble();
-    TOTALIVA = f("TOTALIVA").AsDouble();
-    TOTALRECARGO = f("TOTALRECARGO").AsDouble();
-    TOTALBASE = f("TOTALBASE").AsDouble();
-    FACTURADO = LeerSN(f("FACTURADO"));
+    LeerCifrasCabecera(query);
     if (FACTURADO) {
       SERIEFAC_ = f("SERIEFAC_").AsInteger();
       NUMEROFAC_ = f("NUMEROFAC_").AsInteger();
       FECHAFAC = f("FECHAFAC").AsDateTime();
     }
-    FECHA = f("FECHA").AsDateTime();
-    IMPORTEDTO = f("IMPORTEDTO").AsDouble();
-    IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
-    IVA1 = f("IVA1").AsDouble();
-    IVA2 = f("IVA2").AsDouble();
-    IVA3 = f("IVA3").AsDouble();
-    TOTAL = f("TOTAL").AsDouble();
-    NOMCLI = f("NOMCLI").AsString();
-    NUMBULTOS = f("NUMBULTOS").AsInteger();
-    NUMLINEAS = f("NUMLINEAS").AsInteger();
-    PORDTO = f("PORDTO").AsDouble();
-    PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
-    IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
-    PORTES = f("PORTES").AsDouble();
-    IVAPORTES = f("IVAPORTES").AsDouble();
-    RECPORTES = f("RECPORTES").AsDouble();
-    RECARGO1 = f("RECARGO1").AsDouble();
-    RECARGO2 = f("RECARGO2").AsDouble();
-    RECARGO3 = f("RECARGO3").AsDouble();
-    REFERENCIA = f("REFERENCIA").AsString();
-    SUBTOTAL = f("SUBTOTAL").AsDouble();
-    STOCK = LeerSN(f("STOCK"));
-    COBRADO = LeerSN(f("COBRADO"));
     SERVIDO = f("SERVIDO").AsInteger();
     PEDIDO = f("PEDIDO").AsInteger();
+    // Codes only: the owned objects are not loaded again.
     Serie->SERIE_ = f("SERIE_").AsInteger();
     Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
     Almacen->Codigo = f("ALMACEN_").AsString();
     Vendedor->Vendedor = f("VENDEDOR_").AsString();
     VENDEDOR_ = Vendedor->Vendedor;
     DireccionEnvio->LeerCampos(query);
-    OBSERVACIONES = f("OBSERVACIONES").AsString();
-    IMPRETENCION = f("IMPRETENCION").AsDouble();
-    TOTALTASAS = f("TOTALTASAS").AsDouble();
-    TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
-    TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
-    ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
   }
   query->Close();
   Nuevo = false;
@@ -406,25 +361,22 @@ void EnlazarLineas(TSalidaAlmacen& d, TIBSQL* sql) {
   }
 }
 
-// The header of an empty document taken over from another one's: series,
-// date, salesperson, customer, warehouse, carriage and its VAT type, the
-// number.
-void TomarCabeceraDe(TAlbaranVenta& d, TSalidaAlmacen& origen, TIBQuery* query) {
-  d.Nuevo = true;
-  d.Modificado = true;
-  d.Serie->SERIE_ = origen.Serie->SERIE_;
-  d.Serie->Consulta(query);
-  d.FECHA = qv::Now();
-  *d.Vendedor = *origen.Vendedor;
-  *d.Cliente = *origen.Cliente;
-  d.NOMCLI = origen.Cliente->NOMBRE;
-  *d.Almacen = *origen.Almacen;
-  *d.IvaPortes = *origen.IvaPortes;
-  d.NuevoNumero(query);
+}  // namespace
+
+void TAlbaranVenta::TomarCabeceraDe(TSalidaAlmacen& origen, TIBQuery* query) {
+  Nuevo = true;
+  Modificado = true;
+  Serie->SERIE_ = origen.Serie->SERIE_;
+  Serie->Consulta(query);
+  FECHA = qv::Now();
+  *Vendedor = *origen.Vendedor;
+  *Cliente = *origen.Cliente;
+  NOMCLI = origen.Cliente->NOMBRE;
+  *Almacen = *origen.Almacen;
+  *IvaPortes = *origen.IvaPortes;
+  NuevoNumero(query);
   query->Close();
 }
-
-}  // namespace
 
 int32_t TAlbaranVenta::ImportarLinea(TLineaAlmacen* lp, TIBQuery* query, double cantidad) {
   if (lp == nullptr) return 0;
@@ -435,7 +387,7 @@ int32_t TAlbaranVenta::ImportarLinea(TLineaAlmacen* lp, TIBQuery* query, double 
   if (origen == nullptr) return 0;
   int32_t resultado = 0;
   if (Lineas.Empty()) {
-    TomarCabeceraDe(*this, *origen, query);
+    TomarCabeceraDe(*origen, query);
     PORTES = origen->PORTES;
     TFIDE_NUMERO_ = origen->Cliente->TarjetaFidelizacion ? origen->Cliente->TarjetaFidelizacion->Numero : "";
     Save(&sql);
@@ -476,7 +428,7 @@ int32_t TPedidoCliente::ImportarLinea(TLineaAlmacen* origenLinea, TIBQuery* quer
   TIBSQL sql(query->Database(), query->Transaction());
   int32_t resultado = 0;
   if (Lineas.Empty()) {
-    TomarCabeceraDe(*this, *origen, query);
+    TomarCabeceraDe(*origen, query);
     if (const auto* presupuesto = dynamic_cast<const TPresupuesto*>(origen)) {
       *PosibleCliente = *presupuesto->PosibleCliente;
     }

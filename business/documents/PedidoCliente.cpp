@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "business/catalogue/PosibleCliente.h"
+#include "business/documents/RoundingGuard.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaAlmacen.h"
@@ -33,11 +34,9 @@ std::string TPedidoCliente::GetDescripcion() { return Titulo("Pedido de Venta");
 
 namespace {
 
-double Redondear2(double v) { return std::trunc(v / 0.01 + (v < 0 ? -0.5 : 0.5)) * 0.01; }
-
 void ComprobarAnticipoPedido(const TPedidoCliente& p) {
-  const double a = Redondear2(p.ANTICIPOTOTAL);
-  if (a > 0 && a > Redondear2(p.TOTAL)) throw qv::Exception("El anticipo no puede superar el total del documento");
+  const double a = RedondearCentimos(p.ANTICIPOTOTAL);
+  if (a > 0 && a > RedondearCentimos(p.TOTAL)) throw qv::Exception("El anticipo no puede superar el total del documento");
 }
 
 // A refused advance before anything is written: shown, and nothing stored.
@@ -77,22 +76,26 @@ int32_t TPedidoCliente::ActualizarPropio(TIBSQL* sql, bool sinPosible) {
   return Ejecutar(sql);
 }
 
+int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso) {
+  try {
+    SERVIDO = CalcularServido();
+    COMPRADO = CalcularComprado();
+    const int32_t filas = ActualizarPropio(sql, false);
+    EliminarAnticipos(sql);
+    if (!Anticipos.Empty()) GuardarAnticipos(sql);
+    return filas;
+  } catch (const qv::Exception& e) {
+    InformarFallo(paso, e);
+    throw;
+  }
+}
+
 int32_t TPedidoCliente::Save(TIBSQL* sql) {
   if (!AnticipoAceptado(*this)) return 0;
   // A failure past the header insert has been reported and reaches the
   // caller from here.
   if (TAlbaranVenta::Save(sql) == 0) return 0;
-  int32_t filas = 0;
-  try {
-    SERVIDO = CalcularServido();
-    COMPRADO = CalcularComprado();
-    filas = ActualizarPropio(sql, false);
-    EliminarAnticipos(sql);
-    if (!Anticipos.Empty()) GuardarAnticipos(sql);
-  } catch (const qv::Exception& e) {
-    InformarFallo("Save", e);
-    throw;
-  }
+  const int32_t filas = GuardarPropio(sql, "Save");
   Nuevo = false;
   Modificado = false;
   if (OnCambio) OnCambio(nullptr);
@@ -106,18 +109,7 @@ int32_t TPedidoCliente::Update(TIBSQL* sql) {
   TAlbaranVenta::Update(sql);
   FECHAPREVENTREGA = prevista;
   FECHAREALENTREGA = real;
-  int32_t filas = 0;
-  try {
-    SERVIDO = CalcularServido();
-    COMPRADO = CalcularComprado();
-    filas = ActualizarPropio(sql, false);
-    EliminarAnticipos(sql);
-    if (!Anticipos.Empty()) GuardarAnticipos(sql);
-  } catch (const qv::Exception& e) {
-    InformarFallo("Update", e);
-    throw;
-  }
-  return filas;
+  return GuardarPropio(sql, "Update");
 }
 
 int32_t TPedidoCliente::SetDatos(TDataSet* ds) {
@@ -146,12 +138,7 @@ int32_t TPedidoCliente::CargarLineas(TIBQuery* query) {
 
 int32_t TPedidoCliente::RecargarCabecera(TIBQuery* query) {
   const int32_t filas = TAlbaranVenta::RecargarCabecera(query);
-  SetSQL(query, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
-  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("TIPO_").SetInteger(TIPO_);
-  if (Abrir(query) > 0) {
-    query->First();
+  if (AbrirCabecera(query) > 0) {
     PosibleCliente->Codigo = query->FieldByName("POSIBLECLIENTE_").AsInteger();
     COMPRADO = query->FieldByName("COMPRADO").AsInteger();
   }

@@ -110,12 +110,7 @@ int32_t TPresupuesto::SetDatos(TDataSet* ds) {
 
 int32_t TPresupuesto::RecargarCabecera(TIBQuery* query) {
   const int32_t filas = TAlbaranVenta::RecargarCabecera(query);
-  SetSQL(query, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
-  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("TIPO_").SetInteger(TIPO_);
-  if (Abrir(query) > 0) {
-    query->First();
+  if (AbrirCabecera(query) > 0) {
     PosibleCliente->Codigo = query->FieldByName("POSIBLECLIENTE_").AsInteger();
     ESTADOPRESUPUESTO = static_cast<int16_t>(query->FieldByName("ESTADOPRESUPUESTO").AsInteger());
   }

@@ -8,6 +8,8 @@
 // exceptions included.
 #pragma once
 
+#include <cmath>
+
 #include "platform/runtime/FPUGuard.h"
 
 namespace qv::business {
@@ -22,5 +24,10 @@ using RoundingGuard = qv::FPUGuard;
 inline qv::RoundMode DireccionRedondeoLinea(double unidades) {
   return unidades < 0 ? qv::RoundMode::Down : qv::RoundMode::Up;
 }
+
+// An amount taken to 2 decimals with halves away from zero, as the
+// documents take their totals: value / 0.01, plus 0.5 (minus 0.5 when
+// negative), truncated, times 0.01.
+inline double RedondearCentimos(double v) { return std::trunc(v / 0.01 + (v < 0 ? -0.5 : 0.5)) * 0.01; }
 
 }  // namespace qv::business

@@ -91,27 +91,17 @@ void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQue
 
 // The note takes the order's header (a note without lines yet).
 void TomarCabecera(TAlbaranVenta& nota, TSalidaAlmacen& pedido, TIBQuery* query, TIBSQL* sql) {
-  nota.Nuevo = true;
-  nota.Modificado = true;
-  nota.Serie->SERIE_ = pedido.Serie->SERIE_;
-  nota.Serie->Consulta(query);
-  nota.FECHA = qv::Now();
-  *nota.Vendedor = *pedido.Vendedor;
-  *nota.Cliente = *pedido.Cliente;
-  nota.NOMCLI = pedido.Cliente->NOMBRE;
+  nota.TIPO_ = kTipoAlbaran;
+  nota.TomarCabeceraDe(pedido, query);
   nota.TFIDE_NUMERO_ = pedido.Cliente->TarjetaFidelizacion ? pedido.Cliente->TarjetaFidelizacion->Numero : "";
-  *nota.Almacen = *pedido.Almacen;
   nota.PORDTO = pedido.PORDTO;
   nota.PORTES = pedido.PORTES;
   nota.NUMBULTOS = pedido.NUMBULTOS;
   *nota.FormaPago = *pedido.FormaPago;
   nota.PORRECFINANCIERO = pedido.PORRECFINANCIERO;
-  *nota.IvaPortes = *pedido.IvaPortes;
-  nota.TIPO_ = kTipoAlbaran;
   // The number is taken now and the series' counter moves past it, so that
   // the next note of the series does not pick the same number.
-  const int32_t n = nota.NuevoNumero(query);
-  query->Close();
+  const int32_t n = nota.Numero;
   EscribirContadorSerie(sql, *nota.Serie, kTipoAlbaran, n + 1);
   nota.Numero = n;
   if (auto* p = dynamic_cast<TPedidoCliente*>(&pedido)) {
