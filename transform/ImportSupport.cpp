@@ -37,13 +37,17 @@ void DeshacerTransaccion(qv::db::TIBQuery& query) {
   }
 }
 
-double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo) {
-  const std::string texto = qv::Trim(elemento.FindNode(campo).Text());
+double NumeroDeTexto(const std::string& textoOriginal, const std::string& que) {
+  const std::string texto = qv::Trim(textoOriginal);
   double valor = 0;
   const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
   if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || !std::isfinite(valor))
-    throw qv::Exception("El elemento " + campo + " de " + NombreDe(elemento) + " no es un número: '" + texto + "'");
+    throw qv::Exception(que + " no es un número: '" + texto + "'");
   return valor;
+}
+
+double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo) {
+  return NumeroDeTexto(elemento.FindNode(campo).Text(), "El elemento " + campo + " de " + NombreDe(elemento));
 }
 
 }  // namespace qv::transform

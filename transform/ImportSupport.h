@@ -25,6 +25,10 @@ int32_t IdDeElemento(const qv::XmlNode& elemento, const std::string& campo);
 // refused with a message naming the element when it is empty or no number.
 double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo);
 
+// The same for a text from elsewhere in a reply; `que` names it in the
+// refusal ("... no es un número: 'x'").
+double NumeroDeTexto(const std::string& texto, const std::string& que);
+
 // Rolls the query's transaction back when it is active, swallowing a
 // failure of the rollback itself (the original failure is what counts).
 void DeshacerTransaccion(qv::db::TIBQuery& query);

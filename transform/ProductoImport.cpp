@@ -93,18 +93,6 @@ void Ecotasa(qv::db::TIBQuery& query, qv::db::TIBSQL& sql, TArticulo& articulo, 
   articulo.Tasa = std::move(tasa);
 }
 
-void Tarifa(TArticulo& articulo, int32_t posicion, double r) {
-  switch (posicion) {
-    case 0: articulo.SetTarifa1(r); break;
-    case 1: articulo.SetTarifa1s(r); break;
-    case 2: articulo.SetTarifa2(r); break;
-    case 3: articulo.SetTarifa2s(r); break;
-    case 4: articulo.SetTarifa3(r); break;
-    case 5: articulo.SetTarifa3s(r); break;
-    default: break;
-  }
-}
-
 void Stock(int32_t id, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
            TArticulo& articulo, const TAjustes& a) {
   const qv::XmlDocument doc =
@@ -180,7 +168,7 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
     const double e = NumeroDeElemento(product, "ecotax");
     if (e != 0) Ecotasa(query, sql, articulo, e);
     const double r = IvaIncluidoEnPrecios(query) ? p * (1 + v / 100) + e : p + e / (1 + v / 100);
-    Tarifa(articulo, a.tarifaImportar, r);
+    if (double* columna = ColumnaTarifa(articulo, a.tarifaImportar)) *columna = r;
     if (articulo.Iva) articulo.Iva->SetCodigo(ObtenerIvaDeGrupo(query, grupo));
     articulo.IvaCompra->SetCodigo(ObtenerIvaAltaArticulo(query));
 

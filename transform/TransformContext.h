@@ -29,19 +29,28 @@ struct TContextoTransform {
   std::string IdIdioma() const;  // "Id lang", default "1"
 };
 
-// The sales rate chosen by "Tarifa exportar" (0 tarifa1, 1 tarifa1s, 2
-// tarifa2, 3 tarifa2s, 4 tarifa3, 5 tarifa3s, any other value tarifa1) of an
-// object that carries the six rates under their names.
+// The rate column at a position of the settings "Tarifa exportar" and
+// "Tarifa importar" (0 tarifa1, 1 tarifa1s, 2 tarifa2, 3 tarifa2s, 4 tarifa3,
+// 5 tarifa3s) of an object that carries the six rates under their names;
+// null for any other position.
+template <typename T>
+auto ColumnaTarifa(T& precios, int32_t posicion) -> decltype(&precios.Tarifa1) {
+  switch (posicion) {
+    case 0: return &precios.Tarifa1;
+    case 1: return &precios.Tarifa1s;
+    case 2: return &precios.Tarifa2;
+    case 3: return &precios.Tarifa2s;
+    case 4: return &precios.Tarifa3;
+    case 5: return &precios.Tarifa3s;
+    default: return nullptr;
+  }
+}
+
+// The rate an export sends: the chosen column, tarifa1 for any other value.
 template <typename T>
 double TarifaExportar(const T& precios, int32_t posicion) {
-  switch (posicion) {
-    case 1: return precios.Tarifa1s;
-    case 2: return precios.Tarifa2;
-    case 3: return precios.Tarifa2s;
-    case 4: return precios.Tarifa3;
-    case 5: return precios.Tarifa3s;
-    default: return precios.Tarifa1;
-  }
+  const double* columna = ColumnaTarifa(precios, posicion);
+  return columna ? *columna : precios.Tarifa1;
 }
 
 // The first `n` characters of a UTF-8 text (a character is never split):

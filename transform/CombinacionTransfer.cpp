@@ -1,0 +1,55 @@
+#include "transform/CombinacionTransfer.h"
+
+#include <memory>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Stock.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/StrUtils.h"
+#include "transform/ImportSupport.h"
+#include "transform/TransformContext.h"
+
+namespace qv::transform {
+
+using qv::business::TArticulo;
+using qv::business::TDesglose;
+
+
+void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::XmlNode& combination,
+                            TCasoCombinacion caso, const TAjustesCombinacion& ajustes,
+                            const std::function<std::string(const std::string&)>& leerStock) {
+  const double p = NumeroDeElemento(combination, "price");
+  const double f = 1 + (articulo.Iva ? articulo.Iva->Iva : 0.0) / 100;
+  if (caso == TCasoCombinacion::UnValorPropiedadExistente) {
+    desglose.Tarifa1 = (ajustes.ivaIncluido ? f * p : p) + articulo.Tarifa1;
+  } else {
+    if (ajustes.ivaIncluido) desglose.Tarifa1 = f * p + articulo.Tarifa1;
+    double* destino = ColumnaTarifa(desglose, ajustes.tarifaImportar);
+    double* origen = ColumnaTarifa(articulo, ajustes.tarifaImportar);
+    if (destino && origen) *destino = (ajustes.ivaIncluido ? f * p : p) + *origen;
+  }
+
+  const std::string id = std::to_string(IdDeElemento(combination, "id"));
+  const double cantidad =
+      caso == TCasoCombinacion::UnValorPropiedadNueva
+          ? NumeroDeElemento(combination, "quantity")
+          : NumeroDeTexto(leerStock(id), "El stock de la combinación " + id + " que da la tienda");
+
+  qv::business::TStock* entrada = nullptr;
+  for (qv::business::TStock* s : desglose.Stocks)
+    if (s && s->Almacen->GetCodigo() == ajustes.almacen) entrada = s;
+  if (!entrada) {
+    auto nueva = std::make_unique<qv::business::TStock>();
+    nueva->Almacen->SetCodigo(ajustes.almacen);
+    nueva->Desglose = &desglose;
+    entrada = nueva.get();
+    desglose.Stocks.Add(nueva.release());
+  }
+  entrada->Stock = cantidad;
+  entrada->FechaAlta = qv::Now();
+  desglose.SetModificado(1);
+  articulo.SumarStockDesgloses();
+}
+
+}  // namespace qv::transform
