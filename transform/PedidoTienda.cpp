@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <algorithm>
 
 #include "core/Lookups.h"
 #include "core/StringsUtils.h"
@@ -29,6 +33,26 @@ qv::TDateTime FechaDeElemento(const qv::XmlNode& e, const char* campo) {
 }
 
 std::string Prefijo(const TPedidoTienda& p) { return "Error al importar el pedido " + p.idTexto; }
+
+// Runs `inicio` + "(:P0, :P1 ...)" over the ids in groups small enough for
+// the server's IN lists, each id a parameter, and reads every row found.
+void EnLotes(qv::db::TIBQuery& query, const std::string& inicio, const std::vector<int32_t>& ids,
+             const std::function<void(qv::db::TIBQuery&)>& otros, const std::function<void(qv::db::TIBQuery&)>& fila) {
+  constexpr size_t kLote = 200;
+  for (size_t desde = 0; desde < ids.size(); desde += kLote) {
+    const size_t hasta = std::min(ids.size(), desde + kLote);
+    std::string lista;
+    for (size_t i = desde; i < hasta; ++i) lista += (i == desde ? ":P" : ", :P") + std::to_string(i - desde);
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(inicio + "(" + lista + ")");
+    for (size_t i = desde; i < hasta; ++i) query.ParamByName("P" + std::to_string(i - desde)).SetInteger(ids[i]);
+    otros(query);
+    query.Open();
+    for (; !query.Eof(); query.Next()) fila(query);
+    query.Close();
+  }
+}
 
 }  // namespace
 
@@ -78,20 +102,39 @@ void ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query, cons
     throw qv::Exception(
         "Error al importar pedidos: la serie o almacén por defecto no están asignados en el Módulo de PrestaShop.");
 
+  // The rows' links in two statements for the whole order (products with
+  // whether they were linked before the order's date, combinations), then
+  // the rows checked in order: the first bad row decides the message.
+  std::map<int32_t, bool> productos;  // linked product -> linked before the order
+  std::set<int32_t> combinaciones;
+  std::vector<int32_t> idsProducto, idsCombinacion;
+  for (const TLineaPedidoTienda& l : p.lineas) {
+    idsProducto.push_back(l.productId);
+    if (l.productAttributeId != 0) idsCombinacion.push_back(l.productAttributeId);
+  }
+  EnLotes(query, "SELECT ID_PRODUCT, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTES FROM PS_ARTICULO "
+                 "WHERE ID_PRODUCT IN ",
+          idsProducto, [&](qv::db::TIBQuery& q) { q.ParamByName("FECHA").SetDateTime(p.fecha); },
+          [&](qv::db::TIBQuery& q) {
+            productos[q.FieldByName("ID_PRODUCT").AsInteger()] = q.FieldByName("ANTES").AsInteger() == 1;
+          });
+  EnLotes(query, "SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ID_COMBINACION IN ", idsCombinacion,
+          [](qv::db::TIBQuery&) {},
+          [&](qv::db::TIBQuery& q) { combinaciones.insert(q.FieldByName("ID_COMBINACION").AsInteger()); });
+
   const std::string noEnlazado = "Error al imortar el pedido " + p.idTexto + ". ";
   for (const TLineaPedidoTienda& l : p.lineas) {
     const std::string producto = std::to_string(l.productId);
-    if (!ProductoEnlazado(query, producto))
+    const auto enlace = productos.find(l.productId);
+    if (enlace == productos.end())
       throw qv::Exception(noEnlazado + "El artículo con ID " + producto + " no está enlazado a Ordalis ERP.");
-    if (!ProductoEnlazadoAntesDe(query, producto, p.fecha))
+    if (!enlace->second)
       throw qv::Exception(Prefijo(p) +
                           ". Contiene artículos cuya fecha de importación a Ordalis ERP es posterior a la fecha del "
                           "pedido.");
-    if (l.productAttributeId == 0) continue;
-    const std::string combinacion = std::to_string(l.productAttributeId);
-    if (!CombinacionEnlazada(query, combinacion))
-      throw qv::Exception(noEnlazado + "La combinación " + combinacion + " del artículo " + producto +
-                          " no está enlazada a Ordalis ERP.");
+    if (l.productAttributeId != 0 && !combinaciones.count(l.productAttributeId))
+      throw qv::Exception(noEnlazado + "La combinación " + std::to_string(l.productAttributeId) + " del artículo " +
+                          producto + " no está enlazada a Ordalis ERP.");
   }
 }
 
