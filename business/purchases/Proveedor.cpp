@@ -1,5 +1,8 @@
 #include "business/purchases/Proveedor.h"
 
+#include <algorithm>
+#include <array>
+
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
@@ -7,19 +10,16 @@
 #include "business/catalogue/Pais.h"
 #include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/Vendedor.h"
+#include "business/customers/Contacto.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
-#include "business/customers/Contacto.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/Cartera.h"
-#include "business/treasury/CuentaBancaria.h"
 #include "business/treasury/Comun.h"
+#include "business/treasury/CuentaBancaria.h"
 #include "business/treasury/FormaPago.h"
 #include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
-
-#include <algorithm>
-#include <array>
 
 namespace qv::business {
 
@@ -271,7 +271,8 @@ bool TProveedor::LeerFila(TDataSet* dataset) {
     CuentaBancaria->LeerCampos(dataset);
     if (CuentaBancaria->Banco != nullptr) CuentaBancaria->Banco->LeerCampos(dataset);
 
-    if (auto* f = ds.FindField("PATH_CARPETA_DOCUMENTACION")) PATH_CARPETA_DOCUMENTACION = f->AsString();
+    if (auto* f = ds.FindField("PATH_CARPETA_DOCUMENTACION"))
+      PATH_CARPETA_DOCUMENTACION = f->AsString();
     if (auto* f = ds.FindField("INTST_CONDICIONES_")) INTST_CONDICIONES_ = f->AsString();
     if (auto* f = ds.FindField("INTST_NATURALEZA_")) INTST_NATURALEZA_ = f->AsInteger();
     if (auto* f = ds.FindField("INTST_TRANSPORTE_")) INTST_TRANSPORTE_ = f->AsInteger();
@@ -292,10 +293,10 @@ bool TProveedor::LeerFila(TDataSet* dataset) {
 int32_t TProveedor::Consulta(TIBQuery* query) {
   query->Close();
   SetSQL(query,
-              {"SELECT * FROM PROVEEDOR P LEFT OUTER JOIN FORMAPAGO FP ON P.FORMAPAGO_=FP.FORMAPAGO_ "
-               "LEFT OUTER JOIN CUENTABANCARIA CB ON P.CUENTA_=CB.CUENTA_ AND P.ENTIDAD=CB.ENTIDAD "
-               "AND P.SUCURSAL=CB.SUCURSAL LEFT OUTER JOIN BANCO B ON CB.ENTIDAD=B.ENTIDAD AND "
-               "CB.SUCURSAL=B.SUCURSAL WHERE P.proveedor_ = :proveedor_"});
+         {"SELECT * FROM PROVEEDOR P LEFT OUTER JOIN FORMAPAGO FP ON P.FORMAPAGO_=FP.FORMAPAGO_ "
+          "LEFT OUTER JOIN CUENTABANCARIA CB ON P.CUENTA_=CB.CUENTA_ AND P.ENTIDAD=CB.ENTIDAD "
+          "AND P.SUCURSAL=CB.SUCURSAL LEFT OUTER JOIN BANCO B ON CB.ENTIDAD=B.ENTIDAD AND "
+          "CB.SUCURSAL=B.SUCURSAL WHERE P.proveedor_ = :proveedor_"});
   query->ParamByName("proveedor_").SetString(PROVEEDOR_);
   int32_t filas = Abrir(query);
   if (filas > 0) {
@@ -389,27 +390,118 @@ namespace {
 
 // The columns of the supplier row in the order of the insert; INTST_TIPO
 // takes the literal 'I' there and is never rewritten.
-constexpr std::array<const char*, 56> kColumnas = {
-    "PROVEEDOR_", "NOMBRE", "NIF", "DIRECCION", "POBLACION", "PROVINCIA", "CPOSTAL", "PAIS",
-    "PAIS_", "PROVINCIA_", "EMAIL", "TIPOIVA", "ACTIVO", "OBSERVACIONES", "CTACON", "CEE",
-    "TIPOOPER", "TLFFIJO", "TLFMOVIL", "FAX", "DTO", "FECHAALTA", "WWW", "DIAPAGO1", "DIAPAGO2",
-    "DIAPAGO3", "FORMAPAGO_", "ENTIDAD", "SUCURSAL", "CUENTA_", "SALDO", "DEBE", "HABER",
-    "RECFINANCIERO", "VENDEDOR_PRO", "ENTIDAD_PAGO", "SUCURSAL_PAGO", "CUENTA_PAGO", "OBS_ESTADO",
-    "PORRETENCION", "TIPORETENCION", "LIMITECOMPRA", "PORIMPESPECIAL", "CTACONANTICIPOS",
-    "ANTICIPOS", "PRVVALIDADO", "PATH_CARPETA_DOCUMENTACION", "INTST_CONDICIONES_",
-    "INTST_NATURALEZA_", "INTST_TRANSPORTE_", "INTST_PUERTO_", "INTST_REG_", "INTST_TIPO",
-    "CONTROL_RIESGO", "CONTROL_RIESGO_EN", "CRITERIOCAJA"};
+constexpr std::array<const char*, 56> kColumnas = {"PROVEEDOR_",
+                                                   "NOMBRE",
+                                                   "NIF",
+                                                   "DIRECCION",
+                                                   "POBLACION",
+                                                   "PROVINCIA",
+                                                   "CPOSTAL",
+                                                   "PAIS",
+                                                   "PAIS_",
+                                                   "PROVINCIA_",
+                                                   "EMAIL",
+                                                   "TIPOIVA",
+                                                   "ACTIVO",
+                                                   "OBSERVACIONES",
+                                                   "CTACON",
+                                                   "CEE",
+                                                   "TIPOOPER",
+                                                   "TLFFIJO",
+                                                   "TLFMOVIL",
+                                                   "FAX",
+                                                   "DTO",
+                                                   "FECHAALTA",
+                                                   "WWW",
+                                                   "DIAPAGO1",
+                                                   "DIAPAGO2",
+                                                   "DIAPAGO3",
+                                                   "FORMAPAGO_",
+                                                   "ENTIDAD",
+                                                   "SUCURSAL",
+                                                   "CUENTA_",
+                                                   "SALDO",
+                                                   "DEBE",
+                                                   "HABER",
+                                                   "RECFINANCIERO",
+                                                   "VENDEDOR_PRO",
+                                                   "ENTIDAD_PAGO",
+                                                   "SUCURSAL_PAGO",
+                                                   "CUENTA_PAGO",
+                                                   "OBS_ESTADO",
+                                                   "PORRETENCION",
+                                                   "TIPORETENCION",
+                                                   "LIMITECOMPRA",
+                                                   "PORIMPESPECIAL",
+                                                   "CTACONANTICIPOS",
+                                                   "ANTICIPOS",
+                                                   "PRVVALIDADO",
+                                                   "PATH_CARPETA_DOCUMENTACION",
+                                                   "INTST_CONDICIONES_",
+                                                   "INTST_NATURALEZA_",
+                                                   "INTST_TRANSPORTE_",
+                                                   "INTST_PUERTO_",
+                                                   "INTST_REG_",
+                                                   "INTST_TIPO",
+                                                   "CONTROL_RIESGO",
+                                                   "CONTROL_RIESGO_EN",
+                                                   "CRITERIOCAJA"};
 
 // The order of the update's assignments.
-constexpr std::array<const char*, 54> kColumnasUpdate = {
-    "nombre", "nif", "direccion", "poblacion", "cpostal", "provincia", "pais", "tlffijo",
-    "tlfmovil", "fax", "email", "tipoiva", "activo", "observaciones", "ctacon", "cee", "tipooper",
-    "formapago_", "dto", "fechaalta", "www", "entidad", "sucursal", "cuenta_", "saldo", "debe",
-    "haber", "recfinanciero", "vendedor_pro", "diapago1", "diapago2", "diapago3", "entidad_pago",
-    "sucursal_pago", "cuenta_pago", "OBS_ESTADO", "PORRETENCION", "TIPORETENCION", "LIMITECOMPRA",
-    "PORIMPESPECIAL", "CTACONANTICIPOS", "ANTICIPOS", "PRVVALIDADO", "PATH_CARPETA_DOCUMENTACION",
-    "PAIS_", "PROVINCIA_", "INTST_CONDICIONES_", "INTST_NATURALEZA_", "INTST_TRANSPORTE_",
-    "INTST_PUERTO_", "INTST_REG_", "CONTROL_RIESGO", "CONTROL_RIESGO_EN", "CRITERIOCAJA"};
+constexpr std::array<const char*, 54> kColumnasUpdate = {"nombre",
+                                                         "nif",
+                                                         "direccion",
+                                                         "poblacion",
+                                                         "cpostal",
+                                                         "provincia",
+                                                         "pais",
+                                                         "tlffijo",
+                                                         "tlfmovil",
+                                                         "fax",
+                                                         "email",
+                                                         "tipoiva",
+                                                         "activo",
+                                                         "observaciones",
+                                                         "ctacon",
+                                                         "cee",
+                                                         "tipooper",
+                                                         "formapago_",
+                                                         "dto",
+                                                         "fechaalta",
+                                                         "www",
+                                                         "entidad",
+                                                         "sucursal",
+                                                         "cuenta_",
+                                                         "saldo",
+                                                         "debe",
+                                                         "haber",
+                                                         "recfinanciero",
+                                                         "vendedor_pro",
+                                                         "diapago1",
+                                                         "diapago2",
+                                                         "diapago3",
+                                                         "entidad_pago",
+                                                         "sucursal_pago",
+                                                         "cuenta_pago",
+                                                         "OBS_ESTADO",
+                                                         "PORRETENCION",
+                                                         "TIPORETENCION",
+                                                         "LIMITECOMPRA",
+                                                         "PORIMPESPECIAL",
+                                                         "CTACONANTICIPOS",
+                                                         "ANTICIPOS",
+                                                         "PRVVALIDADO",
+                                                         "PATH_CARPETA_DOCUMENTACION",
+                                                         "PAIS_",
+                                                         "PROVINCIA_",
+                                                         "INTST_CONDICIONES_",
+                                                         "INTST_NATURALEZA_",
+                                                         "INTST_TRANSPORTE_",
+                                                         "INTST_PUERTO_",
+                                                         "INTST_REG_",
+                                                         "CONTROL_RIESGO",
+                                                         "CONTROL_RIESGO_EN",
+                                                         "CRITERIOCAJA"};
 
 }  // namespace
 
@@ -434,11 +526,7 @@ int32_t TProveedor::Save(TIBSQL* sql) {
   sql->SQL().Add("INSERT INTO PROVEEDOR (" + columnas + ") ");
   sql->SQL().Add("VALUES (" + valores + ") ");
   PonerParametros(sql);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TProveedor::Update(TIBSQL* sql) {
@@ -481,8 +569,7 @@ int32_t TProveedor::ActualizarSaldo(TIBSQL* sql) {
 
 int32_t TProveedor::ActualizarDebeHaber(TIBSQL* sql, double debe, double haber) {
   sql->Close();
-  SetSQL(sql,
-              {"UPDATE PROVEEDOR SET DEBE = :DEBE, HABER = :HABER WHERE PROVEEDOR_ = :PROVEEDOR_"});
+  SetSQL(sql, {"UPDATE PROVEEDOR SET DEBE = :DEBE, HABER = :HABER WHERE PROVEEDOR_ = :PROVEEDOR_"});
   sql->ParamByName("DEBE").SetDouble(debe);
   sql->ParamByName("HABER").SetDouble(haber);
   sql->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
@@ -493,8 +580,8 @@ int32_t TProveedor::CargarContactos(TIBQuery* query) {
   LimpiarContactos();
   ContactosCargados = false;
   query->Close();
-  SetSQL(query,
-              {"SELECT *", "FROM CONTACTOPROV", "WHERE PROVEEDOR_ = :PROVEEDOR_", "ORDER BY NUMEROCONT_ ASC"});
+  SetSQL(query, {"SELECT *", "FROM CONTACTOPROV", "WHERE PROVEEDOR_ = :PROVEEDOR_",
+                 "ORDER BY NUMEROCONT_ ASC"});
   query->ParamByName("PROVEEDOR_").SetString(PROVEEDOR_);
   if (Abrir(query) > 0) query->First();
   while (!query->Eof()) {
@@ -523,8 +610,7 @@ void TProveedor::InsertarContactos(TIBSQL* sql) {
   int32_t i = 0;
   for (TContactoProveedor* c : Contactos) {
     sql->Close();
-    SetSQL(sql,
-                {"INSERT INTO CONTACTOPROV (proveedor_,numerocont_,CONTACTO_Nombre,CONTACTO_NIF,"
+    SetSQL(sql, {"INSERT INTO CONTACTOPROV (proveedor_,numerocont_,CONTACTO_Nombre,CONTACTO_NIF,"
                  "CONTACTO_Direccion,CONTACTO_Poblacion,CONTACTO_Provincia,CONTACTO_CPostal,"
                  "CONTACTO_Pais,CONTACTO_Telefono1,CONTACTO_Telefono2,CONTACTO_Fax,CONTACTO_Email,"
                  "Provincia_,Pais_) VALUES (:proveedor_,:numerocont_,:Nombre,:CONTACTO_NIF,"
@@ -599,9 +685,9 @@ int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
   const TSubFamilia* sf = a.SubFamilia;
   BindNullIfEmpty(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : "");
   BindNullIfEmpty(sql->ParamByName("familia_"),
-              sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : "");
+                  sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : "");
   BindNullIfEmpty(sql->ParamByName("proveedorhabitual_"),
-              a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
+                  a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
   return Ejecutar(sql);
 }
 

@@ -109,7 +109,7 @@ class TProveedor : public TObjetoGestion {
   std::unique_ptr<TBanco> BancoCuentaPago;
   // Given this supplier as its owner.
   std::unique_ptr<TCarteraPagos> CarteraPagos;
-  std::unique_ptr<TVendedor> Vendedor;  // VENDEDOR_PRO
+  std::unique_ptr<TVendedor> Vendedor;        // VENDEDOR_PRO
   TObjectList<TContactoProveedor> Contactos;  // CONTACTOPROV
   // False while the list does not hold the stored contacts because their
   // load failed: Update then leaves the stored contacts alone instead of
@@ -197,7 +197,7 @@ class TRefProveedor {
 
   std::string ARTICULO_;
   std::string PROVEEDOR_;
-  std::string REFARTICULO_;  // the supplier's own reference
+  std::string REFARTICULO_;       // the supplier's own reference
   TArticulo* Articulo = nullptr;  // not owned
 
   void SetArticulo(TArticulo* v) { Articulo = v; }

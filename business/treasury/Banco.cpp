@@ -46,11 +46,26 @@ void TBanco::Limpiar() {
   Sucursal = 0;
   IdCedenteCuaderno32 = 0;
   CodigoABA = 0;
-  for (std::string* s :
-       {&NombreEntidad, &NombreSucursal, &Direccion, &Poblacion, &Provincia, &Telefono, &Fax,
-        &Email, &NombreContacto1, &CargoContacto1, &TelefonoContacto1, &EmailContacto1,
-        &NombreContacto2, &CargoContacto2, &TelefonoContacto2, &EmailContacto2,
-        &SufijoCuaderno19, &SufijoCuaderno58, &CtaContable, &BIC}) {
+  for (std::string* s : {&NombreEntidad,
+                         &NombreSucursal,
+                         &Direccion,
+                         &Poblacion,
+                         &Provincia,
+                         &Telefono,
+                         &Fax,
+                         &Email,
+                         &NombreContacto1,
+                         &CargoContacto1,
+                         &TelefonoContacto1,
+                         &EmailContacto1,
+                         &NombreContacto2,
+                         &CargoContacto2,
+                         &TelefonoContacto2,
+                         &EmailContacto2,
+                         &SufijoCuaderno19,
+                         &SufijoCuaderno58,
+                         &CtaContable,
+                         &BIC}) {
     s->clear();
   }
   ObjProvincia->Limpiar();
@@ -93,7 +108,9 @@ void TBanco::LeerCampos(TDataSet* dataset) {
   Modificado = 0;
 }
 
-Variant TBanco::GetClave() { return Variant(std::vector<Variant>{Variant(Entidad), Variant(Sucursal)}); }
+Variant TBanco::GetClave() {
+  return Variant(std::vector<Variant>{Variant(Entidad), Variant(Sucursal)});
+}
 
 void TBanco::SetClave(Variant clave) {
   if (!clave.IsArray() || clave.Count() == 0) throw EVariantError("Variant is not an array");
@@ -105,13 +122,12 @@ std::string TBanco::GetDescripcion() { return NombreEntidad; }
 
 int32_t TBanco::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query,
-              {"SELECT ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, EMAIL, "
-               "DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
-               "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
-               "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
-               "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PAIS, PAIS_, PROVINCIA_",
-               "FROM BANCO", "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL"});
+  SetSQL(query, {"SELECT ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, EMAIL, "
+                 "DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
+                 "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
+                 "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
+                 "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PAIS, PAIS_, PROVINCIA_",
+                 "FROM BANCO", "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL"});
   query->ParamByName("ENTIDAD").SetInteger(Entidad);
   query->ParamByName("SUCURSAL").SetInteger(Sucursal);
   const int32_t filas = ConsultarFila(*this, query);
@@ -126,12 +142,11 @@ int32_t TBanco::Consulta(TIBQuery* query) {
 int32_t TBanco::CargarCuentas(TIBQuery* query) {
   LimpiarCuentas();
   query->Close();
-  SetSQL(query,
-              {"SELECT C.ENTIDAD, C.SUCURSAL, C.CUENTA_, C.DC, C.CTACONTABLE, C.PROPIA, C.IBAN",
-               "FROM CUENTABANCARIA C JOIN BANCO B ON C.ENTIDAD=B.ENTIDAD AND "
-               "C.SUCURSAL=B.SUCURSAL",
-               "WHERE C.ENTIDAD=:ENTIDAD AND C.SUCURSAL=:SUCURSAL",
-               "ORDER BY C.ENTIDAD ASC, C.SUCURSAL ASC, C.CUENTA_ ASC;"});
+  SetSQL(query, {"SELECT C.ENTIDAD, C.SUCURSAL, C.CUENTA_, C.DC, C.CTACONTABLE, C.PROPIA, C.IBAN",
+                 "FROM CUENTABANCARIA C JOIN BANCO B ON C.ENTIDAD=B.ENTIDAD AND "
+                 "C.SUCURSAL=B.SUCURSAL",
+                 "WHERE C.ENTIDAD=:ENTIDAD AND C.SUCURSAL=:SUCURSAL",
+                 "ORDER BY C.ENTIDAD ASC, C.SUCURSAL ASC, C.CUENTA_ ASC;"});
   query->ParamByName("ENTIDAD").SetInteger(Entidad);
   query->ParamByName("SUCURSAL").SetInteger(Sucursal);
   if (Abrir(query) > 0) query->First();
@@ -203,16 +218,16 @@ void TBanco::PonerParametros(TIBSQL* sql) {
 int32_t TBanco::Save(TIBSQL* sql) {
   sql->Close();
   SetSQL(sql,
-              {"INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, "
-               "EMAIL, DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
-               "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
-               "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
-               "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PROVINCIA_, PAIS_) ",
-               "VALUES (:ENTIDAD, :SUCURSAL, :NOMBREENTIDAD, :NOMBRESUCURSAL, :TELEFONO, :FAX, "
-               ":EMAIL, :DIRECCION, :POBLACION, :PROVINCIA, :NOMBRECONTACTO1, :CARGOCONTACTO1, "
-               ":TELEFONOCONTACTO1, :EMAILCONTACTO1, :NOMBRECONTACTO2, :CARGOCONTACTO2, "
-               ":TELEFONOCONTACTO2, :EMAILCONTACTO2, :CTACONTABLE, :IDCEDENTECUADERNO32, "
-               ":SUFIJOCUADERNO19, :SUFIJOCUADERNO58, :BIC, :CODIGO_ABA, :PROVINCIA_, :PAIS_)"});
+         {"INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, NOMBRESUCURSAL, TELEFONO, FAX, "
+          "EMAIL, DIRECCION, POBLACION, PROVINCIA, NOMBRECONTACTO1, CARGOCONTACTO1, "
+          "TELEFONOCONTACTO1, EMAILCONTACTO1, NOMBRECONTACTO2, CARGOCONTACTO2, "
+          "TELEFONOCONTACTO2, EMAILCONTACTO2, CTACONTABLE, IDCEDENTECUADERNO32, "
+          "SUFIJOCUADERNO19, SUFIJOCUADERNO58, BIC, CODIGO_ABA, PROVINCIA_, PAIS_) ",
+          "VALUES (:ENTIDAD, :SUCURSAL, :NOMBREENTIDAD, :NOMBRESUCURSAL, :TELEFONO, :FAX, "
+          ":EMAIL, :DIRECCION, :POBLACION, :PROVINCIA, :NOMBRECONTACTO1, :CARGOCONTACTO1, "
+          ":TELEFONOCONTACTO1, :EMAILCONTACTO1, :NOMBRECONTACTO2, :CARGOCONTACTO2, "
+          ":TELEFONOCONTACTO2, :EMAILCONTACTO2, :CTACONTABLE, :IDCEDENTECUADERNO32, "
+          ":SUFIJOCUADERNO19, :SUFIJOCUADERNO58, :BIC, :CODIGO_ABA, :PROVINCIA_, :PAIS_)"});
   PonerParametros(sql);
   const int32_t filas = Ejecutar(sql);
   GuardarCuentas(sql);
@@ -224,8 +239,7 @@ int32_t TBanco::Save(TIBSQL* sql) {
 
 int32_t TBanco::Update(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"UPDATE BANCO SET NOMBREENTIDAD=:NOMBREENTIDAD, NOMBRESUCURSAL=:NOMBRESUCURSAL, "
+  SetSQL(sql, {"UPDATE BANCO SET NOMBREENTIDAD=:NOMBREENTIDAD, NOMBRESUCURSAL=:NOMBRESUCURSAL, "
                "TELEFONO=:TELEFONO, FAX=:FAX, EMAIL=:EMAIL, DIRECCION=:DIRECCION, "
                "POBLACION=:POBLACION, PROVINCIA=:PROVINCIA, NOMBRECONTACTO1=:NOMBRECONTACTO1, "
                "CARGOCONTACTO1=:CARGOCONTACTO1, TELEFONOCONTACTO1=:TELEFONOCONTACTO1, "
@@ -250,11 +264,7 @@ int32_t TBanco::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM BANCO WHERE entidad=:entidad_ AND sucursal=:sucursal_"});
   sql->ParamByName("entidad_").SetInteger(Entidad);
   sql->ParamByName("sucursal_").SetInteger(Sucursal);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TBanco::ActualizarBIC(TIBSQL* sql) {
@@ -264,11 +274,7 @@ int32_t TBanco::ActualizarBIC(TIBSQL* sql) {
   sql->ParamByName("ENTIDAD").SetInteger(Entidad);
   sql->ParamByName("SUCURSAL").SetInteger(Sucursal);
   sql->ParamByName("BIC").SetString(BIC);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 void TBanco::Localizar() {
@@ -283,10 +289,12 @@ bool TBanco::Primero() { return Mover(TPaso::Primero); }
 bool TBanco::Ultimo() { return Mover(TPaso::Ultimo); }
 
 bool TBanco::Mover(TPaso paso) {
-  return Navegar(DataSetNavegacion, paso, [this] { Localizar(); }, [this](TDataSet* ds) {
-    Entidad = ds->FieldByName("entidad").AsInteger();
-    Sucursal = ds->FieldByName("sucursal").AsInteger();
-  });
+  return Navegar(
+      DataSetNavegacion, paso, [this] { Localizar(); },
+      [this](TDataSet* ds) {
+        Entidad = ds->FieldByName("entidad").AsInteger();
+        Sucursal = ds->FieldByName("sucursal").AsInteger();
+      });
 }
 
 }  // namespace qv::business

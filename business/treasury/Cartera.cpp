@@ -60,7 +60,9 @@ namespace {
 
 bool EsS(TIBQuery* q, const char* columna) { return q->FieldByName(columna).AsString() == "S"; }
 
-char PrimeraLetra(TIBQuery* q, const char* columna) { return qv::business::PrimeraLetra(q->FieldByName(columna)); }
+char PrimeraLetra(TIBQuery* q, const char* columna) {
+  return qv::business::PrimeraLetra(q->FieldByName(columna));
+}
 
 // Runs the portfolio query (already set) and builds one movement per row:
 // the movement of the portfolio's kind, the due date that `vencimiento`
@@ -105,7 +107,8 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
   SetSQL(
       query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, M.CONCEPTO, DEBE, HABER, "
-       "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS NUMERO_VTO, "
+       "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS "
+       "NUMERO_VTO, "
        "VTO.IMPORTE, ",
        "V.COBRADO, V.REMESA_, C.PARTIDA, VTO.CONTABILIZADO AS VTOCONTABILIZADO, "
        "F.SERIEFRA_RECTIFICADA_, F.NUMFRA_RECTIFICADA_, F2.SERIE_ AS SERIEFRA_RECTIFICATIVA, ",
@@ -130,38 +133,42 @@ int32_t TCarteraCobros::CargarMovimientosFacturas(TIBQuery* query, bool pendient
   }
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
   if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
-  const int32_t filas = Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
-    auto* vto = new TVencimientoCobro();
-    const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
-    if (!q->FieldByName("FACTURA_").IsNull()) {
-      TFacturaSalidaAlmacen* factura = nullptr;
-      if (EsS(q, "SERIE_RECTIFICATIVA")) {
-        auto* r = new TFacturaSalidaRectificativa();
-        r->FacturaRectificada = std::make_unique<TFacturaSalidaAlmacen>();
-        r->FacturaRectificada->SetNumero(q->FieldByName("NUMFRA_RECTIFICADA_").AsInteger());
-        r->FacturaRectificada->Serie->SetSerie(q->FieldByName("SERIEFRA_RECTIFICADA_").AsInteger());
-        r->FacturaRectificada->Cliente->SetCliente(cliente);
-        factura = r;
-      } else {
-        factura = new TFacturaSalidaAlmacen();
-        if (!q->FieldByName("NUMFRA_RECTIFICATIVA").IsNull()) {
-          factura->Rectificativa = std::make_unique<TFacturaSalidaRectificativa>();
-          factura->Rectificativa->SetNumero(q->FieldByName("NUMFRA_RECTIFICATIVA").AsInteger());
-          factura->Rectificativa->Serie->SetSerie(
-              q->FieldByName("SERIEFRA_RECTIFICATIVA").AsInteger());
-          factura->Rectificativa->Cliente->SetCliente(cliente);
+  const int32_t filas = Cargar<TMvtoCarteraCobro>(
+      query, Movimientos,
+      [](TIBQuery* q) {
+        auto* vto = new TVencimientoCobro();
+        const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
+        if (!q->FieldByName("FACTURA_").IsNull()) {
+          TFacturaSalidaAlmacen* factura = nullptr;
+          if (EsS(q, "SERIE_RECTIFICATIVA")) {
+            auto* r = new TFacturaSalidaRectificativa();
+            r->FacturaRectificada = std::make_unique<TFacturaSalidaAlmacen>();
+            r->FacturaRectificada->SetNumero(q->FieldByName("NUMFRA_RECTIFICADA_").AsInteger());
+            r->FacturaRectificada->Serie->SetSerie(
+                q->FieldByName("SERIEFRA_RECTIFICADA_").AsInteger());
+            r->FacturaRectificada->Cliente->SetCliente(cliente);
+            factura = r;
+          } else {
+            factura = new TFacturaSalidaAlmacen();
+            if (!q->FieldByName("NUMFRA_RECTIFICATIVA").IsNull()) {
+              factura->Rectificativa = std::make_unique<TFacturaSalidaRectificativa>();
+              factura->Rectificativa->SetNumero(q->FieldByName("NUMFRA_RECTIFICATIVA").AsInteger());
+              factura->Rectificativa->Serie->SetSerie(
+                  q->FieldByName("SERIEFRA_RECTIFICATIVA").AsInteger());
+              factura->Rectificativa->Cliente->SetCliente(cliente);
+            }
+          }
+          factura->SetNumero(q->FieldByName("FACTURA_").AsInteger());
+          factura->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+          factura->Cliente->SetCliente(cliente);
+          factura->SetFechaCierre(q->FieldByName("FECHA_APERTURA").AsDateTime());
+          vto->Factura = factura;
         }
-      }
-      factura->SetNumero(q->FieldByName("FACTURA_").AsInteger());
-      factura->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
-      factura->Cliente->SetCliente(cliente);
-      factura->SetFechaCierre(q->FieldByName("FECHA_APERTURA").AsDateTime());
-      vto->Factura = factura;
-    }
-    vto->Cliente->SetCliente(cliente);
-    vto->Cobrado = PrimeraLetra(q, "COBRADO");
-    return vto;
-  }, true);
+        vto->Cliente->SetCliente(cliente);
+        vto->Cobrado = PrimeraLetra(q, "COBRADO");
+        return vto;
+      },
+      true);
   CargarMovimientosAnticipos(query, false);
   CargarMovimientosTPV(query);
   return filas;
@@ -172,14 +179,16 @@ int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsado
   SetSQL(
       query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, ",
-       "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, M.CONTRAPARTIDA,SUBTIPO,USADO,VTO_REF,NUM_REF, ",
+       "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, "
+       "M.CONTRAPARTIDA,SUBTIPO,USADO,VTO_REF,NUM_REF, ",
        "CAST(V.CLIENTE_ AS VARCHAR(10)) AS TERCERO, CAST(CL.NOMBRE AS VARCHAR(80)) AS NOMTERCERO, ",
        "CL.CTACONANTICIPOS AS CTACON, V.SERIE_, v.numerosalida_, v.tipo_ as tipodoc, "
        "V.NUMERO AS NUMERO_VTO, VTO.IMPORTE,",
        "C.PARTIDA, VTO.CONTABILIZADO AS VTOCONTABILIZADO, M.SUBTIPO, M.USADO, M.VTO_REF,M.NUM_REF, "
        "M.VENDEDOR_, S.FECHA AS FECHA_DOC",
        "FROM ((MOVIMIENTOCARTERA M JOIN VTOANTICOBRO V ON M.VENCIMIENTO_=V.VENCIMIENTO_ ",
-       "JOIN VENCIMIENTO VTO ON VTO.VENCIMIENTO_=V.VENCIMIENTO_) LEFT OUTER JOIN CONCEPTOCARTERA C ",
+       "JOIN VENCIMIENTO VTO ON VTO.VENCIMIENTO_=V.VENCIMIENTO_) LEFT OUTER JOIN CONCEPTOCARTERA "
+       "C ",
        "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_) JOIN CLIENTE CL ON CL.CLIENTE_=V.CLIENTE_",
        "LEFT OUTER JOIN SALIDAALMACEN S ON S.TIPO_=V.TIPO_ AND S.SERIE_=V.SERIE_ AND "
        "S.NUMEROSALIDA_=V.NUMEROSALIDA_",
@@ -190,23 +199,26 @@ int32_t TCarteraCobros::CargarMovimientosAnticipos(TIBQuery* query, bool noUsado
   if (noUsados) query->SQL().Add("AND USADO<M.HABER");
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
   if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
-  return Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
-    auto* vto = new TVtoAnticipoCobro();
-    const int32_t cliente = q->FieldByName("TERCERO").AsInteger();
-    auto& numero = q->FieldByName("numerosalida_");
-    const int32_t tipo = q->FieldByName("tipodoc").AsInteger();
-    if (!numero.IsNull() && (tipo == 9 || tipo == 10)) {
-      auto* doc = new TSalidaAlmacen();
-      doc->TIPO_ = tipo;
-      doc->SetNumero(numero.AsInteger());
-      doc->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
-      doc->Cliente->SetCliente(cliente);
-      doc->FECHA = q->FieldByName("FECHA_DOC").AsDateTime();
-      vto->Documento = doc;
-    }
-    vto->Cliente->SetCliente(cliente);
-    return vto;
-  }, false);
+  return Cargar<TMvtoCarteraCobro>(
+      query, Movimientos,
+      [](TIBQuery* q) {
+        auto* vto = new TVtoAnticipoCobro();
+        const int32_t cliente = q->FieldByName("TERCERO").AsInteger();
+        auto& numero = q->FieldByName("numerosalida_");
+        const int32_t tipo = q->FieldByName("tipodoc").AsInteger();
+        if (!numero.IsNull() && (tipo == 9 || tipo == 10)) {
+          auto* doc = new TSalidaAlmacen();
+          doc->TIPO_ = tipo;
+          doc->SetNumero(numero.AsInteger());
+          doc->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+          doc->Cliente->SetCliente(cliente);
+          doc->FECHA = q->FieldByName("FECHA_DOC").AsDateTime();
+          vto->Documento = doc;
+        }
+        vto->Cliente->SetCliente(cliente);
+        return vto;
+      },
+      false);
 }
 
 int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
@@ -214,7 +226,8 @@ int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
   SetSQL(
       query,
       {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, M.CONCEPTO, DEBE, HABER, "
-       "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS NUMERO_VTO, "
+       "M.CONTABILIZADO, M.CONTRAPARTIDA, V.CLIENTE_, V.SERIE_, V.FACTURA_, V.NUMERO AS "
+       "NUMERO_VTO, "
        "VTO.IMPORTE, V.COBRADO, ",
        "CAST(NULL AS INTEGER) AS REMESA_, C.PARTIDA, VTO.CONTABILIZADO AS VTOCONTABILIZADO, ",
        "CAST(NULL AS INTEGER) AS SERIEFRA_RECTIFICADA_, CAST(NULL AS INTEGER) AS "
@@ -235,32 +248,35 @@ int32_t TCarteraCobros::CargarMovimientosTPV(TIBQuery* query) {
   }
   query->SQL().Add("ORDER BY V.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
   if (Cliente != nullptr) query->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
-  return Cargar<TMvtoCarteraCobro>(query, Movimientos, [](TIBQuery* q) {
-    auto* vto = new TVencimientoTPV();
-    const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
-    auto rellenar = [&](TDocumentoVenta& doc, const char* numero, const char* fecha) {
-      doc.SetNumero(q->FieldByName(numero).AsInteger());
-      if (doc.Turno && doc.Turno->Caja) {
-        TCaja& caja = *doc.Turno->Caja;
-        if (caja.Serie) caja.Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
-        caja.SetCodigo(q->FieldByName("CAJA_").AsInteger());
-      }
-      if (doc.Turno) doc.Turno->SetFechaApertura(q->FieldByName(fecha).AsDateTime());
-      if (doc.Cliente) doc.Cliente->SetCliente(cliente);
-    };
-    if (!q->FieldByName("FACTURA_").IsNull()) {
-      auto* f = new TFacturaTPV();
-      rellenar(*f, "FACTURA_", "FECHA_FACTURA");
-      vto->Factura = f;
-    } else if (!q->FieldByName("TICKET_").IsNull()) {
-      auto* t = new TTicket();
-      rellenar(*t, "TICKET_", "FECHA_TICKET");
-      vto->Ticket = t;
-    }
-    vto->Cliente->SetCliente(cliente);
-    vto->Cobrado = PrimeraLetra(q, "COBRADO");
-    return vto;
-  }, false);
+  return Cargar<TMvtoCarteraCobro>(
+      query, Movimientos,
+      [](TIBQuery* q) {
+        auto* vto = new TVencimientoTPV();
+        const int32_t cliente = q->FieldByName("CLIENTE_").AsInteger();
+        auto rellenar = [&](TDocumentoVenta& doc, const char* numero, const char* fecha) {
+          doc.SetNumero(q->FieldByName(numero).AsInteger());
+          if (doc.Turno && doc.Turno->Caja) {
+            TCaja& caja = *doc.Turno->Caja;
+            if (caja.Serie) caja.Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+            caja.SetCodigo(q->FieldByName("CAJA_").AsInteger());
+          }
+          if (doc.Turno) doc.Turno->SetFechaApertura(q->FieldByName(fecha).AsDateTime());
+          if (doc.Cliente) doc.Cliente->SetCliente(cliente);
+        };
+        if (!q->FieldByName("FACTURA_").IsNull()) {
+          auto* f = new TFacturaTPV();
+          rellenar(*f, "FACTURA_", "FECHA_FACTURA");
+          vto->Factura = f;
+        } else if (!q->FieldByName("TICKET_").IsNull()) {
+          auto* t = new TTicket();
+          rellenar(*t, "TICKET_", "FECHA_TICKET");
+          vto->Ticket = t;
+        }
+        vto->Cliente->SetCliente(cliente);
+        vto->Cobrado = PrimeraLetra(q, "COBRADO");
+        return vto;
+      },
+      false);
 }
 TCarteraCobros::~TCarteraCobros() { VaciarMovimientos(); }
 
@@ -286,65 +302,73 @@ int32_t TCarteraPagos::CargarMovimientosFacturas(TIBQuery* query, bool) {
   }
   query->SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
   if (Proveedor != nullptr) query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
-  const int32_t filas = Cargar<TMvtoCarteraPago>(query, Movimientos, [](TIBQuery* q) {
-    auto* vto = new TVencimientoPago();
-    const std::string proveedor = q->FieldByName("PROVEEDOR_").AsString();
-    if (!q->FieldByName("FACTURA_").IsNull()) {
-      auto* f = new TFacturaEntradaAlmacen();
-      f->SetNumero(q->FieldByName("FACTURA_").AsInteger());
-      f->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
-      f->Proveedor->SetCodigo(proveedor);
-      f->SetFecha(q->FieldByName("FECHA_DOC").AsDateTime());
-      vto->Factura = f;
-    }
-    vto->Proveedor->SetCodigo(proveedor);
-    vto->Pagado = PrimeraLetra(q, "PAGADO");
-    return vto;
-  }, true);
+  const int32_t filas = Cargar<TMvtoCarteraPago>(
+      query, Movimientos,
+      [](TIBQuery* q) {
+        auto* vto = new TVencimientoPago();
+        const std::string proveedor = q->FieldByName("PROVEEDOR_").AsString();
+        if (!q->FieldByName("FACTURA_").IsNull()) {
+          auto* f = new TFacturaEntradaAlmacen();
+          f->SetNumero(q->FieldByName("FACTURA_").AsInteger());
+          f->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+          f->Proveedor->SetCodigo(proveedor);
+          f->SetFecha(q->FieldByName("FECHA_DOC").AsDateTime());
+          vto->Factura = f;
+        }
+        vto->Proveedor->SetCodigo(proveedor);
+        vto->Pagado = PrimeraLetra(q, "PAGADO");
+        return vto;
+      },
+      true);
   CargarMovimientosAnticipos(query, false);
   return filas;
 }
 
 int32_t TCarteraPagos::CargarMovimientosAnticipos(TIBQuery* query, bool) {
   query->Close();
-  SetSQL(
-      query,
-      {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, ",
-       "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, M.CONTRAPARTIDA, SUBTIPO,USADO,VTO_REF,NUM_REF, ",
-       "CAST(V.PROVEEDOR_ AS VARCHAR(10)) AS TERCERO, CAST(PR.NOMBRE AS VARCHAR(80)) AS NOMTERCERO, ",
-       "PR.CTACONANTICIPOS AS CTACON, V.SERIE_, v.numeroentrada_, v.tipo_ as tipodoc, "
-       "V.NUMERO AS NUMERO_VTO, VTO.IMPORTE,",
-       "C.PARTIDA, VTO.CONTABILIZADO AS VTOCONTABILIZADO, M.SUBTIPO, M.USADO, M.VTO_REF, M.NUM_REF, "
-       "M.VENDEDOR_, e.fecha as fecha_doc ",
-       "FROM ((MOVIMIENTOCARTERA M JOIN VTOANTIPAGO V ON M.VENCIMIENTO_=V.VENCIMIENTO_ ",
-       "JOIN VENCIMIENTO VTO ON VTO.VENCIMIENTO_=V.VENCIMIENTO_) LEFT OUTER JOIN CONCEPTOCARTERA C ",
-       "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_) JOIN PROVEEDOR PR ON "
-       "PR.PROVEEDOR_=V.PROVEEDOR_ join entradaalmacen e on e.tipo_=v.tipo_ and "
-       "e.serie_=v.serie_ and e.numeroentrada_=v.numeroentrada_",
-       "WHERE M.NUMERO>1"});
+  SetSQL(query, {"SELECT M.FECHA, M.TIPO_, M.CONCEPTO_, M.VENCIMIENTO_, M.NUMERO, ",
+                 "M.CONCEPTO, M.DEBE, M.HABER, M.CONTABILIZADO, M.CONTRAPARTIDA, "
+                 "SUBTIPO,USADO,VTO_REF,NUM_REF, ",
+                 "CAST(V.PROVEEDOR_ AS VARCHAR(10)) AS TERCERO, CAST(PR.NOMBRE AS VARCHAR(80)) AS "
+                 "NOMTERCERO, ",
+                 "PR.CTACONANTICIPOS AS CTACON, V.SERIE_, v.numeroentrada_, v.tipo_ as tipodoc, "
+                 "V.NUMERO AS NUMERO_VTO, VTO.IMPORTE,",
+                 "C.PARTIDA, VTO.CONTABILIZADO AS VTOCONTABILIZADO, M.SUBTIPO, M.USADO, M.VTO_REF, "
+                 "M.NUM_REF, "
+                 "M.VENDEDOR_, e.fecha as fecha_doc ",
+                 "FROM ((MOVIMIENTOCARTERA M JOIN VTOANTIPAGO V ON M.VENCIMIENTO_=V.VENCIMIENTO_ ",
+                 "JOIN VENCIMIENTO VTO ON VTO.VENCIMIENTO_=V.VENCIMIENTO_) LEFT OUTER JOIN "
+                 "CONCEPTOCARTERA C ",
+                 "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_) JOIN PROVEEDOR PR ON "
+                 "PR.PROVEEDOR_=V.PROVEEDOR_ join entradaalmacen e on e.tipo_=v.tipo_ and "
+                 "e.serie_=v.serie_ and e.numeroentrada_=v.numeroentrada_",
+                 "WHERE M.NUMERO>1"});
   if (Proveedor != nullptr) {
     query->SQL().Add(" and V.PROVEEDOR_=:PROVEEDOR_");
   }
   query->SQL().Add("ORDER BY M.FECHA DESC, M.VENCIMIENTO_ ASC, M.NUMERO ASC");
   if (Proveedor != nullptr) query->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
-  return Cargar<TMvtoCarteraPago>(query, Movimientos, [](TIBQuery* q) -> TVencimiento* {
-    if (q->FieldByName("TIPO_").AsString() != "P") return nullptr;
-    auto* vto = new TVtoAnticipoPago();
-    const std::string proveedor = q->FieldByName("TERCERO").AsString();
-    auto& numero = q->FieldByName("numeroentrada_");
-    const int32_t tipo = q->FieldByName("tipodoc").AsInteger();
-    if (!numero.IsNull() && (tipo == 9 || tipo == 10)) {
-      auto* doc = new TEntradaAlmacen();
-      doc->SetNumero(numero.AsInteger());
-      doc->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
-      doc->Proveedor->SetCodigo(proveedor);
-      doc->SetFecha(q->FieldByName("FECHA_DOC").AsDateTime());
-      vto->Documento = doc;
-    }
-    vto->Proveedor->SetCodigo(proveedor);
-    vto->Proveedor->SetNombre(q->FieldByName("NOMTERCERO").AsString());
-    return vto;
-  }, false);
+  return Cargar<TMvtoCarteraPago>(
+      query, Movimientos,
+      [](TIBQuery* q) -> TVencimiento* {
+        if (q->FieldByName("TIPO_").AsString() != "P") return nullptr;
+        auto* vto = new TVtoAnticipoPago();
+        const std::string proveedor = q->FieldByName("TERCERO").AsString();
+        auto& numero = q->FieldByName("numeroentrada_");
+        const int32_t tipo = q->FieldByName("tipodoc").AsInteger();
+        if (!numero.IsNull() && (tipo == 9 || tipo == 10)) {
+          auto* doc = new TEntradaAlmacen();
+          doc->SetNumero(numero.AsInteger());
+          doc->Serie->SetSerie(q->FieldByName("SERIE_").AsInteger());
+          doc->Proveedor->SetCodigo(proveedor);
+          doc->SetFecha(q->FieldByName("FECHA_DOC").AsDateTime());
+          vto->Documento = doc;
+        }
+        vto->Proveedor->SetCodigo(proveedor);
+        vto->Proveedor->SetNombre(q->FieldByName("NOMTERCERO").AsString());
+        return vto;
+      },
+      false);
 }
 TCarteraPagos::~TCarteraPagos() { VaciarMovimientos(); }
 

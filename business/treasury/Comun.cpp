@@ -66,6 +66,14 @@ int32_t ConsultarFila(TObjetoGestion& objeto, qv::db::TIBQuery* query) {
   return filas;
 }
 
+int32_t EjecutarEscritura(TObjetoGestion& objeto, qv::db::TIBSQL* sql, uint8_t actualizado) {
+  const int32_t filas = Ejecutar(sql);
+  objeto.Nuevo = 0;
+  objeto.Modificado = 0;
+  objeto.Actualizado = actualizado;
+  return filas;
+}
+
 char PrimeraLetra(const qv::db::TField& f) {
   const std::string s = f.AsString();
   return s.empty() ? '\0' : s[0];

@@ -38,6 +38,10 @@ bool Navegar(qv::db::TDataSet* ds, TPaso paso, const std::function<void()>& loca
 // query and answers the rows found (0 leaves the object as it was).
 int32_t ConsultarFila(TObjetoGestion& objeto, qv::db::TIBQuery* query);
 
+// Runs a write of the object (text and parameters set) and leaves it with
+// new = 0, modified = 0 and the given updated flag; the rows affected.
+int32_t EjecutarEscritura(TObjetoGestion& objeto, qv::db::TIBSQL* sql, uint8_t actualizado);
+
 // The first character of a column's text; the zero character when empty.
 char PrimeraLetra(const qv::db::TField& f);
 // A one-letter flag as text; the zero character travels as an empty text.

@@ -17,7 +17,7 @@ std::string TConceptoCartera::GetDescripcion() { return Descripcion; }
 Variant TConceptoCartera::NuevoCodigo(TIBQuery* query) {
   query->Close();
   SetSQL(query,
-              {"SELECT concepto_ FROM conceptocartera WHERE tipo_=:tipo_ ORDER BY concepto_ ASC;"});
+         {"SELECT concepto_ FROM conceptocartera WHERE tipo_=:tipo_ ORDER BY concepto_ ASC;"});
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
   Abrir(query);
   return Variant(PrimerNumeroLibre(query, 9999, "CONCEPTOCARTERA"));
@@ -25,55 +25,44 @@ Variant TConceptoCartera::NuevoCodigo(TIBQuery* query) {
 
 int32_t TConceptoCartera::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query, {"SELECT concepto_,tipo_,descripcion,partida,contrapartida",
-                             "FROM CONCEPTOCARTERA", "WHERE concepto_=:concepto_ AND tipo_=:tipo_"});
+  SetSQL(query, {"SELECT concepto_,tipo_,descripcion,partida,contrapartida", "FROM CONCEPTOCARTERA",
+                 "WHERE concepto_=:concepto_ AND tipo_=:tipo_"});
   query->ParamByName("concepto_").SetInteger(Codigo);
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
   return ConsultarFila(*this, query);
 }
 
-int32_t TConceptoCartera::Escribir(TIBSQL* sql, const char* texto) {
+int32_t TConceptoCartera::Escribir(TIBSQL* sql, const char* texto, uint8_t actualizado) {
   sql->Close();
   SetSQL(sql, {texto});
   sql->ParamByName("CONCEPTO_").SetInteger(Codigo);
   sql->ParamByName("TIPO_").SetString(std::string(1, GetTipo()));
   if (auto* p = sql->FindParam("DESCRIPCION")) p->SetString(Descripcion);
   if (auto* p = sql->FindParam("PARTIDA")) {
-    p->SetString(Partida == '\0' ? std::string() : std::string(1, Partida));
+    p->SetString(TextoLetra(Partida));
   }
   if (auto* p = sql->FindParam("CONTRAPARTIDA")) p->SetString(Contrapartida);
-  return Ejecutar(sql);
+  return EjecutarEscritura(*this, sql, actualizado);
 }
 
 int32_t TConceptoCartera::Save(TIBSQL* sql) {
-  const int32_t filas = Escribir(
+  return Escribir(
       sql,
       "INSERT INTO CONCEPTOCARTERA (CONCEPTO_,TIPO_,DESCRIPCION,PARTIDA,CONTRAPARTIDA) VALUES "
-      "(:CONCEPTO_,:TIPO_,:DESCRIPCION,:PARTIDA,:CONTRAPARTIDA)");
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+      "(:CONCEPTO_,:TIPO_,:DESCRIPCION,:PARTIDA,:CONTRAPARTIDA)",
+      0);
 }
 
 int32_t TConceptoCartera::Update(TIBSQL* sql) {
-  const int32_t filas = Escribir(
-      sql,
-      "UPDATE CONCEPTOCARTERA SET DESCRIPCION=:DESCRIPCION,PARTIDA=:PARTIDA,"
-      "CONTRAPARTIDA=:CONTRAPARTIDA WHERE CONCEPTO_=:CONCEPTO_ AND TIPO_=:TIPO_");
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return Escribir(sql,
+                  "UPDATE CONCEPTOCARTERA SET DESCRIPCION=:DESCRIPCION,PARTIDA=:PARTIDA,"
+                  "CONTRAPARTIDA=:CONTRAPARTIDA WHERE CONCEPTO_=:CONCEPTO_ AND TIPO_=:TIPO_",
+                  1);
 }
 
 int32_t TConceptoCartera::Eliminar(TIBSQL* sql) {
-  const int32_t filas =
-      Escribir(sql, "DELETE FROM CONCEPTOCARTERA WHERE concepto_ = :CONCEPTO_ AND tipo_=:TIPO_");
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return Escribir(sql, "DELETE FROM CONCEPTOCARTERA WHERE concepto_ = :CONCEPTO_ AND tipo_=:TIPO_",
+                  0);
 }
 
 void TConceptoCartera::LimpiarConcepto(char partidaDefecto) {

@@ -59,7 +59,7 @@ class TConceptoCartera : public TObjetoGestion {
   void LeerConcepto(TDataSet* dataset);
 
  private:
-  int32_t Escribir(TIBSQL* sql, const char* texto);
+  int32_t Escribir(TIBSQL* sql, const char* texto, uint8_t actualizado);
 };
 
 class TConceptoCarteraCliente : public TConceptoCartera {

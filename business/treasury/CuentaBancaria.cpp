@@ -54,9 +54,9 @@ void TCuentaBancaria::LeerCampos(TDataSet* dataset) {
 
 int32_t TCuentaBancaria::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query, {"SELECT ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN",
-                             "FROM CUENTABANCARIA",
-                             "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
+  SetSQL(query,
+         {"SELECT ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN", "FROM CUENTABANCARIA",
+          "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
   query->ParamByName("ENTIDAD").SetInteger(Banco != nullptr ? Banco->Entidad : 0);
   query->ParamByName("SUCURSAL").SetInteger(Banco != nullptr ? Banco->Sucursal : 0);
   query->ParamByName("CUENTA_").SetDouble(Cuenta);
@@ -73,61 +73,52 @@ void TCuentaBancaria::PonerParametros(TIBSQL* sql) {
   if (auto* p = sql->FindParam("IBAN")) p->SetString(IBAN);
 }
 
-int32_t TCuentaBancaria::Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas) {
+int32_t TCuentaBancaria::Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas,
+                                  uint8_t actualizado) {
   sql->Close();
   SetSQL(sql, lineas);
   PonerParametros(sql);
-  return Ejecutar(sql);
+  return EjecutarEscritura(*this, sql, actualizado);
 }
 
 int32_t TCuentaBancaria::Save(TIBSQL* sql) {
-  const int32_t filas = Escribir(
-      sql, {"INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN) ",
-            "VALUES (:ENTIDAD, :SUCURSAL, :CUENTA_, :DC, :CTACONTABLE, :PROPIA, :IBAN)"});
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return Escribir(
+      sql,
+      {"INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN) ",
+       "VALUES (:ENTIDAD, :SUCURSAL, :CUENTA_, :DC, :CTACONTABLE, :PROPIA, :IBAN)"},
+      0);
 }
 
 int32_t TCuentaBancaria::Update(TIBSQL* sql) {
-  const int32_t filas = Escribir(
-      sql, {"UPDATE CUENTABANCARIA SET DC=:DC, CTACONTABLE=:CTACONTABLE, PROPIA=:PROPIA, IBAN=:IBAN ",
-            "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"});
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return Escribir(
+      sql,
+      {"UPDATE CUENTABANCARIA SET DC=:DC, CTACONTABLE=:CTACONTABLE, PROPIA=:PROPIA, IBAN=:IBAN ",
+       "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND CUENTA_=:CUENTA_"},
+      1);
 }
 
 int32_t TCuentaBancaria::Eliminar(TIBSQL* sql) {
-  const int32_t filas = Escribir(
-      sql, {"DELETE FROM CUENTABANCARIA WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
-            "CUENTA_=:CUENTA_"});
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return Escribir(sql,
+                  {"DELETE FROM CUENTABANCARIA WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
+                   "CUENTA_=:CUENTA_"},
+                  0);
 }
 
 int32_t TCuentaBancaria::ActualizarIBAN(TIBSQL* sql) {
-  const int32_t filas = Escribir(sql, {"UPDATE CUENTABANCARIA SET IBAN=:IBAN, DC=:DC ",
-                                       "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
-                                       "CUENTA_=:CUENTA_"});
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return Escribir(sql,
+                  {"UPDATE CUENTABANCARIA SET IBAN=:IBAN, DC=:DC ",
+                   "WHERE ENTIDAD=:ENTIDAD AND SUCURSAL=:SUCURSAL AND "
+                   "CUENTA_=:CUENTA_"},
+                  1);
 }
 
 void TCuentaBancaria::Localizar() {
   if (DataSetNavegacion == nullptr) return;
   const int32_t entidad = Banco != nullptr ? Banco->Entidad : 0;
   const int32_t sucursal = Banco != nullptr ? Banco->Sucursal : 0;
-  DataSetNavegacion->Locate(
-      "entidad;sucursal;cuenta_",
-      Variant(std::vector<Variant>{Variant(entidad), Variant(sucursal),
-                                   Variant(static_cast<int64_t>(Cuenta))}));
+  DataSetNavegacion->Locate("entidad;sucursal;cuenta_",
+                            Variant(std::vector<Variant>{Variant(entidad), Variant(sucursal),
+                                                         Variant(static_cast<int64_t>(Cuenta))}));
 }
 
 bool TCuentaBancaria::Siguiente() { return Mover(TPaso::Siguiente); }
@@ -136,7 +127,9 @@ bool TCuentaBancaria::Primero() { return Mover(TPaso::Primero); }
 bool TCuentaBancaria::Ultimo() { return Mover(TPaso::Ultimo); }
 
 bool TCuentaBancaria::Mover(TPaso paso) {
-  return Navegar(DataSetNavegacion, paso, [this] { Localizar(); }, [this](TDataSet* ds) { Cuenta = ds->FieldByName("cuenta_").AsDouble(); });
+  return Navegar(
+      DataSetNavegacion, paso, [this] { Localizar(); },
+      [this](TDataSet* ds) { Cuenta = ds->FieldByName("cuenta_").AsDouble(); });
 }
 
 }  // namespace qv::business

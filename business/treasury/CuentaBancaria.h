@@ -25,12 +25,12 @@ class TCuentaBancaria : public TObjetoGestion {
   // the target keeps its own bank.
   TCuentaBancaria& operator=(const TCuentaBancaria& o);
 
-  int32_t DC = 0;            // DC
+  int32_t DC = 0;  // DC
   // CUENTA_: a whole number held in a double (ten-digit numbers are exact).
   double Cuenta = 0;
-  std::string CtaContable;   // CTACONTABLE
-  bool Propia = false;       // PROPIA: "S" true
-  std::string IBAN;          // IBAN
+  std::string CtaContable;  // CTACONTABLE
+  bool Propia = false;      // PROPIA: "S" true
+  std::string IBAN;         // IBAN
   // The bank (ENTIDAD, SUCURSAL); not owned. The holder sets it.
   TBanco* Banco = nullptr;
 
@@ -71,7 +71,7 @@ class TCuentaBancaria : public TObjetoGestion {
   // ENTIDAD, SUCURSAL (from the bank) and CUENTA_, and whichever of the
   // other parameters the statement has.
   void PonerParametros(TIBSQL* sql);
-  int32_t Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas);
+  int32_t Escribir(TIBSQL* sql, std::initializer_list<std::string> lineas, uint8_t actualizado);
 };
 
 }  // namespace qv::business

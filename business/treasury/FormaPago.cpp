@@ -121,18 +121,16 @@ void TFormaPago::LeerCampos(TDataSet* dataset) {
 int32_t TFormaPago::Consulta(TIBQuery* query) {
   query->Close();
   SetSQL(query,
-              {"SELECT formapago_,descripcion,nvencimientos,tipopago,tipoimportes,vtos_al_fra,"
-               "estadorecibos,dia1,dia2,dia3,dia4,dia5,dia6,por1,por2,por3,por4,por5,por6",
-               ",entidad_pago,sucursal_pago,cuenta_pago,entidad_cobro,sucursal_cobro,cuenta_cobro,"
-               "TPV,CTACONTABLE",
-               "FROM FORMAPAGO", "WHERE formapago_=:formapago_"});
+         {"SELECT formapago_,descripcion,nvencimientos,tipopago,tipoimportes,vtos_al_fra,"
+          "estadorecibos,dia1,dia2,dia3,dia4,dia5,dia6,por1,por2,por3,por4,por5,por6",
+          ",entidad_pago,sucursal_pago,cuenta_pago,entidad_cobro,sucursal_cobro,cuenta_cobro,"
+          "TPV,CTACONTABLE",
+          "FROM FORMAPAGO", "WHERE formapago_=:formapago_"});
   query->ParamByName("formapago_").SetInteger(Codigo);
   return ConsultarFila(*this, query);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void TFormaPago::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("FORMAPAGO_").SetInteger(Codigo);
@@ -158,8 +156,7 @@ void TFormaPago::PonerParametros(TIBSQL* sql) {
 
 int32_t TFormaPago::Save(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TIPOPAGO, "
+  SetSQL(sql, {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TIPOPAGO, "
                "TIPOIMPORTES, VTOS_AL_FRA, ESTADORECIBOS, DIA1, DIA2, DIA3, DIA4, DIA5, DIA6, "
                "POR1, POR2, POR3, POR4, POR5, POR6, ENTIDAD_PAGO, SUCURSAL_PAGO, CUENTA_PAGO, "
                "ENTIDAD_COBRO, SUCURSAL_COBRO, CUENTA_COBRO, TPV, CTACONTABLE) ",
@@ -168,17 +165,12 @@ int32_t TFormaPago::Save(TIBSQL* sql) {
                ":POR2, :POR3, :POR4, :POR5, :POR6, :ENTIDAD_PAGO, :SUCURSAL_PAGO, :CUENTA_PAGO, "
                ":ENTIDAD_COBRO, :SUCURSAL_COBRO, :CUENTA_COBRO, :TPV, :CTACONTABLE)"});
   PonerParametros(sql);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TFormaPago::Update(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"UPDATE FORMAPAGO SET DESCRIPCION=:DESCRIPCION, NVENCIMIENTOS=:NVENCIMIENTOS, "
+  SetSQL(sql, {"UPDATE FORMAPAGO SET DESCRIPCION=:DESCRIPCION, NVENCIMIENTOS=:NVENCIMIENTOS, "
                "TIPOPAGO=:TIPOPAGO, TIPOIMPORTES=:TIPOIMPORTES, VTOS_AL_FRA=:VTOS_AL_FRA, "
                "ESTADORECIBOS=:ESTADORECIBOS, DIA1=:DIA1, DIA2=:DIA2, DIA3=:DIA3, DIA4=:DIA4, "
                "DIA5=:DIA5, DIA6=:DIA6, POR1=:POR1, POR2=:POR2, POR3=:POR3, POR4=:POR4, "
@@ -188,11 +180,7 @@ int32_t TFormaPago::Update(TIBSQL* sql) {
                "CTACONTABLE=:CTACONTABLE ",
                "WHERE FORMAPAGO_ = :FORMAPAGO_"});
   PonerParametros(sql);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 Variant TFormaPago::GetClave() { return Variant(Codigo); }

@@ -33,17 +33,17 @@ class TFormaPago : public TObjetoGestion {
   // not the state flags.
   TFormaPago& operator=(const TFormaPago& o);
 
-  int16_t Codigo = 0;             // FORMAPAGO_
-  std::string Descripcion;        // DESCRIPCION
-  int16_t NVencimientos = 0;      // NVENCIMIENTOS
-  std::string TipoPago;           // TIPOPAGO
-  char TipoImportes = '\0';       // TIPOIMPORTES
-  char VtosAlFra = '\0';          // VTOS_AL_FRA
-  char EstadoRecibos = '\0';      // ESTADORECIBOS
+  int16_t Codigo = 0;                    // FORMAPAGO_
+  std::string Descripcion;               // DESCRIPCION
+  int16_t NVencimientos = 0;             // NVENCIMIENTOS
+  std::string TipoPago;                  // TIPOPAGO
+  char TipoImportes = '\0';              // TIPOIMPORTES
+  char VtosAlFra = '\0';                 // VTOS_AL_FRA
+  char EstadoRecibos = '\0';             // ESTADORECIBOS
   std::array<int16_t, 6> Dias{};         // DIA1 .. DIA6
   std::array<int16_t, 6> Porcentajes{};  // POR1 .. POR6
-  bool TPV = false;               // TPV (0/1)
-  std::string CtaContable;        // CTACONTABLE
+  bool TPV = false;                      // TPV (0/1)
+  std::string CtaContable;               // CTACONTABLE
   // Collection account (ENTIDAD_COBRO, SUCURSAL_COBRO, CUENTA_COBRO) and its
   // bank; never null. The account points to the bank; both are owned here.
   std::unique_ptr<TCuentaBancaria> CuentaCobro;

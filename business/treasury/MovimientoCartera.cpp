@@ -126,7 +126,8 @@ void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
   BindNullIfNotAboveZero(sql->ParamByName("VTO_REF"), VtoRef);
   BindNullIfNotAboveZero(sql->ParamByName("NUM_REF"), NumRef);
   std::string vendedor = Vendedor->Vendedor;
-  if (alta && vendedor.empty() && Vencimiento != nullptr) vendedor = Vencimiento->Vendedor->Vendedor;
+  if (alta && vendedor.empty() && Vencimiento != nullptr)
+    vendedor = Vencimiento->Vendedor->Vendedor;
   BindNullIfEmpty(sql->ParamByName("VENDEDOR_"), vendedor);
   if (alta) {
     BindNullIfZero(sql->ParamByName("serie_mov_"), SerieMovimientoCaja(MovimientoCaja));
@@ -143,8 +144,7 @@ void TMovimientoCartera::PonerParametros(TIBSQL* sql, bool alta) {
 
 int32_t TMovimientoCartera::Save(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"INSERT INTO MOVIMIENTOCARTERA (FECHA,TIPO_,CONCEPTO_,VENCIMIENTO_,NUMERO,CONCEPTO,"
+  SetSQL(sql, {"INSERT INTO MOVIMIENTOCARTERA (FECHA,TIPO_,CONCEPTO_,VENCIMIENTO_,NUMERO,CONCEPTO,"
                "DEBE,HABER,CONTABILIZADO,CONTRAPARTIDA, SUBTIPO, USADO, VTO_REF, NUM_REF, "
                "VENDEDOR_, ",
                "serie_mov_, MOVIMIENTOCAJA_, REMESA_)",
@@ -152,36 +152,26 @@ int32_t TMovimientoCartera::Save(TIBSQL* sql) {
                ":CONTABILIZADO,:CONTRAPARTIDA,:SUBTIPO,:USADO, :VTO_REF, :NUM_REF, :VENDEDOR_, ",
                ":serie_mov_, :MOVIMIENTOCAJA_, :REMESA_)"});
   PonerParametros(sql, true);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TMovimientoCartera::Update(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"UPDATE MOVIMIENTOCARTERA SET FECHA=:FECHA,TIPO_=:TIPO_,CONCEPTO_=:CONCEPTO_,"
+  SetSQL(sql, {"UPDATE MOVIMIENTOCARTERA SET FECHA=:FECHA,TIPO_=:TIPO_,CONCEPTO_=:CONCEPTO_,"
                "CONCEPTO=:CONCEPTO,DEBE=:DEBE,HABER=:HABER,CONTABILIZADO=:CONTABILIZADO,"
                "CONTRAPARTIDA=:CONTRAPARTIDA,SUBTIPO=:SUBTIPO, USADO=:USADO, VTO_REF=:VTO_REF, "
                "NUM_REF=:NUM_REF, VENDEDOR_=:VENDEDOR_, REMESA_=:REMESA_ WHERE "
                "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO=:NUMERO"});
   PonerParametros(sql, false);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 int32_t TMovimientoCartera::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query,
-              {"SELECT *", "FROM MOVIMIENTOCARTERA M ",
-               "left outer join movimientocaja caj on caj.movimiento_=m.movimientocaja_",
-               "left outer join conceptomovimientocaja cm on caj.concepto_=cm.concepto_",
-               "WHERE m.tipo_=:tipo_ AND m.vencimiento_=:vencimiento_ AND m.numero=:numero"});
+  SetSQL(query, {"SELECT *", "FROM MOVIMIENTOCARTERA M ",
+                 "left outer join movimientocaja caj on caj.movimiento_=m.movimientocaja_",
+                 "left outer join conceptomovimientocaja cm on caj.concepto_=cm.concepto_",
+                 "WHERE m.tipo_=:tipo_ AND m.vencimiento_=:vencimiento_ AND m.numero=:numero"});
   query->ParamByName("tipo_").SetString(std::string(1, GetTipo()));
   query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   query->ParamByName("numero").SetInteger(Numero);
@@ -192,7 +182,8 @@ int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
   std::string rechazo;
   if (Vencimiento != nullptr && Numero == 1) {
     const std::string numero = ConCeros(Vencimiento->Codigo, 7);
-    if (auto* c = dynamic_cast<const TVencimientoCobro*>(Vencimiento); c != nullptr && c->Cobrado == 'S') {
+    if (auto* c = dynamic_cast<const TVencimientoCobro*>(Vencimiento);
+        c != nullptr && c->Cobrado == 'S') {
       rechazo = "No se puede eliminar un movimiento de un vencimiento cobrado (" + numero + ")";
     } else if (auto* p = dynamic_cast<const TVencimientoPago*>(Vencimiento);
                p != nullptr && p->Pagado == 'S') {
@@ -204,27 +195,24 @@ int32_t TMovimientoCartera::Eliminar(TIBSQL* sql) {
     rechazo = "No se puede eliminar un movimiento de un vencimiento remesado (" +
               ConCeros(Vencimiento->Codigo, 7) + ")";
   }
-  if (rechazo.empty() && Contabilizado) rechazo = "No se puede eliminar un movimiento contabilizado";
+  if (rechazo.empty() && Contabilizado)
+    rechazo = "No se puede eliminar un movimiento contabilizado";
   if (!rechazo.empty()) {
     qv::ReportError("Eliminar movimiento", rechazo);
     return 0;
   }
   sql->Close();
   SetSQL(sql,
-              {"DELETE FROM MOVIMIENTOCARTERA WHERE vencimiento_ = :vencimiento_ AND numero=:numero"});
+         {"DELETE FROM MOVIMIENTOCARTERA WHERE vencimiento_ = :vencimiento_ AND numero=:numero"});
   sql->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   sql->ParamByName("numero").SetInteger(Numero);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TMovimientoCartera::NuevoNumero(TIBQuery* query) {
   query->Close();
   SetSQL(query, {"SELECT numero FROM movimientocartera WHERE vencimiento_=:vencimiento_ "
-                             "ORDER BY numero ASC;"});
+                 "ORDER BY numero ASC;"});
   query->ParamByName("vencimiento_").SetInteger(CodigoVencimiento(Vencimiento));
   Abrir(query);
   const int32_t numero = PrimerNumeroLibre(query, UINT16_MAX, "MOVIMIENTOCARTERA");
@@ -238,7 +226,7 @@ int32_t TMovimientoCartera::ActualizarUsado(TIBSQL* sql, double importe) {
   // that consume an advance expect; they call it on the advance movement
   // they loaded in the same transaction.
   SetSQL(sql, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ",
-                           "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO = 2 AND SUBTIPO ='A'"});
+               "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO = 2 AND SUBTIPO ='A'"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
   sql->ParamByName("USADO").SetDouble(Usado + importe);
   return Ejecutar(sql);

@@ -48,7 +48,7 @@ class TMovimientoCartera : public TObjetoGestion {
   int32_t NumRef = 0;          // NUM_REF; 0 = none
   // VENDEDOR_ is its code; owned, never null.
   std::unique_ptr<TVendedor> Vendedor;
-  int32_t Remesa = 0;          // REMESA_; 0 = none
+  int32_t Remesa = 0;  // REMESA_; 0 = none
   // CONCEPTO_ (with TIPO_); owned; null in a plain movement.
   std::unique_ptr<TConceptoCartera> ConceptoCartera;
   // The due date the movement belongs to; not owned.

@@ -60,8 +60,7 @@ Variant TVencimiento::NuevoCodigo(TIBQuery* query) {
 
 bool TVencimiento::Existe(TIBQuery* query) {
   query->Close();
-  SetSQL(query,
-              {"SELECT VENCIMIENTO_ FROM VENCIMIENTO WHERE VENCIMIENTO_ = :VENCIMIENTO_"});
+  SetSQL(query, {"SELECT VENCIMIENTO_ FROM VENCIMIENTO WHERE VENCIMIENTO_ = :VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const bool existe = Abrir(query) > 0;
   query->Close();
@@ -76,7 +75,7 @@ void ParametrosVencimiento(TIBSQL* sql, TVencimiento& v) {
   sql->ParamByName("FECHA").SetDate(v.Fecha);
   sql->ParamByName("CONCEPTO").SetString(v.Concepto);
   sql->ParamByName("IMPORTE").SetDouble(v.Importe);
-  sql->ParamByName("ESTADO").SetString(v.Estado == '\0' ? std::string() : std::string(1, v.Estado));
+  sql->ParamByName("ESTADO").SetString(TextoLetra(v.Estado));
   if (auto* p = sql->FindParam("REMESADO")) p->SetString(EscribirSN(v.Remesado));
   sql->ParamByName("TIPOPAGO").SetString(v.TipoPago);
   sql->ParamByName("CONTABILIZADO").SetString(EscribirSN(v.Contabilizado));
@@ -89,8 +88,7 @@ void ParametrosVencimiento(TIBSQL* sql, TVencimiento& v) {
 
 int32_t TVencimiento::Save(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"INSERT INTO VENCIMIENTO (VENCIMIENTO_,TIPO,FECHA,CONCEPTO,IMPORTE,ESTADO,REMESADO,"
+  SetSQL(sql, {"INSERT INTO VENCIMIENTO (VENCIMIENTO_,TIPO,FECHA,CONCEPTO,IMPORTE,ESTADO,REMESADO,"
                "TIPOPAGO,CONTABILIZADO,REFERENCIA,DEVUELTO, VENDEDOR_) VALUES (:VENCIMIENTO_,:TIPO,"
                ":FECHA,:CONCEPTO,:IMPORTE,:ESTADO,:REMESADO,:TIPOPAGO,:CONTABILIZADO,:REFERENCIA,"
                ":DEVUELTO, :VENDEDOR_)"});
@@ -113,17 +111,12 @@ int32_t TVencimiento::Save(TIBSQL* sql) {
 
 int32_t TVencimiento::Update(TIBSQL* sql) {
   sql->Close();
-  SetSQL(sql,
-              {"UPDATE VENCIMIENTO SET TIPO=:TIPO,FECHA=:FECHA,CONCEPTO=:CONCEPTO,IMPORTE=:IMPORTE,"
+  SetSQL(sql, {"UPDATE VENCIMIENTO SET TIPO=:TIPO,FECHA=:FECHA,CONCEPTO=:CONCEPTO,IMPORTE=:IMPORTE,"
                "ESTADO=:ESTADO,TIPOPAGO=:TIPOPAGO,CONTABILIZADO=:CONTABILIZADO, "
                "REFERENCIA=:REFERENCIA, DEVUELTO=:DEVUELTO, VENDEDOR_=:VENDEDOR_ WHERE "
                "VENCIMIENTO_=:VENCIMIENTO_"});
   ParametrosVencimiento(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 int32_t TVencimiento::Eliminar(TIBSQL* sql) {
@@ -140,11 +133,7 @@ int32_t TVencimiento::Eliminar(TIBSQL* sql) {
   sql->Close();
   SetSQL(sql, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 TMovimientoCartera* TVencimiento::NuevoMovimiento() const {
@@ -176,8 +165,8 @@ int32_t TVencimiento::CargarMovimientos(TIBQuery* query) {
   VaciarMovimientos();
   query->Close();
   SetSQL(query, {"SELECT * FROM MOVIMIENTOCARTERA M ", "LEFT OUTER JOIN CONCEPTOCARTERA C ",
-                             "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_ ",
-                             "WHERE M.VENCIMIENTO_=:VENCIMIENTO_", "ORDER BY M.NUMERO ASC;"});
+                 "ON M.CONCEPTO_=C.CONCEPTO_ AND M.TIPO_=C.TIPO_ ",
+                 "WHERE M.VENCIMIENTO_=:VENCIMIENTO_", "ORDER BY M.NUMERO ASC;"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   if (Abrir(query) > 0) query->First();
   while (!query->Eof()) {
@@ -195,7 +184,7 @@ int32_t TVencimiento::CargarMovimientos(TIBQuery* query) {
 bool TVencimiento::SaldoCero(TIBQuery* query) {
   query->Close();
   SetSQL(query, {"SELECT SUM(DEBE) AS DEBE, SUM(HABER) AS HABER", "FROM MOVIMIENTOCARTERA",
-                             "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
+                 "WHERE VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   bool cero = false;
   if (Abrir(query) > 0) {
@@ -203,7 +192,8 @@ bool TVencimiento::SaldoCero(TIBQuery* query) {
     auto& debe = query->FieldByName("DEBE");
     auto& haber = query->FieldByName("HABER");
     if (!debe.IsNull() && !haber.IsNull()) {
-      cero = qv::FormatFloat("#0.00", debe.AsDouble()) == qv::FormatFloat("#0.00", haber.AsDouble());
+      cero =
+          qv::FormatFloat("#0.00", debe.AsDouble()) == qv::FormatFloat("#0.00", haber.AsDouble());
     }
   }
   query->Close();
@@ -288,7 +278,7 @@ double TVencimiento::ImporteUsadoDocumento(TIBQuery* query, int32_t tipoDoc, int
   if (numDoc <= 0 && factura <= 0) return 0;
   query->Close();
   SetSQL(query, {"SELECT SUM(IMPORTE_REF) AS SUMA_USADO", "FROM REFERENCIASVTO WHERE",
-                             "VENCIMIENTO_=:VENCIMIENTO_ AND SERIE_REF=:SERIEDOC AND ES=:ES AND "});
+                 "VENCIMIENTO_=:VENCIMIENTO_ AND SERIE_REF=:SERIEDOC AND ES=:ES AND "});
   if (numDoc > 0) {
     query->SQL().Add("TIPO_REF=:TIPODOC AND NUMDOC_REF=:NUMDOC ");
     query->ParamByName("TIPODOC").SetInteger(tipoDoc);
@@ -312,8 +302,8 @@ double TVencimiento::ImporteUsadoDocumento(TIBQuery* query, int32_t tipoDoc, int
 double TVencimiento::ImportePendiente(TIBQuery* query, bool facturas) {
   query->Close();
   SetSQL(query, {"SELECT SUM(IMPORTE_REF) AS SUMA", "FROM REFERENCIASVTO ",
-                             "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES",
-                             facturas ? "AND FACTURA_REF IS NOT NULL" : "AND FACTURA_REF IS NULL"});
+                 "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES",
+                 facturas ? "AND FACTURA_REF IS NOT NULL" : "AND FACTURA_REF IS NULL"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   auto& es = query->ParamByName("ES");
   const char lado = LadoReferencias();

@@ -30,7 +30,8 @@ void ParametrosFactura(TIBSQL* sql, const TDocumento* factura) {
 int32_t NumeroLibreFactura(TIBQuery* query, const char* texto, const TDocumento* factura) {
   query->Close();
   SetSQL(query, {texto});
-  query->ParamByName("SERIE_").SetInteger(factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0);
+  query->ParamByName("SERIE_").SetInteger(
+      factura != nullptr && factura->Serie ? factura->Serie->SERIE_ : 0);
   query->ParamByName("FACTURA_").SetInteger(factura != nullptr ? factura->Numero : 0);
   Abrir(query);
   const int32_t n = PrimerNumeroLibre(query, UINT16_MAX, "el número de vencimiento de la factura");
@@ -87,31 +88,27 @@ int32_t TVencimientoCobro::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
   SetSQL(sql,
-              {"INSERT INTO VENCIMIENTOCOBRO (CLIENTE_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,COBRADO) "
-               "VALUES (:CLIENTE_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:COBRADO)"});
+         {"INSERT INTO VENCIMIENTOCOBRO (CLIENTE_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,COBRADO) "
+          "VALUES (:CLIENTE_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:COBRADO)"});
   sql->ParamByName("CLIENTE_").SetInteger(Cliente->CLIENTE_);
   ParametrosFactura(sql, Factura);
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   sql->ParamByName("COBRADO").SetString(TextoLetra(Cobrado));
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
   query->Close();
   SetSQL(query,
-              {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
-               "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
-               "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, "
-               "VTO.NOMTERCERO, VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, "
-               "F.CAJA_, VTO.DEVUELTO",
-               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.SERIE_=F.SERIE_ AND "
-               "VTO.FACTURA_=F.FACTURA_",
-               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+         {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
+          "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
+          "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, "
+          "VTO.NOMTERCERO, VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, "
+          "F.CAJA_, VTO.DEVUELTO",
+          "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.SERIE_=F.SERIE_ AND "
+          "VTO.FACTURA_=F.FACTURA_",
+          "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = AbrirYLeer(query);
   if (filas == 0) return 0;
@@ -128,7 +125,8 @@ int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
     f->Cliente->SetCliente(tercero);
     f->Cliente->SetNombre(nombre);
     f->Cliente->SetCtaContable(cuenta);
-    if (f->Turno && f->Turno->Caja) f->Turno->Caja->SetCodigo(query->FieldByName("CAJA_").AsInteger());
+    if (f->Turno && f->Turno->Caja)
+      f->Turno->Caja->SetCodigo(query->FieldByName("CAJA_").AsInteger());
     Factura = f;
     FacturaPropia = true;
   }
@@ -139,8 +137,8 @@ int32_t TVencimientoCobro::Consulta(TIBQuery* query) {
 }
 
 int32_t TVencimientoCobro::Eliminar(TIBSQL* sql) {
-  const std::string rechazo = RechazoFactura(
-      *this, Cobrado == 'S', "No se puede eliminar un vencimiento cobrado", Factura);
+  const std::string rechazo =
+      RechazoFactura(*this, Cobrado == 'S', "No se puede eliminar un vencimiento cobrado", Factura);
   if (!rechazo.empty()) {
     qv::ReportError("Eliminar vencimiento de cobro", rechazo);
     return 0;
@@ -155,16 +153,14 @@ int32_t TVencimientoCobro::NuevoNumero(TIBQuery* query) {
                             Factura);
 }
 
-TMovimientoCartera* TVencimientoCobro::CrearMovimientoInicial() {
-  return MovimientoInicial(true);
-}
+TMovimientoCartera* TVencimientoCobro::CrearMovimientoInicial() { return MovimientoInicial(true); }
 
-double TVencimientoCobro::Saldo(TIBQuery* query) {
-  return SaldoMovimientos(query, true);
-}
+double TVencimientoCobro::Saldo(TIBQuery* query) { return SaldoMovimientos(query, true); }
 
 int32_t TVencimientoCobro::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
+  return BorrarMovimientosPosteriores(sql,
+                                      "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                                      "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
 }
 
 int32_t TVencimientoCobro::ActualizarCobrado(TIBSQL* sql) {
@@ -206,31 +202,27 @@ int32_t TVencimientoPago::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
   SetSQL(sql,
-              {"INSERT INTO VENCIMIENTOPAGO (PROVEEDOR_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,PAGADO) "
-               "VALUES (:PROVEEDOR_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:PAGADO)"});
+         {"INSERT INTO VENCIMIENTOPAGO (PROVEEDOR_, SERIE_,FACTURA_,NUMERO,VENCIMIENTO_,PAGADO) "
+          "VALUES (:PROVEEDOR_,:SERIE_,:FACTURA_,:NUMERO,:VENCIMIENTO_,:PAGADO)"});
   sql->ParamByName("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   ParametrosFactura(sql, Factura);
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   sql->ParamByName("PAGADO").SetString(TextoLetra(Pagado));
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TVencimientoPago::Consulta(TIBQuery* query) {
   query->Close();
   SetSQL(query,
-              {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
-               "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
-               "CAST(F.FECHA AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
-               "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, F.REFERENCIA AS FACREF, "
-               "VTO.REFERENCIA, VTO.DEVUELTO",
-               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURACOMPRA F ON "
-               "VTO.SERIE_=F.SERIEFAC_ AND VTO.FACTURA_=F.FACTURA_",
-               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+         {"SELECT VTO.VENCIMIENTO_, VTO.TIPO, VTO.FECHA, VTO.CONCEPTO, VTO.IMPORTE, VTO.ESTADO, "
+          "VTO.REMESADO, VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, "
+          "CAST(F.FECHA AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
+          "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, F.REFERENCIA AS FACREF, "
+          "VTO.REFERENCIA, VTO.DEVUELTO",
+          "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURACOMPRA F ON "
+          "VTO.SERIE_=F.SERIEFAC_ AND VTO.FACTURA_=F.FACTURA_",
+          "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = AbrirYLeer(query);
   if (filas == 0) return 0;
@@ -258,8 +250,8 @@ int32_t TVencimientoPago::Consulta(TIBQuery* query) {
 }
 
 int32_t TVencimientoPago::Eliminar(TIBSQL* sql) {
-  const std::string rechazo = RechazoFactura(
-      *this, Pagado == 'S', "No se puede eliminar un vencimiento pagado", Factura);
+  const std::string rechazo =
+      RechazoFactura(*this, Pagado == 'S', "No se puede eliminar un vencimiento pagado", Factura);
   if (!rechazo.empty()) {
     qv::ReportError("Eliminar vencimiento de pago", rechazo);
     return 0;
@@ -274,16 +266,14 @@ int32_t TVencimientoPago::NuevoNumero(TIBQuery* query) {
                             Factura);
 }
 
-TMovimientoCartera* TVencimientoPago::CrearMovimientoInicial() {
-  return MovimientoInicial(false);
-}
+TMovimientoCartera* TVencimientoPago::CrearMovimientoInicial() { return MovimientoInicial(false); }
 
-double TVencimientoPago::Saldo(TIBQuery* query) {
-  return SaldoMovimientos(query, false);
-}
+double TVencimientoPago::Saldo(TIBQuery* query) { return SaldoMovimientos(query, false); }
 
 int32_t TVencimientoPago::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
+  return BorrarMovimientosPosteriores(sql,
+                                      "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "
+                                      "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1");
 }
 
 int32_t TVencimientoPago::ActualizarPagado(TIBSQL* sql) {

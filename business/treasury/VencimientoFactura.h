@@ -23,7 +23,7 @@ class TVencimientoCobro : public TVencimiento {
   // Frees the invoice when it owns it, then the customer.
   ~TVencimientoCobro() override;
 
-  char Cobrado = 'N';                          // COBRADO
+  char Cobrado = 'N';  // COBRADO
   // The sales invoice; owned only when FacturaPropia is set.
   TFacturaSalidaAlmacen* Factura = nullptr;
   // CLIENTE_; owned, never null.
@@ -64,7 +64,7 @@ class TVencimientoPago : public TVencimiento {
   // Frees the invoice when it owns it, then the supplier.
   ~TVencimientoPago() override;
 
-  char Pagado = 'N';                           // PAGADO
+  char Pagado = 'N';  // PAGADO
   // The purchase invoice; owned only when FacturaPropia is set.
   TFacturaEntradaAlmacen* Factura = nullptr;
   // PROVEEDOR_; owned, never null.

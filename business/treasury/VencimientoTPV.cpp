@@ -1,13 +1,13 @@
 #include "business/treasury/VencimientoTPV.h"
 
 #include "business/customers/Cliente.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
 #include "business/pos/FacturaTPV.h"
 #include "business/pos/Ticket.h"
 #include "business/pos/Turno.h"
-#include "business/framework/Sentencia.h"
-#include "business/framework/ValueOrNull.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/MovimientoCartera.h"
 
@@ -22,8 +22,7 @@ TDoc* CopiarDocumento(const TDoc& origen) {
   auto* doc = new TDoc();
   doc->SetNumero(origen.GetNumero());
   if (doc->Cliente && origen.Cliente) *doc->Cliente = *origen.Cliente;
-  const TCaja* cajaOrigen =
-      origen.Turno && origen.Turno->Caja ? origen.Turno->Caja.get() : nullptr;
+  const TCaja* cajaOrigen = origen.Turno && origen.Turno->Caja ? origen.Turno->Caja.get() : nullptr;
   TCaja* caja = doc->Turno && doc->Turno->Caja ? doc->Turno->Caja.get() : nullptr;
   if (caja != nullptr && cajaOrigen != nullptr) {
     if (caja->Serie && cajaOrigen->Serie) caja->Serie->SERIE_ = cajaOrigen->Serie->SERIE_;
@@ -141,25 +140,21 @@ int32_t TVencimientoTPV::Save(TIBSQL* sql) {
   sql->Close();
   if (Factura != nullptr) {
     SetSQL(sql,
-                {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, FACTURA_, NUMERO,VENCIMIENTO_,"
-                 "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:FACTURA_,:NUMERO,:VENCIMIENTO_,"
-                 ":COBRADO)"});
+           {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, FACTURA_, NUMERO,VENCIMIENTO_,"
+            "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:FACTURA_,:NUMERO,:VENCIMIENTO_,"
+            ":COBRADO)"});
     ParametrosDocumento(sql, *Factura, "FACTURA_");
   } else {
     SetSQL(sql,
-                {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO,VENCIMIENTO_,"
-                 "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:TICKET_,:NUMERO,:VENCIMIENTO_,"
-                 ":COBRADO)"});
+           {"INSERT INTO VENCIMIENTOTPV (CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO,VENCIMIENTO_,"
+            "COBRADO) VALUES (:CLIENTE_,:SERIE_,:CAJA_,:TICKET_,:NUMERO,:VENCIMIENTO_,"
+            ":COBRADO)"});
     ParametrosDocumento(sql, *Ticket, "TICKET_");
   }
   sql->ParamByName("NUMERO").SetInteger(Numero);
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
-  sql->ParamByName("COBRADO").SetString(Cobrado == '\0' ? std::string() : std::string(1, Cobrado));
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  sql->ParamByName("COBRADO").SetString(TextoLetra(Cobrado));
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
@@ -169,14 +164,13 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
       "CAST(F.FECHACIERRE AS DATE) AS FECHAFACTURA, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
       "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, VTO.DEVUELTO";
   query->Close();
-  SetSQL(query,
-              {kCampos,
-               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.CAJA_=F.CAJA_ AND "
-               "VTO.SERIE_=F.SERIE_ AND VTO.FACTURA_=F.FACTURA_",
-               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_", "UNION ALL ", kCampos,
-               "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN TICKET F ON VTO.CAJA_=F.CAJA_ AND "
-               "VTO.SERIE_=F.SERIE_ AND VTO.TICKET_=F.TICKET_",
-               "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
+  SetSQL(query, {kCampos,
+                 "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN FACTURA F ON VTO.CAJA_=F.CAJA_ AND "
+                 "VTO.SERIE_=F.SERIE_ AND VTO.FACTURA_=F.FACTURA_",
+                 "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_", "UNION ALL ", kCampos,
+                 "FROM VIEW_VENCIMIENTOS VTO LEFT OUTER JOIN TICKET F ON VTO.CAJA_=F.CAJA_ AND "
+                 "VTO.SERIE_=F.SERIE_ AND VTO.TICKET_=F.TICKET_",
+                 "WHERE VTO.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = AbrirYLeer(query);
   if (filas == 0) return 0;
@@ -208,7 +202,7 @@ int32_t TVencimientoTPV::Consulta(TIBQuery* query) {
 int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
   query->Close();
   SetSQL(query, {"SELECT numero FROM vencimientotpv WHERE caja_=:caja_ and "
-                             "serie_=:serie_ AND factura_=:factura_ ORDER BY numero ASC;"});
+                 "serie_=:serie_ AND factura_=:factura_ ORDER BY numero ASC;"});
   const TCaja* caja = CajaDe(Factura);
   query->ParamByName("caja_").SetInteger(caja != nullptr ? caja->Codigo : 0);
   query->ParamByName("serie_").SetInteger(caja != nullptr && caja->Serie ? caja->Serie->SERIE_ : 0);
@@ -219,17 +213,14 @@ int32_t TVencimientoTPV::NuevoNumero(TIBQuery* query) {
   return n;
 }
 
-TMovimientoCartera* TVencimientoTPV::CrearMovimientoInicial() {
-  return MovimientoInicial(true);
-}
+TMovimientoCartera* TVencimientoTPV::CrearMovimientoInicial() { return MovimientoInicial(true); }
 
-double TVencimientoTPV::Saldo(TIBQuery* query) {
-  return SaldoMovimientos(query, true);
-}
+double TVencimientoTPV::Saldo(TIBQuery* query) { return SaldoMovimientos(query, true); }
 
 int32_t TVencimientoTPV::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
-                                           "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'");
+  return BorrarMovimientosPosteriores(sql,
+                                      "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                                      "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='T'");
 }
 
 void TVencimientoTPV::MarcarSaldado(TIBSQL*) { Cobrado = 'S'; }

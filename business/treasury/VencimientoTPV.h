@@ -27,7 +27,7 @@ class TVencimientoTPV : public TVencimiento {
   // flag, the salesperson and the movements.
   TVencimientoTPV& operator=(const TVencimientoTPV& o);
 
-  char Cobrado = 'N';                // COBRADO
+  char Cobrado = 'N';  // COBRADO
   // CLIENTE_; owned, never null.
   std::unique_ptr<TCliente> Cliente;
   // The ticket; owned only when TicketPropio is set.

@@ -92,9 +92,8 @@ int32_t TVtoAnticipoCobro::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
   SetSQL(sql, {"INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, ",
-                           "NUMEROSALIDA_, TIPO_, NUMERO)",
-                           "VALUES (:VENCIMIENTO_, :CLIENTE_, :SERIE_, :NUMEROSALIDA_, :TIPO_, ",
-                           ":NUMERO)"});
+               "NUMEROSALIDA_, TIPO_, NUMERO)",
+               "VALUES (:VENCIMIENTO_, :CLIENTE_, :SERIE_, :NUMEROSALIDA_, :TIPO_, ", ":NUMERO)"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   auto& cliente = sql->ParamByName("CLIENTE_");
   if (Documento != nullptr && Documento->Cliente) {
@@ -111,18 +110,17 @@ int32_t TVtoAnticipoCobro::Save(TIBSQL* sql) {
 
 int32_t TVtoAnticipoCobro::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query,
-              {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
-               "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
-               "VA.SERIE_, VA.NUMEROSALIDA_, VA.TIPO_, VA.NUMERO, VA.CLIENTE_, ",
-               "CAST(SA.FECHA AS DATE) AS FECHADOC, C.NOMBRE, C.CTACONANTICIPOS, ",
-               "R.TIPO_REF, R.SERIE_REF, R.NUMDOC_REF, FACTURA_REF, IMPORTE_REF, V.DEVUELTO ",
-               "FROM VENCIMIENTO V JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
-               "LEFT OUTER JOIN REFERENCIASVTO R ON V.VENCIMIENTO_=R.VENCIMIENTO_ ",
-               "JOIN CLIENTE C ON VA.CLIENTE_=C.CLIENTE_ ",
-               "LEFT OUTER JOIN SALIDAALMACEN SA ON VA.SERIE_=SA.SERIE_ AND "
-               "VA.NUMEROSALIDA_=SA.NUMEROSALIDA_ AND VA.TIPO_=SA.TIPO_ ",
-               "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
+  SetSQL(query, {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
+                 "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
+                 "VA.SERIE_, VA.NUMEROSALIDA_, VA.TIPO_, VA.NUMERO, VA.CLIENTE_, ",
+                 "CAST(SA.FECHA AS DATE) AS FECHADOC, C.NOMBRE, C.CTACONANTICIPOS, ",
+                 "R.TIPO_REF, R.SERIE_REF, R.NUMDOC_REF, FACTURA_REF, IMPORTE_REF, V.DEVUELTO ",
+                 "FROM VENCIMIENTO V JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
+                 "LEFT OUTER JOIN REFERENCIASVTO R ON V.VENCIMIENTO_=R.VENCIMIENTO_ ",
+                 "JOIN CLIENTE C ON VA.CLIENTE_=C.CLIENTE_ ",
+                 "LEFT OUTER JOIN SALIDAALMACEN SA ON VA.SERIE_=SA.SERIE_ AND "
+                 "VA.NUMEROSALIDA_=SA.NUMEROSALIDA_ AND VA.TIPO_=SA.TIPO_ ",
+                 "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = AbrirYLeer(query);
   if (filas == 0) return 0;
@@ -156,12 +154,12 @@ int32_t TVtoAnticipoCobro::Consulta(TIBQuery* query) {
   return TerminarConsulta(query, filas);
 }
 
-TMovimientoCartera* TVtoAnticipoCobro::CrearMovimientoInicial() {
-  return MovimientoInicial(true);
-}
+TMovimientoCartera* TVtoAnticipoCobro::CrearMovimientoInicial() { return MovimientoInicial(true); }
 
 int32_t TVtoAnticipoCobro::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
+  return BorrarMovimientosPosteriores(sql,
+                                      "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='C' AND "
+                                      "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
 }
 
 // ---- TVtoAnticipoPago ----
@@ -190,9 +188,9 @@ int32_t TVtoAnticipoPago::Save(TIBSQL* sql) {
   TVencimiento::Save(sql);
   sql->Close();
   SetSQL(sql, {"INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, "
-                           "NUMEROENTRADA_, TIPO_, NUMERO) ",
-                           "VALUES (:VENCIMIENTO_, :PROVEEDOR_, :SERIE_, :NUMEROENTRADA_, :TIPO_, "
-                           ":NUMERO)"});
+               "NUMEROENTRADA_, TIPO_, NUMERO) ",
+               "VALUES (:VENCIMIENTO_, :PROVEEDOR_, :SERIE_, :NUMEROENTRADA_, :TIPO_, "
+               ":NUMERO)"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   auto& proveedor = sql->ParamByName("PROVEEDOR_");
   if (Documento != nullptr && Documento->Proveedor) {
@@ -210,18 +208,17 @@ int32_t TVtoAnticipoPago::Save(TIBSQL* sql) {
 
 int32_t TVtoAnticipoPago::Consulta(TIBQuery* query) {
   query->Close();
-  SetSQL(query,
-              {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
-               "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
-               "VA.SERIE_, VA.NUMEROENTRADA_, VA.TIPO_, VA.NUMERO, VA.PROVEEDOR_, ",
-               "CAST(EA.FECHA AS DATE) AS FECHADOC, P.NOMBRE, P.CTACONANTICIPOS, ",
-               "R.TIPO_REF, R.SERIE_REF, R.NUMDOC_REF, FACTURA_REF, IMPORTE_REF, V.DEVUELTO ",
-               "FROM VENCIMIENTO V JOIN VTOANTIPAGO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
-               "LEFT OUTER JOIN REFERENCIASVTO R ON V.VENCIMIENTO_=R.VENCIMIENTO_ ",
-               "JOIN PROVEEDOR P ON VA.PROVEEDOR_=P.PROVEEDOR_ ",
-               "LEFT OUTER JOIN ENTRADAALMACEN EA ON VA.SERIE_=EA.SERIE_ AND "
-               "VA.NUMEROENTRADA_=EA.NUMEROENTRADA_ AND VA.TIPO_=EA.TIPO_ ",
-               "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
+  SetSQL(query, {"SELECT V.VENCIMIENTO_, V.FECHA, V.CONCEPTO, V.IMPORTE, V.TIPOPAGO, V.REFERENCIA, "
+                 "V.ESTADO, V.REMESADO, V.CONTABILIZADO, ",
+                 "VA.SERIE_, VA.NUMEROENTRADA_, VA.TIPO_, VA.NUMERO, VA.PROVEEDOR_, ",
+                 "CAST(EA.FECHA AS DATE) AS FECHADOC, P.NOMBRE, P.CTACONANTICIPOS, ",
+                 "R.TIPO_REF, R.SERIE_REF, R.NUMDOC_REF, FACTURA_REF, IMPORTE_REF, V.DEVUELTO ",
+                 "FROM VENCIMIENTO V JOIN VTOANTIPAGO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
+                 "LEFT OUTER JOIN REFERENCIASVTO R ON V.VENCIMIENTO_=R.VENCIMIENTO_ ",
+                 "JOIN PROVEEDOR P ON VA.PROVEEDOR_=P.PROVEEDOR_ ",
+                 "LEFT OUTER JOIN ENTRADAALMACEN EA ON VA.SERIE_=EA.SERIE_ AND "
+                 "VA.NUMEROENTRADA_=EA.NUMEROENTRADA_ AND VA.TIPO_=EA.TIPO_ ",
+                 "WHERE V.VENCIMIENTO_=:VENCIMIENTO_"});
   query->ParamByName("VENCIMIENTO_").SetInteger(Codigo);
   const int32_t filas = AbrirYLeer(query);
   if (filas == 0) return 0;
@@ -253,12 +250,12 @@ int32_t TVtoAnticipoPago::Consulta(TIBQuery* query) {
   return TerminarConsulta(query, filas);
 }
 
-TMovimientoCartera* TVtoAnticipoPago::CrearMovimientoInicial() {
-  return MovimientoInicial(false);
-}
+TMovimientoCartera* TVtoAnticipoPago::CrearMovimientoInicial() { return MovimientoInicial(false); }
 
 int32_t TVtoAnticipoPago::EliminarMovimientosPosteriores(TIBSQL* sql) {
-  return BorrarMovimientosPosteriores(sql, "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "                            "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
+  return BorrarMovimientosPosteriores(sql,
+                                      "DELETE FROM MOVIMIENTOCARTERA WHERE TIPO_='P' AND "
+                                      "VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO>1 AND SUBTIPO='A'");
 }
 
 }  // namespace qv::business

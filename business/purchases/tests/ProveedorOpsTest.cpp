@@ -114,28 +114,62 @@ TEST_F(ProveedorOpsTest, InsertWritesEveryColumnSortsThePaymentDaysAndStampsTheD
 
   auto& r = Abrir("SELECT * FROM PROVEEDOR WHERE PROVEEDOR_ = 'TEXSUR'");
   const std::vector<std::pair<const char*, std::string>> textos = {
-      {"NOMBRE", "Textiles del Sur"}, {"NIF", "A41000001"}, {"DIRECCION", "Pol. Ind. 4"},
-      {"POBLACION", "Dos Hermanas"}, {"PROVINCIA", "Sevilla"}, {"CPOSTAL", "41700"},
-      {"PAIS", "España"}, {"EMAIL", "pedidos@texsur.example"}, {"ACTIVO", "N"},
-      {"OBSERVACIONES", "Entrega lunes"}, {"CTACON", "400000010"}, {"CEE", "S"},
-      {"TIPOOPER", "03"}, {"TLFFIJO", "955000001"}, {"TLFMOVIL", "655000001"},
-      {"FAX", "955000002"}, {"WWW", "www.texsur.example"}, {"VENDEDOR_PRO", "V02"},
-      {"OBS_ESTADO", "Bloqueado"}, {"CTACONANTICIPOS", "407000010"}, {"PRVVALIDADO", "S"},
-      {"PATH_CARPETA_DOCUMENTACION", "/prov/texsur"}, {"INTST_CONDICIONES_", "EXW"},
-      {"INTST_TIPO", "I"}, {"CONTROL_RIESGO", "S"}, {"CONTROL_RIESGO_EN", "P"},
+      {"NOMBRE", "Textiles del Sur"},
+      {"NIF", "A41000001"},
+      {"DIRECCION", "Pol. Ind. 4"},
+      {"POBLACION", "Dos Hermanas"},
+      {"PROVINCIA", "Sevilla"},
+      {"CPOSTAL", "41700"},
+      {"PAIS", "España"},
+      {"EMAIL", "pedidos@texsur.example"},
+      {"ACTIVO", "N"},
+      {"OBSERVACIONES", "Entrega lunes"},
+      {"CTACON", "400000010"},
+      {"CEE", "S"},
+      {"TIPOOPER", "03"},
+      {"TLFFIJO", "955000001"},
+      {"TLFMOVIL", "655000001"},
+      {"FAX", "955000002"},
+      {"WWW", "www.texsur.example"},
+      {"VENDEDOR_PRO", "V02"},
+      {"OBS_ESTADO", "Bloqueado"},
+      {"CTACONANTICIPOS", "407000010"},
+      {"PRVVALIDADO", "S"},
+      {"PATH_CARPETA_DOCUMENTACION", "/prov/texsur"},
+      {"INTST_CONDICIONES_", "EXW"},
+      {"INTST_TIPO", "I"},
+      {"CONTROL_RIESGO", "S"},
+      {"CONTROL_RIESGO_EN", "P"},
       {"CRITERIOCAJA", "S"}};
   for (const auto& [col, valor] : textos) EXPECT_EQ(r.FieldByName(col).AsString(), valor) << col;
-  const std::vector<std::pair<const char*, int64_t>> enteros = {
-      {"PAIS_", 724}, {"PROVINCIA_", 41}, {"TIPOIVA", 2}, {"DIAPAGO1", 0}, {"DIAPAGO2", 5},
-      {"DIAPAGO3", 20}, {"FORMAPAGO_", 4}, {"ENTIDAD", 2100}, {"SUCURSAL", 38},
-      {"CUENTA_", 1234567890}, {"ENTIDAD_PAGO", 182}, {"SUCURSAL_PAGO", 11},
-      {"CUENTA_PAGO", 2222222222LL}, {"TIPORETENCION", 3}, {"INTST_NATURALEZA_", 11},
-      {"INTST_TRANSPORTE_", 3}, {"INTST_PUERTO_", 4101}, {"INTST_REG_", 1}};
+  const std::vector<std::pair<const char*, int64_t>> enteros = {{"PAIS_", 724},
+                                                                {"PROVINCIA_", 41},
+                                                                {"TIPOIVA", 2},
+                                                                {"DIAPAGO1", 0},
+                                                                {"DIAPAGO2", 5},
+                                                                {"DIAPAGO3", 20},
+                                                                {"FORMAPAGO_", 4},
+                                                                {"ENTIDAD", 2100},
+                                                                {"SUCURSAL", 38},
+                                                                {"CUENTA_", 1234567890},
+                                                                {"ENTIDAD_PAGO", 182},
+                                                                {"SUCURSAL_PAGO", 11},
+                                                                {"CUENTA_PAGO", 2222222222LL},
+                                                                {"TIPORETENCION", 3},
+                                                                {"INTST_NATURALEZA_", 11},
+                                                                {"INTST_TRANSPORTE_", 3},
+                                                                {"INTST_PUERTO_", 4101},
+                                                                {"INTST_REG_", 1}};
   for (const auto& [col, valor] : enteros) EXPECT_EQ(r.FieldByName(col).AsInt64(), valor) << col;
-  const std::vector<std::pair<const char*, double>> importes = {
-      {"DTO", 2.5}, {"SALDO", -50.5}, {"DEBE", 1000}, {"HABER", 949.5},
-      {"RECFINANCIERO", 1.75}, {"PORRETENCION", 15}, {"LIMITECOMPRA", 30000},
-      {"PORIMPESPECIAL", 1.5}, {"ANTICIPOS", 25}};
+  const std::vector<std::pair<const char*, double>> importes = {{"DTO", 2.5},
+                                                                {"SALDO", -50.5},
+                                                                {"DEBE", 1000},
+                                                                {"HABER", 949.5},
+                                                                {"RECFINANCIERO", 1.75},
+                                                                {"PORRETENCION", 15},
+                                                                {"LIMITECOMPRA", 30000},
+                                                                {"PORIMPESPECIAL", 1.5},
+                                                                {"ANTICIPOS", 25}};
   for (const auto& [col, valor] : importes) EXPECT_EQ(r.FieldByName(col).AsDouble(), valor) << col;
   EXPECT_EQ(r.FieldByName("FECHAALTA").AsDateTime(), qv::DateOf(p.FECHAALTA));
   EXPECT_EQ(db.Count("CONTACTOPROV"), 0);
@@ -163,10 +197,10 @@ TEST_F(ProveedorOpsTest, InsertNullRules) {
     ASSERT_EQ(p.Save(sql.get()), 1);
     auto& r = Abrir("SELECT * FROM PROVEEDOR WHERE PROVEEDOR_ = '" + p.PROVEEDOR_ + "'");
     EXPECT_EQ(r.FieldByName("VENDEDOR_PRO").IsNull(), c.vendedorNulo);
-    for (const char* nula : {"PAIS_", "PROVINCIA_", "FORMAPAGO_", "ENTIDAD", "SUCURSAL", "CUENTA_",
-                             "ENTIDAD_PAGO", "SUCURSAL_PAGO", "CUENTA_PAGO", "INTST_CONDICIONES_",
-                             "INTST_NATURALEZA_", "INTST_TRANSPORTE_", "INTST_PUERTO_",
-                             "INTST_REG_"}) {
+    for (const char* nula :
+         {"PAIS_", "PROVINCIA_", "FORMAPAGO_", "ENTIDAD", "SUCURSAL", "CUENTA_", "ENTIDAD_PAGO",
+          "SUCURSAL_PAGO", "CUENTA_PAGO", "INTST_CONDICIONES_", "INTST_NATURALEZA_",
+          "INTST_TRANSPORTE_", "INTST_PUERTO_", "INTST_REG_"}) {
       EXPECT_TRUE(r.FieldByName(nula).IsNull()) << nula;
     }
     EXPECT_EQ(r.FieldByName("OBS_ESTADO").AsString(), "");
@@ -177,9 +211,12 @@ TEST_F(ProveedorOpsTest, InsertNullRules) {
 
 TEST_F(ProveedorOpsTest, StoredSupplierReloadsWithContactsAccountAndBankAndUpdatesWithoutLoss) {
   db.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, TIPOPAGO) VALUES (4, 'Giro 60', 'RE')");
-  db.Exec("INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, BIC) VALUES (2100, 38, 'Caixa', 'OLDBICXX')");
-  db.Exec("INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, PROPIA, IBAN) "
-          "VALUES (2100, 38, 1234567890, 11, 'N', 'ES-OLD')");
+  db.Exec(
+      "INSERT INTO BANCO (ENTIDAD, SUCURSAL, NOMBREENTIDAD, BIC) VALUES (2100, 38, 'Caixa', "
+      "'OLDBICXX')");
+  db.Exec(
+      "INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, PROPIA, IBAN) "
+      "VALUES (2100, 38, 1234567890, 11, 'N', 'ES-OLD')");
   db.Exec("INSERT INTO PROVINCIA (PROVINCIA_, PROVINCIA, PAIS_) VALUES (41, 'Sevilla', 724)");
   TProveedor p;
   Rellenar(p);
@@ -188,7 +225,8 @@ TEST_F(ProveedorOpsTest, StoredSupplierReloadsWithContactsAccountAndBankAndUpdat
   p.Contactos.Add(Contacto("Luis", 5, 0));
   p.Contactos.Add(Contacto("Eva", 9, 41));
   ASSERT_EQ(p.Update(sql.get()), 1);
-  auto& numeros = Abrir("SELECT NUMEROCONT_, CONTACTO_NOMBRE FROM CONTACTOPROV ORDER BY NUMEROCONT_");
+  auto& numeros =
+      Abrir("SELECT NUMEROCONT_, CONTACTO_NOMBRE FROM CONTACTOPROV ORDER BY NUMEROCONT_");
   std::vector<std::pair<int, std::string>> guardados;
   for (; !numeros.Eof(); numeros.Next()) {
     guardados.emplace_back(numeros.Fields(0).AsInteger(), numeros.Fields(1).AsString());
@@ -236,8 +274,9 @@ TEST_F(ProveedorOpsTest, StoredSupplierReloadsWithContactsAccountAndBankAndUpdat
   EXPECT_EQ(c.Fields(0).AsString(), "ES-NEW");
   auto& b = Abrir("SELECT BIC FROM BANCO");
   EXPECT_EQ(b.Fields(0).AsString(), "NEWBICXX");
-  auto& contactos = Abrir("SELECT CONTACTO_NOMBRE, CONTACTO_PROVINCIA, PROVINCIA_ FROM CONTACTOPROV "
-                          "ORDER BY NUMEROCONT_");
+  auto& contactos = Abrir(
+      "SELECT CONTACTO_NOMBRE, CONTACTO_PROVINCIA, PROVINCIA_ FROM CONTACTOPROV "
+      "ORDER BY NUMEROCONT_");
   ASSERT_EQ(contactos.RecordCount(), 3);
   EXPECT_EQ(contactos.FieldByName("CONTACTO_PROVINCIA").AsString(), "Sevilla");
   EXPECT_EQ(contactos.FieldByName("PROVINCIA_").AsInteger(), 41);
@@ -257,9 +296,12 @@ TEST_F(ProveedorOpsTest, AFailedContactLoadDoesNotCostTheStoredContacts) {
   db.Exec("ALTER TABLE CONTACTOPROV ALTER PROVINCIA_ TYPE BIGINT");
   db.Tr().Commit();
   db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
-  db.Exec("INSERT INTO CONTACTOPROV (PROVEEDOR_, NUMEROCONT_, CONTACTO_NOMBRE) VALUES ('TEXSUR', 1, 'Ana')");
-  db.Exec("INSERT INTO CONTACTOPROV (PROVEEDOR_, NUMEROCONT_, CONTACTO_NOMBRE, PROVINCIA_) "
-          "VALUES ('TEXSUR', 2, 'Luis', 99999999999)");
+  db.Exec(
+      "INSERT INTO CONTACTOPROV (PROVEEDOR_, NUMEROCONT_, CONTACTO_NOMBRE) VALUES ('TEXSUR', 1, "
+      "'Ana')");
+  db.Exec(
+      "INSERT INTO CONTACTOPROV (PROVEEDOR_, NUMEROCONT_, CONTACTO_NOMBRE, PROVINCIA_) "
+      "VALUES ('TEXSUR', 2, 'Luis', 99999999999)");
   TProveedor p;
   p.SetCodigo("TEXSUR");
   ASSERT_EQ(p.Consulta(q.get()), 1);
@@ -288,7 +330,8 @@ TEST_F(ProveedorOpsTest, AFailedContactLoadDoesNotCostTheStoredContacts) {
 TEST_F(ProveedorOpsTest, AnUnreadableRowIsReportedNotLoaded) {
   db.Exec("ALTER TABLE PROVEEDOR ALTER TIPOIVA TYPE BIGINT");
   db.Tr().Commit();
-  db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA) VALUES ('MALO', 'Roto', 99999999999)");
+  db.Exec(
+      "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA) VALUES ('MALO', 'Roto', 99999999999)");
   auto avisos = std::make_shared<qv::RecordingErrorSink>();
   qv::ScopedErrorSink scope(avisos);
   TProveedor p;
@@ -327,7 +370,11 @@ TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
     return s.empty() ? '\0' : s[0];
   };
   std::vector<qv::testing::RoundTripColumn> columnas = {
-      {"PROVINCIA", "Sevilla", "Cádiz", {}, [&](const V& v) { p.Provincia->Nombre = v.ToString(); }},
+      {"PROVINCIA",
+       "Sevilla",
+       "Cádiz",
+       {},
+       [&](const V& v) { p.Provincia->Nombre = v.ToString(); }},
       {"PAIS", "España", "Francia", {}, [&](const V& v) { p.Pais->Nombre = v.ToString(); }},
       {"PAIS_", 724, 250, 0, [&](const V& v) { p.Pais->Codigo = v.ToInt(); }},
       {"PROVINCIA_", 41, 11, 0, [&](const V& v) { p.Provincia->Codigo = v.ToInt(); }},
@@ -339,7 +386,8 @@ TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
       {"DIAPAGO1", 1, 30, {}, [&](const V& v) { p.DIAPAGO1 = static_cast<int16_t>(v.ToInt()); }},
       {"DIAPAGO2", 2, 10, {}, [&](const V& v) { p.DIAPAGO2 = static_cast<int16_t>(v.ToInt()); }},
       {"DIAPAGO3", 3, 20, {}, [&](const V& v) { p.DIAPAGO3 = static_cast<int16_t>(v.ToInt()); }},
-      {"FORMAPAGO_", 4, 5, 0, [&](const V& v) { p.FormaPago->SetCodigo(static_cast<int16_t>(v.ToInt())); }},
+      {"FORMAPAGO_", 4, 5, 0,
+       [&](const V& v) { p.FormaPago->SetCodigo(static_cast<int16_t>(v.ToInt())); }},
       {"ENTIDAD", 2100, 2101, 0, [&](const V& v) { p.BancoCuenta->Entidad = v.ToInt(); }},
       {"SUCURSAL", 38, 39, 0, [&](const V& v) { p.BancoCuenta->Sucursal = v.ToInt(); }},
       {"CUENTA_", int64_t{1234567890}, int64_t{1234567891}, 0,
@@ -348,7 +396,8 @@ TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
       {"DEBE", 1000, 1001, {}, [&](const V& v) { p.DEBE = v.ToDouble(); }},
       {"HABER", 949.5, 950.5, {}, [&](const V& v) { p.HABER = v.ToDouble(); }},
       {"RECFINANCIERO", 1.75, 2.75, {}, [&](const V& v) { p.RECFINANCIERO = v.ToDouble(); }},
-      {"VENDEDOR_PRO", "V02", "V03", "0", [&](const V& v) { p.Vendedor->SetVendedor(v.ToString()); }},
+      {"VENDEDOR_PRO", "V02", "V03", "0",
+       [&](const V& v) { p.Vendedor->SetVendedor(v.ToString()); }},
       {"ENTIDAD_PAGO", 182, 183, 0, [&](const V& v) { p.BancoCuentaPago->Entidad = v.ToInt(); }},
       {"SUCURSAL_PAGO", 11, 12, 0, [&](const V& v) { p.BancoCuentaPago->Sucursal = v.ToInt(); }},
       {"CUENTA_PAGO", int64_t{2222222222}, int64_t{2222222223}, 0,
@@ -360,7 +409,8 @@ TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
       {"PORIMPESPECIAL", 1.5, 2.5, {}, [&](const V& v) { p.PORIMPESPECIAL = v.ToDouble(); }},
       {"ANTICIPOS", 25, 26, {}, [&](const V& v) { p.ANTICIPOS = v.ToDouble(); }},
       {"PRVVALIDADO", "S", "N", {}, [&](const V& v) { p.PRVVALIDADO = v.ToString() == "S"; }},
-      {"INTST_CONDICIONES_", "EXW", "FOB", "", [&](const V& v) { p.INTST_CONDICIONES_ = v.ToString(); }},
+      {"INTST_CONDICIONES_", "EXW", "FOB", "",
+       [&](const V& v) { p.INTST_CONDICIONES_ = v.ToString(); }},
       {"INTST_NATURALEZA_", 11, 12, 0, [&](const V& v) { p.INTST_NATURALEZA_ = v.ToInt(); }},
       {"INTST_TRANSPORTE_", 3, 4, 0, [&](const V& v) { p.INTST_TRANSPORTE_ = v.ToInt(); }},
       {"INTST_PUERTO_", 4101, 4102, 0, [&](const V& v) { p.INTST_PUERTO_ = v.ToInt(); }},
@@ -370,21 +420,33 @@ TEST_F(ProveedorOpsTest, WideRowRoundTrip) {
       {"CRITERIOCAJA", "S", "U", {}, [&](const V& v) { p.CRITERIOCAJA = letra(v); }},
   };
   const std::vector<std::pair<const char*, std::string*>> textos = {
-      {"NOMBRE", &p.NOMBRE}, {"NIF", &p.NIF}, {"DIRECCION", &p.DIRECCION},
-      {"POBLACION", &p.POBLACION}, {"CPOSTAL", &p.CPOSTAL}, {"EMAIL", &p.EMAIL},
-      {"OBSERVACIONES", &p.OBSERVACIONES}, {"CTACON", &p.CTACON}, {"TIPOOPER", &p.TIPOOPER},
-      {"TLFFIJO", &p.TLFFIJO}, {"TLFMOVIL", &p.TLFMOVIL}, {"FAX", &p.FAX}, {"WWW", &p.WWW},
+      {"NOMBRE", &p.NOMBRE},
+      {"NIF", &p.NIF},
+      {"DIRECCION", &p.DIRECCION},
+      {"POBLACION", &p.POBLACION},
+      {"CPOSTAL", &p.CPOSTAL},
+      {"EMAIL", &p.EMAIL},
+      {"OBSERVACIONES", &p.OBSERVACIONES},
+      {"CTACON", &p.CTACON},
+      {"TIPOOPER", &p.TIPOOPER},
+      {"TLFFIJO", &p.TLFFIJO},
+      {"TLFMOVIL", &p.TLFMOVIL},
+      {"FAX", &p.FAX},
+      {"WWW", &p.WWW},
       {"CTACONANTICIPOS", &p.CTACONANTICIPOS},
       {"PATH_CARPETA_DOCUMENTACION", &p.PATH_CARPETA_DOCUMENTACION}};
   int n = 0;
   for (const auto& [col, campo] : textos) {
     ++n;
     std::string* destino = campo;
-    columnas.push_back({col, "a" + std::to_string(n), "b" + std::to_string(n), {},
-                        [destino](const V& v) { *destino = v.ToString(); }});
+    columnas.push_back(
+        {col, "a" + std::to_string(n), "b" + std::to_string(n), {}, [destino](const V& v) {
+           *destino = v.ToString();
+         }});
   }
   qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "PROVEEDOR", {{"PROVEEDOR_", "TEXSUR"}});
-  trip.Run(columnas, [&] { p.Save(sql.get()); }, [&] { p.Update(sql.get()); });
+  trip.Run(
+      columnas, [&] { p.Save(sql.get()); }, [&] { p.Update(sql.get()); });
   auto& r = Abrir("SELECT INTST_TIPO FROM PROVEEDOR");
   EXPECT_EQ(r.Fields(0).AsString(), "I");
 }

@@ -126,8 +126,9 @@ TEST_F(TesoreriaDbTest, PaymentTermsNullRulesOnInsertAndUpdate) {
 }
 
 TEST_F(TesoreriaDbTest, PaymentTermsUpdateRewritesEveryColumnButTheCode) {
-  db.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, TIPOPAGO, ENTIDAD_PAGO, CUENTA_PAGO, "
-          "CTACONTABLE, TPV) VALUES (5, 'Contado', 'CO', 9, 99, '570', 0)");
+  db.Exec(
+      "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, TIPOPAGO, ENTIDAD_PAGO, CUENTA_PAGO, "
+      "CTACONTABLE, TPV) VALUES (5, 'Contado', 'CO', 9, 99, '570', 0)");
   TFormaPago fp;
   fp.SetCodigo(5);
   ASSERT_EQ(fp.Consulta(q.get()), 1);
@@ -172,9 +173,11 @@ TEST_F(TesoreriaDbTest, PaymentTermsConsultaOfAMissingCodeChangesNothing) {
 
 void InsertarCuenta(qv::testing::ErpTestDb& db, int entidad, int sucursal, long long cuenta,
                     const std::string& iban) {
-  db.Exec("INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN) "
-          "VALUES (" + std::to_string(entidad) + ", " + std::to_string(sucursal) + ", " +
-          std::to_string(cuenta) + ", 11, '572', 'S', '" + iban + "')");
+  db.Exec(
+      "INSERT INTO CUENTABANCARIA (ENTIDAD, SUCURSAL, CUENTA_, DC, CTACONTABLE, PROPIA, IBAN) "
+      "VALUES (" +
+      std::to_string(entidad) + ", " + std::to_string(sucursal) + ", " + std::to_string(cuenta) +
+      ", 11, '572', 'S', '" + iban + "')");
 }
 
 TEST_F(TesoreriaDbTest, BankInsertWritesEveryColumnAndItsNewAccounts) {
@@ -217,14 +220,26 @@ TEST_F(TesoreriaDbTest, BankInsertWritesEveryColumnAndItsNewAccounts) {
 
   auto& r = Abrir("SELECT * FROM BANCO WHERE ENTIDAD = 2100 AND SUCURSAL = 1234");
   const std::vector<std::pair<const char*, std::string>> textos = {
-      {"NOMBREENTIDAD", "Caixa"}, {"NOMBRESUCURSAL", "Centro"}, {"DIRECCION", "Gran Via 1"},
-      {"POBLACION", "Madrid"}, {"PROVINCIA", "Madrid"}, {"TELEFONO", "910000001"},
-      {"FAX", "910000002"}, {"EMAIL", "centro@caixa.example"}, {"NOMBRECONTACTO1", "Ana"},
-      {"CARGOCONTACTO1", "Directora"}, {"TELEFONOCONTACTO1", "600000001"},
-      {"EMAILCONTACTO1", "ana@caixa.example"}, {"NOMBRECONTACTO2", "Luis"},
-      {"CARGOCONTACTO2", "Gestor"}, {"TELEFONOCONTACTO2", "600000002"},
-      {"EMAILCONTACTO2", "luis@caixa.example"}, {"SUFIJOCUADERNO19", "019"},
-      {"SUFIJOCUADERNO58", "058"}, {"CTACONTABLE", "5720002"}, {"BIC", "CAIXESBBXXX"}};
+      {"NOMBREENTIDAD", "Caixa"},
+      {"NOMBRESUCURSAL", "Centro"},
+      {"DIRECCION", "Gran Via 1"},
+      {"POBLACION", "Madrid"},
+      {"PROVINCIA", "Madrid"},
+      {"TELEFONO", "910000001"},
+      {"FAX", "910000002"},
+      {"EMAIL", "centro@caixa.example"},
+      {"NOMBRECONTACTO1", "Ana"},
+      {"CARGOCONTACTO1", "Directora"},
+      {"TELEFONOCONTACTO1", "600000001"},
+      {"EMAILCONTACTO1", "ana@caixa.example"},
+      {"NOMBRECONTACTO2", "Luis"},
+      {"CARGOCONTACTO2", "Gestor"},
+      {"TELEFONOCONTACTO2", "600000002"},
+      {"EMAILCONTACTO2", "luis@caixa.example"},
+      {"SUFIJOCUADERNO19", "019"},
+      {"SUFIJOCUADERNO58", "058"},
+      {"CTACONTABLE", "5720002"},
+      {"BIC", "CAIXESBBXXX"}};
   for (const auto& [col, valor] : textos) EXPECT_EQ(r.FieldByName(col).AsString(), valor) << col;
   EXPECT_EQ(r.FieldByName("IDCEDENTECUADERNO32").AsInteger(), 321);
   EXPECT_EQ(r.FieldByName("CODIGO_ABA").AsInteger(), 77);
@@ -266,7 +281,7 @@ TEST_F(TesoreriaDbTest, BankUpdateMakesTheStoredAccountsMatchItsList) {
   EXPECT_EQ(b.Cuentas[2]->Cuenta, 3);
   EXPECT_EQ(b.NombreEntidad, "BBVA");
 
-  b.Cuentas.Delete(0);               // account 1 leaves the list
+  b.Cuentas.Delete(0);              // account 1 leaves the list
   b.Cuentas[1]->IBAN = "CAMBIADA";  // account 3 is changed
   b.Cuentas[1]->SetModificado(1);
   b.Cuentas[0]->IBAN = "NO SE ESCRIBE";  // account 2 changes but is not marked
@@ -278,8 +293,9 @@ TEST_F(TesoreriaDbTest, BankUpdateMakesTheStoredAccountsMatchItsList) {
   b.NombreEntidad = "BBVA Centro";
   ASSERT_EQ(b.Update(sql.get()), 1);
 
-  auto& r = Abrir("SELECT CUENTA_, IBAN FROM CUENTABANCARIA WHERE ENTIDAD = 182 AND SUCURSAL = 5000 "
-                  "ORDER BY CUENTA_");
+  auto& r = Abrir(
+      "SELECT CUENTA_, IBAN FROM CUENTABANCARIA WHERE ENTIDAD = 182 AND SUCURSAL = 5000 "
+      "ORDER BY CUENTA_");
   std::vector<std::pair<long long, std::string>> guardadas;
   for (; !r.Eof(); r.Next()) guardadas.emplace_back(r.Fields(0).AsInt64(), r.Fields(1).AsString());
   const std::vector<std::pair<long long, std::string>> esperadas = {

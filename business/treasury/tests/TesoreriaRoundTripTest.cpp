@@ -46,7 +46,11 @@ TEST_F(TesoreriaRoundTripTest, PaymentTerms) {
   fp.SetCodigo(31);
   std::vector<RoundTripColumn> columnas = {
       {"DESCRIPCION", "Giro", "Recibo", {}, [&](const V& v) { fp.Descripcion = v.ToString(); }},
-      {"NVENCIMIENTOS", 2, 3, {}, [&](const V& v) { fp.NVencimientos = static_cast<int16_t>(v.ToInt()); }},
+      {"NVENCIMIENTOS",
+       2,
+       3,
+       {},
+       [&](const V& v) { fp.NVencimientos = static_cast<int16_t>(v.ToInt()); }},
       {"TIPOPAGO", "RE", "TR", {}, [&](const V& v) { fp.TipoPago = v.ToString(); }},
       {"TIPOIMPORTES", "P", "Q", {}, [&](const V& v) { fp.TipoImportes = Letra(v); }},
       {"VTOS_AL_FRA", "V", "W", {}, [&](const V& v) { fp.VtosAlFra = Letra(v); }},
@@ -60,17 +64,21 @@ TEST_F(TesoreriaRoundTripTest, PaymentTerms) {
       {"CUENTA_COBRO", int64_t{1234567890}, int64_t{1234567891}, 0,
        [&](const V& v) { fp.CuentaCobro->Cuenta = v.ToDouble(); }},
       {"TPV", 0, 1, {}, [&](const V& v) { fp.TPV = v.ToInt() != 0; }},
-      {"CTACONTABLE", "5720001", "5720002", "   ", [&](const V& v) { fp.CtaContable = v.ToString(); }},
+      {"CTACONTABLE", "5720001", "5720002", "   ",
+       [&](const V& v) { fp.CtaContable = v.ToString(); }},
   };
   for (int i = 0; i < 6; ++i) {
     const std::string n = std::to_string(i + 1);
-    columnas.push_back({"DIA" + n, 10 + i, 20 + i, {},
-                        [&fp, i](const V& v) { fp.Dias[i] = static_cast<int16_t>(v.ToInt()); }});
-    columnas.push_back({"POR" + n, 30 + i, 40 + i, {},
-                        [&fp, i](const V& v) { fp.Porcentajes[i] = static_cast<int16_t>(v.ToInt()); }});
+    columnas.push_back({"DIA" + n, 10 + i, 20 + i, {}, [&fp, i](const V& v) {
+                          fp.Dias[i] = static_cast<int16_t>(v.ToInt());
+                        }});
+    columnas.push_back({"POR" + n, 30 + i, 40 + i, {}, [&fp, i](const V& v) {
+                          fp.Porcentajes[i] = static_cast<int16_t>(v.ToInt());
+                        }});
   }
   ColumnRoundTrip trip(db.Db(), db.Tr(), "FORMAPAGO", {{"FORMAPAGO_", 31}});
-  trip.Run(columnas, [&] { fp.Save(sql.get()); }, [&] { fp.Update(sql.get()); });
+  trip.Run(
+      columnas, [&] { fp.Save(sql.get()); }, [&] { fp.Update(sql.get()); });
 }
 
 TEST_F(TesoreriaRoundTripTest, Bank) {
@@ -84,24 +92,38 @@ TEST_F(TesoreriaRoundTripTest, Bank) {
       {"PAIS_", 250, 251, 0, [&](const V& v) { b.ObjPais->Codigo = v.ToInt(); }},
   };
   const std::vector<std::pair<const char*, std::string*>> textos = {
-      {"NOMBREENTIDAD", &b.NombreEntidad}, {"NOMBRESUCURSAL", &b.NombreSucursal},
-      {"DIRECCION", &b.Direccion}, {"POBLACION", &b.Poblacion}, {"PROVINCIA", &b.Provincia},
-      {"TELEFONO", &b.Telefono}, {"FAX", &b.Fax}, {"EMAIL", &b.Email},
-      {"NOMBRECONTACTO1", &b.NombreContacto1}, {"CARGOCONTACTO1", &b.CargoContacto1},
-      {"TELEFONOCONTACTO1", &b.TelefonoContacto1}, {"EMAILCONTACTO1", &b.EmailContacto1},
-      {"NOMBRECONTACTO2", &b.NombreContacto2}, {"CARGOCONTACTO2", &b.CargoContacto2},
-      {"TELEFONOCONTACTO2", &b.TelefonoContacto2}, {"EMAILCONTACTO2", &b.EmailContacto2},
-      {"SUFIJOCUADERNO19", &b.SufijoCuaderno19}, {"SUFIJOCUADERNO58", &b.SufijoCuaderno58},
-      {"CTACONTABLE", &b.CtaContable}, {"BIC", &b.BIC}};
+      {"NOMBREENTIDAD", &b.NombreEntidad},
+      {"NOMBRESUCURSAL", &b.NombreSucursal},
+      {"DIRECCION", &b.Direccion},
+      {"POBLACION", &b.Poblacion},
+      {"PROVINCIA", &b.Provincia},
+      {"TELEFONO", &b.Telefono},
+      {"FAX", &b.Fax},
+      {"EMAIL", &b.Email},
+      {"NOMBRECONTACTO1", &b.NombreContacto1},
+      {"CARGOCONTACTO1", &b.CargoContacto1},
+      {"TELEFONOCONTACTO1", &b.TelefonoContacto1},
+      {"EMAILCONTACTO1", &b.EmailContacto1},
+      {"NOMBRECONTACTO2", &b.NombreContacto2},
+      {"CARGOCONTACTO2", &b.CargoContacto2},
+      {"TELEFONOCONTACTO2", &b.TelefonoContacto2},
+      {"EMAILCONTACTO2", &b.EmailContacto2},
+      {"SUFIJOCUADERNO19", &b.SufijoCuaderno19},
+      {"SUFIJOCUADERNO58", &b.SufijoCuaderno58},
+      {"CTACONTABLE", &b.CtaContable},
+      {"BIC", &b.BIC}};
   int n = 0;
   for (const auto& [col, campo] : textos) {
     ++n;
     std::string* destino = campo;
-    columnas.push_back({col, "a" + std::to_string(n), "b" + std::to_string(n), {},
-                        [destino](const V& v) { *destino = v.ToString(); }});
+    columnas.push_back(
+        {col, "a" + std::to_string(n), "b" + std::to_string(n), {}, [destino](const V& v) {
+           *destino = v.ToString();
+         }});
   }
   ColumnRoundTrip trip(db.Db(), db.Tr(), "BANCO", {{"ENTIDAD", 2100}, {"SUCURSAL", 1}});
-  trip.Run(columnas, [&] { b.Save(sql.get()); }, [&] { b.Update(sql.get()); });
+  trip.Run(
+      columnas, [&] { b.Save(sql.get()); }, [&] { b.Update(sql.get()); });
 }
 
 TEST_F(TesoreriaRoundTripTest, PortfolioMovement) {
@@ -111,7 +133,11 @@ TEST_F(TesoreriaRoundTripTest, PortfolioMovement) {
   m.Vencimiento = &vto;
   m.Numero = 1;
   const std::vector<RoundTripColumn> columnas = {
-      {"FECHA", Fecha(2024, 1, 2), Fecha(2024, 3, 4), {}, [&](const V& v) { m.Fecha = v.ToDateTime(); }},
+      {"FECHA",
+       Fecha(2024, 1, 2),
+       Fecha(2024, 3, 4),
+       {},
+       [&](const V& v) { m.Fecha = v.ToDateTime(); }},
       {"CONCEPTO_", 7, 8, 0, [&](const V& v) { m.ConceptoCartera->SetCodigo(v.ToInt()); }},
       {"CONCEPTO", "Cobro", "Pago", {}, [&](const V& v) { m.Concepto = v.ToString(); }},
       {"DEBE", 1.25, 2.5, {}, [&](const V& v) { m.Debe = v.ToDouble(); }},
@@ -125,7 +151,8 @@ TEST_F(TesoreriaRoundTripTest, PortfolioMovement) {
       {"REMESA_", 17, 18, 0, [&](const V& v) { m.Remesa = v.ToInt(); }},
   };
   ColumnRoundTrip trip(db.Db(), db.Tr(), "MOVIMIENTOCARTERA", {{"VENCIMIENTO_", 5}, {"NUMERO", 1}});
-  trip.Run(columnas, [&] { m.Save(sql.get()); }, [&] { m.Update(sql.get()); });
+  trip.Run(
+      columnas, [&] { m.Save(sql.get()); }, [&] { m.Update(sql.get()); });
 }
 
 TEST_F(TesoreriaRoundTripTest, DueDate) {
@@ -133,7 +160,11 @@ TEST_F(TesoreriaRoundTripTest, DueDate) {
   v.Codigo = 5;
   v.Cliente->SetCliente(430);
   const std::vector<RoundTripColumn> columnas = {
-      {"FECHA", Fecha(2024, 6, 30), Fecha(2024, 7, 31), {}, [&](const V& x) { v.Fecha = x.ToDateTime(); }},
+      {"FECHA",
+       Fecha(2024, 6, 30),
+       Fecha(2024, 7, 31),
+       {},
+       [&](const V& x) { v.Fecha = x.ToDateTime(); }},
       {"CONCEPTO", "Factura 1", "Factura 2", {}, [&](const V& x) { v.Concepto = x.ToString(); }},
       {"IMPORTE", 121.5, 80.25, {}, [&](const V& x) { v.Importe = x.ToDouble(); }},
       {"ESTADO", "N", "P", {}, [&](const V& x) { v.Estado = Letra(x); }},
@@ -144,7 +175,8 @@ TEST_F(TesoreriaRoundTripTest, DueDate) {
       {"VENDEDOR_", "V1", "V2", "", [&](const V& x) { v.Vendedor->SetVendedor(x.ToString()); }},
   };
   ColumnRoundTrip trip(db.Db(), db.Tr(), "VENCIMIENTO", {{"VENCIMIENTO_", 5}});
-  trip.Run(columnas, [&] { v.Save(sql.get()); }, [&] { v.Update(sql.get()); });
+  trip.Run(
+      columnas, [&] { v.Save(sql.get()); }, [&] { v.Update(sql.get()); });
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ TEST_F(VencimientoDbTest, ConceptNextNumberWalksItsOwnKind) {
     int esperado;
   };
   const std::vector<Caso> casos = {
-      {"none", "", "", 1},           {"1,2,3", "1,2,3", "", 4},
-      {"gap at 2", "1,3", "", 2},    {"gap at 1", "2,3", "", 1},
+      {"none", "", "", 1},
+      {"1,2,3", "1,2,3", "", 4},
+      {"gap at 2", "1,3", "", 2},
+      {"gap at 1", "2,3", "", 1},
       {"zero counts one step", "0,1,2", "", 4},
       {"other kind ignored", "", "1,2", 1},
   };
@@ -108,11 +110,14 @@ TEST_F(VencimientoDbTest, ConceptNextNumberWalksItsOwnKind) {
 
 TEST_F(VencimientoDbTest, ConceptNextNumberStopsAtTheKeyLimit) {
   std::string digitos = "(SELECT 0 AS N FROM RDB$DATABASE";
-  for (int d = 1; d <= 9; ++d) digitos += " UNION ALL SELECT " + std::to_string(d) + " FROM RDB$DATABASE";
+  for (int d = 1; d <= 9; ++d)
+    digitos += " UNION ALL SELECT " + std::to_string(d) + " FROM RDB$DATABASE";
   digitos += ")";
-  db.Exec("INSERT INTO CONCEPTOCARTERA (CONCEPTO_, TIPO_) SELECT A.N * 1000 + B.N * 100 + C.N * 10 + "
-          "D.N, 'P' FROM " + digitos + " A, " + digitos + " B, " + digitos + " C, " + digitos +
-          " D WHERE A.N * 1000 + B.N * 100 + C.N * 10 + D.N BETWEEN 1 AND 9998");
+  db.Exec(
+      "INSERT INTO CONCEPTOCARTERA (CONCEPTO_, TIPO_) SELECT A.N * 1000 + B.N * 100 + C.N * 10 + "
+      "D.N, 'P' FROM " +
+      digitos + " A, " + digitos + " B, " + digitos + " C, " + digitos +
+      " D WHERE A.N * 1000 + B.N * 100 + C.N * 10 + D.N BETWEEN 1 AND 9998");
   TConceptoCarteraProveedor concepto;
   EXPECT_EQ(concepto.NuevoCodigo(q.get()).ToInt(), 9999);
   // With 9999 taken too the scan has no number left to answer: a number in
@@ -189,12 +194,14 @@ TEST_F(VencimientoDbTest, MovementInsertWritesEveryColumnWithItsNullRules) {
   };
   std::vector<Caso> casos;
   casos.push_back({"sales invoice", std::make_unique<TVencimientoCobro>(), false, '\0', nullptr});
-  casos.push_back({"settlement letter kept", std::make_unique<TVencimientoCobro>(), false, 'F', "F"});
-  casos.push_back({"point of sale wins over F", std::make_unique<TVencimientoTPV>(), false, 'F', "T"});
+  casos.push_back(
+      {"settlement letter kept", std::make_unique<TVencimientoCobro>(), false, 'F', "F"});
+  casos.push_back(
+      {"point of sale wins over F", std::make_unique<TVencimientoTPV>(), false, 'F', "T"});
   casos.push_back({"advance received", std::make_unique<TVtoAnticipoCobro>(), false, '\0', "A"});
   casos.push_back({"advance paid", std::make_unique<TVtoAnticipoPago>(), true, '\0', "A"});
-  casos.push_back({"customer movement on a paid advance", std::make_unique<TVtoAnticipoPago>(), false,
-                   '\0', nullptr});
+  casos.push_back({"customer movement on a paid advance", std::make_unique<TVtoAnticipoPago>(),
+                   false, '\0', nullptr});
   int codigo = 100;
   for (auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -209,9 +216,10 @@ TEST_F(VencimientoDbTest, MovementInsertWritesEveryColumnWithItsNullRules) {
     m->Subtipo = c.subtipoPropio;
     m->Numero = 1;
     ASSERT_EQ(m->Save(sql.get()), 1);
-    auto& r = Abrir("SELECT SUBTIPO, TIPO_, CONCEPTO_, CONTRAPARTIDA, VTO_REF, NUM_REF, VENDEDOR_, "
-                    "SERIE_MOV_, MOVIMIENTOCAJA_, REMESA_ FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_ = " +
-                    std::to_string(codigo));
+    auto& r = Abrir(
+        "SELECT SUBTIPO, TIPO_, CONCEPTO_, CONTRAPARTIDA, VTO_REF, NUM_REF, VENDEDOR_, "
+        "SERIE_MOV_, MOVIMIENTOCAJA_, REMESA_ FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_ = " +
+        std::to_string(codigo));
     if (c.subtipo == nullptr) {
       EXPECT_TRUE(r.FieldByName("SUBTIPO").IsNull());
     } else {
@@ -482,9 +490,15 @@ TEST_F(VencimientoDbTest, InvoiceDueDateRefusalsAndInstalmentNumbers) {
   EXPECT_EQ(avisos->Entries(), esperados);
 
   EXPECT_EQ(v.NuevoNumero(q.get()), 1);
-  db.Exec("INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (1, 3, 120, 1)");
-  db.Exec("INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (2, 3, 120, 2)");
-  db.Exec("INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (3, 3, 121, 3)");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (1, 3, 120, "
+      "1)");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (2, 3, 120, "
+      "2)");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, SERIE_, FACTURA_, NUMERO) VALUES (3, 3, 121, "
+      "3)");
   EXPECT_EQ(v.NuevoNumero(q.get()), 3);
   v.Factura = nullptr;
 
@@ -528,8 +542,12 @@ TEST_F(VencimientoDbTest, PendingBalanceRoundsEachSumHalfAwayFromZero) {
   TVencimientoTPV tpv;
   tpv.Codigo = 1;
   EXPECT_DOUBLE_EQ(tpv.Saldo(q.get()), 66.87);
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE, HABER) VALUES (2, 1, 'P', 0, 100)");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE, HABER) VALUES (2, 2, 'P', 40, 0)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE, HABER) VALUES (2, 1, 'P', "
+      "0, 100)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE, HABER) VALUES (2, 2, 'P', "
+      "40, 0)");
   TVencimientoPago pago;
   pago.Codigo = 2;
   EXPECT_DOUBLE_EQ(pago.Saldo(q.get()), 60);
@@ -588,12 +606,15 @@ TEST_F(VencimientoDbTest, SettlementAgainstAnAdvanceMarksTheInvoiceDueDateCollec
 }
 
 TEST_F(VencimientoDbTest, AdvanceUsageSums) {
-  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
-          "IMPORTE_REF, ES) VALUES (70, 10, 1, 25, NULL, 30, 'S')");
-  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
-          "IMPORTE_REF, ES) VALUES (70, 10, 1, 26, 8, 20, 'S')");
-  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
-          "IMPORTE_REF, ES) VALUES (70, 10, 1, 27, 8, 5, 'E')");
+  db.Exec(
+      "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
+      "IMPORTE_REF, ES) VALUES (70, 10, 1, 25, NULL, 30, 'S')");
+  db.Exec(
+      "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
+      "IMPORTE_REF, ES) VALUES (70, 10, 1, 26, 8, 20, 'S')");
+  db.Exec(
+      "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
+      "IMPORTE_REF, ES) VALUES (70, 10, 1, 27, 8, 5, 'E')");
   TVtoAnticipoCobro a;
   a.Codigo = 70;
   a.Importe = 100;
@@ -651,14 +672,18 @@ TEST_F(VencimientoDbTest, AdvanceStoredWithItsDocumentOrWithNulls) {
 }
 
 TEST_F(VencimientoDbTest, AdvanceLoadTakesTheFirstReferenceAndBuildsItsDocument) {
-  db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, CTACONANTICIPOS) VALUES (430, 'Rosa', '438000430')");
-  db.Exec("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_, CLIENTE_, FECHA) "
-          "VALUES (7, 1, 9, 430, '2024-05-02 10:00')");
-  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE, ESTADO, REMESADO, "
-          "TIPOPAGO, CONTABILIZADO, REFERENCIA, DEVUELTO) VALUES (60, 'A', '2024-05-02', "
-          "'Anticipo Pedido 0001/0000007', 100, 'N', 'N', 'CO', 'N', 'R', 'N')");
-  db.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
-          "VALUES (60, 430, 1, 7, 9, 1)");
+  db.Exec(
+      "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, CTACONANTICIPOS) VALUES (430, 'Rosa', '438000430')");
+  db.Exec(
+      "INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_, CLIENTE_, FECHA) "
+      "VALUES (7, 1, 9, 430, '2024-05-02 10:00')");
+  db.Exec(
+      "INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE, ESTADO, REMESADO, "
+      "TIPOPAGO, CONTABILIZADO, REFERENCIA, DEVUELTO) VALUES (60, 'A', '2024-05-02', "
+      "'Anticipo Pedido 0001/0000007', 100, 'N', 'N', 'CO', 'N', 'R', 'N')");
+  db.Exec(
+      "INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+      "VALUES (60, 430, 1, 7, 9, 1)");
   TVtoAnticipoCobro a;
   a.Codigo = 60;
   ASSERT_EQ(a.Consulta(q.get()), 1);
@@ -677,10 +702,12 @@ TEST_F(VencimientoDbTest, AdvanceLoadTakesTheFirstReferenceAndBuildsItsDocument)
   EXPECT_EQ(a.Documento->Cliente->CTACONANTICIPOS, "438000430");
   EXPECT_EQ(a.Documento->FECHA, qv::EncodeDate(2024, 5, 2));
 
-  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
-          "IMPORTE_REF, ES) VALUES (60, 10, 1, 25, NULL, 30, 'S')");
-  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
-          "IMPORTE_REF, ES) VALUES (60, 10, 1, 25, NULL, 30, 'S')");
+  db.Exec(
+      "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
+      "IMPORTE_REF, ES) VALUES (60, 10, 1, 25, NULL, 30, 'S')");
+  db.Exec(
+      "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, FACTURA_REF, "
+      "IMPORTE_REF, ES) VALUES (60, 10, 1, 25, NULL, 30, 'S')");
   TVtoAnticipoCobro usado;
   usado.Codigo = 60;
   EXPECT_EQ(usado.Consulta(q.get()), 2);
@@ -697,10 +724,13 @@ TEST_F(VencimientoDbTest, PaidAdvanceLoadFillsItsSupplier) {
   AsegurarTabla("ENTRADAALMACEN",
                 "CREATE TABLE ENTRADAALMACEN (TIPO_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, "
                 "NUMEROENTRADA_ INTEGER NOT NULL, PROVEEDOR_ VARCHAR(8), FECHA TIMESTAMP)");
-  db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, CTACONANTICIPOS) VALUES ('TEXSUR', 'Textiles', '407')");
+  db.Exec(
+      "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, CTACONANTICIPOS) VALUES ('TEXSUR', 'Textiles', "
+      "'407')");
   db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (61, 'B', 40)");
-  db.Exec("INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) "
-          "VALUES (61, 'TEXSUR', 2, 8, 10, 1)");
+  db.Exec(
+      "INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) "
+      "VALUES (61, 'TEXSUR', 2, 8, 10, 1)");
   TVtoAnticipoPago b;
   b.Codigo = 61;
   ASSERT_EQ(b.Consulta(q.get()), 1);
@@ -717,8 +747,9 @@ TEST_F(VencimientoDbTest, PaidAdvanceLoadFillsItsSupplier) {
 
 TEST_F(VencimientoDbTest, InvoiceDueDateLoadBuildsItsInvoiceAndParty) {
   db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, CTACONTABLE) VALUES (430, 'Rosa', '430000430')");
-  db.Exec("INSERT INTO FACTURA (CAJA_, SERIE_, FACTURA_, CLIENTE_, FECHACIERRE) "
-          "VALUES (4, 3, 120, 430, '2024-04-30 18:00')");
+  db.Exec(
+      "INSERT INTO FACTURA (CAJA_, SERIE_, FACTURA_, CLIENTE_, FECHACIERRE) "
+      "VALUES (4, 3, 120, 430, '2024-04-30 18:00')");
   TFacturaSalidaAlmacen factura;
   factura.Serie->SetSerie(3);
   factura.SetNumero(120);
@@ -761,9 +792,10 @@ TEST_F(VencimientoDbTest, InvoiceDueDateLoadBuildsItsInvoiceAndParty) {
 }
 
 TEST_F(VencimientoDbTest, PointOfSaleDueDateStoredAndLoadedWithItsTicket) {
-  AsegurarTabla("TICKET",
-                "CREATE TABLE TICKET (CAJA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKET_ INTEGER "
-                "NOT NULL, FECHACIERRE TIMESTAMP, FECHA_APERTURA DATE)");
+  AsegurarTabla(
+      "TICKET",
+      "CREATE TABLE TICKET (CAJA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKET_ INTEGER "
+      "NOT NULL, FECHACIERRE TIMESTAMP, FECHA_APERTURA DATE)");
   db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (431, 'Pablo')");
   TFacturaTPV factura;
   factura.SetNumero(15);
@@ -816,22 +848,37 @@ TEST_F(VencimientoDbTest, PointOfSaleDueDateStoredAndLoadedWithItsTicket) {
 // movements' numbers (1 and 2), with a second customer's due date.
 void SembrarCobros(qv::testing::ErpTestDb& db) {
   db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (430, 'Rosa')");
-  db.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_, FECHA_APERTURA) VALUES (3, 120, 430, '2024-04-30')");
-  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE, CONTABILIZADO, TIPOPAGO, REMESADO, DEVUELTO) "
-          "VALUES (10, 'C', 100, 'S', 'RE', 'S', 'N')");
-  db.Exec("INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, FACTURA_, NUMERO, COBRADO, REMESA_) "
-          "VALUES (10, 430, 3, 120, 3, 'N', 6)");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (10, 1, 'C', '2024-04-30', 100, 0)");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (10, 2, 'C', '2024-05-30', 0, 40)");
+  db.Exec(
+      "INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_, FECHA_APERTURA) VALUES (3, 120, 430, "
+      "'2024-04-30')");
+  db.Exec(
+      "INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE, CONTABILIZADO, TIPOPAGO, REMESADO, "
+      "DEVUELTO) "
+      "VALUES (10, 'C', 100, 'S', 'RE', 'S', 'N')");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, FACTURA_, NUMERO, COBRADO, "
+      "REMESA_) "
+      "VALUES (10, 430, 3, 120, 3, 'N', 6)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (10, "
+      "1, 'C', '2024-04-30', 100, 0)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (10, "
+      "2, 'C', '2024-05-30', 0, 40)");
   db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (11, 'C', 5)");
-  db.Exec("INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, NUMERO, COBRADO) VALUES (11, 431, 1, 'S')");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (11, 1, 'C', '2024-04-30', 5, 0)");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, NUMERO, COBRADO) VALUES (11, 431, 1, "
+      "'S')");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER) VALUES (11, "
+      "1, 'C', '2024-04-30', 5, 0)");
 }
 
 TEST_F(VencimientoDbTest, ReceivablesPortfolioKeepsMovementAndInstalmentNumbersApart) {
-  AsegurarTabla("TICKET",
-                "CREATE TABLE TICKET (CAJA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKET_ INTEGER "
-                "NOT NULL, FECHACIERRE TIMESTAMP, FECHA_APERTURA DATE)");
+  AsegurarTabla(
+      "TICKET",
+      "CREATE TABLE TICKET (CAJA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKET_ INTEGER "
+      "NOT NULL, FECHACIERRE TIMESTAMP, FECHA_APERTURA DATE)");
   SembrarCobros(db);
   TCliente cliente;
   cliente.SetCliente(430);
@@ -874,15 +921,25 @@ TEST_F(VencimientoDbTest, PayablesPortfolioLoadsInvoiceDueDatesAndAdvances) {
                 "NUMEROENTRADA_ INTEGER NOT NULL, PROVEEDOR_ VARCHAR(8), FECHA TIMESTAMP)");
   db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
   db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (20, 'P', 50)");
-  db.Exec("INSERT INTO VENCIMIENTOPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, FACTURA_, NUMERO, PAGADO) "
-          "VALUES (20, 'TEXSUR', 2, 9, 4, 'N')");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, HABER) VALUES (20, 1, 'P', '2024-01-01', 50)");
-  db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_) VALUES (9, 2, 8, 'TEXSUR')");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, FACTURA_, NUMERO, PAGADO) "
+      "VALUES (20, 'TEXSUR', 2, 9, 4, 'N')");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, HABER) VALUES (20, 1, "
+      "'P', '2024-01-01', 50)");
+  db.Exec(
+      "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_) VALUES (9, 2, 8, "
+      "'TEXSUR')");
   db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (21, 'B', 30)");
-  db.Exec("INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) "
-          "VALUES (21, 'TEXSUR', 2, 8, 9, 2)");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, HABER, SUBTIPO) VALUES (21, 1, 'P', '2024-01-01', 30, 'A')");
-  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, SUBTIPO) VALUES (21, 3, 'P', '2024-01-02', 30, 'A')");
+  db.Exec(
+      "INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) "
+      "VALUES (21, 'TEXSUR', 2, 8, 9, 2)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, HABER, SUBTIPO) VALUES "
+      "(21, 1, 'P', '2024-01-01', 30, 'A')");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, SUBTIPO) VALUES "
+      "(21, 3, 'P', '2024-01-02', 30, 'A')");
 
   TProveedor proveedor;
   proveedor.SetCodigo("TEXSUR");
