@@ -13,6 +13,7 @@
 #include "business/documents/EntradaAlmacen.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/documents/FacturaSalidaRectificativa.h"
 #include "business/documents/SalidaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
@@ -959,6 +960,93 @@ TEST_F(VencimientoDbTest, PayablesPortfolioLoadsInvoiceDueDatesAndAdvances) {
   EXPECT_EQ(a->Proveedor->NOMBRE, "Textiles");
   ASSERT_NE(a->Documento, nullptr);
   EXPECT_EQ(a->Documento->GetNumero(), 8);
+}
+
+TEST_F(VencimientoDbTest, ReceivablesPortfolioAppendsAdvancesAndPointOfSaleDueDates) {
+  AsegurarTabla(
+      "TICKET",
+      "CREATE TABLE TICKET (CAJA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKET_ INTEGER "
+      "NOT NULL, FECHACIERRE TIMESTAMP, FECHA_APERTURA DATE)");
+  db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (430, 'Rosa')");
+  // A rectifying invoice 5/2 of the ordinary invoice 3/120.
+  db.Exec("INSERT INTO SERIE (SERIE_, RECTIFICATIVA) VALUES (5, 'S')");
+  db.Exec(
+      "INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_, SERIEFRA_RECTIFICADA_, "
+      "NUMFRA_RECTIFICADA_) "
+      "VALUES (5, 2, 430, 3, 120)");
+  db.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_) VALUES (3, 120, 430)");
+  auto vencimiento = [&](int n, const char* tipo, const std::string& enlace) {
+    db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (" + std::to_string(n) +
+            ", '" + tipo + "', 10)");
+    db.Exec(enlace);
+  };
+  vencimiento(1, "C",
+              "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, FACTURA_, NUMERO) "
+              "VALUES (1, 430, 5, 2, 1)");
+  vencimiento(2, "C",
+              "INSERT INTO VENCIMIENTOCOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, FACTURA_, NUMERO) "
+              "VALUES (2, 430, 3, 120, 1)");
+  vencimiento(3, "A",
+              "INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, "
+              "NUMERO) VALUES (3, 430, 1, 7, 9, 1)");
+  vencimiento(4, "A",
+              "INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, "
+              "NUMERO) VALUES (4, 430, 1, 8, 11, 1)");
+  vencimiento(5, "T",
+              "INSERT INTO VENCIMIENTOTPV (VENCIMIENTO_, CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO) "
+              "VALUES (5, 430, 3, 2, 88, 1)");
+  vencimiento(6, "T",
+              "INSERT INTO VENCIMIENTOTPV (VENCIMIENTO_, CLIENTE_, NUMERO) VALUES (6, 430, 1)");
+  for (int n = 1; n <= 6; ++n) Movimiento(n, 1, 10, 0);
+  // The advances' movement 1 is not part of the portfolio; number 2 is.
+  Movimiento(3, 2, 0, 10, "A");
+  Movimiento(4, 2, 0, 10, "A");
+
+  TCliente cliente;
+  cliente.SetCliente(430);
+  TCarteraCobros cartera;
+  cartera.Cliente = &cliente;
+  EXPECT_EQ(cartera.CargarMovimientosFacturas(q.get(), false), 2);
+  ASSERT_EQ(cartera.Movimientos.Count(), 6);
+  auto* rectificativa = dynamic_cast<TVencimientoCobro*>(cartera.Movimientos[0]->Vencimiento);
+  ASSERT_NE(rectificativa, nullptr);
+  auto* r = dynamic_cast<TFacturaSalidaRectificativa*>(rectificativa->Factura);
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->FacturaRectificada);
+  EXPECT_EQ(r->FacturaRectificada->GetNumero(), 120);
+  EXPECT_EQ(r->FacturaRectificada->Serie->SERIE_, 3);
+  auto* ordinaria = dynamic_cast<TVencimientoCobro*>(cartera.Movimientos[1]->Vencimiento);
+  ASSERT_NE(ordinaria->Factura, nullptr);
+  ASSERT_TRUE(ordinaria->Factura->Rectificativa);
+  EXPECT_EQ(ordinaria->Factura->Rectificativa->GetNumero(), 2);
+
+  auto* pedido = dynamic_cast<TVtoAnticipoCobro*>(cartera.Movimientos[2]->Vencimiento);
+  ASSERT_NE(pedido, nullptr);
+  EXPECT_EQ(cartera.Movimientos[2]->Numero, 2);
+  ASSERT_NE(pedido->Documento, nullptr);
+  EXPECT_EQ(pedido->Documento->TIPO_, 9);
+  EXPECT_FALSE(pedido->DocumentoPedido);  // the portfolio owns it
+  auto* otro = dynamic_cast<TVtoAnticipoCobro*>(cartera.Movimientos[3]->Vencimiento);
+  ASSERT_NE(otro, nullptr);
+  EXPECT_EQ(otro->Documento, nullptr);  // type 11: no document
+
+  auto* ticket = dynamic_cast<TVencimientoTPV*>(cartera.Movimientos[4]->Vencimiento);
+  ASSERT_NE(ticket, nullptr);
+  ASSERT_NE(ticket->Ticket, nullptr);
+  EXPECT_EQ(ticket->Ticket->GetNumero(), 88);
+  EXPECT_EQ(ticket->Ticket->Turno->Caja->Codigo, 2);
+  EXPECT_EQ(ticket->Factura, nullptr);
+  auto* nada = dynamic_cast<TVencimientoTPV*>(cartera.Movimientos[5]->Vencimiento);
+  ASSERT_NE(nada, nullptr);
+  EXPECT_EQ(nada->Ticket, nullptr);
+  EXPECT_EQ(nada->Factura, nullptr);
+
+  // Advances not used up only: movement 2 of advance 4 is used in full.
+  db.Exec("UPDATE MOVIMIENTOCARTERA SET USADO = 10 WHERE VENCIMIENTO_ = 4 AND NUMERO = 2");
+  cartera.VaciarMovimientos();
+  EXPECT_EQ(cartera.CargarMovimientosAnticipos(q.get(), true), 1);
+  EXPECT_EQ(cartera.CargarMovimientosTPV(q.get()), 2);
+  EXPECT_EQ(cartera.Movimientos.Count(), 3);
 }
 
 }  // namespace
