@@ -187,7 +187,9 @@ TEST_F(TimerSettingsTest, IntervalsAndStatesFromTheSettings) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     std::filesystem::remove(dataDir_ + "/Quiventa.ini");
-    WriteSettings(cases[i].settings);
+    auto settings = cases[i].settings;
+    settings.push_back({"PrestaShop", "BD Ordalis ERP", ""});  // the timers need no company database
+    WriteSettings(settings);
     ModuloServicio modulo;
     ArrancarModuloDatos(modulo, Arranque());
     boost::asio::io_context io;

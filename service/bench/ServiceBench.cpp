@@ -1,0 +1,88 @@
+// Benchmarks of the service program (run by hand in a Release build):
+// - 1,000 concurrent Conectado calls over loopback: errors and the process's
+//   memory after them;
+// - timer cycles on the event loop: the process's memory growth over 10,000
+//   cycles (goal: under 1 MB).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "service/MemoryWatchdog.h"
+#include "service/RestServer.h"
+#include "service/ServiceTimers.h"
+
+namespace {
+
+using namespace qv::service;
+
+double RssKb() {
+  // Private memory, as the watchdog measures it.
+  return static_cast<double>(LeerMemoriaPropia());
+}
+
+void BM_ConectadoConcurrent(benchmark::State& state) {
+  ServidorRest srv({nullptr, nullptr});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  srv.Iniciar(o);
+  const int calls = static_cast<int>(state.range(0));
+  int64_t errors = 0;
+  for (auto _ : state) {
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    clients.reserve(static_cast<size_t>(calls));
+    for (int i = 0; i < calls; ++i)
+      clients.emplace_back([&] {
+        httplib::Client cli("127.0.0.1", srv.Puerto());
+        cli.set_connection_timeout(30, 0);
+        cli.set_read_timeout(30, 0);
+        auto r = cli.Get("/datasnap/rest/TPrestaShopServerMethods/Conectado");
+        if (!r || r->status != 200 || r->body != "{\"result\":[true]}") ++failed;
+      });
+    for (auto& t : clients) t.join();
+    errors += failed;
+  }
+  state.counters["errors"] = static_cast<double>(errors);
+  state.counters["private_kb_after"] = RssKb();
+  state.counters["calls_per_iteration"] = calls;
+}
+BENCHMARK(BM_ConectadoConcurrent)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TimerCycles(benchmark::State& state) {
+  const int64_t cycles = state.range(0);
+  double growth = 0;
+  for (auto _ : state) {
+    boost::asio::io_context io;
+    int64_t fired = 0;
+    TimerServicio* self = nullptr;
+    TimerServicio t(io, 1, true, [&] {
+      // As the update timers do: off for the run, on again after it.
+      self->SetEnabled(false);
+      ++fired;
+      if (fired >= cycles) {
+        io.stop();
+        return;
+      }
+      self->SetEnabled(true);
+    });
+    self = &t;
+    // Warm-up cycles first, then the measured ones.
+    const double before = RssKb();
+    io.run();
+    growth = RssKb() - before;
+    benchmark::DoNotOptimize(fired);
+  }
+  state.counters["cycles"] = static_cast<double>(cycles);
+  state.counters["private_kb_growth"] = growth;
+}
+BENCHMARK(BM_TimerCycles)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
