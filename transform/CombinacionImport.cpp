@@ -1,0 +1,203 @@
+#include "transform/CombinacionImport.h"
+
+#include <memory>
+#include <vector>
+
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Propiedad.h"
+#include "core/Lookups.h"
+#include "core/StockUpdates.h"
+#include "transform/ArticuloCargado.h"
+#include "transform/CombinacionTransfer.h"
+#include "platform/runtime/StrUtils.h"
+#include "transform/ImportSupport.h"
+
+namespace qv::transform {
+
+using qv::business::TDesglose;
+using qv::business::TPropiedad;
+
+namespace {
+
+// The first variant whose first values carry the texts, in that order.
+TDesglose* Coincidente(const qv::business::TArticulo& articulo, const std::vector<std::string>& textos) {
+  for (int i = 0; i < articulo.Desgloses->NumDesgloses(); ++i) {
+    TDesglose* d = articulo.Desgloses->GetDesglose(i);
+    if (!d || d->Valores.Count() < static_cast<int>(textos.size())) continue;
+    bool igual = true;
+    for (size_t k = 0; k < textos.size() && igual; ++k) igual = d->Valores[k]->Valor == textos[k];
+    if (igual) return d;
+  }
+  return nullptr;
+}
+
+int32_t Filas(qv::db::TIBQuery& query, const std::string& articulo) {
+  query.Close();
+  query.SQL().Clear();
+  for (const char* linea : {"SELECT COUNT(*) AS TOTAL FROM DESG_PROP_VAL D WHERE D.ARTICULO_=:ARTICULO_", "UNION ALL",
+                            "SELECT COUNT(*) AS TOTAL FROM ART_PROP AP WHERE AP.ARTICULO_=:ARTICULO_", "UNION ALL",
+                            "SELECT COUNT(DISTINCT M.ART) AS TOTAL",
+                            "FROM VIEW_MOVIMIENTOS_ES M WHERE M.ART=:ARTICULO_"})
+    query.SQL().Add(linea);
+  query.ParamByName("ARTICULO_").SetString(articulo);
+  query.Open();
+  int32_t total = 0;
+  for (; !query.Eof(); query.Next()) total += query.FieldByName("TOTAL").AsInteger();
+  query.Close();
+  return total;
+}
+
+void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
+              const qv::core::ShopContext& tienda) {
+  using namespace qv::core;
+  const int32_t idNumero = IdDeElemento(combination, "id");
+  const std::string id = std::to_string(idNumero);
+  if (CombinacionEnlazada(query, id)) throw qv::Exception("La combinación " + id + " ya existe en Ordalis ERP.");
+
+  std::vector<int32_t> valores;
+  const qv::XmlNode lista = combination.FindNode("associations").FindNode("product_option_values");
+  for (pugi::xml_node n = lista.Raw().first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) valores.push_back(IdDeElemento(qv::XmlNode(n), "id"));
+  if (valores.size() > 2)
+    throw qv::Exception("La combinación " + id + " tiene " + std::to_string(valores.size()) +
+                        " valores de propiedad; solo se importan combinaciones de uno o dos.");
+  if (valores.empty()) throw qv::Exception("La combinación " + id + " no tiene valores de propiedad.");
+  for (int32_t v : valores)
+    if (!ValorPropiedadEnlazado(query, std::to_string(v)))
+      throw qv::Exception("El valor de propiedad " + std::to_string(v) + " de la combinación " + id +
+                          " no está asociado con Ordalis ERP.");
+  const bool dos = valores.size() == 2;
+
+  // The groups of the values. The shop lists the values in its own order
+  // (by id), so each group is paired with its value by the value's id, not
+  // by its place in the list.
+  const ShopSettings s = ShopSettings::Read(tienda.settings);
+  const auto ini = tienda.settings.Get();
+  const std::string userAgent =
+      ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
+  std::string filtro = ShopId(valores[0]);
+  if (dos) filtro += "|" + ShopId(valores[1]);
+  PrepararClienteGet(cliente, s, userAgent);
+  const qv::http::HttpResponse r = EnviarGet(
+      cliente, ShopUrl(s, "/api/product_option_values/?display=full&filter[id]=[" + filtro + "]", "&ws_key="));
+  const qv::XmlDocument doc = LeerRespuestaXml(r.body);
+  std::vector<int32_t> grupos(valores.size(), -1);
+  const qv::XmlNode listados = doc.DocumentElement().FindNode("product_option_values");
+  for (pugi::xml_node n = listados.Raw().first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    const qv::XmlNode v(n);
+    const int32_t valor = IdDeElemento(v, "id");
+    for (size_t k = 0; k < valores.size(); ++k)
+      if (valores[k] == valor) grupos[k] = IdDeElemento(v, "id_attribute_group");
+  }
+  for (size_t k = 0; k < valores.size(); ++k)
+    if (grupos[k] < 0)
+      throw qv::Exception("La tienda no da el grupo del valor de propiedad " + std::to_string(valores[k]) +
+                          " de la combinación " + id + ".");
+
+  TArticuloCargado cargado;
+  qv::business::TArticulo& articulo = cargado.articulo;
+  const std::string producto = std::to_string(IdDeElemento(combination, "id_product"));
+  const std::string codigo = ObtenerArticuloDeProducto(query, producto);
+  if (codigo.empty())
+    throw qv::Exception("La combinación " + id + " es del producto " + producto +
+                        ", que no está enlazado a Ordalis ERP.");
+  articulo.SetCodigo(codigo);
+  articulo.Consulta(&query);
+  articulo.Desgloses->Cargar(&query, false);
+  articulo.CargarAlmacenes(&query);
+  articulo.CargarPropiedades(&query);
+
+  // PS_PROPIEDAD keeps the code in a fixed-width column: compared and used trimmed.
+  const std::string p1 = qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[0])));
+  const std::string p2 = dos ? qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[1]))) : std::string();
+  bool f1 = false, f2 = false, cruzado = false;
+  for (int i = 0; i < articulo.Propiedades->NumElementos(); ++i) {
+    TPropiedad* prop = articulo.Propiedades->GetPropiedad(i);
+    prop->Consulta(&query);
+    const std::string codigoPropiedad = qv::Trim(prop->Codigo);
+    if (codigoPropiedad == p1) f1 = true;
+    if (dos && codigoPropiedad == p2) {
+      f2 = true;
+      if (!f1) cruzado = true;
+    }
+  }
+  std::vector<std::string> textos;
+  for (int32_t v : valores) textos.push_back(ObtenerValorDeIdValor(query, std::to_string(v)));
+  if (cruzado) std::swap(textos[0], textos[1]);
+
+  const bool existentes = f1 && (!dos || f2);
+  qv::db::TIBSQL sql(query.Database(), query.Transaction());
+  const std::string sinValores =
+      "Error al importar la combinación " + id + ". No se encuentran los valores de la misma en los desgloses del artículo.";
+  TCasoCombinacion caso = dos ? TCasoCombinacion::DosValores : TCasoCombinacion::UnValorPropiedadExistente;
+  TDesglose* elegido = nullptr;
+  if (existentes) {
+    elegido = Coincidente(articulo, textos);
+    if (!elegido) throw qv::Exception(sinValores);
+    if (!dos) elegido->CargarStock(&query);
+  } else {
+    if (Filas(query, codigo) > 0)
+      throw qv::Exception("El artículo " + codigo +
+                          " ya posee propiedades/desgloses/movimientos, por lo que no se pueden añadir las propiedades de "
+                          "la combinación " + id);
+    const auto anadir = [&](const std::string& codigoPropiedad) {
+      auto prop = std::make_unique<TPropiedad>();
+      prop->SetCodigo(codigoPropiedad);
+      prop->Consulta(&query);
+      articulo.Propiedades->Elementos.Add(prop.release());
+      articulo.ModificarCompleto(&sql, &query, false);
+    };
+    if (!f1) anadir(p1);
+    if (dos && !f2) anadir(p2);
+    articulo.Desgloses->GenerarCombinaciones();
+    elegido = Coincidente(articulo, textos);
+    if (!elegido)
+      throw qv::Exception(dos ? sinValores
+                              : "Error al importar combinación " + id +
+                                    " : el valor de la propiedad existe en la tabla de enlace pero no existe en Ordalis ERP.");
+    if (!dos) caso = TCasoCombinacion::UnValorPropiedadNueva;
+  }
+
+  TAjustesCombinacion ajustes;
+  ajustes.tarifaImportar = ini ? ini->ReadInteger(kSeccionPrestaShop, "Tarifa importar", 1) : 1;
+  ajustes.almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : "";
+  ajustes.ivaIncluido = IvaIncluidoEnPrecios(query);
+  TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes,
+                         [&](const std::string& c) { return LeerStockCombinacion(tienda, c); });
+
+  const int32_t filas = articulo.ModificarCompleto(&sql, &query, true);
+  if (!existentes) query.Transaction()->Commit();
+  if (filas < 1) throw qv::Exception("No se actualizado correctamente la combinación en el artículo.");
+  try {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION,ARTICULO_,DESGLOSE_, PS_SINC)");
+    query.SQL().Add("VALUES (:idCombinacion,:codArticulo,:codDesglose,:sincronizado)");
+    query.SQL().Add("MATCHING (ARTICULO_,DESGLOSE_)");
+    query.ParamByName("idCombinacion").SetInteger(idNumero);
+    query.ParamByName("codArticulo").SetString(codigo);
+    query.ParamByName("codDesglose").SetInteger(elegido->Codigo);
+    query.ParamByName("sincronizado").SetString("S");
+    query.ExecSQL();
+    query.Transaction()->Commit();
+  } catch (const std::exception& e) {
+    if (caso == TCasoCombinacion::UnValorPropiedadNueva)
+      throw qv::Exception("Error al añadir la combinación " + id + " a la tabla de enlace");
+    throw;
+  }
+}
+
+}  // namespace
+
+void ImportarCombinacionXML(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
+                            const qv::core::ShopContext& tienda) {
+  try {
+    Importar(combination, query, cliente, tienda);
+  } catch (const std::exception& e) {
+    DeshacerTransaccion(query);
+    throw qv::Exception(e.what());
+  }
+}
+
+}  // namespace qv::transform

@@ -1,0 +1,23 @@
+// A shop combination of one or two attribute values becomes a variant of the
+// ERP article linked to its product (adding the properties to a bare
+// article when it has none of them), with its rate and stock, paired with
+// it in PS_COMBINACION.
+#pragma once
+
+#include "core/ShopWebservice.h"
+#include "platform/db/IBX.h"
+#include "platform/http/HttpClient.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace qv::transform {
+
+// Imports the `combination` element: asks the shop through `cliente` for the
+// attribute groups of its values, and through `tienda` for its stock;
+// saves the article with the chosen variant through a statement of its own
+// on the query's transaction, writes the link row and commits. Raises
+// qv::Exception with the import's texts; a failure rolls the caller's
+// transaction back (what an earlier step committed stays).
+void ImportarCombinacionXML(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
+                            const qv::core::ShopContext& tienda);
+
+}  // namespace qv::transform

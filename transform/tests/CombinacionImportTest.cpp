@@ -1,0 +1,146 @@
+// The combination import: a variant chosen or formed for the combination's
+// values, written with its rate and stock, and its link row; refusals before
+// any request, and a refused import that leaves nothing behind.
+#include "transform/CombinacionImport.h"
+#include "transform/tests/TransformTestSupport.h"
+
+namespace qv::transform::test {
+namespace {
+
+using qv::shop::Store;
+
+class CombinacionImportTest : public TransformTest {
+ protected:
+  void SetUp() override {
+    TransformTest::SetUp();
+    for (const char* sql : {
+             "INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2)",
+             "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('WEB', 'Tienda')",
+             "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, TARIFA1S) VALUES ('GOR', 'Gorra', 1, 10, 20)",
+             "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, PS_SINC) VALUES (32, 'GOR', 'S')",
+             "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color')",
+             "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla')",
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('COLOR', 'ROJO', 1)",
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('COLOR', 'AZUL', 2)",
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'S', 1)",
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'M', 2)",
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'L', 3)",
+             "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (1, 'TALLA')",
+             "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (2, 'COLOR')",
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (11, 'TALLA', 'S')",
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (12, 'TALLA', 'M')",
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (13, 'TALLA', 'L')",
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (21, 'COLOR', 'ROJO')",
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (22, 'COLOR', 'AZUL')"})
+      Exec(sql);
+    db_.Tr().Commit();
+    Set("Almacen PrestaShop", "WEB");
+    Set("Tarifa importar", "1");
+    server_->WithStore([&](Store& s) {
+      s.Insert("product_options", {{"group_type", "select"}, {"name@1", "Size"}, {"public_name@1", "Size"}}, 1);
+      s.Insert("product_options", {{"group_type", "select"}, {"name@1", "Color"}, {"public_name@1", "Color"}}, 2);
+      for (const auto& [id, grupo] : std::vector<std::pair<long long, const char*>>{
+               {11, "1"}, {12, "1"}, {13, "1"}, {21, "2"}, {22, "2"}})
+        s.Insert("product_option_values", {{"id_attribute_group", grupo}, {"name@1", std::to_string(id)}}, id);
+      s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", "45"}, {"id_shop", "1"},
+                                    {"quantity", "9"}});
+    });
+  }
+
+  static std::string Combinacion(int id, const std::vector<int>& valores, const std::string& price = "2") {
+    std::string v;
+    for (int x : valores) v += "<product_option_value><id>" + std::to_string(x) + "</id></product_option_value>";
+    return "<prestashop><combination><id>" + std::to_string(id) + "</id><id_product>32</id_product><price>" + price +
+           "</price><quantity>3</quantity><associations><product_option_values>" + v +
+           "</product_option_values></associations></combination></prestashop>";
+  }
+  std::string Importar(const std::string& xml) {
+    qv::XmlDocument doc = qv::core::LeerRespuestaXml(xml);
+    auto q = Q();
+    const qv::core::ShopContext tienda = Tienda();
+    try {
+      ImportarCombinacionXML(doc.DocumentElement().FindNode("combination"), *q, get_, tienda);
+    } catch (const qv::Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+    return "ok";
+  }
+  std::string Link() { return One("SELECT LIST(ID_COMBINACION || ':' || DESGLOSE_ || ':' || PS_SINC) FROM PS_COMBINACION"); }
+};
+
+// A bare article gets both properties; the six combinations of their values
+// are formed (size slowest) and only the one of the combination is written.
+TEST_F(CombinacionImportTest, ABareArticleGetsThePropertiesAndTheOneVariantOfTheCombination) {
+  EXPECT_EQ(Importar(Combinacion(45, {12, 22})), "ok");  // M, AZUL
+  EXPECT_EQ(Link(), "45:4:S");
+  EXPECT_EQ(One("SELECT LIST(DESGLOSE_) FROM DESGLOSE"), "4");
+  EXPECT_EQ(One("SELECT LIST(TRIM(PROPIEDAD_) || '=' || VALOR_) FROM (SELECT * FROM DESG_PROP_VAL ORDER BY PROPIEDAD_)"),
+            "COLOR=AZUL,TALLA=M");
+  EXPECT_EQ(One("SELECT ALMACEN_ || ' ' || CAST(STOCK AS INTEGER) FROM DESG_ALMACEN"), "WEB 9");
+  EXPECT_EQ(One("SELECT CAST(TARIFA1S AS INTEGER) FROM DESGLOSE"), "22");  // 2 + the article's 20
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ART_PROP"), "2");
+}
+
+// The article has COLOR and TALLA (COLOR first by code); the combination
+// names the size first: the variant is the one with the colour first.
+TEST_F(CombinacionImportTest, ExistingPropertiesChooseTheVariantInTheArticlesPropertyOrder) {
+  for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
+                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
+                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
+                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
+    Exec(sql);
+  db_.Tr().Commit();
+  EXPECT_EQ(Importar(Combinacion(45, {12, 22})), "ok");
+  EXPECT_EQ(Link(), "45:2:S");
+  // Another combination into the same variant takes its link row over. Its
+  // values come colour first, while the shop lists them by id (size first):
+  // each group goes with its own value, not with the value at its place.
+  server_->WithStore([](Store& s) {
+    s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", "46"}, {"id_shop", "1"},
+                                  {"quantity", "4"}});
+  });
+  EXPECT_EQ(Importar(Combinacion(46, {22, 12})), "ok");
+  EXPECT_EQ(Link(), "46:2:S");
+}
+
+TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
+  Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
+  Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");
+  db_.Tr().Commit();
+  server_->ResetCounts();
+  struct Caso {
+    std::string xml, resultado;
+  };
+  const std::vector<Caso> casos = {
+      {Combinacion(40, {12}), "error: La combinación 40 ya existe en Ordalis ERP."},
+      {Combinacion(45, {11, 12, 21}),
+       "error: La combinación 45 tiene 3 valores de propiedad; solo se importan combinaciones de uno o dos."},
+      {Combinacion(45, {}), "error: La combinación 45 no tiene valores de propiedad."},
+      {Combinacion(45, {12, 99}), "error: El valor de propiedad 99 de la combinación 45 no está asociado con Ordalis ERP."},
+      {Combinacion(45, {12}, "dos"), ""},
+  };
+  for (size_t i = 0; i + 1 < casos.size(); ++i) EXPECT_EQ(Importar(casos[i].xml), casos[i].resultado);
+  EXPECT_EQ(server_->TotalCount(), 0);
+
+  // A bare article with stock movements cannot take properties.
+  Exec("INSERT INTO MOVIMIENTOS_ES_STANDIN (ID, ART, ALMACEN_, ES) VALUES (1, 'GOR', 'WEB', 'E')");
+  db_.Tr().Commit();
+  EXPECT_EQ(Importar(Combinacion(45, {12, 22})),
+            "error: El artículo GOR ya posee propiedades/desgloses/movimientos, por lo que no se pueden añadir las "
+            "propiedades de la combinación 45");
+  Exec("DELETE FROM MOVIMIENTOS_ES_STANDIN");
+  db_.Tr().Commit();
+  // A damaged price is refused after the property was added to the article,
+  // before anything was committed: the rollback takes the property too.
+  EXPECT_EQ(Importar(casos.back().xml), "error: El elemento price de combination no es un número: 'dos'");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM ART_PROP"), "0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_ = 'GOR' AND DESGLOSE_ <> 9"), "0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_COMBINACION"), "1");
+}
+
+}  // namespace
+}  // namespace qv::transform::test
