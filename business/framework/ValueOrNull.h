@@ -16,6 +16,10 @@
 //   SetSQL(stmt, {lines...})       ResetSQL, then adds the lines
 //   ParameterList("A", 3)          ":A0, :A1, :A2"
 //   BindParameterList(stmt, "A", values)   binds A0, A1... with the texts
+//
+// The lists' range error ("List index out of bounds (n)") is ListIndexError
+// in ObjectList.h, with TObjectList::At for the signed indexes the
+// collections' getters take.
 #pragma once
 
 #include <cstddef>
