@@ -50,6 +50,16 @@ class TEstadoCita : public TObjetoGestion {
 
   void SetEstado(int32_t v) { Codigo = v; }
   void SetColor(int32_t v) { Color = v; }
+
+  // The lowest free state code from 1 (raises qv::Exception when every code
+  // up to 99999999 is taken).
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Insert, load by code, delete and rewrite of the ESTADOCITA row with the
+  // business objects' flags; rows affected or the record count.
+  int32_t Save(TIBSQL* sql) override;
+  int32_t Consulta(TIBQuery* query) override;
+  int32_t Eliminar(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
 };
 
 class TCita : public TObjetoGestion {
@@ -97,6 +107,34 @@ class TCita : public TObjetoGestion {
 
   // Frees every service line with its objects and empties the list.
   void LimpiarArticulos();
+
+  // The lowest free appointment code from 1 (raises qv::Exception when every
+  // code up to 99999999 is taken).
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // The CITA row (NULL state for none or code 0), then one ARTCITA row per
+  // service line; every flag 0; rows of the CITA insert.
+  int32_t Save(TIBSQL* sql) override;
+  // The CITA row when there is one, then the service lines stored under the
+  // code; the record count of the CITA query.
+  int32_t Consulta(TIBQuery* query) override;
+  // The service lines, then the CITA row; every flag 0; rows of the CITA
+  // delete.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // The CITA row rewritten and the service lines replaced; updated 1, new
+  // and modified 0; rows of the update.
+  int32_t Update(TIBSQL* sql) override;
+  // Stores the sent flag alone; the object's field and flags stay.
+  virtual int32_t ActualizarEnviada(TIBSQL* sql, bool enviada);
+
+  // The service lines in ORDEN, then article order, each article loaded,
+  // with its concept, its minutes as its factor and the variant whose code
+  // the line stored marked selected. The record count.
+  int32_t CargarArticulos(TIBQuery* query);
+  // One ARTCITA row per line (desglose_ the code of its first selected
+  // variant, NULL for none); the rows affected summed.
+  int32_t InsertarArticulos(TIBSQL* sql);
+  // Deletes the appointment's ARTCITA rows; rows affected.
+  int32_t EliminarArticulos(TIBSQL* sql);
 };
 
 }  // namespace qv::business

@@ -12,6 +12,7 @@ list(APPEND QV_AREA_SOURCES
 qv_test(business_dormant_tests
   SOURCES
     tests/CitaTest.cpp
+    tests/CitaOpsTest.cpp
     tests/ConfigFileTest.cpp
     tests/DocumentosTest.cpp
     tests/MovimientoCajaTest.cpp
