@@ -1049,5 +1049,50 @@ TEST_F(VencimientoDbTest, ReceivablesPortfolioAppendsAdvancesAndPointOfSaleDueDa
   EXPECT_EQ(cartera.Movimientos.Count(), 3);
 }
 
+TEST_F(VencimientoDbTest, PointOfSaleInstalmentsAndLaterMovementsOfTheirOwnSubtype) {
+  TFacturaTPV factura;
+  factura.SetNumero(15);
+  factura.Turno->Caja->SetCodigo(2);
+  factura.Turno->Caja->Serie->SetSerie(3);
+  TVencimientoTPV v;
+  v.Factura = &factura;
+  v.Codigo = 30;
+  EXPECT_EQ(v.NuevoNumero(q.get()), 1);
+  db.Exec(
+      "INSERT INTO VENCIMIENTOTPV (VENCIMIENTO_, CAJA_, SERIE_, FACTURA_, NUMERO) VALUES (1, 2, 3, "
+      "15, 1)");
+  db.Exec(
+      "INSERT INTO VENCIMIENTOTPV (VENCIMIENTO_, CAJA_, SERIE_, FACTURA_, NUMERO) VALUES (2, 9, 3, "
+      "15, 2)");
+  EXPECT_EQ(v.NuevoNumero(q.get()), 2);  // another till's instalment does not count
+  v.Factura = nullptr;
+  Movimiento(30, 1, 10, 0, "T");
+  Movimiento(30, 2, 0, 4, "T");
+  Movimiento(30, 3, 0, 3, "T");
+  Movimiento(30, 4, 0, 2, "F");
+  EXPECT_EQ(v.EliminarMovimientosPosteriores(sql.get()), 2);
+  EXPECT_EQ(db.Count("MOVIMIENTOCARTERA"), 2);
+}
+
+TEST_F(VencimientoDbTest, PayablesAdvanceRowsOfAnotherKindAreSkipped) {
+  AsegurarTabla("ENTRADAALMACEN",
+                "CREATE TABLE ENTRADAALMACEN (TIPO_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, "
+                "NUMEROENTRADA_ INTEGER NOT NULL, PROVEEDOR_ VARCHAR(8), FECHA TIMESTAMP)");
+  db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
+  db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 2, 8)");
+  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (21, 'B', 30)");
+  db.Exec(
+      "INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) "
+      "VALUES (21, 'TEXSUR', 2, 8, 10, 1)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, HABER) VALUES (21, 2, 'P', 30)");
+  db.Exec(
+      "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE) VALUES (21, 3, 'C', 30)");
+  TCarteraPagos cartera;
+  EXPECT_EQ(cartera.CargarMovimientosAnticipos(q.get(), false), 2);
+  ASSERT_EQ(cartera.Movimientos.Count(), 1);
+  EXPECT_EQ(cartera.Movimientos[0]->Numero, 2);
+}
+
 }  // namespace
 }  // namespace qv::business::testing
