@@ -703,8 +703,8 @@ void TFPrestaShopConfig::ConectarBD(const QString& address, const QString& path)
   }
 }
 
-void TFPrestaShopConfig::CargarAlmacenes() {
-  auto* c = Control<QComboBox>("cbAlmacenPs");
+void TFPrestaShopConfig::CargarLista(const char* combo, const char* sql, const char* field) {
+  auto* c = Control<QComboBox>(combo);
   const bool was = cargando_;
   cargando_ = true;
   c->clear();
@@ -713,33 +713,18 @@ void TFPrestaShopConfig::CargarAlmacenes() {
   if (!tr_->InTransaction()) tr_->StartTransaction();
   query_->Close();
   query_->SQL().Clear();
-  query_->SQL().Add("SELECT ALMACEN_ FROM ALMACEN");
+  query_->SQL().Add(sql);
   query_->Open();
   cargando_ = true;
-  for (; !query_->Eof(); query_->Next()) c->addItem(Q(query_->FieldByName("ALMACEN_").AsString()));
+  for (; !query_->Eof(); query_->Next()) c->addItem(Q(query_->FieldByName(field).AsString()));
   c->setCurrentIndex(-1);
   cargando_ = was;
   query_->Close();
 }
 
-void TFPrestaShopConfig::CargarSeries() {
-  auto* c = Control<QComboBox>("cbSeriePrestaShop");
-  const bool was = cargando_;
-  cargando_ = true;
-  c->clear();
-  cargando_ = was;
-  if (!BDConectada()) throw qv::Exception("La base de datos no está conectada");
-  if (!tr_->InTransaction()) tr_->StartTransaction();
-  query_->Close();
-  query_->SQL().Clear();
-  query_->SQL().Add("SELECT SERIE_ FROM SERIE");
-  query_->Open();
-  cargando_ = true;
-  for (; !query_->Eof(); query_->Next()) c->addItem(Q(query_->FieldByName("SERIE_").AsString()));
-  c->setCurrentIndex(-1);
-  cargando_ = was;
-  query_->Close();
-}
+void TFPrestaShopConfig::CargarAlmacenes() { CargarLista("cbAlmacenPs", "SELECT ALMACEN_ FROM ALMACEN", "ALMACEN_"); }
+
+void TFPrestaShopConfig::CargarSeries() { CargarLista("cbSeriePrestaShop", "SELECT SERIE_ FROM SERIE", "SERIE_"); }
 
 void TFPrestaShopConfig::CargarOpcionesStock() {
   auto* c = Control<QComboBox>("cbStockExportar");

@@ -93,6 +93,8 @@ class TFPrestaShopConfig : public QDialog {
 
  private:
   void CrearControles();
+  // Fills a drop-down list from one column of a statement, nothing chosen.
+  void CargarLista(const char* combo, const char* sql, const char* field);
   void CargarAlmacenes();
   void CargarSeries();
   void CargarOpcionesStock();

@@ -131,28 +131,25 @@ void PanelSettings::LoadService(const qv::IniFile& ini) {
   versionSSL = ini.ReadInteger(kSecEmail, "Version SSL", 0);
 }
 
-std::optional<std::string> PanelSettings::InvalidPrestaShopField() const {
-  const std::vector<std::pair<const char*, const std::string*>> fields = {
-      {"edPedidoMinimo", &pedidoMinimo},
-      {"edIntervaloPedidos", &intervaloPedidos},
-      {"edIntervaloActualizarProductos", &intervaloProductos},
-      {"edTimeout", &timeout},
-  };
+namespace {
+using Campos = std::vector<std::pair<const char*, const std::string*>>;
+std::optional<std::string> PrimerInvalido(const Campos& fields) {
   for (const auto& [name, value] : fields)
     if (!EnteroEstricto(*value)) return std::string(name);
   return std::nullopt;
 }
+}  // namespace
+
+std::optional<std::string> PanelSettings::InvalidPrestaShopField() const {
+  return PrimerInvalido({{"edPedidoMinimo", &pedidoMinimo},
+                         {"edIntervaloPedidos", &intervaloPedidos},
+                         {"edIntervaloActualizarProductos", &intervaloProductos},
+                         {"edTimeout", &timeout}});
+}
 
 std::optional<std::string> PanelSettings::InvalidServiceField() const {
-  const std::vector<std::pair<const char*, const std::string*>> fields = {
-      {"edHttpPort", &httpPort},
-      {"edMaxMBDoc", &maxMBDoc},
-      {"edMaxMem", &maxMem},
-      {"edRepeticionMail", &cantidad},
-  };
-  for (const auto& [name, value] : fields)
-    if (!EnteroEstricto(*value)) return std::string(name);
-  return std::nullopt;
+  return PrimerInvalido(
+      {{"edHttpPort", &httpPort}, {"edMaxMBDoc", &maxMBDoc}, {"edMaxMem", &maxMem}, {"edRepeticionMail", &cantidad}});
 }
 
 void PanelSettings::SavePrestaShop(qv::IniFile& ini) const {

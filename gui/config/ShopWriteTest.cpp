@@ -66,6 +66,11 @@ ShopWriteTestOutput EjecutarTestTienda(qv::http::HttpClient& client, const ShopW
       qv::core::AsignarValorNodoReal("price", product, 50.0);
       qv::core::AsignarValorNodoEntero("weight", 5, product);
       if (in.versionPrestaShop == 1) qv::core::AsignarValorNodo("state", "1", product);
+      // As the product export does: the shop refuses the blank position.
+      product.RemoveChild("position_in_category");
+      // An empty combination placeholder would leave a phantom combination
+      // behind that makes the product's deletion fail.
+      product.FindNode("associations").RemoveChild("combinations");
       pumpIf();
       r = qv::core::EnviarXml(client, "POST", t, qv::core::CuerpoXml(doc));
       if (r.statusCode != 201) {
@@ -85,6 +90,7 @@ ShopWriteTestOutput EjecutarTestTienda(qv::http::HttpClient& client, const ShopW
         qv::core::AsignarValorNodoEntero("weight", 10, p2);
         p2.RemoveChild("manufacturer_name");
         p2.RemoveChild("quantity");
+        p2.RemoveChild("position_in_category");
         pumpIf();
         r = qv::core::EnviarXml(client, "PUT", productUrl(id, "/?"), qv::core::CuerpoXml(doc2));
         if (r.statusCode != 200) {

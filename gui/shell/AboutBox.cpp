@@ -87,6 +87,11 @@ TFSplash::TFSplash(const qv::core::TAppVersionInfo& info, const QString& service
 void TFSplash::showEvent(QShowEvent* e) {
   close_->setVisible(true);
   QDialog::showEvent(e);
+  // The switch "gi" ("-gi" or "/gi", any case) saves a picture of the box.
+  for (const QString& a : QCoreApplication::arguments().mid(1))
+    if (a.compare(QStringLiteral("-gi"), Qt::CaseInsensitive) == 0 ||
+        a.compare(QStringLiteral("/gi"), Qt::CaseInsensitive) == 0)
+      grab().save(QStringLiteral("Splash.bmp"), "BMP");
   QCoreApplication::processEvents();
 }
 

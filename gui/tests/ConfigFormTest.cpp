@@ -1,0 +1,267 @@
+// The configuration form on a real data module: defaults, the save that
+// checks every field first, the database lists, the shop write test against
+// the shop stand-in, the accepted order states, the dynamic-DNS test and the
+// SMTP autoconfiguration against loopback servers.
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <thread>
+
+#include "core/PrestaShopServerData.h"
+#include "core/QuiventaVersion.h"
+#include "gui/config/ConfigForm.h"
+#include "gui/shell/PanelDialogs.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "standins/shop/ShopServer.h"
+
+using namespace qv::gui;
+
+namespace {
+
+struct Recorder : PanelDialogs {
+  QStringList texts;
+  void Error(QWidget*, const QString& t) override { texts << t; }
+  void Warning(QWidget*, const QString&, const QString& t) override { texts << t; }
+  void Information(QWidget*, const QString& t) override { texts << t; }
+};
+
+// A loopback HTTP server on a thread of its own.
+struct LocalServer {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  void Start() {
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~LocalServer() {
+    server.stop();
+    if (thread.joinable()) thread.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+size_t Products(qv::shop::ShopServer& shop) {
+  size_t n = 0;
+  shop.WithStore([&](qv::shop::Store& s) { n = s.List("products").size(); });
+  return n;
+}
+
+}  // namespace
+
+class ConfigFormTest : public QObject {
+  Q_OBJECT
+ private:
+  std::shared_ptr<Recorder> rec_ = std::make_shared<Recorder>();
+  std::unique_ptr<qv::core::TPrestaShopServerData> data_;
+  std::unique_ptr<qv::shop::ShopServer> shop_;
+  const qv::guitest::DataModuleWorld& W() { return qv::guitest::DataModuleWorld::Get(); }
+
+  void Start(const std::vector<std::tuple<std::string, std::string, std::string>>& values) {
+    data_.reset();
+    W().Reset(values);
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TPrestaShopServerData::Options o;
+    o.programFolder = W().programFolder;
+    data_ = std::make_unique<qv::core::TPrestaShopServerData>(o);
+  }
+  std::string IniPath() const { return qv::guitest::DataModuleWorld::Get().dataDir + "/Quiventa.ini"; }
+
+ private slots:
+  void initTestCase() {
+    SetDialogs(rec_);
+    qv::shop::ShopOptions so;
+    so.key = "CFGKEY";
+    shop_ = std::make_unique<qv::shop::ShopServer>(so);
+    shop_->Start(0);
+  }
+  void init() { rec_->texts.clear(); }
+  void cleanupTestCase() {
+    data_.reset();
+    shop_.reset();
+    SetDialogs(nullptr);
+  }
+
+  void EmptySettingsShowDefaults() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    QCOMPARE(f.Control<QLineEdit>("edTimeout")->text(), QStringLiteral("30"));
+    QCOMPARE(f.Control<QComboBox>("cbIntervaloPedidos")->currentText(), QStringLiteral("Desactivado"));
+    QVERIFY(!f.Control<QLineEdit>("edIntervaloPedidos")->isEnabled());
+    f.Control<QComboBox>("cbIntervaloPedidos")->setCurrentIndex(0);
+    QVERIFY(f.Control<QLineEdit>("edIntervaloPedidos")->isEnabled());
+    QCOMPARE(f.Control<QLineEdit>("edRepeticionMail")->text(), QStringLiteral("10"));
+    QCOMPARE(f.Control<QComboBox>("cbAlmacenPs")->count(), 0);
+    QVERIFY(rec_->texts.isEmpty());
+  }
+
+  // A bad number: nothing is written, the dialog stays open on the field.
+  void BadNumberKeepsTheDialogOpen() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    const std::string before = qv::guitest::ReadFile(IniPath());
+    f.Control<QLineEdit>("edURLPrestaShop")->setText("https://new.example");
+    f.Control<QLineEdit>("edMaxMem")->setText("mucho");
+    f.btnAceptarClick();
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.Guardado());
+    QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+    QCOMPARE(rec_->texts.size(), 1);
+    QCOMPARE(f.focusWidget(), f.Control<QLineEdit>("edMaxMem"));
+    QCOMPARE(f.Control<QLineEdit>("edURLPrestaShop")->text(), QStringLiteral("https://new.example"));
+    f.Control<QLineEdit>("edMaxMem")->setText("600");
+    f.btnAceptarClick();
+    QVERIFY(f.Guardado());
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("PrestaShop", "URL PrestaShop", ""), std::string("https://new.example"));
+    QCOMPARE(ini.ReadInteger("DataSnap Server", "MaxMem", 0), 600);
+    struct stat st {};
+    QCOMPARE(::stat(IniPath().c_str(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0640);
+  }
+
+  void DatabaseListsAndStockChoices() {
+    Start({{"PrestaShop", "BD Ordalis ERP", W().erp.companyDatabase}, {"Base de datos", "Usuario", "SYSDBA"}});
+    TFPrestaShopConfig f(*data_);
+    QVERIFY(f.BDConectada());
+    auto* alm = f.Control<QComboBox>("cbAlmacenPs");
+    QVERIFY(alm->count() > 0);
+    QCOMPARE(alm->currentIndex(), -1);
+    QVERIFY(f.Control<QComboBox>("cbSeriePrestaShop")->count() > 0);
+    alm->setCurrentIndex(0);
+    auto* stock = f.Control<QComboBox>("cbStockExportar");
+    QCOMPARE(stock->count(), 2);
+    QCOMPARE(stock->itemText(0), QStringLiteral("Suma de todos"));
+    QCOMPARE(stock->itemText(1), alm->itemText(0));
+    QCOMPARE(stock->currentIndex(), -1);
+    // No PS_APP_VERSION: no list and no message when opening, the gate message when saving.
+    QVERIFY(rec_->texts.isEmpty());
+    f.btnAceptarClick();
+    QVERIFY(f.Guardado());
+    QCOMPARE(rec_->texts, QStringList{QString::fromUtf8(kMensajeVersionEstados)});
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("PrestaShop", "Almacen PrestaShop", ""), alm->itemText(0).toStdString());
+  }
+
+  void ChosenStatesIgnoreNoChoiceAndDuplicates() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    f.AgregarEstado(-1, QString());
+    QCOMPARE(f.lvEstadosPedidos()->topLevelItemCount(), 0);
+    f.AgregarEstado(2, QStringLiteral("Pago aceptado"));
+    f.AgregarEstado(2, QStringLiteral("Pago aceptado"));
+    QCOMPARE(f.lvEstadosPedidos()->topLevelItemCount(), 1);
+    QCOMPARE(rec_->texts.size(), 1);
+  }
+
+  void ShopWriteTest() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    f.Control<QLineEdit>("edURLPrestaShop")->setText(QString::fromStdString(shop_->BaseUrl()));
+    f.Control<QLineEdit>("edWebserviceAPIKey")->setText("CFGKEY");
+    auto* memo = f.Control<QPlainTextEdit>("mTestWeb");
+    const size_t products = Products(*shop_);
+    f.bTestWebClick();
+    QVERIFY2(memo->toPlainText().endsWith("Total errores: 0"), qPrintable(memo->toPlainText()));
+    QCOMPARE(Products(*shop_), products);
+    // An edited language: the check fails and counts, the product is still deleted.
+    f.Control<QLineEdit>("edIdLang")->setText("2");
+    f.bTestWebClick();
+    QVERIFY2(memo->toPlainText().endsWith("Total errores: 1"), qPrintable(memo->toPlainText()));
+    QCOMPARE(Products(*shop_), products);
+    f.Control<QLineEdit>("edIdLang")->setText("1");
+    // The check request fails: one error, and the product does not stay in the shop.
+    shop_->AddFault({"GET", "/api/products/", 2, 0, 500, "fallo", "text/plain", false});
+    f.bTestWebClick();
+    shop_->ClearFaults();
+    QVERIFY2(memo->toPlainText().contains("Total errores: "), qPrintable(memo->toPlainText()));
+    QVERIFY2(!memo->toPlainText().endsWith("Total errores: 0"), qPrintable(memo->toPlainText()));
+    QCOMPARE(Products(*shop_), products);
+    // The change is refused: the product is deleted all the same.
+    shop_->AddFault({"PUT", "/api/products/", 1, 0, 500, "fallo", "text/plain", false});
+    f.bTestWebClick();
+    shop_->ClearFaults();
+    QVERIFY(memo->toPlainText().contains("Ha ocurrido un error actualizando el producto"));
+    QVERIFY(memo->toPlainText().contains("ha sido eliminado correctamente."));
+    QCOMPARE(Products(*shop_), products);
+    // A wrong key: the template fails with its status.
+    f.Control<QLineEdit>("edWebserviceAPIKey")->setText("WRONG");
+    f.bTestWebClick();
+    QVERIFY(memo->toPlainText().contains("Error al obtener la plantilla para insertar producto. (401)"));
+    QVERIFY(memo->toPlainText().endsWith("Total errores: 1"));
+    QVERIFY(f.Control<QPushButton>("bTestWeb")->isEnabled());
+  }
+
+  // The update test: credentials only in the Authorization header, values encoded.
+  void DynamicDnsTest() {
+    Start({});
+    LocalServer srv;
+    std::string auth, target;
+    srv.server.Get("/nic/update", [&](const httplib::Request& req, httplib::Response& res) {
+      auth = req.get_header_value("Authorization");
+      target = req.target;
+      res.set_content("nochg 81.2.3.4", "text/plain");
+    });
+    srv.Start();
+    TFPrestaShopConfig f(*data_);
+    f.noIpBaseUrl = srv.Url();
+    f.Control<QLineEdit>("ednoipUsuario")->setText("usu");
+    f.Control<QLineEdit>("ednoipPassword")->setText("p@ss:w");
+    f.Control<QLineEdit>("ednoipHost")->setText("mi host.ddns.net&x=1");
+    f.btnoipClick();
+    QCOMPARE(auth, std::string("Basic ") + QByteArray("usu:p@ss:w").toBase64().toStdString());
+    QVERIFY2(target.find("hostname=mi%20host.ddns.net%26x%3D1&myip=") != std::string::npos, target.c_str());
+    QVERIFY(target.find("usu") == std::string::npos && target.find("p%40ss") == std::string::npos);
+    QCOMPARE(data_->IpExterna(), std::string("81.2.3.4"));
+    QCOMPARE(rec_->texts.back(), QString::fromUtf8("Servidor No-ip actualizado: La IP no ha cambiado."));
+    QVERIFY(std::string(qv::core::kDireccionNoIp).rfind("https://", 0) == 0);
+  }
+
+  void SmtpAutoconfiguration() {
+    Start({});
+    LocalServer srv;
+    srv.server.Get("/isp/v1.1/ejemplo.com", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(
+          "<clientConfig version=\"1.1\"><emailProvider id=\"ejemplo.com\"><outgoingServer type=\"smtp\">"
+          "<hostname>smtp.ejemplo.com</hostname><port>465</port><socketType>SSL</socketType>"
+          "<username>%EMAILLOCALPART%</username></outgoingServer></emailProvider></clientConfig>",
+          "text/xml");
+    });
+    srv.Start();
+    TFPrestaShopConfig f(*data_);
+    f.autoconfigBaseUrl = srv.Url();
+    auto* status = f.Control<QLabel>("lbSMTPEstado");
+    f.Control<QLineEdit>("edDirRemitente")->setText("sinarroba");
+    f.FAutoConfigSMTP();
+    QCOMPARE(status->text(), QString::fromUtf8("Dominio incorrecto.\r\nRevise dirección remitente."));
+    f.Control<QLineEdit>("edDirRemitente")->setText("avisos@ejemplo.com");
+    f.FAutoConfigSMTP();
+    QCOMPARE(f.Control<QLineEdit>("edSMTP")->text(), QStringLiteral("smtp.ejemplo.com"));
+    QCOMPARE(f.Control<QLineEdit>("edPuerto")->text(), QStringLiteral("465"));
+    QVERIFY(f.Control<QCheckBox>("cbTLS")->isChecked());
+    QCOMPARE(f.Control<QLineEdit>("edUsuario")->text(), QStringLiteral("avisos"));
+    f.Control<QLineEdit>("edDirRemitente")->setText("x@desconocido.org");
+    f.FAutoConfigSMTP();
+    QCOMPARE(status->text(), QStringLiteral("Dominio no encontrado"));
+  }
+
+  void TestMailSavesAndSpools() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    f.Control<QLineEdit>("edSMTP")->setText("smtp.local");
+    f.btProbarClick();
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("Email avisos", "SMTP", ""), std::string("smtp.local"));
+    QVERIFY(!ini.ValueExists("PrestaShop", "URL PrestaShop"));  // only the service sections
+  }
+};
+
+QTEST_MAIN(ConfigFormTest)
+#include "ConfigFormTest.moc"

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Pictures of the admin panel for a visual check:
+#   scripts/screenshots.sh [OUT_DIR] [BUILD_DIR]
+# (defaults: ./screenshots and ./build). It builds the panel and the two
+# stand-ins, creates the demo ERP databases (opened through the embedded
+# Firebird engine, so no server is needed), starts the shop stand-in with its
+# demo shop on a free loopback port and an Xvfb on a free display, runs
+# QuiventaServerGUI there and lets it save PNG files of the main window with
+# each tab, the configuration form with each panel, the about box and the
+# lookup dialog of shop elements into OUT_DIR. Everything it started is
+# stopped at the end.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+out="$(realpath -m "${1:-$root/screenshots}")"
+build="$(realpath -m "${2:-$root/build}")"
+
+die() { echo "screenshots: $*" >&2; exit 1; }
+command -v Xvfb >/dev/null || die "Xvfb is not installed (scripts/setup.sh installs it)"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF
+fi
+cmake --build "$build" -j3 --target QuiventaServerGUI erp_standin shop_standin
+
+work="$(mktemp -d /tmp/qv_screenshots_XXXXXX)"
+shop_pid=""
+xvfb_pid=""
+cleanup() {
+  [ -n "$shop_pid" ] && kill "$shop_pid" 2>/dev/null && wait "$shop_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export QV_COMMON_APPDATA="$work/common"
+export QV_USER_APPDATA="$work/user"
+export QV_SERVICE_ROOT="$work/service-runner"
+export FIREBIRD_LOCK="$work/fb-lock"
+export XDG_RUNTIME_DIR="$work/xdg"
+mkdir -p "$FIREBIRD_LOCK" "$XDG_RUNTIME_DIR" "$out"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The demo ERP: company and system databases, TRVS.ini, the ERP program file.
+"$build/standins/erp/erp_standin" create --dir "$work/erp" --demo --user SYSDBA >/dev/null
+data="$QV_COMMON_APPDATA/Orvalde sistemas/Ordalis ERP"
+mkdir -p "$data"
+cp "$work/erp/TRVS.ini" "$data/"
+company="$(ls "$work"/erp/*.FDB | grep -v SISTEMA | head -n 1)"
+
+# The demo shop on a free port; its key stays out of the process list.
+key="$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')"
+QV_SHOP_KEY="$key" "$build/standins/shop/shop_standin" --port 0 --seed demo >"$work/shop.log" 2>&1 &
+shop_pid=$!
+port=""
+for _ in $(seq 1 100); do
+  port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/shop.log" | head -n 1)"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || die "the shop stand-in did not start: $(cat "$work/shop.log")"
+
+cat >"$data/Quiventa.ini" <<INI
+[Base de datos]
+Embebido=1
+Usuario=SYSDBA
+[PrestaShop]
+BD Ordalis ERP=$company
+URL PrestaShop=http://127.0.0.1:$port
+Webservice API Key=$key
+Tipo intervalo pedidos=0
+Id Almacen PrestaShop=0
+[Email avisos]
+DirRemitente=avisos@ejemplo.com
+INI
+
+# An X server of our own on the first free display.
+display=""
+for n in $(seq 70 130); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do
+    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[ -n "$display" ] || die "no free X display"
+
+rm -f "$out"/*.png
+DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$build/gui/QuiventaServerGUI" \
+  || die "the panel ended with an error"
+ls -1 "$out"/*.png >/dev/null 2>&1 || die "no picture was saved"
+echo "screenshots saved in $out:"
+ls -1 "$out"
