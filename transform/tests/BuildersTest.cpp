@@ -342,6 +342,14 @@ TEST_F(CombinationBuilderTest, ANewCombinationNamesItsProductValuesAndImageAndTh
   for (pugi::xml_node v = valores.Raw().child("product_option_value"); v; v = v.next_sibling("product_option_value"))
     ids.push_back(v.child("id").text().get());
   EXPECT_EQ(ids, (std::vector<std::string>{"9", "5"}));  // the second property's value first
+  // The shop stores it under its product, without an empty image placeholder.
+  server_->WithStore([](qv::shop::Store& st) {
+    st.Insert("products", {{"name@1", "Camiseta"}, {"link_rewrite@1", "camiseta"}, {"price", "10"}}, 31);
+  });
+  const auto post = Send("POST", "/api/combinations", qv::core::CuerpoXml(doc));
+  ASSERT_EQ(post.statusCode, 201) << post.body;
+  const qv::XmlDocument creada = qv::core::LeerRespuestaXml(post.body);
+  EXPECT_EQ(Campo(creada.DocumentElement().FindNode("combination"), "id_product"), "31");
 
   Set("Imagenes Combinaciones", "0");
   qv::XmlDocument sinImagen = Fetch("/api/combinations?schema=blank");
