@@ -128,6 +128,20 @@ TEST_F(ClienteImportTest, ACustomerWithoutAddressesGetsItsNameAndNoteOnly) {
   EXPECT_EQ(Rows("DIRECCIONENVIO"), 0);
 }
 
+TEST_F(ClienteImportTest, LongNamesAreCutAndTheKeyTravelsInTheUrlWhenAsked) {
+  const long long id = Customer(std::string(50, 'N'), std::string(50, 'A'), "largo@example.com");
+  qv::XmlDocument doc = CustomerDoc(id);
+  Set("Url webservice", "1");
+  server_->ResetCounts();
+  TCliente destino;
+  Import(doc.DocumentElement().FindNode("customer"), destino);
+  EXPECT_EQ(One("SELECT CHAR_LENGTH(NOMBRE) FROM CLIENTE"), "80");
+  const auto journal = server_->Requests();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].target, "/api/addresses/?display=full&filter[id_customer]=" + std::to_string(id) + "&ws_key=***");
+  EXPECT_TRUE(journal[0].keyValid);
+}
+
 // A failure after the customer row was written must not leave it in the
 // caller's transaction, where a later commit would store a customer without
 // its link (and the next try a second one).
