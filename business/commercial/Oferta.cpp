@@ -10,6 +10,7 @@
 #include "business/commercial/NumeroLibre.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -44,9 +45,7 @@ void TOferta::Limpiar() {
   Enviada = false;
   AcumulaPorArt = true;
   Sincronizado = false;
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 Variant TOferta::GetClave() { return Variant(Codigo); }
@@ -268,9 +267,7 @@ int32_t TOferta::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM OFERTA WHERE oferta_ = :oferta_");
   sql->ParamByName("oferta_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -280,9 +277,7 @@ int32_t TOferta::EliminarDetalle(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM OFERTADETALLE WHERE OFERTA_ = :OFERTA_");
   sql->ParamByName("OFERTA_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -362,9 +357,7 @@ int32_t TOferta::GuardarOferta(TIBSQL* sql, const std::string& sqlInsert,
   enlazar(sql, *this);
   const int32_t filas = Ejecutar(sql);
   InsertarFilasDetalle(sql, TextoTipo(), conAplicaDto);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -390,9 +383,7 @@ int32_t TOferta::ActualizarOferta(TIBSQL* sql, const std::string& sqlUpdate,
     Eliminar(sql);
     filas = Save(sql);
   }
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -486,9 +477,7 @@ void TOferta::LeerIndicadores(TDataSet* dataset) {
 
 void TOferta::LeerDiasSemana(TDataSet* dataset) {
   if (auto* f = dataset->FindField("DIASEMANA")) SetDiaSemana(f->AsString());
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 }  // namespace qv::business

@@ -5,6 +5,7 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/framework/Sentencia.h"
+#include "business/commercial/Carga.h"
 
 namespace qv::business {
 
@@ -53,9 +54,7 @@ void TPack::Limpiar() {
 void TPack::LeerCampos(TDataSet* dataset) {
   SetCodigo(LeerTexto(dataset, "ppack_", "pack_"));
   SetNombre(LeerTexto(dataset, "pnombre", "nombre"));
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 void TPack::LeerCabecera(TDataSet* dataset) {
@@ -97,9 +96,7 @@ int32_t TPack::Save(TIBSQL* sql) {
   sql->ParamByName("nombre").SetString(Nombre);
   const int32_t filas = Ejecutar(sql);
   InsertarComponentes(sql, "ARTPACK", "pack_");
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -113,9 +110,7 @@ int32_t TPack::Update(TIBSQL* sql) {
   const int32_t filas = Ejecutar(sql);
   EliminarComponentes(sql, "ARTPACK", "pack_");
   InsertarComponentes(sql, "ARTPACK", "pack_");
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -145,9 +140,7 @@ int32_t TPack::Eliminar(TIBSQL* sql) {
   sql->ParamByName("pack_").SetString(Codigo);
   const int32_t filas = Ejecutar(sql);
   LimpiarComponentes();
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 

@@ -2,6 +2,7 @@
 
 #include "business/framework/ConjuntoBase.h"
 #include "business/framework/Sentencia.h"
+#include "business/commercial/Carga.h"
 
 namespace qv::business {
 
@@ -23,17 +24,13 @@ void TPerfil::Limpiar() {
   Codigo.clear();
   Nombre.clear();
   Permisos->Vaciar();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TPerfil::LeerCampos(TDataSet* dataset) {
   Codigo = dataset->FieldByName("PERFIL_").AsString();
   Nombre = dataset->FieldByName("NOMBRE").AsString();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 int32_t TPerfil::Save(TIBSQL* sql) {
@@ -44,9 +41,7 @@ int32_t TPerfil::Save(TIBSQL* sql) {
   sql->ParamByName("NOMBRE").SetString(Nombre);
   const int32_t filas = Ejecutar(sql);
   GuardarPermisos(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -57,15 +52,7 @@ int32_t TPerfil::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM PERFIL PF");
   query->SQL().Add("WHERE PF.PERFIL_ = :PERFIL_");
   query->ParamByName("PERFIL_").SetString(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query);
 }
 
 int32_t TPerfil::Eliminar(TIBSQL* sql) {
@@ -74,9 +61,7 @@ int32_t TPerfil::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM PERFIL WHERE PERFIL_ = :PERFIL_");
   sql->ParamByName("PERFIL_").SetString(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -89,9 +74,7 @@ int32_t TPerfil::Update(TIBSQL* sql) {
   sql->ParamByName("NOMBRE_").SetString(Nombre);
   const int32_t filas = Ejecutar(sql);
   GuardarPermisos(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -169,9 +152,7 @@ void TPermiso::LeerCampos(TDataSet* dataset) {
   Categoria = dataset->FieldByName("PERM_CATEGORIA").AsString();
   ValorActivo = dataset->FieldByName("PERM_VALORACTIVO").AsInteger();
   if (auto* f = dataset->FindField("PERM_VALOR")) Valor = f->AsInteger();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 // ---- TPerfilTerminal ----
@@ -184,9 +165,7 @@ int32_t TPermiso::Save(TIBSQL* sql) {
   sql->ParamByName("NOMBRE").SetString(Nombre);
   sql->ParamByName("DESCRIPCION").SetString(Descripcion);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -199,15 +178,7 @@ int32_t TPermiso::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM PERMISO");
   query->SQL().Add("WHERE PERMISO_ = :PERMISO_");
   query->ParamByName("PERMISO_").SetString(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query);
 }
 
 int32_t TPermiso::Eliminar(TIBSQL* /*sql*/) { return 0; }
@@ -226,17 +197,13 @@ TPerfilTerminal::~TPerfilTerminal() = default;
 void TPerfilTerminal::Limpiar() {
   Codigo.clear();
   Descripcion.clear();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TPerfilTerminal::LeerCampos(TDataSet* dataset) {
   Codigo = dataset->FieldByName("PERFIL_").AsString();
   Descripcion = dataset->FieldByName("DESCPERFIL").AsString();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 int32_t TPerfilTerminal::Save(TIBSQL* sql) {
@@ -246,9 +213,7 @@ int32_t TPerfilTerminal::Save(TIBSQL* sql) {
   sql->ParamByName("PERFIL_").SetString(Codigo);
   sql->ParamByName("DESCPERFIL").SetString(Descripcion);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -259,15 +224,7 @@ int32_t TPerfilTerminal::Consulta(TIBQuery* query) {
   query->SQL().Add("FROM PERFIL_TERM");
   query->SQL().Add("WHERE PERFIL_ = :PERFIL_");
   query->ParamByName("PERFIL_").SetString(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query);
 }
 
 int32_t TPerfilTerminal::Eliminar(TIBSQL* sql) {
@@ -276,9 +233,7 @@ int32_t TPerfilTerminal::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM PERFIL_TERM WHERE PERFIL_ = :PERFIL_");
   sql->ParamByName("PERFIL_").SetString(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -290,9 +245,7 @@ int32_t TPerfilTerminal::Update(TIBSQL* sql) {
   sql->ParamByName("PERFIL_").SetString(Codigo);
   sql->ParamByName("DESCPERFIL").SetString(Descripcion);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 

@@ -9,6 +9,7 @@
 #include "business/customers/Cliente.h"
 #include "business/framework/Sentencia.h"
 #include "business/lines/LineaAlmacen.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -60,15 +61,7 @@ int32_t TRapelTramo::Consulta(TIBQuery* query) {
   query->SQL().Add("ORDER BY TRAMO_");
   query->ParamByName("RAPEL_").SetString(std::to_string(Rapel));
   query->ParamByName("TRAMO_").SetString(std::to_string(Tramo));
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query);
 }
 
 int32_t TRapelTramo::Eliminar(TIBSQL* sql) {
@@ -109,9 +102,7 @@ void TRapel::Limpiar() {
   Tramos.Add(tramo);
   tramo->Limpiar();
   tramo->SetTramo(1);
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TRapel::LeerCampos(TDataSet* dataset) {
@@ -147,9 +138,7 @@ void TRapel::LeerCampos(TDataSet* dataset) {
   CantidadVendida = dataset->FieldByName("cantidad_vendida").AsFloat();
   ReferenciaPago = dataset->FieldByName("referencia_pago").AsString();
   Cerrado = LeerSN(dataset->FieldByName("cerrado"));
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 Variant TRapel::GetClave() { return Variant(Codigo); }
@@ -204,9 +193,7 @@ int32_t TRapel::EliminarTramos(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM RAPEL_TRAMO WHERE RAPEL_=:RAPEL_");
   sql->ParamByName("RAPEL_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -386,9 +373,7 @@ int32_t TRapel::Save(TIBSQL* sql) {
   EnlazarRapel(sql, *this);
   const int32_t filas = Ejecutar(sql);
   InsertarTramos(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -433,9 +418,7 @@ int32_t TRapel::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM RAPEL WHERE RAPEL_ = :rapel_");
   sql->ParamByName("rapel_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -453,9 +436,7 @@ int32_t TRapel::Update(TIBSQL* sql) {
   const int32_t filas = Ejecutar(sql);
   EliminarTramos(sql);
   InsertarTramos(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 

@@ -4,6 +4,7 @@
 
 #include "business/catalogue/LineaTarifaVenta.h"
 #include "business/framework/Sentencia.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -31,9 +32,7 @@ void TTarifaVenta::Limpiar() {
   Codigo = 0;
   Descripcion.clear();
   LimpiarLineas();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TTarifaVenta::LeerCampos(TDataSet* dataset) {
@@ -48,9 +47,7 @@ void TTarifaVenta::LeerCampos(TDataSet* dataset) {
       dataset->Next();
     }
   }
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 Variant TTarifaVenta::GetClave() { return Variant(static_cast<uint32_t>(Codigo)); }
@@ -77,9 +74,7 @@ int32_t TTarifaVenta::Save(TIBSQL* sql) {
   sql->ParamByName("DESCTARIFA").SetString(Descripcion);
   const int32_t filas = Ejecutar(sql);
   InsertarLineas(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -93,13 +88,7 @@ int32_t TTarifaVenta::Consulta(TIBQuery* query) {
   query->SQL().Add("WHERE T.TARIFA_ = :TARIFA_");
   query->SQL().Add("ORDER BY L.NUMLIN_");
   query->ParamByName("TARIFA_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query, false);
 }
 
 int32_t TTarifaVenta::Eliminar(TIBSQL* sql) {
@@ -108,9 +97,7 @@ int32_t TTarifaVenta::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM TARIFAVENTA WHERE TARIFA_ = :TARIFA_");
   sql->ParamByName("TARIFA_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -123,9 +110,7 @@ int32_t TTarifaVenta::Update(TIBSQL* sql) {
   sql->ParamByName("DESCTARIFA").SetString(Descripcion);
   const int32_t filas = Ejecutar(sql);
   InsertarLineas(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -135,9 +120,7 @@ int32_t TTarifaVenta::EliminarLineas(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM TARIFASVENTA WHERE TARIFA_ = :TARIFA_");
   sql->ParamByName("TARIFA_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 

@@ -3,6 +3,7 @@
 #include "business/commercial/TipoTarjetaFidelizacion.h"
 #include "business/customers/Cliente.h"
 #include "business/framework/Sentencia.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -38,9 +39,7 @@ void TTarjetaFidelizacion::Limpiar() {
   Activa = true;
   CodigoCliente = 0;
   TipoTarjeta->Limpiar();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
@@ -61,9 +60,7 @@ void TTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
     // A row the data layer cannot convert keeps what was read; flags stay.
     return;
   }
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 int32_t TTarjetaFidelizacion::Save(TIBSQL* /*sql*/) { return 0; }
@@ -76,16 +73,7 @@ int32_t TTarjetaFidelizacion::Consulta(TIBQuery* query) {
       "TT.FIDE_TT_TIPO_=C.TFIDE_TIPO_");
   query->SQL().Add("WHERE C.TFIDE_NUMERO_=:NUMERO_");
   query->ParamByName("NUMERO_").SetString(Numero);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    TipoTarjeta->Consulta(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query, true, [&] { TipoTarjeta->Consulta(query); });
 }
 
 int32_t TTarjetaFidelizacion::CodigoClienteDestino() const {
@@ -104,9 +92,7 @@ int32_t TTarjetaFidelizacion::Eliminar(TIBSQL* sql) {
       "WHERE CLIENTE_=:CLIENTE_");
   sql->ParamByName("CLIENTE_").SetInteger(cliente);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -131,9 +117,7 @@ int32_t TTarjetaFidelizacion::Update(TIBSQL* sql) {
   }
   sql->ParamByName("TFIDE_ACTIVA").SetString(EscribirSN(Activa));
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 

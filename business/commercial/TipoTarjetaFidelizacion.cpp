@@ -5,6 +5,7 @@
 #include "business/customers/DetalleTjtaFidelizacion.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 
@@ -77,9 +78,7 @@ void TTipoTarjetaFidelizacion::Limpiar() {
   EquivCosteImp = 0;
   Sincronizado = false;
   LimpiarDetalles();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TTipoTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
@@ -121,9 +120,7 @@ void TTipoTarjetaFidelizacion::LeerCampos(TDataSet* dataset) {
     // A row the data layer cannot convert keeps what was read; flags stay.
     return;
   }
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 namespace {
@@ -293,9 +290,7 @@ int32_t TTipoTarjetaFidelizacion::Save(TIBSQL* sql) {
     qv::ReportError("", e.Message());
     fallo = true;
   }
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   // A type whose row or rules did not all reach the database is not stored.
   return fallo ? 0 : filas;
 }
@@ -316,9 +311,7 @@ int32_t TTipoTarjetaFidelizacion::Update(TIBSQL* sql) {
   const int32_t filas = Ejecutar(sql);
   EliminarDetalles(sql);
   const bool fallo = InsertarDetalles(sql) < Detalles.Count();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return fallo ? 0 : filas;
 }
 
@@ -328,16 +321,7 @@ int32_t TTipoTarjetaFidelizacion::Consulta(TIBQuery* query) {
   query->SQL().Add("SELECT * FROM FIDE_TIPO_TARJETA");
   query->SQL().Add("WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
   query->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    CargarDetalles(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query, true, [&] { CargarDetalles(query); });
 }
 
 int32_t TTipoTarjetaFidelizacion::Eliminar(TIBSQL* sql) {
@@ -346,9 +330,7 @@ int32_t TTipoTarjetaFidelizacion::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM FIDE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
   sql->ParamByName("FIDE_TT_TIPO_").SetInteger(Codigo);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 

@@ -3,6 +3,7 @@
 #include "business/commercial/NumeroLibre.h"
 #include "business/framework/Sentencia.h"
 #include "business/pos/Caja.h"
+#include "business/commercial/Carga.h"
 
 namespace qv::business {
 
@@ -28,9 +29,7 @@ void TVale::Limpiar() {
   Sincronizado = false;
   TimeUpdate = qv::Now();
   Observaciones.clear();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TVale::LeerCampos(TDataSet* dataset) {
@@ -45,9 +44,7 @@ void TVale::LeerCampos(TDataSet* dataset) {
   TimeUpdate = dataset->FieldByName("TIMEUPDATE").AsDateTime();
   Delegacion = dataset->FieldByName("DELEGACION").AsInteger();
   Observaciones = dataset->FieldByName("OBSERVACIONES").AsString();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 Variant TVale::NuevoCodigo(TIBQuery* query) {
@@ -84,9 +81,7 @@ int32_t TVale::Save(TIBSQL* sql) {
       ":TIMEUPDATE, :DELEGACION, :OBSERVACIONES)");
   EnlazarVale(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -95,13 +90,7 @@ int32_t TVale::Consulta(TIBQuery* query) {
   query->SQL().Clear();
   query->SQL().Add("SELECT * FROM VALE WHERE VALE_ = :VALE_");
   query->ParamByName("VALE_").SetInteger(Numero);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query, false);
 }
 
 int32_t TVale::Eliminar(TIBSQL* sql) {
@@ -110,9 +99,7 @@ int32_t TVale::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM VALE WHERE VALE_ = :VALE_");
   sql->ParamByName("VALE_").SetInteger(Numero);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 1;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -125,9 +112,7 @@ int32_t TVale::Update(TIBSQL* sql) {
       "DELEGACION=:DELEGACION, OBSERVACIONES=:OBSERVACIONES WHERE VALE_ = :VALE_");
   EnlazarVale(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 

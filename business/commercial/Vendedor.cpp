@@ -8,6 +8,7 @@
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/pos/Departamento.h"
+#include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -48,9 +49,7 @@ void TTablaComision::AnadirLinea(TLineaTablaComision* linea) {
 void TTablaComision::Limpiar() {
   Codigo = 0;
   LimpiarLineas();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TTablaComision::LeerCampos(TDataSet* dataset) {
@@ -66,9 +65,7 @@ void TTablaComision::LeerCampos(TDataSet* dataset) {
       dataset->Next();
     }
   }
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 Variant TTablaComision::NuevoCodigo(TIBQuery* query) {
@@ -125,9 +122,7 @@ int32_t TTablaComision::Consulta(TIBQuery* query) {
 int32_t TTablaComision::Update(TIBSQL* sql) {
   Eliminar(sql);
   const int32_t filas = Save(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -234,9 +229,7 @@ void TVendedor::Limpiar() {
   Magnitud2->Limpiar();
   TUsuario::Limpiar();
   FechaAlta = qv::Now();
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 namespace {
@@ -309,9 +302,7 @@ void TVendedor::LeerCampos(TDataSet* dataset) {
   if (auto* f = dataset->FindField("FECHABAJA")) FechaBaja = f->AsDateTime();
   if (auto* f = dataset->FindField("ctacontable")) CtaContable = f->AsString();
   if (auto* f = dataset->FindField("REPARTIDOR")) Repartidor = f->AsInteger() == 1;
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 namespace {
@@ -389,9 +380,7 @@ int32_t TVendedor::Save(TIBSQL* sql) {
   EnlazarVendedor(sql, *this);
   BindNullIfEmpty(sql->ParamByName("PERFIL_"), Perfil->Codigo);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 0;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -408,9 +397,7 @@ int32_t TVendedor::Update(TIBSQL* sql) {
   EnlazarVendedor(sql, *this);
   sql->ParamByName("PERFIL_").SetString(Perfil->Codigo);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -451,9 +438,7 @@ int32_t TVendedor::Eliminar(TIBSQL* sql) {
   sql->SQL().Add("DELETE FROM VENDEDOR WHERE vendedor_ = :vendedor_");
   sql->ParamByName("vendedor_").SetString(Vendedor);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 

@@ -2,6 +2,7 @@
 # lists.
 list(APPEND QV_AREA_SOURCES
   Oferta.cpp
+  Carga.cpp
   NumeroLibre.cpp
   OfertaDto.cpp
   Pack.cpp

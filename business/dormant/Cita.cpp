@@ -9,6 +9,7 @@
 #include "business/customers/Cliente.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/commercial/Carga.h"
 
 namespace qv::business {
 
@@ -29,9 +30,7 @@ void TEstadoCita::Limpiar() {
   Nombre.clear();
   Descripcion.clear();
   Color = 0;
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TEstadoCita::LeerCampos(TDataSet* dataset) {
@@ -39,9 +38,7 @@ void TEstadoCita::LeerCampos(TDataSet* dataset) {
   Nombre = dataset->FieldByName("nombre").AsString();
   Descripcion = dataset->FieldByName("descripcion").AsString();
   Color = dataset->FieldByName("color").AsInteger();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 namespace {
@@ -73,33 +70,21 @@ int32_t TEstadoCita::Save(TIBSQL* sql) {
                " VALUES (:ESTADO_, :NOMBRE, :DESCRIPCION, :COLOR)"});
   EnlazarEstado(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
 int32_t TEstadoCita::Consulta(TIBQuery* query) {
   SetSQL(query, {"SELECT * FROM ESTADOCITA WHERE estado_ = :estado_"});
   query->ParamByName("estado_").SetInteger(Codigo);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    LeerCampos(query);
-    Nuevo = 0;
-    Modificado = 0;
-  }
-  query->Close();
-  return filas;
+  return CargarPrimeraFila(*this, query);
 }
 
 int32_t TEstadoCita::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM ESTADOCITA WHERE ESTADO_=:ESTADO_"});
   sql->ParamByName("ESTADO_").SetString(std::to_string(Codigo));
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -108,9 +93,7 @@ int32_t TEstadoCita::Update(TIBSQL* sql) {
                "WHERE ESTADO_=:ESTADO_"});
   EnlazarEstado(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
@@ -154,9 +137,7 @@ void TCita::Limpiar() {
   LimpiarArticulos();
   EventSequence = 0;
   Enviada = false;
-  Nuevo = 1;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 1, 0, 0);
 }
 
 void TCita::LeerCampos(TDataSet* dataset) {
@@ -176,9 +157,7 @@ void TCita::LeerCampos(TDataSet* dataset) {
   EventSequence = dataset->FieldByName("EventSequence").AsInteger();
   Enviada = dataset->FieldByName("enviada").AsString() == "S";
   Email = dataset->FieldByName("email").AsString();
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
 }
 
 Variant TCita::GetClave() { return Variant(Codigo); }
@@ -228,9 +207,7 @@ int32_t TCita::Save(TIBSQL* sql) {
   EnlazarCita(sql, *this, false);
   const int32_t filas = Ejecutar(sql);
   InsertarArticulos(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -254,9 +231,7 @@ int32_t TCita::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM CITA WHERE cita_ = :cita_"});
   sql->ParamByName("cita_").SetString(std::to_string(Codigo));
   const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
+  FijarEstados(*this, 0, 0, 0);
   return filas;
 }
 
@@ -270,9 +245,7 @@ int32_t TCita::Update(TIBSQL* sql) {
   const int32_t filas = Ejecutar(sql);
   EliminarArticulos(sql);
   InsertarArticulos(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
+  FijarEstados(*this, 0, 0, 1);
   return filas;
 }
 
