@@ -10,6 +10,8 @@
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Automovil.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Marca.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/Vendedor.h"
@@ -327,6 +329,98 @@ TEST_F(PedidoClienteDbTest, RenumberingMovesTheRowsOfTheDocumentsOwnType) {
     EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = " + t + " AND SERIE_ = 2 AND NUMERO_ = 41"), 1);
     EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10 AND SERIE_ = 1 AND NUMEROSALIDA_ = 40"), 1);
   }
+}
+
+}  // namespace
+}  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+// An order of a plain line, a line of a variant, a line sold by boxes and a
+// discounted line, stored and read back line by line.
+TEST_F(PedidoClienteDbTest, AnOrderOfEveryKindOfLineIsReadBackFieldByField) {
+  db_.Exec("UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 12 WHERE ARTICULO_ = 'BAR001'");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 24.0);
+  TLineaAlmacen* variante = Linea(*p, "CAM001", 3, 16.49);
+  variante->Articulo->Desgloses->Cargar(q_.get(), false);
+  ASSERT_GT(variante->Articulo->Desgloses->NumDesgloses(), 1);
+  variante->Articulo->Desgloses->GetDesglose(1)->Seleccionado = true;
+  const std::string valores = variante->Articulo->Desgloses->GetDesglose(1)->GetDescripcionValores();
+  TLineaAlmacen* cajas = Linea(*p, "BAR001", 2, 18.0);
+  cajas->CAJAS = 2;
+  TLineaAlmacen* descuento = Linea(*p, "MOC001", 1, 60.0, 10);
+  descuento->DTO2 = 5;
+  descuento->COMENTARIO = "Regalo";
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TPedidoCliente c;
+  c.Serie->SetSerie(1);
+  c.Numero = p->Numero;
+  ASSERT_EQ(c.Consulta(q_.get()), 1);
+  ASSERT_EQ(c.Lineas.Count(), 4);
+  struct Esperado {
+    const char* articulo;
+    double cantidad, precio, dto, dto2, importeTotal;
+  };
+  const std::vector<Esperado> esperados = {
+      {"GUI001", 2, 24, 0, 0, p->Lineas[0]->IMPORTETOTAL},
+      {"CAM001", 3, 16.49, 0, 0, p->Lineas[1]->IMPORTETOTAL},
+      {"BAR001", 2, 18, 0, 0, p->Lineas[2]->IMPORTETOTAL},
+      {"MOC001", 1, 60, 10, 5, p->Lineas[3]->IMPORTETOTAL},
+  };
+  for (size_t i = 0; i < esperados.size(); ++i) {
+    SCOPED_TRACE(esperados[i].articulo);
+    const TLineaAlmacen& l = *c.Lineas[i];
+    EXPECT_EQ(l.NUM_LIN, static_cast<int32_t>(i));
+    EXPECT_EQ(l.Articulo->Codigo, esperados[i].articulo);
+    EXPECT_DOUBLE_EQ(l.CANTIDAD, esperados[i].cantidad);
+    EXPECT_DOUBLE_EQ(l.PRECIO, esperados[i].precio);
+    EXPECT_DOUBLE_EQ(l.DTO, esperados[i].dto);
+    EXPECT_DOUBLE_EQ(l.DTO2, esperados[i].dto2);
+    EXPECT_NEAR(l.IMPORTETOTAL, esperados[i].importeTotal, 1e-9);
+    EXPECT_EQ(l.PEDIDO, 1);  // an order's lines read as ordered
+    EXPECT_EQ(l.Almacen->Codigo, "001");
+  }
+  const TDesglose* leida = c.Lineas[1]->Articulo->Desgloses->GetPrimerSeleccionado();
+  ASSERT_NE(leida, nullptr);
+  EXPECT_EQ(leida->GetDescripcionValores(), valores);
+  EXPECT_TRUE(c.Lineas[2]->Articulo->Magnitud->PorCajas);
+  EXPECT_DOUBLE_EQ(c.Lineas[2]->CAJAS, 2);
+  EXPECT_EQ(c.Lineas[3]->COMENTARIO, "Regalo");
+  EXPECT_NEAR(c.TOTAL, p->TOTAL, 1e-9);
+  EXPECT_EQ(c.GetServido(), 0);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+// Deleting a delivery note takes its links (both ways), lines and header and
+// reopens its repair orders; a note with a loyalty-points movement is kept.
+TEST_F(PedidoClienteDbTest, DeletingANoteTakesItsRowsAndKeepsOneWithLoyaltyPoints) {
+  auto n = Nuevo<TAlbaranVenta>();
+  Linea(*n, "GUI001", 1, 24.0);
+  n->CalcularTotales(q_.get());
+  ASSERT_EQ(n->Save(sql_.get()), 1);
+  const std::string num = std::to_string(n->Numero);
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (9, 1, 3, 0, 10, 1, " + num + ", 0, 'S', 'S')");
+  db_.Exec("INSERT INTO ORDEN_REPARACION (ORDEN_REPARACION_, TIPO_ALB_, SERIE_ALB_, NUMERO_ALB_, FINALIZADA, "
+           "FACTURADA) VALUES (1, 10, 1, " + num + ", 'S', 'S')");
+  n->TFIDE_MOV_PUNTOS = 5;
+  EXPECT_THROW(n->Eliminar(sql_.get()), qv::Exception);
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 1);
+  n->TFIDE_MOV_PUNTOS = 0;
+  EXPECT_EQ(n->Eliminar(sql_.get()), 1);
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+  EXPECT_EQ(db_.Count("LINEASALIDA"), 0);
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
+  EXPECT_EQ(Valor("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION").ToString(), "NN");
 }
 
 }  // namespace

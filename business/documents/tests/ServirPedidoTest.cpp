@@ -263,3 +263,36 @@ TEST_F(ServirPedidoTest, NothingToServeLeavesNoNoteAndCommitsNothing) {
 
 }  // namespace
 }  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+// An order with an advance of its own: the note takes the advance's amount
+// as applied (a reference row), and still nothing is committed inside.
+TEST_F(ServirPedidoTest, AnOrderWithAnAdvanceIsServedWithoutCommitting) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 24.0);
+  auto guardado = Guardado(*p);
+  const std::string n = std::to_string(guardado->Numero);
+  db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (900, 'A', "
+           "'2026-01-10', 'Anticipo', 20)");
+  db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) VALUES (900, 2, 1, " +
+           n + ", 9, 1)");
+  TPedidoCliente pedido;
+  pedido.Serie->SetSerie(1);
+  pedido.Numero = guardado->Numero;
+  ASSERT_EQ(pedido.Consulta(q_.get()), 1);
+  ASSERT_EQ(pedido.Anticipos.Count(), 1);
+  pedido.GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_TRUE(db_.Tr().InTransaction());
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTE_REF FROM REFERENCIASVTO WHERE VENCIMIENTO_ = 900 AND TIPO_REF = 10").ToDouble(),
+                   20);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 10").ToDouble(), 20);
+  db_.Tr().Rollback();
+  EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
+  EXPECT_EQ(db_.Count("REFERENCIASVTO"), 0);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
