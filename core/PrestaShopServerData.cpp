@@ -71,7 +71,7 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     MainAppVersionInfo.SetEnabled(false);
     MainAppVersionInfo.SetFileName(rutaProgramaERP_);
     MainAppVersionInfo.SetEnabled(true);
-    codigoERP_ = qv::LeftStr(qv::AnsiUpperCase(MainAppVersionInfo.ProductName()), 4);
+    codigoERP_ = CodigoDeProducto(MainAppVersionInfo.ProductName());
     nombreERP_ = MainAppVersionInfo.FileDescription();
     versionERP_ = TVersion(static_cast<int32_t>(MainAppVersionInfo.ProductVersionMajor()),
                            static_cast<int32_t>(MainAppVersionInfo.ProductVersionMinor()),
@@ -156,6 +156,10 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     g_dataModule.store(nullptr);
     throw;
   }
+}
+
+std::string TPrestaShopServerData::CodigoDeProducto(const std::string& productName) {
+  return qv::Utf8LeftStr(qv::AnsiUpperCase(productName), 4);
 }
 
 ShopContext TPrestaShopServerData::Tienda() {

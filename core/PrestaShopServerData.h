@@ -159,6 +159,9 @@ class TPrestaShopServerData {
   // 5 TLSv1_2); other values keep `actual`.
   static qv::http::TlsMethod MetodoDeProtocoloSSL(int32_t valor, qv::http::TlsMethod actual);
   static qv::http::TlsMethod MetodoDeVersionSSL(int32_t valor, qv::http::TlsMethod actual);
+  // The ERP's code from its program's product name: the first four
+  // characters (not bytes) of the name in upper case.
+  static std::string CodigoDeProducto(const std::string& productName);
 
  private:
   SettingsHolder settings_;

@@ -178,6 +178,13 @@ TEST_F(DataModuleTest, MissingErpProgramAndNoCompanyDatabase) {
   EXPECT_EQ(ReadFile(dm.Logs()->MainLogPath()).size(), 500u);
 }
 
+// The ERP's code counts characters: an accented letter is one of the four.
+TEST(ErpCode, FirstFourCharactersInUpperCase) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Ordalis ERP", "ORDA"}, {"tr", "TR"}, {"", ""}, {"Añadir", "AÑAD"}, {"ñoñería", "ÑOÑE"}};
+  for (const auto& [name, code] : cases) EXPECT_EQ(TPrestaShopServerData::CodigoDeProducto(name), code) << name;
+}
+
 TEST(TlsMethodSettings, Tables) {
   using M = qv::http::TlsMethod;
   const M keep = M::SSLv23;
