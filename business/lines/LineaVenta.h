@@ -68,6 +68,49 @@ class TLineaVenta {
   // IMPCOMI = BASE x PORCOMI / 100, returned.
   double CalcularComision();
 
+  // Point-of-sale writes. The owning document (DocumentoVenta) gives the
+  // key: its Numero, the code of its shift's till and of that till's series;
+  // each row written takes its ContadorLineas as NUM_LIN and advances it.
+  // Nothing is caught: an error goes to the caller with the rows written so
+  // far left in its transaction. A table name that is not one of the five
+  // ticket tables, or a line without a sales document with a shift, raises
+  // qv::Exception before anything is written.
+  //
+  // Writes the line into LINEAVENTA, LINEAFACTURA, LINEAVENTA_TEMP,
+  // LINEAVENTA_APARCADO or LINEAVENTA_RESERVADO, then its variant's property
+  // values (storing a new variant first), the courses of its set menu, the
+  // extras of its article and, on a new ticket or invoice, the customer
+  // vouchers it sells. Returns the rows affected by the line's own row.
+  virtual int32_t InsertarLineaVenta(qv::db::TIBSQL* sql, const std::string& tabla);
+  // Issues one customer voucher for the prepaid voucher the line sells;
+  // returns TBono::InsertarCliBono's result (0 when the kit is no voucher).
+  int32_t GenerarBonoCliente(qv::db::TIBSQL* sql);
+  // One row per course article of the menu, in course and article order,
+  // each with its variant's property values and its extras; the rows
+  // affected by the last statement, 0 without a menu.
+  int32_t InsertarLineasMenu(qv::db::TIBSQL* sql, const std::string& tabla);
+  // One row per extra of the article (the line's own or a course's), in
+  // list order, pointing at the row numLinRef with the course-group name
+  // grupo (empty for the line's own extras); the rows affected by the last
+  // statement.
+  int32_t InsertarExtras(qv::db::TIBSQL* sql, const std::string& tabla, TArticulo* articulo,
+                         int32_t numLinRef, const std::string& grupo);
+
+  // Kitchen-order rows (LINEACOMANDA) of a line of a parked ticket for the
+  // monitor and the dispatch: the line's row, or the course rows the
+  // monitor prepares for a set menu, then the extras. The owning document
+  // must be a ticket (its parked key). Returns the rows of the line's row,
+  // or what InsertarComandaMenu returns.
+  virtual int32_t InsertarComanda(qv::db::TIBSQL* sql, const std::string& monitor, int32_t envio);
+  // The course rows of the menu whose article the monitor prepares and
+  // whose kitchen order is not printed yet; the rows affected by the last
+  // statement, 0 without a menu.
+  int32_t InsertarComandaMenu(qv::db::TIBSQL* sql, const std::string& monitor, int32_t envio);
+  // One row per extra of the article, sharing the identifier of the kitchen
+  // row written just before; the rows affected by the last statement.
+  int32_t InsertarComandaExtras(qv::db::TIBSQL* sql, const std::string& monitor, int32_t envio,
+                                TArticulo* articulo, int32_t numLin, const std::string& grupo);
+
   // The article sold; owned, never null.
   std::unique_ptr<TArticulo> Articulo;
   // The set menu the line sells; owned, may be null.

@@ -6,6 +6,7 @@ list(APPEND QV_AREA_SOURCES
   LineaAlmacenGuardar.cpp
   LineaAlmacenImportes.cpp
   LineaVenta.cpp
+  LineaVentaTPV.cpp
   Relanzar.cpp
   Serie.cpp
   SerieGuardar.cpp
@@ -17,6 +18,7 @@ qv_test(business_lines_lines_tests
     tests/LineaAlmacenImportesTest.cpp
     tests/LineaAlmacenTest.cpp
     tests/LineaVentaOpsTest.cpp
+    tests/LineaVentaTPVTest.cpp
     tests/LineaVentaTest.cpp
     tests/SerieGuardarTest.cpp
     tests/SerieTest.cpp

@@ -56,6 +56,10 @@ class TTicket : public TDocumentoVenta {
   // update sends the low 16 bits.
   int32_t MAXORDENVIADO = 0;
   bool ValidadoAparcado = false;   // VALIDADO of the parked row
+  // Voucher numbering of the vouchers sold on the ticket: the block of the
+  // delegation number, used only when the switch is neither 0 nor -1.
+  int32_t DelegacionBono = 0;
+  int32_t SwitchBono = -1;
   // A record the caller attaches, keyed by series and ticket number; not
   // owned.
   TObjetoGestion* RegistroVinculado = nullptr;
