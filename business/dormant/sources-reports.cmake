@@ -1,0 +1,11 @@
+# The report helpers: the summary of Office Open XML documents (libzip; the
+# area's CMakeLists links it).
+list(APPEND QV_AREA_SOURCES
+  ResumenDocumento.cpp
+)
+
+qv_test(business_dormant_reports_tests
+  SOURCES
+    tests/ResumenDocumentoTest.cpp
+  LIBS business_all PkgConfig::LIBZIP
+)
