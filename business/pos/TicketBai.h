@@ -46,6 +46,18 @@ class TTicketBai : public TObjetoGestion {
   // Reads the row; a QR blob that holds bytes replaces the picture's
   // contents (creating it when there is none), a null one leaves it alone.
   void LeerCampos(TDataSet* dataset) override;
+  // The record of TICKETBAI_ID; LeerCampos on the first row. Returns the
+  // record count (0 leaves the fields as they were).
+  int32_t Consulta(TIBQuery* query) override;
+  // The record of the document of kind TIPO_DOC, series SERIE_ and number
+  // NUMERO_; LeerCampos on the first row. Returns the record count.
+  virtual int32_t ConsultaDocumento(TIBQuery* query);
+  // Inserts the record, dated now, with the three long texts cut to 254
+  // characters and the QR picture's bytes (NULL without a picture); the
+  // key the database gives the row comes back with the insert itself and
+  // becomes TICKETBAI_ID. New, modified and updated all false. Returns the
+  // rows inserted.
+  int32_t Save(TIBSQL* sql) override;
   // A stored record is never deleted nor rewritten from here: both do
   // nothing and report no row.
   int32_t Eliminar(TIBSQL* sql) override;

@@ -20,5 +20,6 @@ qv_test(business_pos_pos_tests
     tests/DocumentosTPVTest.cpp
     tests/MenuTPVTest.cpp
     tests/PosMaestrosTest.cpp
+    tests/TicketBaiTest.cpp
   LIBS business_all erp_testing
 )
