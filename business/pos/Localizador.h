@@ -74,6 +74,24 @@ class TLocalizador : public TObjetoGestion {
   // missing required column raises the dataset's error.
   void LeerCampos(TDataSet* dataset) override;
   // The code as text.
+  // The first free code of the kind: "B" for "BARRA", "M" for "MESA", then
+  // a number of at least two digits, skipping the codes of the room's
+  // locators; empty for any other kind. A kind whose codes up to 99 are all
+  // taken has no free code that fits the 3-character key: qv::Exception.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Whether a row holds the code; the locator is not changed.
+  bool Existe(TIBQuery* query) override;
+  // Loads the code's row with its room's name and image code; the rows
+  // found.
+  int32_t Consulta(TIBQuery* query) override;
+  // Inserts the row (the code upper-cased by the database; the font style as
+  // the bit set LeerCampos reads; no room stores NULL); the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row (a room without a code above 0 stores NULL).
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the row; the rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The description, or the code when the description is empty.

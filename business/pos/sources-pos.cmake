@@ -18,8 +18,9 @@ qv_test(business_pos_pos_tests
   SOURCES
     tests/DispositivosTest.cpp
     tests/DocumentosTPVTest.cpp
+    tests/LocalizadorDbTest.cpp
     tests/MenuTPVTest.cpp
     tests/PosMaestrosTest.cpp
     tests/TicketBaiTest.cpp
-  LIBS business_all erp_testing
+  LIBS business_all erp_testing erp_column_roundtrip
 )
