@@ -1,5 +1,8 @@
 #include "business/pos/Departamento.h"
 
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+
 namespace qv::business {
 
 TDepartamento::TDepartamento() {
@@ -37,6 +40,64 @@ void TDepartamento::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TDepartamento::Consulta(TIBQuery* query) {
+  SetSQL(query, {"SELECT departamento_, descripcion, observaciones ", "FROM departamento",
+                 "WHERE departamento_=:departamento_"});
+  query->ParamByName("departamento_").SetString(Codigo);
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+namespace {
+
+void EnlazarDepartamento(TIBSQL* sql, const TDepartamento& d) {
+  sql->ParamByName("DEPARTAMENTO_").SetString(d.Codigo);
+  sql->ParamByName("DESCRIPCION").SetString(d.Descripcion);
+  sql->ParamByName("OBSERVACIONES").SetString(d.Observaciones);
+}
+
+}  // namespace
+
+int32_t TDepartamento::Save(TIBSQL* sql) {
+  SetSQL(sql, {"INSERT INTO DEPARTAMENTO ", " (DEPARTAMENTO_, DESCRIPCION, OBSERVACIONES)",
+               " VALUES (:DEPARTAMENTO_, :DESCRIPCION, :OBSERVACIONES)"});
+  EnlazarDepartamento(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
+}
+
+int32_t TDepartamento::Update(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE DEPARTAMENTO SET DESCRIPCION=:DESCRIPCION, OBSERVACIONES=:OBSERVACIONES ",
+               "WHERE DEPARTAMENTO_=:DEPARTAMENTO_"});
+  EnlazarDepartamento(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = 0;
+  Modificado = 0;
+  return filas;
+}
+
+int32_t TDepartamento::Eliminar(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM DEPARTAMENTO WHERE DEPARTAMENTO_=:DEPARTAMENTO_"});
+  sql->ParamByName("DEPARTAMENTO_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = 0;
+  Modificado = 0;
+  Actualizado = 0;
+  return filas;
 }
 
 Variant TDepartamento::GetClave() { return Variant(Codigo); }

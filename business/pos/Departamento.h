@@ -27,6 +27,12 @@ class TDepartamento : public TObjetoGestion {
   // DEPARTAMENTO_, DESCRIPCION and OBSERVACIONES as text; updated 1, new and
   // modified 0.
   void LeerCampos(TDataSet* dataset) override;
+  // Loads the code's row; the rows found (0 leaves fields and flags alone).
+  int32_t Consulta(TIBQuery* query) override;
+  // Insert, rewrite and delete of the code's row; the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  int32_t Update(TIBSQL* sql) override;
+  int32_t Eliminar(TIBSQL* sql) override;
   Variant GetClave() override;
   void SetClave(Variant clave) override;
   // The description.

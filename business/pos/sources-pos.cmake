@@ -16,6 +16,7 @@ list(APPEND QV_AREA_SOURCES
 
 qv_test(business_pos_pos_tests
   SOURCES
+    tests/DepartamentoDbTest.cpp
     tests/DispositivosTest.cpp
     tests/DocumentosTPVTest.cpp
     tests/LocalizadorDbTest.cpp
