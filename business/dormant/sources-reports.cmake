@@ -1,5 +1,6 @@
-# The report helpers: a report's parameter fields and the summary of Office Open XML documents (libzip; the
-# area's CMakeLists links it).
+# The report helpers: a report's parameter fields, and the summaries of
+# Office Open XML documents (libzip, which the area's CMakeLists links) and of
+# OLE compound files.
 list(APPEND QV_AREA_SOURCES
   ParametrosInforme.cpp
   ResumenDocumento.cpp
