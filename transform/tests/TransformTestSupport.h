@@ -24,6 +24,11 @@ inline constexpr const char* kKey = "QVTRANSFORM0123456789QVTRANSFORM";
 
 class TransformTest : public ::testing::Test {
  protected:
+  TransformTest() = default;
+  // With the stand-in's demo rows (series, customers, warehouses, articles
+  // with variants, VAT types) under the link tables.
+  explicit TransformTest(bool demo) : db_(demo) {}
+
   void SetUp() override;
   void TearDown() override;
 

@@ -1,0 +1,304 @@
+#include "transform/PedidoImport.h"
+
+#include <charconv>
+#include <memory>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Marca.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
+#include "business/documents/FormaEnvio.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/treasury/FormaPago.h"
+#include "core/ElementReads.h"
+#include "core/Lookups.h"
+#include "core/StringsUtils.h"
+#include "transform/ClienteImport.h"
+#include "transform/ImportSupport.h"
+
+namespace qv::transform {
+
+using qv::business::TCliente;
+using qv::business::TLineaAlmacen;
+using qv::business::TPedidoCliente;
+
+namespace {
+
+struct AjustesPedido {
+  std::string serie, almacen, dtoFamilia, userAgent;
+  bool noServir = false, litrosObservaciones = false, aplicarTarifa = false, aplicarFormaPago = false,
+       calcularIva = false;
+
+  static AjustesPedido Leer(const qv::core::SettingsHolder& settings) {
+    using qv::core::kSeccionPrestaShop;
+    AjustesPedido a;
+    const auto ini = settings.Get();
+    if (!ini) return a;
+    a.serie = ini->ReadString(kSeccionPrestaShop, "Serie PrestaShop", "");
+    a.almacen = ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "");
+    a.dtoFamilia = ini->ReadString(kSeccionPrestaShop, "DtoFamilia", "");
+    a.userAgent = ini->ReadString(kSeccionPrestaShop, "UserAgent", qv::core::kUserAgentPorDefecto);
+    a.noServir = ini->ReadInteger(kSeccionPrestaShop, "No servir pedidos", 0) != 0;
+    a.litrosObservaciones = ini->ReadInteger(kSeccionPrestaShop, "Litros Observaciones", 0) != 0;
+    a.aplicarTarifa = ini->ReadInteger(kSeccionPrestaShop, "Aplicar Tarifa Cliente", 0) != 0;
+    a.aplicarFormaPago = ini->ReadInteger(kSeccionPrestaShop, "Aplicar Forma Pago", 0) != 0;
+    a.calcularIva = ini->ReadInteger(kSeccionPrestaShop, "Calcular IVA Pedidos", 0) != 0;
+    return a;
+  }
+};
+
+int32_t SerieDeAjuste(const std::string& texto) {
+  int32_t serie = 0;
+  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), serie);
+  if (ec != std::errc() || fin != texto.data() + texto.size())
+    throw qv::Exception("El ajuste \"Serie PrestaShop\" no es un número de serie: '" + texto + "'");
+  return serie;
+}
+
+// The shop customer of the order imported into the caller's transaction
+// (the order's commit stores it, its rollback takes it back); its new code.
+int32_t ImportarCliente(const TPedidoTienda& p, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                        const qv::core::ShopContext& tienda, const AjustesPedido& a) {
+  using namespace qv::core;
+  const ShopSettings s = ShopSettings::Read(tienda.settings);
+  PrepararClienteGet(cliente, s, a.userAgent);
+  const qv::http::HttpResponse r =
+      EnviarGet(cliente, ShopUrl(s, "/api/customers/" + ShopId(p.idCustomer), "/?ws_key="));
+  if (r.statusCode < 200 || r.statusCode > 299)
+    throw qv::Exception("Error obteniendo el cliente " + std::to_string(p.idCustomer) + ": " +
+                        TextoErrorEstado(r.statusCode, r.body));
+  const qv::XmlDocument doc = LeerRespuestaXml(r.body);
+  const qv::XmlNode customer = doc.DocumentElement().FindNode("customer");
+  if (!customer) throw qv::Exception("La respuesta de la tienda no contiene el elemento customer");
+  TCliente nuevo;
+  nuevo.Limpiar();
+  ImportarClienteXML(customer, cliente, query, nuevo, tienda, TTransaccionImport::DelLlamador);
+  return nuevo.CLIENTE_;
+}
+
+void Registro(const qv::core::ShopContext& tienda, const std::string& mensaje) {
+  if (tienda.log) tienda.log(2, false, "", "", mensaje);
+}
+
+// The general text of a number ("21", "10.5").
+std::string TextoGeneral(double v) { return qv::core::TextoReal(v); }
+
+// The article's VAT type as the row's prices and the settings decide it.
+void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen& linea, qv::db::TIBQuery& query,
+              bool calcularIva) {
+  using namespace qv::core;
+  auto& articulo = *linea.Articulo;
+  int32_t codigo = -1;
+  if (p.EsAmazon()) {
+    codigo = ObtenerIvaMasCercano(query, TipoIvaAmazon(p, l));
+  } else if (static_cast<float>(l.precioSinIva) == static_cast<float>(l.precioConIva)) {
+    codigo = ObtenerIvaPorPorcentaje(query, 0);
+    if (codigo == -1)
+      throw qv::Exception("Error al importar el pedido " + p.idTexto + ": El artículo con ID " +
+                          std::to_string(l.productId) +
+                          " se ha vendido sin IVA. Es necesario crear un IVA 0% en Ordalis ERP para importar este "
+                          "pedido.");
+  } else if (!calcularIva || articulo.Tasa) {
+    codigo = ObtenerIvaArticulo(query, articulo.Codigo);
+  } else {
+    const float r = TipoIvaCalculado(p, l);
+    codigo = ObtenerIvaPorPorcentaje(query, r);
+    if (codigo == -1)
+      throw qv::Exception("Error al importar el pedido " + p.idTexto + ": El artículo con ID " +
+                          std::to_string(l.productId) + " se ha vendido con " + TextoGeneral(r) +
+                          "% de IVA y este tipo de IVA no existe en Ordalis ERP.");
+  }
+  articulo.Iva->SetCodigo(codigo);
+  articulo.Iva->SetIva(ObtenerPorcentajeIva(query, codigo));
+}
+
+// The extra tax included in the price: the price net of VAT worked out from
+// the price with VAT, and the tax's amounts when the series applies taxes.
+void TasaLinea(const TLineaPedidoTienda& l, TLineaAlmacen& linea, qv::db::TIBQuery& query, bool serieConTasas) {
+  const auto& articulo = *linea.Articulo;
+  if (!articulo.Tasa || !articulo.Tasa->Incluida) return;
+  const float iva = static_cast<float>(articulo.Iva->Iva);
+  const float neto = static_cast<float>(l.precioConIva) / (iva / 100.0f + 1.0f);
+  linea.PRECIO = linea.PrecioConTasa = neto;
+  if (!serieConTasas) return;
+  linea.AplicarTasa(&query);
+  if (linea.importe_tasa != 0) {
+    linea.SetImporteTasas(linea.importe_tasa * linea.CANTIDAD);
+  } else if (linea.porcentaje_tasa != 0) {
+    linea.SetImporteTasas(linea.PRECIO * linea.porcentaje_tasa / 100 * linea.CANTIDAD);
+  } else {
+    linea.SetImporteTasas(0);
+    linea.SetImpIvaTasas(0);
+    linea.SetImpRecargoTasas(0);
+  }
+}
+
+// The lines of the order rows appended to `pedido`, whose customer and
+// series are loaded; the sum of the rows' litres. Reads only.
+double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIBSQL& sql, TPedidoCliente& pedido,
+                    const TContextoTransform& ctx) {
+  using namespace qv::core;
+  const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
+  const TCliente& cliente = *pedido.Cliente;
+  double litros = 0;
+  for (const TLineaPedidoTienda& l : p.lineas) {
+    auto nueva = std::make_unique<TLineaAlmacen>();
+    TLineaAlmacen& linea = *nueva;
+    linea.SalidaAlmacen = &pedido;
+    linea.DocumentoVenta = &pedido;
+    pedido.Lineas.Add(nueva.release());
+    const std::string codigo = ObtenerArticuloDeProducto(query, std::to_string(l.productId));
+    auto& articulo = *linea.Articulo;
+    articulo.SetCodigo(codigo);
+    if (articulo.Consulta(&query) < 1)
+      throw qv::Exception("Error al importar el pedido " + p.idTexto + ": el artículo " + codigo +
+                          " enlazado al producto " + std::to_string(l.productId) + " no existe en Ordalis ERP.");
+
+    qv::business::TDesglose* desglose = nullptr;
+    if (l.productAttributeId != 0) {
+      // The variant is the one of the linked number, wherever it stands in
+      // the article's list (numbers need not run from 1 without gaps).
+      const int32_t numero = ObtenerDesgloseDeCombinacion(query, l.productAttributeId, codigo);
+      const int32_t posicion = numero > 0 ? articulo.Desgloses->BuscarCodigo(numero) : -1;
+      if (posicion < 0)
+        throw qv::Exception("Error al importar el pedido " + p.idTexto + ": la combinación " +
+                            std::to_string(l.productAttributeId) + " del artículo " + std::to_string(l.productId) +
+                            " está enlazada al desglose " + std::to_string(numero) + " del artículo " + codigo +
+                            ", que no existe en Ordalis ERP.");
+      desglose = articulo.Desgloses->GetDesglose(posicion);
+      desglose->Seleccionado = true;
+    }
+
+    const bool porCajas = articulo.Magnitud != nullptr && articulo.Magnitud->PorCajas;
+    const TCantidades c = CantidadesLinea(l.cantidad, porCajas, articulo.Factor, codigo);
+    if (porCajas) linea.SetCajas(c.cajas);
+    linea.CANTIDAD = c.cantidad;
+    litros += linea.CANTIDAD * articulo.Litros;
+    linea.CONCEPTO = PrimerosCaracteres(l.nombre, 100);
+    linea.PRECIO = desglose ? RedondearDecimales(ctx.decimales, l.precioSinIva) : l.precioSinIva;
+    linea.PrecioConTasa = linea.PRECIO;
+
+    IvaLinea(p, l, linea, query, a.calcularIva);
+    if (!p.EsAmazon()) TasaLinea(l, linea, query, pedido.Serie->TASAS);
+
+    if (a.aplicarTarifa && !cliente.TARIFA.empty()) {
+      const double tarifa = articulo.GetPrecioTarifa(&sql, cliente.TARIFA, desglose, false, cliente.INCREMENTO);
+      linea.PRECIO = ctx.ivaIncluidoConfig
+                         ? RedondearDecimales(ctx.decimales, tarifa / (articulo.Iva->Iva / 100 + 1))
+                         : tarifa;
+    }
+    if (!a.dtoFamilia.empty() && articulo.Familia != nullptr && articulo.Familia->Codigo == a.dtoFamilia &&
+        cliente.DTO > 0)
+      linea.DTO = cliente.DTO;
+    linea.Calcular();
+  }
+  return litros;
+}
+
+}  // namespace
+
+void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedidoCliente& pedido,
+                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx) {
+  using namespace qv::core;
+  const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
+  const TPedidoTienda p = LeerPedidoTienda(order);
+  // Already imported, series and warehouse, rows linked before the order:
+  // all refused before any request or write.
+  ComprobarPedidoTienda(p, query, ctx.settings);
+
+  qv::http::HttpClient cliente = CrearClientePreautenticado();
+  qv::db::TIBSQL sql(query.Database(), query.Transaction());
+  int32_t clienteNuevo = 0;
+  bool guardando = false;
+  try {
+    if (!ClienteEnlazado(query, std::to_string(p.idCustomer)))
+      clienteNuevo = ImportarCliente(p, cliente, query, tienda, a);
+
+    pedido.SetFecha(p.fecha);
+    pedido.Serie->SetSerie(SerieDeAjuste(a.serie));
+    pedido.Serie->Consulta(&query);
+    pedido.Almacen->SetCodigo(a.almacen);
+
+    const int32_t codCliente = ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
+    if (codCliente == 0)
+      throw qv::Exception("Error al importar el pedido " + p.idTexto + ". El cliente no se ha importado correctamente.");
+    pedido.Cliente->SetCliente(codCliente);
+    pedido.Cliente->Consulta(&query);
+    const TCliente& erp = *pedido.Cliente;
+
+    if (a.aplicarTarifa && a.dtoFamilia.empty() && erp.DTO > 0) pedido.SetPorDto(erp.DTO);
+
+    if (a.aplicarFormaPago) {
+      if (erp.FormaPago && erp.FormaPago->Codigo > 0) *pedido.FormaPago = *erp.FormaPago;
+    } else {
+      const int32_t forma = ObtenerFormaPagoDeModulo(query, p.module);
+      if (forma > 0) {
+        pedido.FormaPago->SetCodigo(static_cast<int16_t>(forma));
+        pedido.FormaPago->Consulta(&query);
+      }
+    }
+
+    const std::string envio = ObtenerFormaEnvioDeTransportista(query, p.idCarrier);
+    if (!envio.empty()) {
+      pedido.FormaEnvio->SetFormaEnvio(envio);
+      pedido.FormaEnvio->Consulta(&query);
+    }
+
+    pedido.SetReferencia(p.Referencia());
+    pedido.DireccionEnvio = ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery));
+    pedido.SetPorDto(DescuentoPedido(p, pedido.PORDTO));
+    pedido.SetTotal(p.totalPaidTaxIncl);
+    pedido.SetSubtotal(p.totalPaidTaxExcl);
+    pedido.SetPortes(pedido.PORDTO == 100 ? 0 : p.totalShippingTaxExcl);
+    const TIvaPortes ivaPortes = IvaPortesPedido(p, cliente, query, ctx.settings);
+    if (ivaPortes.porcentaje != 0) {
+      pedido.IvaPortes->SetCodigo(ivaPortes.codigo);
+      pedido.IvaPortes->SetIva(ivaPortes.porcentaje);
+    }
+
+    const double litros = LineasPedido(p, query, sql, pedido, ctx);
+
+    guardando = true;
+    pedido.CalcularTotales(&query);
+    if (litros > 0 && a.litrosObservaciones)
+      pedido.SetObservaciones("Total litros del pedido (cantidad * litros ficha artículo): " + TextoReal(litros));
+    if (!p.giftMessage.empty())
+      pedido.SetObservaciones(pedido.OBSERVACIONES + "\n\nObservaciones del pedido: " + p.giftMessage);
+    if (pedido.Save(&sql) < 1) throw qv::Exception("No se ha insertado el pedido correctamente.");
+    pedido.Consulta(&query);
+    if (a.noServir) {
+      Registro(tienda, "El pedido no se sirve a albarán (configuración adicional del módulo)");
+    } else {
+      pedido.GenerarAlbaran(&query, &sql);
+      Registro(tienda, "El pedido se sirve a albarán (configuración adicional del módulo)");
+    }
+    if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(
+        "INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) VALUES "
+        "(:idorder,:tipo,:serie_,:numero_,:referencia)");
+    query.ParamByName("idorder").SetInteger(p.id);
+    query.ParamByName("tipo").SetInteger(pedido.TIPO_);
+    query.ParamByName("serie_").SetInteger(pedido.Serie->SERIE_);
+    query.ParamByName("numero_").SetInteger(pedido.Numero);
+    query.ParamByName("referencia").SetString("");
+    query.ExecSQL();
+    query.Transaction()->Commit();
+  } catch (const std::exception& e) {
+    // Nothing of the order stays: not the customer imported for it, not
+    // the order, its note or its link.
+    DeshacerTransaccion(query);
+    if (guardando) throw qv::Exception("Error al guardar el pedido " + p.idTexto + ": " + e.what());
+    throw qv::Exception(e.what());
+  }
+  if (clienteNuevo != 0)
+    tienda.Log(3, "Sistema", "Cliente " + std::to_string(clienteNuevo) + " añadido correctamente a Ordalis ERP.");
+}
+
+}  // namespace qv::transform

@@ -1,0 +1,31 @@
+// A shop order becomes an ERP customer order: the customer found through
+// PS_CLIENTE or imported with its addresses, the header from the order and
+// the customer, one line per order row from the linked articles and
+// variants, the save, the serving into a delivery note and the PS_PEDIDO
+// row, all in the query's one transaction.
+#pragma once
+
+#include "business/documents/PedidoCliente.h"
+#include "core/ShopWebservice.h"
+#include "platform/db/IBX.h"
+#include "platform/xml/XmlDocument.h"
+#include "transform/PedidoTienda.h"
+#include "transform/TransformContext.h"
+
+namespace qv::transform {
+
+// Imports the `order` element of a shop reply into `pedido` (new and empty,
+// made and freed by the caller; on return it holds the saved order). Every
+// look-up, load and write runs on the query's database and transaction: a
+// customer imported on the way, the order with its lines, its delivery note
+// (unless "No servir pedidos") and the PS_PEDIDO row are committed together
+// once at the end, and any failure rolls all of them back, so that a shop
+// order never leaves a half-written ERP order, an order without its link or
+// a customer of an order that failed. An order already in PS_PEDIDO is
+// refused before any request or write. Shop requests go through a client of
+// the call's own; records go to the shop context's log writer. Raises
+// qv::Exception with the import's texts.
+void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
+                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx);
+
+}  // namespace qv::transform

@@ -1,0 +1,308 @@
+// The order import's writes, on the stand-in's demo database and over HTTP
+// to the shop stand-in: the ERP order with its lines, its delivery note and
+// its PS_PEDIDO row read back; a customer imported with its addresses once;
+// the options; failures at every stage leaving nothing in the ERP tables.
+#include <functional>
+#include <memory>
+
+#include "business/customers/Cliente.h"
+#include "business/documents/PedidoCliente.h"
+#include "transform/PedidoImport.h"
+#include "transform/tests/TransformTestSupport.h"
+
+namespace qv::transform::test {
+namespace {
+
+using qv::business::TPedidoCliente;
+using qv::shop::Store;
+
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Fila {
+  int producto;
+  int combinacion;
+  double cantidad;
+  std::string nombre;
+  double sinIva, conIva;
+};
+
+class PedidoImportTest : public TransformTest {
+ protected:
+  PedidoImportTest() : TransformTest(true) {}
+
+  void SetUp() override {
+    TransformTest::SetUp();
+    // Gorra (GOR001, family ACC, VAT 1) and the T-shirt's variant 2 (CAM001,
+    // family ROP) are linked; shop customer 3 is ERP customer 2.
+    Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (31, 'GOR001', '2020-01-01')");
+    Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (32, 'CAM001', '2020-01-01')");
+    Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (45, 2, 'CAM001')");
+    Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 2, 'S')");
+    Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('A3', 'LongCtaCon', '10')");
+    db_.Tr().Commit();
+    Set("Serie PrestaShop", "2");
+    Set("Almacen PrestaShop", "001");
+    direccion_ = Direccion(3, "Calle Mayor 1", "28013");
+  }
+
+  long long Direccion(long long cliente, const std::string& linea, const std::string& cp) {
+    long long id = 0;
+    server_->WithStore([&](Store& s) {
+      id = s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", "6"}, {"alias", "Casa"},
+                                  {"firstname", "A"}, {"lastname", "B"}, {"address1", linea}, {"address2", ""},
+                                  {"postcode", cp}, {"city", "Madrid"}, {"phone", "600111222"}, {"dni", "1Z"}});
+    });
+    return id;
+  }
+  long long ClienteTienda() {
+    long long id = 0;
+    server_->WithStore([&](Store& s) {
+      id = s.Insert("customers", {{"firstname", "María"}, {"lastname", "Núñez"}, {"email", "maria@example.com"},
+                                  {"id_lang", "1"}, {"active", "1"}, {"passwd", "x"}});
+    });
+    return id;
+  }
+
+  std::string Pedido(int id, long long cliente, long long direccion, const std::vector<Fila>& filas,
+                     const std::string& extra = "<module>ps_wirepayment</module>") {
+    std::string xml = "<prestashop><order><id>" + std::to_string(id) + "</id><id_customer>" +
+                      std::to_string(cliente) + "</id_customer><id_address_delivery>" + std::to_string(direccion) +
+                      "</id_address_delivery><id_carrier>2</id_carrier>" + extra +
+                      "<reference>XKBKNABJK</reference><date_add>2099-03-05 10:20:30</date_add>"
+                      "<gift_message>Para Ana</gift_message><total_discounts_tax_incl>0</total_discounts_tax_incl>"
+                      "<total_paid_tax_incl>43.3</total_paid_tax_incl><total_paid_tax_excl>35.79</total_paid_tax_excl>"
+                      "<total_shipping_tax_incl>5</total_shipping_tax_incl>"
+                      "<total_shipping_tax_excl>4.13</total_shipping_tax_excl><associations><order_rows>";
+    for (const Fila& f : filas)
+      xml += "<order_row><product_id>" + std::to_string(f.producto) + "</product_id><product_attribute_id>" +
+             std::to_string(f.combinacion) + "</product_attribute_id><product_quantity>" +
+             qv::core::TextoReal(f.cantidad) + "</product_quantity><product_name>" + f.nombre +
+             "</product_name><unit_price_tax_incl>" + qv::core::TextoReal(f.conIva) +
+             "</unit_price_tax_incl><unit_price_tax_excl>" + qv::core::TextoReal(f.sinIva) +
+             "</unit_price_tax_excl></order_row>";
+    return xml + "</order_rows></associations></order></prestashop>";
+  }
+  std::string PedidoSimple(int id = 12) {
+    return Pedido(id, 3, direccion_,
+                  {{31, 0, 2, "Gorra", 10, 12.1}, {32, 45, 1, "Camiseta - Talla : M", 16.49, 19.95}});
+  }
+
+  // Runs the import; its error text, or "<no error>".
+  std::string Importar(const std::string& xml, std::unique_ptr<TPedidoCliente>* salida = nullptr) {
+    auto pedido = std::make_unique<TPedidoCliente>();
+    std::string error = "<no error>";
+    try {
+      const qv::XmlDocument doc = qv::core::LeerRespuestaXml(xml);
+      auto q = Q();
+      ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, *pedido, Tienda(), Ctx());
+    } catch (const qv::Exception& e) {
+      error = e.what();
+    }
+    if (salida) *salida = std::move(pedido);
+    return error;
+  }
+
+  int Filas(const std::string& tabla) {
+    if (db_.Tr().InTransaction()) db_.Tr().Commit();
+    return db_.Count(tabla);
+  }
+  bool Registrado(const std::string& mensaje) {
+    for (const auto& r : logs_)
+      if (r.message == mensaje) return true;
+    return false;
+  }
+
+  long long direccion_ = 0;
+};
+
+TEST_F(PedidoImportTest, AnOrderOfALinkedCustomerIsSavedServedAndLinkedInOneCommit) {
+  const int clientes = Filas("CLIENTE");
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(PedidoSimple(), &pedido), "<no error>");
+  // Committed by the import: a second connection sees it all.
+  EXPECT_FALSE(db_.Tr().InTransaction());
+  EXPECT_EQ(Filas("CLIENTE"), clientes);
+  const std::string numero = std::to_string(pedido->Numero);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
+  const std::string cab = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
+  EXPECT_EQ(One("SELECT REFERENCIA" + cab), "XKBKNABJK-12");
+  EXPECT_EQ(One("SELECT CLIENTE_" + cab), "2");
+  EXPECT_EQ(One("SELECT ALMACEN_" + cab), "001");
+  EXPECT_EQ(One("SELECT CODIVAPORTES" + cab), "1");
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORTES" + cab)), 4.13);
+  EXPECT_EQ(One("SELECT OBSERVACIONES" + cab), "\n\nObservaciones del pedido: Para Ana");
+  EXPECT_EQ(One("SELECT CAST(FECHA AS VARCHAR(30))" + cab).substr(0, 19), "2099-03-05 10:20:30");
+
+  const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMERO_ = " + numero;
+  EXPECT_EQ(One("SELECT COUNT(*)" + lin), "2");
+  EXPECT_EQ(One("SELECT ARTICULO_" + lin + " AND CONCEPTO = 'Gorra'"), "GOR001");
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin + " AND CONCEPTO = 'Gorra'")), 10);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CANTIDAD" + lin + " AND CONCEPTO = 'Gorra'")), 2);
+  EXPECT_EQ(One("SELECT MIN(DESGLOSE_) FROM VAL_PROP_LIN_SAL WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'"), "2");
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin + " AND ARTICULO_ = 'CAM001'")), 16.49);
+
+  // Served into one delivery note of the same lines.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
+  EXPECT_EQ(One("SELECT REFERENCIA FROM SALIDAALMACEN WHERE TIPO_ = 10"), "N/Ped: 0002/" + std::string(7 - numero.size(), '0') + numero);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), "2");
+  EXPECT_TRUE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
+
+  EXPECT_EQ(One("SELECT TIPO || '/' || SERIE_ || '/' || NUMERO_ || '/' || COALESCE(REFERENCIA, '<null>') FROM "
+                "PS_PEDIDO WHERE ID_ORDER = 12"),
+            "9/2/" + numero + "/");
+
+  // Exactly once: the same order again is refused before any request.
+  server_->ResetCounts();
+  EXPECT_EQ(Importar(PedidoSimple()), "El pedido 12 ya ha sido importado a Ordalis ERP con anterioridad.");
+  EXPECT_EQ(server_->TotalCount(), 0);
+  EXPECT_EQ(Filas("PS_PEDIDO"), 1);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
+}
+
+TEST_F(PedidoImportTest, ANewCustomerIsImportedWithItsAddressesOnceAndKeptWithItsOrder) {
+  const int clientes = Filas("CLIENTE");
+  const long long id = ClienteTienda();
+  const long long casa = Direccion(id, "Calle Alta 2", "28001");
+  Direccion(id, "Calle Baja 3", "28002");
+  Direccion(id, "Calle Media 4", "28003");
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(Pedido(20, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}}), &pedido), "<no error>");
+  EXPECT_EQ(Filas("CLIENTE"), clientes + 1);
+  const std::string codigo = One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id));
+  EXPECT_EQ(std::to_string(pedido->Cliente->CLIENTE_), codigo);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = " + codigo), "2");
+  EXPECT_EQ(One("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), codigo);
+  EXPECT_TRUE(Registrado("Cliente " + codigo + " añadido correctamente a Ordalis ERP."));
+
+  // Her next order finds her linked: no second ERP customer.
+  ASSERT_EQ(Importar(Pedido(21, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  EXPECT_EQ(Filas("CLIENTE"), clientes + 1);
+  EXPECT_EQ(One("SELECT COUNT(DISTINCT CLIENTE_) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
+  EXPECT_EQ(Filas("PS_PEDIDO"), 2);
+}
+
+TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
+  Exec("UPDATE CLIENTE SET DTO = 5 WHERE CLIENTE_ = 2");
+  Exec("UPDATE ARTICULO SET LITROS = 0.75 WHERE ARTICULO_ = 'GOR001'");
+  db_.Tr().Commit();
+  Set("No servir pedidos", "1");
+  Set("Calcular IVA Pedidos", "1");
+  Set("DtoFamilia", "ACC");
+  Set("Litros Observaciones", "1");
+  // 10 -> 11: a 10 % VAT type (code 2), not the article's 21 %.
+  ASSERT_EQ(Importar(Pedido(30, 3, direccion_,
+                            {{31, 0, 3, "Gorra", 10, 11}, {32, 45, 1, "Camiseta - Talla : M", 16.49, 19.95}})),
+            "<no error>");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "0");
+  EXPECT_EQ(Filas("PS_PEDIDO"), 1);
+  EXPECT_TRUE(Registrado("El pedido no se sirve a albarán (configuración adicional del módulo)"));
+  const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = ";
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'GOR001'")), 10);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'CAM001'")), 21);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin + "'GOR001'")), 5);  // family ACC
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin + "'CAM001'")), 0);  // family ROP
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
+  EXPECT_EQ(One("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9"),
+            "Total litros del pedido (cantidad * litros ficha artículo): 2.25\n\nObservaciones del pedido: Para Ana");
+
+  // Off: the article's own VAT type whatever the shop charged, the
+  // customer's discount on the document when no family is named.
+  Set("Calcular IVA Pedidos", "0");
+  Set("DtoFamilia", "");
+  Set("Aplicar Tarifa Cliente", "1");
+  Set("No servir pedidos", "0");
+  ASSERT_EQ(Importar(Pedido(31, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}})), "<no error>");
+  const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 31");
+  const std::string cab = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO" + cab)), 5);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)), 21);
+  // Customer 2's rate "2": the rate-2 price of the article, not the shop's.
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)),
+                   10.21);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
+
+  // An Amazon order takes the VAT type nearest to the cut rate (20.98 reads
+  // 20.9: 21 %) and never fails on VAT; an article sold by boxes of 6 gets
+  // its boxes and its quantity in boxes.
+  Exec("UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 6 WHERE ARTICULO_ = 'GOR001'");
+  db_.Tr().Commit();
+  Set("Aplicar Tarifa Cliente", "0");
+  ASSERT_EQ(Importar(Pedido(32, 3, direccion_, {{31, 0, 15, "Gorra", 100, 120.98}}, "<module>amazon</module>")),
+            "<no error>");
+  const std::string amazon = " FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " +
+                             One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 32");
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + amazon)), 21);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CAJAS" + amazon)), 2);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CANTIDAD" + amazon)), 2.5);
+}
+
+// Every failure, whatever its stage, leaves no customer, order, line, note,
+// stock movement or link behind, and says what went wrong.
+TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
+  // Variant 99 is stored without property values: the article's variant
+  // list does not hold it.
+  Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (99, 'CAM001')");
+  Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (46, 99, 'CAM001')");
+  db_.Tr().Commit();
+  const long long id = ClienteTienda();
+  const long long casa = Direccion(id, "Calle Alta 2", "28001");
+  const std::vector<Fila> bien = {{31, 0, 1, "Gorra", 10, 12.1}};
+  struct Caso {
+    const char* nombre;
+    std::function<void()> preparar;
+    std::string xml;
+    std::string mensaje;  // the start of the error
+  };
+  const std::vector<Caso> casos = {
+      {"variant missing in the middle", [] {},
+       Pedido(40, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {32, 46, 1, "Camiseta", 16.49, 19.95}, {31, 0, 1, "Gorra", 10, 12.1}}),
+       "Error al importar el pedido 40: la combinación 46 del artículo 32 está enlazada al desglose 99 del artículo "
+       "CAM001, que no existe en Ordalis ERP."},
+      {"VAT rate the ERP lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
+       Pedido(41, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}}),
+       "Error al importar el pedido 41: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "
+       "existe en Ordalis ERP."},
+      {"delivery address missing in the shop", [] {}, Pedido(42, id, 999999, bien), ""},
+      {"unknown series: the save fails", [this] { Set("Serie PrestaShop", "77"); }, Pedido(43, id, casa, bien),
+       "Error al guardar el pedido 43: "},
+      {"carriage VAT not linked", [this] { Exec("DELETE FROM PS_IVA"); db_.Tr().Commit(); },
+       Pedido(44, id, casa, bien), "Error al importar el pedido 44. El IVA de los portes no está asociado."},
+      {"truncated address reply",
+       [this] { server_->AddFault({"GET", "/api/addresses/", 1, 0, 200, "<prestashop><address><id>1</id><addr"}); },
+       Pedido(47, 3, direccion_, bien), ""},
+      {"truncated customer reply",
+       [this] { server_->AddFault({"GET", "/api/customers/", 1, 0, 200, "<prestashop><customer><id>"}); },
+       Pedido(48, id, casa, bien), ""},
+      {"product not linked", [] {}, Pedido(45, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {99, 0, 1, "X", 1, 1.21}}),
+       "Error al imortar el pedido 45. El artículo con ID 99 no está enlazado a Ordalis ERP."},
+      {"row without a price", [] {}, ReplaceFirst(Pedido(46, id, casa, bien), "<unit_price_tax_excl>10</unit_price_tax_excl>", ""),
+       "El elemento unit_price_tax_excl de order_row"},
+  };
+  const int clientes = Filas("CLIENTE");
+  const std::vector<std::string> tablas = {"CLIENTE", "PS_CLIENTE", "DIRECCIONENVIO", "SALIDAALMACEN",
+                                           "LINEASALIDA", "REFERENCIASSALIDA", "PS_PEDIDO"};
+  std::vector<int> antes;
+  for (const auto& t : tablas) antes.push_back(Filas(t));
+  const std::string stock = One("SELECT SUM(STOCK) FROM ARTALMACEN");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Set("Calcular IVA Pedidos", "0");
+    Set("Serie PrestaShop", "2");
+    server_->ClearFaults();
+    c.preparar();
+    const std::string e = Importar(c.xml);
+    EXPECT_NE(e, "<no error>");
+    EXPECT_EQ(e.rfind(c.mensaje, 0), 0u) << e;
+    for (size_t i = 0; i < tablas.size(); ++i) EXPECT_EQ(Filas(tablas[i]), antes[i]) << tablas[i];
+    EXPECT_EQ(One("SELECT SUM(STOCK) FROM ARTALMACEN"), stock);
+    EXPECT_FALSE(Registrado("Cliente " + std::to_string(clientes + 1) + " añadido correctamente a Ordalis ERP."));
+  }
+}
+
+}  // namespace
+}  // namespace qv::transform::test
