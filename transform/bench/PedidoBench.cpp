@@ -1,9 +1,9 @@
-// The order import's reading and checks of a 20-row order (10 product rows,
-// 10 combination rows) for a linked customer, on a stand-in company
-// database with the link-table schema and a shop stand-in for the carriage
-// VAT: the time per order and the statements and shop requests it sends.
-// The ERP writes of the import (order, lines, delivery note) are not built
-// yet, so they are not measured here.
+// The order import of a 20-row order (10 product rows, 10 combination rows)
+// for a linked customer, on the stand-in's demo company database with the
+// link-table schema and a shop stand-in for the delivery address and the
+// carriage VAT: reading and checks alone, then the whole import (order,
+// lines, delivery note, link row, commit); the time per order and the
+// statements and shop requests it sends.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +16,8 @@
 #include "service/schema/LinkSchema.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopServer.h"
+#include "business/documents/PedidoCliente.h"
+#include "transform/PedidoImport.h"
 #include "transform/PedidoTienda.h"
 
 namespace {
@@ -24,19 +26,20 @@ namespace fs = std::filesystem;
 constexpr const char* kKey = "QVBENCH0123456789QVBENCH01234567";
 constexpr int kFilas = 20;
 
-std::string Pedido() {
+std::string Pedido(int id = 77, long long direccion = 5) {
   std::string filas;
   for (int i = 0; i < kFilas; ++i) {
     const bool combinacion = i % 2 == 1;
-    filas += "<order_row><product_id>" + std::to_string(100 + i) + "</product_id><product_attribute_id>" +
+    filas += "<order_row><product_id>" + std::to_string(combinacion ? 200 : 100 + i) + "</product_id><product_attribute_id>" +
              std::to_string(combinacion ? 500 + i : 0) +
              "</product_attribute_id><product_quantity>2</product_quantity><product_name>Fila " +
              std::to_string(i) +
              "</product_name><unit_price_tax_incl>12.1</unit_price_tax_incl><unit_price_tax_excl>10"
              "</unit_price_tax_excl></order_row>";
   }
-  return "<prestashop><order><id>77</id><id_customer>3</id_customer><id_carrier>2</id_carrier>"
-         "<id_address_delivery>5</id_address_delivery><module>ps_wirepayment</module><reference>BENCH</reference>"
+  return "<prestashop><order><id>" + std::to_string(id) +
+         "</id><id_customer>3</id_customer><id_carrier>2</id_carrier><id_address_delivery>" +
+         std::to_string(direccion) + "</id_address_delivery><module>ps_wirepayment</module><reference>BENCH</reference>"
          "<date_add>2099-01-01 10:00:00</date_add><total_paid_tax_incl>490</total_paid_tax_incl>"
          "<total_paid_tax_excl>405</total_paid_tax_excl><total_shipping_tax_incl>5</total_shipping_tax_incl>"
          "<total_shipping_tax_excl>4.13</total_shipping_tax_excl>"
@@ -45,61 +48,108 @@ std::string Pedido() {
          filas + "</order_rows></associations></order></prestashop>";
 }
 
+// The database, the shop and the settings both benchmarks run on.
+struct Banco {
+  qv::testing::ErpTestDb db{true};
+  std::unique_ptr<qv::shop::ShopServer> server;
+  fs::path dir = fs::temp_directory_path() / ("qv-transform-bench-" + std::to_string(::getpid()));
+  std::shared_ptr<qv::IniFile> ini;
+  std::unique_ptr<qv::core::SettingsHolder> settings;
+  long long direccion = 0;
+
+  Banco() {
+    db.Tr().Commit();
+    qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
+    for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
+    db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)");
+    db.Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 2, 'S')");
+    // Product rows on plain articles of their own, combination rows on the
+    // demo T-shirt's variants 1 to 10.
+    db.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (200, 'CAM001', "
+            "TIMESTAMP '2020-01-01 00:00:00')");
+    for (int i = 0; i < kFilas; ++i) {
+      if (i % 2 == 1) {
+        db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (" +
+                std::to_string(500 + i) + ", " + std::to_string(i / 2 + 1) + ", 'CAM001')");
+        continue;
+      }
+      const std::string art = "'A" + std::to_string(i) + "'";
+      db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, MAGNITUD_, FAMILIA_, SUBFAMILIA_) VALUES (" +
+              art + ", 'Articulo', 1, 1, 'UD', 'ACC', 'GORR')");
+      db.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (" + std::to_string(100 + i) + ", " +
+              art + ", TIMESTAMP '2020-01-01 00:00:00')");
+    }
+    db.Tr().Commit();
+
+    qv::shop::ShopOptions options;
+    options.key = kKey;
+    options.dataSet = "empty";
+    server = std::make_unique<qv::shop::ShopServer>(options);
+    server->Start(0);
+    server->WithStore([&](qv::shop::Store& s) {
+      direccion = s.Insert("addresses", {{"id_customer", "3"}, {"id_country", "6"}, {"alias", "Casa"},
+                                         {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
+                                         {"postcode", "28013"}, {"city", "Madrid"}});
+    });
+    fs::create_directories(dir);
+    ini = std::make_shared<qv::IniFile>((dir / "Quiventa.ini").string());
+    ini->WriteString("PrestaShop", "URL PrestaShop", server->BaseUrl());
+    ini->WriteString("PrestaShop", "Webservice API Key", kKey);
+    ini->WriteString("PrestaShop", "Serie PrestaShop", "2");
+    ini->WriteString("PrestaShop", "Almacen PrestaShop", "001");
+    settings = std::make_unique<qv::core::SettingsHolder>(ini);
+  }
+  ~Banco() {
+    server->Stop();
+    fs::remove_all(dir);
+  }
+  void Contadores(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["statements/order"] = static_cast<double>(qv::db::StatementCounters().Executed) / n;
+    state.counters["requests/order"] = static_cast<double>(server->TotalCount()) / n;
+  }
+};
+
 void BM_LeerYComprobarPedido(benchmark::State& state) {
   qv::testing::UseEmbeddedEngine();
-  qv::testing::ErpTestDb db;
-  db.Tr().Commit();
-  qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
-  for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
-  db.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2)");
-  db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)");
-  for (int i = 0; i < kFilas; ++i) {
-    const std::string art = "'A" + std::to_string(i) + "'";
-    db.Exec("INSERT INTO ARTICULO (ARTICULO_) VALUES (" + art + ")");
-    db.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (" + std::to_string(100 + i) + ", " + art +
-            ", TIMESTAMP '2020-01-01 00:00:00')");
-    if (i % 2 == 1) {
-      db.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, " + art + ")");
-      db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (" + std::to_string(500 + i) +
-              ", 1, " + art + ")");
-    }
-  }
-  db.Tr().Commit();
-
-  qv::shop::ShopOptions options;
-  options.key = kKey;
-  options.dataSet = "empty";
-  qv::shop::ShopServer server(options);
-  server.Start(0);
-  const fs::path dir = fs::temp_directory_path() / ("qv-transform-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  auto ini = std::make_shared<qv::IniFile>((dir / "Quiventa.ini").string());
-  ini->WriteString("PrestaShop", "URL PrestaShop", server.BaseUrl());
-  ini->WriteString("PrestaShop", "Webservice API Key", kKey);
-  ini->WriteString("PrestaShop", "Serie PrestaShop", "1");
-  ini->WriteString("PrestaShop", "Almacen PrestaShop", "WEB");
-  qv::core::SettingsHolder settings(ini);
+  Banco b;
   qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
-  const std::string xml = Pedido();
-  auto q = db.NewQuery();
-
-  server.ResetCounts();
+  const std::string xml = Pedido(77, b.direccion);
+  auto q = b.db.NewQuery();
+  b.server->ResetCounts();
   qv::db::ResetStatementCounters();
   for (auto _ : state) {
     const qv::XmlDocument doc = qv::core::LeerRespuestaXml(xml);
     const qv::transform::TPedidoTienda pedido = qv::transform::LeerPedidoTienda(doc.DocumentElement().FindNode("order"));
-    qv::transform::ComprobarPedidoTienda(pedido, *q, settings);
+    qv::transform::ComprobarPedidoTienda(pedido, *q, *b.settings);
     benchmark::DoNotOptimize(qv::transform::DescuentoPedido(pedido, 0));
-    benchmark::DoNotOptimize(qv::transform::IvaPortesPedido(pedido, cliente, *q, settings));
+    benchmark::DoNotOptimize(qv::transform::IvaPortesPedido(pedido, cliente, *q, *b.settings));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["statements/order"] = static_cast<double>(qv::db::StatementCounters().Executed) / n;
-  state.counters["requests/order"] = static_cast<double>(server.TotalCount()) / n;
+  b.Contadores(state);
   cliente = qv::core::CrearClientePreautenticado();
-  server.Stop();
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_LeerYComprobarPedido)->Unit(benchmark::kMillisecond);
+
+void BM_ImportarPedido(benchmark::State& state) {
+  qv::testing::UseEmbeddedEngine();
+  Banco b;
+  qv::http::HttpClient get = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient del = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient net = qv::core::CrearClienteRetado(*b.settings);
+  const qv::core::ShopContext tienda{*b.settings, "QuiventaBench/1.0", get, del, net, nullptr};
+  qv::transform::TContextoTransform ctx{*b.settings};
+  auto q = b.db.NewQuery();
+  int id = 1000;
+  b.server->ResetCounts();
+  qv::db::ResetStatementCounters();
+  for (auto _ : state) {
+    const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Pedido(++id, b.direccion));
+    qv::business::TPedidoCliente pedido;
+    qv::transform::ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, pedido, tienda, ctx);
+  }
+  b.Contadores(state);
+}
+BENCHMARK(BM_ImportarPedido)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
