@@ -1,6 +1,7 @@
 #include "transform/PedidoImport.h"
 
 #include <charconv>
+#include <map>
 #include <memory>
 
 #include "business/catalogue/Almacen.h"
@@ -85,12 +86,32 @@ void Registro(const qv::core::ShopContext& tienda, const std::string& mensaje) {
   if (tienda.log) tienda.log(2, false, "", "", mensaje);
 }
 
+// The VAT look-ups of one order: rows of the same article or rate ask the
+// database once.
+struct IvasPedido {
+  qv::db::TIBQuery& query;
+  std::map<std::string, int32_t> deArticulo;
+  std::map<int32_t, double> porcentajes;
+
+  int32_t DeArticulo(const std::string& articulo) {
+    const auto it = deArticulo.find(articulo);
+    if (it != deArticulo.end()) return it->second;
+    return deArticulo[articulo] = qv::core::ObtenerIvaArticulo(query, articulo);
+  }
+  double Porcentaje(int32_t codigo) {
+    const auto it = porcentajes.find(codigo);
+    if (it != porcentajes.end()) return it->second;
+    return porcentajes[codigo] = qv::core::ObtenerPorcentajeIva(query, codigo);
+  }
+};
+
 // The general text of a number ("21", "10.5").
 std::string TextoGeneral(double v) { return qv::core::TextoReal(v); }
 
 // The article's VAT type as the row's prices and the settings decide it.
-void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen& linea, qv::db::TIBQuery& query,
+void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen& linea, IvasPedido& ivas,
               bool calcularIva) {
+  qv::db::TIBQuery& query = ivas.query;
   using namespace qv::core;
   auto& articulo = *linea.Articulo;
   int32_t codigo = -1;
@@ -104,7 +125,7 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
                           " se ha vendido sin IVA. Es necesario crear un IVA 0% en Ordalis ERP para importar este "
                           "pedido.");
   } else if (!calcularIva || articulo.Tasa) {
-    codigo = ObtenerIvaArticulo(query, articulo.Codigo);
+    codigo = ivas.DeArticulo(articulo.Codigo);
   } else {
     const float r = TipoIvaCalculado(p, l);
     codigo = ObtenerIvaPorPorcentaje(query, r);
@@ -114,7 +135,7 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
                           "% de IVA y este tipo de IVA no existe en Ordalis ERP.");
   }
   articulo.Iva->SetCodigo(codigo);
-  articulo.Iva->SetIva(ObtenerPorcentajeIva(query, codigo));
+  articulo.Iva->SetIva(ivas.Porcentaje(codigo));
 }
 
 // The extra tax included in the price: the price net of VAT worked out from
@@ -146,6 +167,7 @@ double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIB
   const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
   const TCliente& cliente = *pedido.Cliente;
   double litros = 0;
+  IvasPedido ivas{query, {}, {}};
   for (const TLineaPedidoTienda& l : p.lineas) {
     auto nueva = std::make_unique<TLineaAlmacen>();
     TLineaAlmacen& linea = *nueva;
@@ -183,7 +205,7 @@ double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIB
     linea.PRECIO = desglose ? RedondearDecimales(ctx.decimales, l.precioSinIva) : l.precioSinIva;
     linea.PrecioConTasa = linea.PRECIO;
 
-    IvaLinea(p, l, linea, query, a.calcularIva);
+    IvaLinea(p, l, linea, ivas, a.calcularIva);
     if (!p.EsAmazon()) TasaLinea(l, linea, query, pedido.Serie->TASAS);
 
     if (a.aplicarTarifa && !cliente.TARIFA.empty()) {

@@ -270,6 +270,8 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
       {"delivery address missing in the shop", [] {}, Pedido(42, id, 999999, bien), ""},
       {"unknown series: the save fails", [this] { Set("Serie PrestaShop", "77"); }, Pedido(43, id, casa, bien),
        "Error al guardar el pedido 43: "},
+      {"series setting not a number", [this] { Set("Serie PrestaShop", "dos"); }, Pedido(49, id, casa, bien),
+       "El ajuste \"Serie PrestaShop\" no es un número de serie: 'dos'"},
       {"carriage VAT not linked", [this] { Exec("DELETE FROM PS_IVA"); db_.Tr().Commit(); },
        Pedido(44, id, casa, bien), "Error al importar el pedido 44. El IVA de los portes no está asociado."},
       {"truncated address reply",
