@@ -241,6 +241,28 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   EXPECT_DOUBLE_EQ(std::stod(One("SELECT CANTIDAD" + amazon)), 2.5);
 }
 
+// An extra tax included in the price: the price net of VAT comes from the
+// price with VAT, then the tax comes out of it, and the series that applies
+// taxes stores its amount; the article's own VAT type holds even with
+// "Calcular IVA Pedidos" on. A row sold without VAT takes the 0 % type.
+TEST_F(PedidoImportTest, AnIncludedExtraTaxAndARowWithoutVat) {
+  Exec("INSERT INTO TASAS (TASA_, NOMBRE_TASA, IVAVENTA_TASA_, IVACOMPRA_TASA_, PORCENTAJE_TASA, IMPORTE_TASA, "
+       "TASA_INCLUIDA) VALUES (1, 'Envases', 1, 1, 0, 0.5, 'S')");
+  Exec("UPDATE ARTICULO SET TASA_ = 1, PORTASA = 0, IMPTASA = 0.5, TASA_INC = 'S' WHERE ARTICULO_ = 'GOR001'");
+  Exec("UPDATE SERIE SET TASAS = 'S' WHERE SERIE_ = 2");
+  db_.Tr().Commit();
+  Set("Calcular IVA Pedidos", "1");
+  ASSERT_EQ(Importar(Pedido(50, 3, direccion_,
+                            {{31, 0, 2, "Gorra", 10, 12.6}, {32, 45, 1, "Camiseta - Talla : M", 16.49, 16.49}})),
+            "<no error>");
+  const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = ";
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'GOR001'")), 21);
+  // 12.6 / 1.21 = 10.4132..., less the tax's 0.5.
+  EXPECT_NEAR(std::stod(One("SELECT PRECIO" + lin + "'GOR001'")), 12.6 / 1.21 - 0.5, 1e-5);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IMPORTETASAS" + lin + "'GOR001'")), 1);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'CAM001'")), 0);
+}
+
 // Every failure, whatever its stage, leaves no customer, order, line, note,
 // stock movement or link behind, and says what went wrong.
 TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
