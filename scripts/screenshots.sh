@@ -74,6 +74,10 @@ Id Almacen PrestaShop=0
 DirRemitente=avisos@ejemplo.com
 INI
 
+# Without the ERP program beside the panel its data folder carries no ERP
+# name: the same files go there too.
+cp "$data/Quiventa.ini" "$data/TRVS.ini" "$QV_COMMON_APPDATA/Orvalde sistemas/"
+
 # An X server of our own on the first free display.
 display=""
 for n in $(seq 70 130); do
