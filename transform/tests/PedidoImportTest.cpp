@@ -44,6 +44,11 @@ class PedidoImportTest : public TransformTest {
     Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 2, 'S')");
     Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)");
     Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('A3', 'LongCtaCon', '10')");
+    // The wire-payment module and carrier 2 are linked.
+    Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (7, 'Transferencia')");
+    Exec("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('ps_wirepayment', 7)");
+    Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')");
+    Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (2, 'MRW')");
     db_.Tr().Commit();
     Set("Serie PrestaShop", "2");
     Set("Almacen PrestaShop", "001");
@@ -134,6 +139,8 @@ TEST_F(PedidoImportTest, AnOrderOfALinkedCustomerIsSavedServedAndLinkedInOneComm
   EXPECT_EQ(One("SELECT CLIENTE_" + cab), "2");
   EXPECT_EQ(One("SELECT ALMACEN_" + cab), "001");
   EXPECT_EQ(One("SELECT CODIVAPORTES" + cab), "1");
+  EXPECT_EQ(One("SELECT FORMAPAGO_" + cab), "7");
+  EXPECT_EQ(One("SELECT FORMAENVIO_" + cab), "MRW");
   EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORTES" + cab)), 4.13);
   EXPECT_EQ(One("SELECT OBSERVACIONES" + cab), "\n\nObservaciones del pedido: Para Ana");
   EXPECT_EQ(One("SELECT CAST(FECHA AS VARCHAR(30))" + cab).substr(0, 19), "2099-03-05 10:20:30");
@@ -216,10 +223,12 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   Set("DtoFamilia", "");
   Set("Aplicar Tarifa Cliente", "1");
   Set("No servir pedidos", "0");
+  Set("Aplicar Forma Pago", "1");  // customer 2 has none: the module plays no part
   ASSERT_EQ(Importar(Pedido(31, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}})), "<no error>");
   const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 31");
   const std::string cab = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
   EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO" + cab)), 5);
+  EXPECT_EQ(One("SELECT COALESCE(FORMAPAGO_, 0)" + cab), "0");
   EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)), 21);
   // Customer 2's rate "2": the rate-2 price of the article, not the shop's.
   EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)),
