@@ -111,7 +111,7 @@ void TFPrestaShopConfig::CrearControles() {
   auto* middle = new QHBoxLayout;
   auto* left = new QWidget(this);
   left->setObjectName(QStringLiteral("panelOpciones"));
-  left->setFixedWidth(203);
+  left->setFixedWidth(250);
   auto* ll = new QVBoxLayout(left);
   ll->addWidget(new QLabel(QString::fromUtf8("Selecciona opción:"), left));
   tree_ = new QTreeWidget(left);
@@ -501,7 +501,7 @@ void TFPrestaShopConfig::CrearControles() {
     if (!ocupado_) reject();
   });
   connect(ok, &QPushButton::clicked, this, [this] { btnAceptarClick(); });
-  resize(820, 560);
+  resize(880, 560);
 }
 
 // --- Loading --------------------------------------------------------------

@@ -224,7 +224,7 @@ void TFPrestaShopInterface::CrearPaginas() {
   lvLog_->setShowGrid(false);
   lvLog_->setWordWrap(false);
   lvLog_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[] = {25, 130, 100, 100, 500};
+  const int widths[] = {25, 150, 100, 100, 500};
   for (int i = 0; i < 5; ++i) lvLog_->setColumnWidth(i, widths[i]);
   tabs_->addTab(lvLog_, QStringLiteral("Incidencias"));
 

@@ -53,7 +53,7 @@ class PendingOrders {
 
  private:
   void Prepare();
-  const qv::core::ShopContext& ctx_;
+  qv::core::ShopContext ctx_;  // a copy: callers hand in a temporary
   qv::http::HttpClient& client_;
   qv::db::TIBQuery& query_;
   int timeout_;
