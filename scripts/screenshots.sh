@@ -96,7 +96,8 @@ done
 [ -n "$display" ] || die "no free X display"
 
 rm -f "$out"/*.png
-DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$build/gui/QuiventaServerGUI" \
+# (In a sanitizer build the desktop libraries' own leaks at exit are not looked at.)
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$build/gui/QuiventaServerGUI" \
   || die "the panel ended with an error"
 ls -1 "$out"/*.png >/dev/null 2>&1 || die "no picture was saved"
 echo "screenshots saved in $out:"
