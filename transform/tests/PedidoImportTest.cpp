@@ -313,6 +313,19 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
        Pedido(48, id, casa, bien), ""},
       {"product not linked", [] {}, Pedido(45, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {99, 0, 1, "X", 1, 1.21}}),
        "Error al imortar el pedido 45. El artículo con ID 99 no está enlazado a Ordalis ERP."},
+      // The link row refused at the very end (as when another import linked
+      // the same order meanwhile): the served order and its note go too.
+      {"link row refused after the serving",
+       [this] {
+         Exec("UPDATE OR INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1) MATCHING (ID_IVA)");
+         Exec("CREATE EXCEPTION QV_ENLAZADO 'El pedido ya está enlazado'");
+         db_.Tr().Commit();
+         Exec("CREATE TRIGGER QV_PS_PEDIDO_60 FOR PS_PEDIDO BEFORE INSERT AS BEGIN "
+              "IF (NEW.ID_ORDER = 60) THEN EXCEPTION QV_ENLAZADO; END");
+         db_.Tr().Commit();
+       },
+       Pedido(60, id, casa, {{31, 0, 2, "Gorra", 10, 12.1}, {32, 45, 1, "Camiseta", 16.49, 19.95}}),
+       "Error al guardar el pedido 60: "},
       {"row without a price", [] {}, ReplaceFirst(Pedido(46, id, casa, bien), "<unit_price_tax_excl>10</unit_price_tax_excl>", ""),
        "El elemento unit_price_tax_excl de order_row"},
   };
