@@ -161,8 +161,8 @@ void TasaLinea(const TLineaPedidoTienda& l, TLineaAlmacen& linea, qv::db::TIBQue
 
 // The lines of the order rows appended to `pedido`, whose customer and
 // series are loaded; the sum of the rows' litres. Reads only.
-double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIBSQL& sql, TPedidoCliente& pedido,
-                    const TContextoTransform& ctx) {
+double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::db::TIBQuery& query,
+                    qv::db::TIBSQL& sql, TPedidoCliente& pedido, const TContextoTransform& ctx) {
   using namespace qv::core;
   const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
   const TCliente& cliente = *pedido.Cliente;
@@ -174,7 +174,7 @@ double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIB
     linea.SalidaAlmacen = &pedido;
     linea.DocumentoVenta = &pedido;
     pedido.Lineas.Add(nueva.release());
-    const std::string codigo = ObtenerArticuloDeProducto(query, std::to_string(l.productId));
+    const std::string codigo = enlaces.articulos.at(l.productId);
     auto& articulo = *linea.Articulo;
     articulo.SetCodigo(codigo);
     if (articulo.Consulta(&query) < 1)
@@ -185,8 +185,14 @@ double LineasPedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::db::TIB
     if (l.productAttributeId != 0) {
       // The variant is the one of the linked number, wherever it stands in
       // the article's list (numbers need not run from 1 without gaps).
-      const int32_t numero = ObtenerDesgloseDeCombinacion(query, l.productAttributeId, codigo);
-      const int32_t posicion = numero > 0 ? articulo.Desgloses->BuscarCodigo(numero) : -1;
+      // A combination linked under another article names no variant of this one.
+      const auto& [articuloCombinacion, desgloseCombinacion] = enlaces.desgloses.at(l.productAttributeId);
+      if (articuloCombinacion != codigo)
+        throw qv::Exception("Error al importar el pedido " + p.idTexto + ": la combinación " +
+                            std::to_string(l.productAttributeId) + " del artículo " + std::to_string(l.productId) +
+                            " está enlazada al artículo " + articuloCombinacion + ", no a " + codigo + ".");
+      const int32_t numero = desgloseCombinacion;
+      const int32_t posicion = articulo.Desgloses->BuscarCodigo(numero);
       if (posicion < 0)
         throw qv::Exception("Error al importar el pedido " + p.idTexto + ": la combinación " +
                             std::to_string(l.productAttributeId) + " del artículo " + std::to_string(l.productId) +
@@ -231,7 +237,7 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
   const TPedidoTienda p = LeerPedidoTienda(order);
   // Already imported, series and warehouse, rows linked before the order:
   // all refused before any request or write.
-  ComprobarPedidoTienda(p, query, ctx.settings);
+  const TEnlacesPedido enlaces = ComprobarPedidoTienda(p, query, ctx.settings);
 
   qv::http::HttpClient cliente = CrearClientePreautenticado();
   qv::db::TIBSQL sql(query.Database(), query.Transaction());
@@ -283,7 +289,7 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
       pedido.IvaPortes->SetIva(ivaPortes.porcentaje);
     }
 
-    const double litros = LineasPedido(p, query, sql, pedido, ctx);
+    const double litros = LineasPedido(p, enlaces, query, sql, pedido, ctx);
 
     guardando = true;
     pedido.CalcularTotales(&query);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 #include <algorithm>
 
 #include "core/Lookups.h"
@@ -91,7 +90,8 @@ TPedidoTienda LeerPedidoTienda(const qv::XmlNode& order) {
   return p;
 }
 
-void ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query, const qv::core::SettingsHolder& settings) {
+TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query,
+                                     const qv::core::SettingsHolder& settings) {
   using namespace qv::core;
   if (PedidoImportado(query, p.idTexto))
     throw qv::Exception("El pedido " + p.idTexto + " ya ha sido importado a Ordalis ERP con anterioridad.");
@@ -106,21 +106,25 @@ void ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query, cons
   // whether they were linked before the order's date, combinations), then
   // the rows checked in order: the first bad row decides the message.
   std::map<int32_t, bool> productos;  // linked product -> linked before the order
-  std::set<int32_t> combinaciones;
+  TEnlacesPedido enlaces;
   std::vector<int32_t> idsProducto, idsCombinacion;
   for (const TLineaPedidoTienda& l : p.lineas) {
     idsProducto.push_back(l.productId);
     if (l.productAttributeId != 0) idsCombinacion.push_back(l.productAttributeId);
   }
-  EnLotes(query, "SELECT ID_PRODUCT, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTES FROM PS_ARTICULO "
+  EnLotes(query, "SELECT ID_PRODUCT, ARTICULO_, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTES FROM PS_ARTICULO "
                  "WHERE ID_PRODUCT IN ",
           idsProducto, [&](qv::db::TIBQuery& q) { q.ParamByName("FECHA").SetDateTime(p.fecha); },
           [&](qv::db::TIBQuery& q) {
-            productos[q.FieldByName("ID_PRODUCT").AsInteger()] = q.FieldByName("ANTES").AsInteger() == 1;
+            const int32_t id = q.FieldByName("ID_PRODUCT").AsInteger();
+            productos[id] = q.FieldByName("ANTES").AsInteger() == 1;
+            enlaces.articulos[id] = q.FieldByName("ARTICULO_").AsString();
           });
-  EnLotes(query, "SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ID_COMBINACION IN ", idsCombinacion,
-          [](qv::db::TIBQuery&) {},
-          [&](qv::db::TIBQuery& q) { combinaciones.insert(q.FieldByName("ID_COMBINACION").AsInteger()); });
+  EnLotes(query, "SELECT ID_COMBINACION, ARTICULO_, DESGLOSE_ FROM PS_COMBINACION WHERE ID_COMBINACION IN ",
+          idsCombinacion, [](qv::db::TIBQuery&) {}, [&](qv::db::TIBQuery& q) {
+            enlaces.desgloses[q.FieldByName("ID_COMBINACION").AsInteger()] = {
+                q.FieldByName("ARTICULO_").AsString(), q.FieldByName("DESGLOSE_").AsInteger()};
+          });
 
   const std::string noEnlazado = "Error al imortar el pedido " + p.idTexto + ". ";
   for (const TLineaPedidoTienda& l : p.lineas) {
@@ -132,10 +136,11 @@ void ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query, cons
       throw qv::Exception(Prefijo(p) +
                           ". Contiene artículos cuya fecha de importación a Ordalis ERP es posterior a la fecha del "
                           "pedido.");
-    if (l.productAttributeId != 0 && !combinaciones.count(l.productAttributeId))
+    if (l.productAttributeId != 0 && !enlaces.desgloses.count(l.productAttributeId))
       throw qv::Exception(noEnlazado + "La combinación " + std::to_string(l.productAttributeId) + " del artículo " +
                           producto + " no está enlazada a Ordalis ERP.");
   }
+  return enlaces;
 }
 
 double DescuentoPedido(const TPedidoTienda& p, double actual) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,19 @@ struct TPedidoTienda {
 // order without rows) is refused with a message that names it.
 TPedidoTienda LeerPedidoTienda(const qv::XmlNode& order);
 
+// The links of an order's rows as the checks read them: the ERP article of
+// each product, and the article and variant number of each combination.
+struct TEnlacesPedido {
+  std::map<int32_t, std::string> articulos;                       // product -> ARTICULO_
+  std::map<int32_t, std::pair<std::string, int32_t>> desgloses;   // combination -> ARTICULO_, DESGLOSE_
+};
+
 // What must hold before the import writes anything: the order is not in
 // PS_PEDIDO yet, "Serie PrestaShop" and "Almacen PrestaShop" are set, and
 // every row names a product linked before the order's date and, when it has
 // one, a linked combination. Raises qv::Exception with the import's texts
-// (in the order the import tests them); reads only.
-void ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQuery& query,
+// (in the order the import tests them); reads only. Gives the links read.
+TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings);
 
 // The document discount (PORDTO) an order's totals give: 100 when nothing

@@ -294,6 +294,10 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
        Pedido(40, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {32, 46, 1, "Camiseta", 16.49, 19.95}, {31, 0, 1, "Gorra", 10, 12.1}}),
        "Error al importar el pedido 40: la combinación 46 del artículo 32 está enlazada al desglose 99 del artículo "
        "CAM001, que no existe en Ordalis ERP."},
+      {"combination of another article", [] {},
+       Pedido(39, id, casa, {{31, 45, 1, "Gorra", 10, 12.1}}),
+       "Error al importar el pedido 39: la combinación 45 del artículo 31 está enlazada al artículo CAM001, no a "
+       "GOR001."},
       {"VAT rate the ERP lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
        Pedido(41, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}}),
        "Error al importar el pedido 41: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "
