@@ -183,9 +183,10 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 
     qv::business::TDesglose* desglose = nullptr;
     if (l.productAttributeId != 0) {
-      // The variant is the one of the linked number, wherever it stands in
-      // the article's list (numbers need not run from 1 without gaps).
-      // A combination linked under another article names no variant of this one.
+      // A combination linked under another article names no variant of
+      // this one; otherwise the variant is the one of the linked number,
+      // wherever it stands in the article's list (numbers need not run from
+      // 1 without gaps).
       const auto& [articuloCombinacion, desgloseCombinacion] = enlaces.desgloses.at(l.productAttributeId);
       if (articuloCombinacion != codigo)
         throw qv::Exception("Error al importar el pedido " + p.idTexto + ": la combinación " +
