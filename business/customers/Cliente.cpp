@@ -1197,19 +1197,7 @@ int32_t TCliente::InsertarContactos(TIBSQL* sql) {
     if (!conservado[i++]) c->NUMEROCONT_ = ++siguiente;
     sql->ParamByName("cliente_").SetInteger(CLIENTE_);
     sql->ParamByName("numerocont_").SetInteger(c->NUMEROCONT_);
-    sql->ParamByName("Nombre").SetString(c->CONTACTO_NOMBRE);
-    sql->ParamByName("CONTACTO_NIF").SetString(c->CONTACTO_NIF);
-    sql->ParamByName("Direccion").SetString(c->CONTACTO_DIRECCION);
-    sql->ParamByName("Poblacion").SetString(c->CONTACTO_POBLACION);
-    sql->ParamByName("Provincia").SetString(c->Provincia->Nombre);
-    sql->ParamByName("CPostal").SetString(c->CONTACTO_CPOSTAL);
-    sql->ParamByName("Pais").SetString(c->Pais->Nombre);
-    sql->ParamByName("Telefono1").SetString(c->CONTACTO_TELEFONO1);
-    sql->ParamByName("Telefono2").SetString(c->CONTACTO_TELEFONO2);
-    sql->ParamByName("Fax").SetString(c->CONTACTO_FAX);
-    sql->ParamByName("Email").SetString(c->CONTACTO_EMAIL);
-    BindNullIfZero(sql->ParamByName("Provincia_"), c->Provincia->Codigo);
-    BindNullIfZero(sql->ParamByName("Pais_"), c->Pais->Codigo);
+    c->BindColumnas(sql);
     EjecutarFila(sql);
   }
   sql->Close();

@@ -2,6 +2,7 @@
 
 #include "business/catalogue/Pais.h"
 #include "business/customers/DireccionEnvio.h"
+#include "business/framework/ValueOrNull.h"
 
 namespace qv::business {
 
@@ -64,5 +65,21 @@ TContactoCliente::TContactoCliente() = default;
 TContactoCliente::~TContactoCliente() = default;
 TContactoProveedor::TContactoProveedor() = default;
 TContactoProveedor::~TContactoProveedor() = default;
+
+void TContacto::BindColumnas(qv::db::TIBSQL* sql) const {
+  sql->ParamByName("Nombre").SetString(CONTACTO_NOMBRE);
+  sql->ParamByName("CONTACTO_NIF").SetString(CONTACTO_NIF);
+  sql->ParamByName("Direccion").SetString(CONTACTO_DIRECCION);
+  sql->ParamByName("Poblacion").SetString(CONTACTO_POBLACION);
+  sql->ParamByName("Provincia").SetString(Provincia->Nombre);
+  sql->ParamByName("CPostal").SetString(CONTACTO_CPOSTAL);
+  sql->ParamByName("Pais").SetString(Pais->Nombre);
+  sql->ParamByName("Telefono1").SetString(CONTACTO_TELEFONO1);
+  sql->ParamByName("Telefono2").SetString(CONTACTO_TELEFONO2);
+  sql->ParamByName("Fax").SetString(CONTACTO_FAX);
+  sql->ParamByName("Email").SetString(CONTACTO_EMAIL);
+  BindNullIfZero(sql->ParamByName("Provincia_"), Provincia->Codigo);
+  BindNullIfZero(sql->ParamByName("Pais_"), Pais->Codigo);
+}
 
 }  // namespace qv::business

@@ -56,6 +56,13 @@ class TContacto {
   // instead. Codes are never changed; the query is left closed; database
   // errors reach the caller.
   void CargarNombres(qv::db::TIBQuery* query);
+
+  // Binds the columns every contact row stores, under the parameter names
+  // both contact inserts use (:Nombre, :CONTACTO_NIF, :Direccion,
+  // :Poblacion, :Provincia, :CPostal, :Pais, :Telefono1, :Telefono2, :Fax,
+  // :Email, :Provincia_ and :Pais_; the two codes NULL when 0). The owner
+  // binds its own key and the contact's number.
+  void BindColumnas(qv::db::TIBSQL* sql) const;
 };
 
 class TContactoCliente : public TContacto {
