@@ -31,6 +31,9 @@ std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopC
       EnviarGet(client, ShopUrl(s, "/api/addresses/" + ShopId(idDireccion), "/?ws_key="));
   const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
   const qv::XmlNode address = doc.DocumentElement().FindNode("address");
+  // A reply without the address would store an order with a blank delivery
+  // address: refuse it, naming what is missing.
+  if (!address) throw qv::Exception("La respuesta de la tienda no contiene el elemento address");
   auto result = std::make_unique<qv::business::TDireccionEnvio>();
   result->SetDireccion(
       FirstChars(address.FindNode("address1").Text() + " " + address.FindNode("address2").Text(), 45));

@@ -473,6 +473,17 @@ TEST_F(ShopOperationsTest, AddressFieldsAreCutToTheErpLengths) {
   EXPECT_EQ(d->ENVIO_Pais, nueva.ENVIO_Pais);
   EXPECT_EQ(d->ENVIO_Email, "");
   EXPECT_THROW(ObtenerDireccionEnvio(Ctx(), get_, "424242"), qv::http::EHttpProtocolError);
+  // A reply that answers 200 without the address is refused, not read as a
+  // blank address.
+  server_->AddFault(MakeFault("GET", "/api/addresses", 1, 0, 200,
+                              "<?xml version=\"1.0\"?><prestashop><addresses/></prestashop>"));
+  try {
+    ObtenerDireccionEnvio(Ctx(), get_, std::to_string(id));
+    ADD_FAILURE() << "a reply without the address was read";
+  } catch (const qv::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("address"), std::string::npos) << e.what();
+  }
+  server_->ClearFaults();
 }
 
 TEST_F(ShopOperationsTest, CountryIsoAndOrderStateName) {
