@@ -180,6 +180,9 @@ TEST_F(PushedOrderTest, OneOrderPushedSixteenTimesAtOnceIsImportedOnce) {
       << MainLog();
   EXPECT_NE(UserLog().find("Pedido 12 añadido a la tabla de enlace correctamente. " + fin), std::string::npos);
   EXPECT_EQ(MainLog().find(", 0, "), std::string::npos) << MainLog();
+  // One notice line for the mail.
+  EXPECT_EQ(ReadFile(modulo_.datos->Logs()->SpoolPath()),
+            "Pedido 12 importado y añadido a la tabla de enlace correctamente " + fin + "\r\n");
   // A later call: success, nothing asked or written.
   auto r = Llamar("12");
   ASSERT_TRUE(r);
