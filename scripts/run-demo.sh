@@ -10,8 +10,10 @@
 # (the project's runner, rooted in the demo folder, under the system account
 # "quiventa") and starts it. The service backs the company database up and
 # migrates the link tables; the script links a few demo articles to the shop
-# products of the same reference, pushes one order with curl to RecibirPedido
-# and prints what happened. A second run stops the previous demo and starts
+# products of the same reference, with the shop's tax rule groups and the
+# combinations of the first shop order, pushes that order with curl to
+# RecibirPedido, which imports it, and prints what happened, with the orders
+# now in the ERP. A second run stops the previous demo and starts
 # from scratch.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -99,7 +101,7 @@ PuertoEmpresa=$fb_port
 IpServidor=127.0.0.1
 PuertoServidor=$fb_port
 Serie PrestaShop=1
-Almacen PrestaShop=1
+Almacen PrestaShop=001
 Intervalo productos=1
 Intervalo pedidos=1
 Pedido minimo=1
@@ -139,14 +141,36 @@ sql=""
 i=0
 for code in CAM001 PAN001 MOC001; do
   [ "$i" -lt "${#products[@]}" ] || break
-  sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC) VALUES ('$code', ${products[$i]}, 'N');"$'\n'
+  # Linked before the demo shop took its orders, as an order import expects.
+  sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('$code', ${products[$i]}, 'N', '2024-01-01 00:00:00');"$'\n'
   echo "$code -> shop product ${products[$i]}"
   i=$((i + 1))
 done
 if [ -n "$sql" ]; then printf '%sCOMMIT;\n' "$sql" | isql >/dev/null; fi
 
+say "Linking the shop's tax rule groups and the combinations of the first shop order"
+order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | head -n 1)"
+# The three tax rule groups (21 %, 10 %, 4 %) are the ERP's VAT types 1 to 3.
+sql="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1);"$'\n'
+sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (2, 2);"$'\n'
+sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (3, 3);"$'\n'
+# Each combination row of the order: the variant of the same number of the
+# article its product is linked to.
+while read -r product combination; do
+  [ -n "$combination" ] && [ "$combination" != "0" ] || continue
+  for j in "${!products[@]}"; do
+    [ "${products[$j]}" = "$product" ] || continue
+    code="$(echo CAM001 PAN001 MOC001 | cut -d' ' -f$((j + 1)))"
+    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $combination, '$code', 'S');"$'\n'
+    echo "combination $combination of shop product $product -> $code variant $combination"
+  done
+done < <(shop_get "orders/$order" | python3 -c '
+import sys, xml.etree.ElementTree as ET
+for r in ET.parse(sys.stdin).getroot().iter("order_row"):
+    print((r.findtext("product_id") or "").strip(), (r.findtext("product_attribute_id") or "").strip())')
+printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
+
 say "Pushing one shop order to RecibirPedido"
-order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | tail -n 1)"
 echo "order $order: $(curl -sS "$rest/RecibirPedido/$order")"
 echo "a refused id: $(curl -sS "$rest/RecibirPedido/..%2Fcustomers")"
 
@@ -156,6 +180,8 @@ echo "SELECT V_MAYOR || '.' || V_MENOR || '.' || V_RELEASE || '.' || V_COMPILACI
 ls -l "$erp"/*.FBK 2>/dev/null || echo "(no backup file)"
 echo "-- orders in the ERP (sales orders TIPO_ 9, delivery notes TIPO_ 10) and PS_PEDIDO:"
 printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(*) AS PS_PEDIDO FROM PS_PEDIDO;\n' | isql
+echo "-- the sales orders now in the ERP, with the shop order each came from:"
+printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, S.TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
 echo "-- the shop's stock of the linked products:"
 echo "SELECT ARTICULO_, ID_PRODUCT, PS_SINC FROM PS_ARTICULO;" | isql
 for id in "${products[@]}"; do
@@ -171,6 +197,6 @@ REST address:  $rest/Conectado
 Logs:          $data/Log/QXPV.log and user_QXPV.log
 Service:       $QV_SERVICE_ROOT (runner state and output.log)
 Stop it with:  QV_SERVICE_ROOT=$QV_SERVICE_ROOT QV_COMMON_APPDATA=$QV_COMMON_APPDATA $svc STOP
-Not yet wired in this build: the timed product and combination updates and the order imports
-(the pushed order answers with its error above); the timers run and log on their schedule.
+Not yet wired in this build: the timed product and combination updates and the timed order
+import; the timers run and log on their schedule.
 EOF
