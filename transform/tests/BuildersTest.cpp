@@ -9,7 +9,7 @@
 #include "platform/runtime/DateTime.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CombinacionXml.h"
-#include "transform/PrecioEspecificoXml.h"
+#include "transform/PrecioOfertaXml.h"
 #include "transform/ProductoXml.h"
 #include "transform/PropiedadXml.h"
 #include "transform/tests/TransformTestSupport.h"

@@ -1,4 +1,4 @@
-#include "transform/PrecioEspecificoXml.h"
+#include "transform/PrecioOfertaXml.h"
 
 #include "core/Lookups.h"
 #include "core/StringsUtils.h"
