@@ -1,6 +1,17 @@
 #include "business/pos/Ticket.h"
 
+#include <cmath>
+
 #include "business/commercial/Vendedor.h"
+#include "business/framework/ObjetoGestion.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
+#include "business/catalogue/Almacen.h"
+#include "business/pos/Caja.h"
+#include "business/pos/CabeceraTPV.h"
+#include "business/pos/OperacionesTPV.h"
+#include "business/treasury/Comun.h"
 #include "business/customers/Cliente.h"
 #include "business/lines/LineaVenta.h"
 #include "business/pos/Localizador.h"
@@ -8,9 +19,373 @@
 #include "business/pos/Turno.h"
 #include "business/treasury/ImportesFP.h"
 #include "business/treasury/VencimientoTPV.h"
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
+
+using qv::db::TField;
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
+
+namespace {
+
+// The columns a stored ticket's header carries, in the insert's order; the
+// update sets them all but the ones only an insert writes.
+constexpr const char* kColumnasInsert[] = {
+    "TICKET_", "CAJA_", "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "SERIE_", "FECHA_APERTURA",
+    "CLIENTE_", "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE",
+    "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA",
+    "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA", "TARJETA", "VALE", "OTRASFP", "MARVINO",
+    "HABITACION_MARVINO", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "IMPRESO", "VALIDADO", "BONIFICACION",
+    "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA", "REFERENCIA", "ID_TERMINAL",
+    "HORAIMPCUENTA", "ID", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TICKETBAI_ID"};
+
+// The shared header columns, then the ticket's own.
+void EnlazarCabecera(TIBSQL* sql, const TTicket& t) {
+  EnlazarCabeceraTPV(sql, t, "TICKET_");
+  if (auto* x = sql->FindParam("FECHAAPERTURA")) x->SetDateTime(t.FECHAAPERTURA);
+  if (auto* x = sql->FindParam("NUMLINEAS")) x->SetInteger(t.ContarLineas());
+  if (auto* x = sql->FindParam("NOMCLI")) x->SetString(t.NOMCLI);
+  if (auto* x = sql->FindParam("MARVINO")) x->SetDouble(static_cast<double>(t.MARVINO));
+  if (auto* x = sql->FindParam("HABITACION_MARVINO")) x->SetString(t.HABITACION_MARVINO);
+  if (auto* x = sql->FindParam("IMPRESO")) x->SetString(TextoSN(t.IMPRESO));
+}
+
+std::string Clave(const TTicket& t) { return ConCeros(SerieTPV(t), 4) + "/" + ConCeros(t.Numero, 7); }
+
+}  // namespace
+
+qv::Variant TTicket::NuevoNumero(TIBQuery* query) {
+  Numero = PrimerNumeroLibreTPV(query, kTablasTicket, SerieTPV(*this));
+  return qv::Variant(Numero);
+}
+
+int32_t TTicket::UltimoNumero(TIBQuery* query) {
+  SetSQL(query, {"SELECT MAX(ticket_) as LASTTICKET FROM ticket WHERE serie_=:serie_ AND caja_=:caja_;"});
+  query->ParamByName("serie_").SetInteger(SerieTPV(*this));
+  query->ParamByName("caja_").SetInteger(CajaTPV(*this));
+  int32_t ultimo = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    ultimo = query->FieldByName("LASTTICKET").AsInteger();
+  }
+  query->Close();
+  return ultimo;
+}
+
+int32_t TTicket::Consulta(TIBQuery* query) {
+  LimpiarLineas();
+  SetSQL(query, {"SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  query->ParamByName("TICKET_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    SetDatos(query);
+  }
+  CargarPagos(query);
+  query->Close();
+  return filas;
+}
+
+bool TTicket::ConsultaCabecera(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  query->ParamByName("TICKET_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  const bool uno = Abrir(query) == 1;
+  query->Close();
+  return uno;
+}
+
+void TTicket::SetDatos(TIBQuery* ds) {
+  TIBQuery temporal(ds->Database(), ds->Transaction());
+  try {
+    LeerCabeceraTPV(ds, &temporal, *this, "TICKET_");
+    FECHAAPERTURA = ds->FieldByName("FECHAAPERTURA").AsDateTime();
+    MARVINO = static_cast<float>(ds->FieldByName("MARVINO").AsDouble());
+    HABITACION_MARVINO = ds->FieldByName("HABITACION_MARVINO").AsString();
+    IMPRESO = ds->FieldByName("IMPRESO").AsString() == "S";
+    // The caller freed the lines; only the list is emptied.
+    Lineas->Clear();
+    CargarLineas(&temporal);
+    CargarVencimiento(&temporal);
+    try {
+      if (TField* x = ds->FindField("TICKETBAI_ID")) TICKETBAI_ID = x->AsInteger();
+      delete TicketBai;
+      TicketBai = nullptr;
+      if (TICKETBAI_ID >= 1) {
+        TicketBai = new TTicketBai();
+        TicketBai->TICKETBAI_ID = TICKETBAI_ID;
+        TicketBai->Consulta(&temporal);
+      }
+    } catch (const qv::Exception& e) {
+      qv::ReportError("Error", "Consulta TicketBAI - Ticket " + Clave(*this) + "\n\n" + e.what());
+    }
+  } catch (const qv::Exception& e) {
+    // The ticket keeps what was read before the failure.
+    qv::ReportError("Error", "Consulta - Ticket " + Clave(*this) + "\n\n" + e.what());
+  }
+}
+
+int32_t TTicket::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasTicket, *this); }
+
+int32_t TTicket::Save(TIBSQL* sql) { return InsertarTicket(sql, true); }
+
+int32_t TTicket::InsertarTicket(TIBSQL* sql, bool eliminarAparcado) {
+  if (eliminarAparcado) EliminarAparcado(sql, true);
+  std::string columnas, parametros;
+  for (const char* c : kColumnasInsert) {
+    columnas += (columnas.empty() ? "" : ", ") + std::string(c);
+    parametros += (parametros.empty() ? ":" : ", :") + std::string(c);
+  }
+  SetSQL(sql, {"INSERT INTO TICKET (" + columnas + ")", "VALUES (" + parametros + ")"});
+  EnlazarCabecera(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  if (RegistroVinculado != nullptr) RegistroVinculado->Save(sql);
+  InsertarLineas(sql);
+  InsertarVencimiento(sql);
+  InsertarPagos(sql);
+  Nuevo = false;
+  Modificado = false;
+  if (OnCambio) OnCambio(nullptr);
+  return filas;
+}
+
+int32_t TTicket::Update(TIBSQL* sql) {
+  {
+    TIBQuery q(sql->Database(), sql->Transaction());
+    if (VencimientosCobradosTPV(&q, kTablasTicket, *this)) {
+      qv::ReportError("Modificar ticket", "No se puede modificar el ticket " + Clave(*this) +
+                                              " ya que tiene vencimientos cobrados y/o remesados");
+      return 0;
+    }
+  }
+  std::vector<std::string> lineas = {
+      "UPDATE TICKET SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, ALMACEN_ = :ALMACEN_, ",
+      "FECHA_APERTURA = :FECHA_APERTURA,"};
+  if (TICKET_DEF <= 0) lineas.push_back("IMPRESO = :IMPRESO,");
+  for (const char* l :
+       {" CLIENTE_ = :CLIENTE_, LOCALIZADOR = :LOCALIZADOR,",
+        "TIPOLOCALIZADOR = :TIPOLOCALIZADOR, NCOMENSALES = :NCOMENSALES, FECHAAPERTURA = :FECHAAPERTURA, "
+        "FECHACIERRE = :FECHACIERRE, NUMLINEAS = :NUMLINEAS, NOMCLI = :NOMCLI, PORDTO = :PORDTO, ",
+        "IMPORTEDTO = :IMPORTEDTO, PORCOMI_VENDEDOR = :PORCOMI_VENDEDOR, BASE = :BASE, CUANTIAIVA = :CUANTIAIVA, "
+        "CUANTIARECARGO = :CUANTIARECARGO, IMPORTETOTAL = :IMPORTETOTAL, CONTADO = :CONTADO, ",
+        "CUENTA = :CUENTA, TARJETA = :TARJETA, VALE = :VALE, OTRASFP=:OTRASFP, MARVINO = :MARVINO, "
+        "HABITACION_MARVINO = :HABITACION_MARVINO, BASE1 = :BASE1, BASE2 = :BASE2, BASE3 = :BASE3, "
+        "BASEEXENTA = :BASEEXENTA, ",
+        "IMPORTEIVA1 = :IMPORTEIVA1, IMPORTEIVA2 = :IMPORTEIVA2, IMPORTEIVA3 = :IMPORTEIVA3, RECARGO1 = :RECARGO1, "
+        "RECARGO2 = :RECARGO2, RECARGO3 = :RECARGO3, CAMBIO = :CAMBIO, VALIDADO = :VALIDADO, ",
+        "BONIFICACION=:BONIFICACION, APAGAR=:APAGAR, SINCRONIZADO=:SINCRONIZADO, OBSERVACIONES=:OBSERVACIONES, "
+        "NUMCOMANDA=:NUMCOMANDA, REFERENCIA=:REFERENCIA,HORAIMPCUENTA=:HORAIMPCUENTA, ",
+        "TFIDE_NUMERO_=:TFIDE_NUMERO_, TFIDE_MOV_PUNTOS=:TFIDE_MOV_PUNTOS, TPVPC_CECABANK=:TPVPC_CECABANK ",
+        "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"}) {
+    lineas.emplace_back(l);
+  }
+  ResetSQL(sql);
+  for (const std::string& l : lineas) sql->SQL().Add(l);
+  EnlazarCabecera(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  EliminarLineas(sql);
+  InsertarLineas(sql);
+  EliminarPagos(sql);
+  InsertarPagos(sql);
+  EliminarVencimientos(sql);
+  if (CUENTA != 0) {
+    {
+      TIBQuery q(sql->Database(), sql->Transaction());
+      CrearVencimiento(&q, CUENTA);
+      // The stored balance has just changed.
+      Cliente->Consulta(&q);
+    }
+    InsertarVencimiento(sql);
+  }
+  return filas;
+}
+
+int32_t TTicket::Eliminar(TIBSQL* sql) {
+  {
+    TIBQuery q(sql->Database(), sql->Transaction());
+    if (VencimientosCobradosTPV(&q, kTablasTicket, *this)) {
+      qv::ReportError("Eliminar ticket", "No se puede eliminar el ticket " + Clave(*this) +
+                                             " ya que tiene vencimientos cobrados y/o remesados");
+      return 0;
+    }
+  }
+  EliminarLineas(sql);
+  EliminarVencimientos(sql);
+  // The payments and the property values go with the ticket: a ticket given
+  // the freed number later must not inherit them.
+  EliminarPagos(sql);
+  SetSQL(sql, {"DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  sql->ParamByName("TICKET_").SetInteger(Numero);
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  Ejecutar(sql);
+  SetSQL(sql, {"DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_"});
+  sql->ParamByName("ticket_").SetInteger(Numero);
+  sql->ParamByName("serie_").SetInteger(SerieTPV(*this));
+  return Ejecutar(sql);
+}
+
+void TTicket::InsertarLineas(TIBSQL* sql) {
+  ContadorLineas = 0;
+  TCaja& caja = *Turno->Caja;
+  const int32_t cajaPropia = caja.Codigo;
+  try {
+    if (TICKET_DEF > 0) {
+      TIBQuery q(sql->Database(), sql->Transaction());
+      SetSQL(&q, {"SELECT CAJA_ FROM TICKET WHERE TICKET_=:TICKET_ AND SERIE_=:SERIE_"});
+      q.ParamByName("TICKET_").SetInteger(Numero);
+      q.ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+      if (Abrir(&q) > 0) {
+        q.First();
+        const int32_t guardada = q.FieldByName("CAJA_").AsInteger();
+        if (guardada > 0) caja.SetCodigo(guardada);
+      }
+      q.Close();
+    }
+    for (int32_t i = 0; i < Lineas->Count(); ++i) {
+      TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
+      if (l == nullptr) continue;
+      l->SetNumLin(i);
+      l->InsertarLineaVenta(sql, "LINEAVENTA");
+    }
+  } catch (...) {
+    caja.SetCodigo(cajaPropia);
+    throw;
+  }
+  caja.SetCodigo(cajaPropia);
+}
+
+int32_t TTicket::EliminarLineas(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_"});
+  sql->ParamByName("ticket_").SetInteger(Numero);
+  sql->ParamByName("serie_").SetInteger(SerieTPV(*this));
+  return Ejecutar(sql);
+}
+
+namespace {
+
+int32_t EscribirBandera(TIBSQL* sql, const TTicket& t, const char* columna, const std::string& valor) {
+  const std::string c = columna;
+  SetSQL(sql, {"UPDATE TICKET SET " + c + " = :" + c +
+               " WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_"});
+  sql->ParamByName(c).SetString(valor);
+  sql->ParamByName("TICKET_").SetInteger(t.Numero);
+  sql->ParamByName("CAJA_").SetInteger(CajaTPV(t));
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(t));
+  return Ejecutar(sql);
+}
+
+}  // namespace
+
+int32_t TTicket::UpdateImpreso(TIBSQL* sql) { return EscribirBandera(sql, *this, "IMPRESO", TextoSN(IMPRESO)); }
+
+int32_t TTicket::Validar(TIBSQL* sql) { return EscribirBandera(sql, *this, "VALIDADO", TextoSN(VALIDADO)); }
+
+int32_t TTicket::UpdateTicketBaiId(TIBSQL* sql) {
+  return EscribirBandera(sql, *this, "TICKETBAI_ID", std::to_string(TICKETBAI_ID));
+}
+
+int32_t TTicket::UpdateContado(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE TICKET SET CONTADO = :CONTADO WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  sql->ParamByName("CONTADO").SetDouble(CONTADO);
+  sql->ParamByName("TICKET_").SetInteger(Numero);
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  return Ejecutar(sql);
+}
+
+int32_t TTicket::UpdateCambio(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE TICKET SET CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES WHERE TICKET_ = :TICKET_ AND "
+               "SERIE_ = :SERIE_"});
+  sql->ParamByName("CAMBIO").SetDouble(CAMBIO);
+  sql->ParamByName("OBSERVACIONES").SetString(OBSERVACIONES);
+  sql->ParamByName("TICKET_").SetInteger(Numero);
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  return Ejecutar(sql);
+}
+
+int32_t TTicket::InsertarPagos(TIBSQL* sql) { return InsertarPagosTPV(sql, kTablasTicket, *this); }
+
+int32_t TTicket::CargarPagos(TIBQuery* query) { return CargarPagosTPV(query, kTablasTicket, *this); }
+
+int32_t TTicket::EliminarPagos(TIBSQL* sql) { return EliminarPagosTPV(sql, kTablasTicket, *this); }
+
+int32_t TTicket::InsertarVencimiento(TIBSQL* sql) {
+  return InsertarVencimientoTPV(sql, Vencimiento.get(), *Cliente);
+}
+
+void TTicket::CrearVencimiento(TIBQuery*, double importe) {
+  const std::string concepto = "Vto. Ticket: " + ConCeros(Numero, 7) + "/" + ConCeros(SerieTPV(*this), 4) +
+                               "/" + ConCeros(CajaTPV(*this), 3);
+  Vencimiento.reset(CrearVencimientoTPV(*this, importe, concepto));
+}
+
+int32_t TTicket::CargarVencimiento(TIBQuery* query) {
+  TVencimientoTPV* v = nullptr;
+  const int32_t filas = CargarVencimientoTPV(query, kTablasTicket, *this, v);
+  if (v != nullptr) Vencimiento.reset(v);
+  return filas;
+}
+
+void TTicket::EliminarVencimientos(TIBSQL* sql) { EliminarVencimientosTPV(sql, kTablasTicket, *this); }
+
+int32_t TTicket::EliminarAparcado(TIBSQL* sql, bool porClaveAparcado) {
+  const int32_t numero = porClaveAparcado ? TicketAparcado : Numero;
+  const int32_t serie = porClaveAparcado ? SerieAparcado : SerieTPV(*this);
+  SetSQL(sql, {"DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_;"});
+  sql->ParamByName("ticket_").SetInteger(numero);
+  sql->ParamByName("serie_").SetInteger(serie);
+  Ejecutar(sql);
+  SetSQL(sql, {"DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_"});
+  sql->ParamByName("ticket_").SetInteger(numero);
+  sql->ParamByName("serie_").SetInteger(serie);
+  const int32_t filas = Ejecutar(sql);
+  Aparcado = false;
+  if (!porClaveAparcado) Numero = 0;
+  TicketAparcado = 0;
+  SerieAparcado = 0;
+  CajaAparcado = 0;
+  return filas;
+}
+
+void TTicket::CalcularTotales(TIBQuery*) {
+  if (OnAntesCalcular) OnAntesCalcular(nullptr);
+  SUBTOTAL = CUANTIAIVA = CUANTIARECARGO = TOTAL = 0;
+  for (TLineaVenta* l : *Lineas) {
+    if (l == nullptr) continue;
+    l->Calcular();
+    SUBTOTAL += l->BASE;
+    CUANTIAIVA += l->IMPORTEIVA;
+    CUANTIARECARGO += l->IMPORTERECARGO;
+  }
+  IMPORTEDTO = SUBTOTAL * PORDTO / 100;
+  SUBTOTAL -= IMPORTEDTO;
+  CUANTIAIVA -= CUANTIAIVA * PORDTO / 100;
+  CUANTIARECARGO -= CUANTIARECARGO * PORDTO / 100;
+  TOTAL = RedondearCentimos(SUBTOTAL + CUANTIAIVA + CUANTIARECARGO);
+  CUANTIAIVA = RedondearCentimos(CUANTIAIVA);
+  CUANTIARECARGO = RedondearCentimos(CUANTIARECARGO);
+  SUBTOTAL = TOTAL - (CUANTIAIVA + CUANTIARECARGO);
+  APAGAR = TOTAL - BONIFICACION;
+  if (OnCambio) OnCambio(nullptr);
+}
+
+int32_t TTicket::ActualizarStock(TIBSQL* sql) {
+  MoverStockTPV(sql, *this, 1);
+  RapelesTPV(sql, *this, FECHAAPERTURA, false);
+  if (OnCambio) OnCambio(nullptr);
+  return 0;
+}
+
+int32_t TTicket::DeshacerStock(TIBSQL* sql) {
+  MoverStockTPV(sql, *this, -1);
+  RapelesTPV(sql, *this, FECHAAPERTURA, true);
+  if (OnCambio) OnCambio(nullptr);
+  return 0;
+}
 
 TTicket::TTicket() {
   NombreClase = "TTicket";

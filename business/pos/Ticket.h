@@ -11,6 +11,7 @@
 
 #include "business/documents/DocumentoVenta.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
@@ -63,6 +64,73 @@ class TTicket : public TDocumentoVenta {
   // A record the caller attaches, keyed by series and ticket number; not
   // owned.
   TObjetoGestion* RegistroVinculado = nullptr;
+
+  // The stored ticket, keyed by its number and its till's series; every
+  // operation takes the caller's query or statement and never commits.
+
+  // The first free number of the till's series (shared by every till of
+  // the series), given to the ticket and returned.
+  qv::Variant NuevoNumero(qv::db::TIBQuery* query);
+  // The highest number of the till in its series; 0 when none.
+  int32_t UltimoNumero(qv::db::TIBQuery* query);
+  // Frees the lines, loads the header (SetDatos) when the row exists, then
+  // the payments; the header rows found (0 or 1).
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // Reads the header of the positioned TICKET row, then the lines, the due
+  // date and the TicketBAI record. A failing column or load ends the read
+  // where it failed; the failure is reported (not raised).
+  virtual void SetDatos(qv::db::TIBQuery* dataset);
+  // Whether exactly one TICKET row has the ticket's number and series.
+  virtual bool ConsultaCabecera(qv::db::TIBQuery* query);
+  // Rebuilds the line list from LINEAVENTA; the rows read.
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  // InsertarTicket, deleting the parked copy first.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // Inserts the header, then the TicketBAI link, the lines, the due date and
+  // the payments; new and modified cleared. Rows of the header insert.
+  int32_t InsertarTicket(qv::db::TIBSQL* sql, bool eliminarAparcado);
+  // Rewrites the header, then replaces lines, payments and due date. Refused
+  // (0, a warning, nothing written) while a due date of the ticket was
+  // collected or remitted. Rows of the header update.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Deletes lines, due dates, payment rows, property values and header;
+  // refused like Update. Rows of the header delete.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Stores every line (its position as its line number) into LINEAVENTA,
+  // under the till of the stored header when the ticket has a definitive
+  // number; the till is put back in every case.
+  void InsertarLineas(qv::db::TIBSQL* sql);
+  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  virtual int32_t UpdateImpreso(qv::db::TIBSQL* sql);
+  int32_t Validar(qv::db::TIBSQL* sql) override;
+  virtual int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql);
+  int32_t UpdateContado(qv::db::TIBSQL* sql);
+  int32_t UpdateCambio(qv::db::TIBSQL* sql);
+
+  // Split payment in TICKET_FP.
+  int32_t InsertarPagos(qv::db::TIBSQL* sql);
+  int32_t CargarPagos(qv::db::TIBQuery* query);
+  int32_t EliminarPagos(qv::db::TIBSQL* sql);
+  // The due date of the amount sold on account, booked on the customer's
+  // DEBE and SALDO in SQL (nothing for no due date); rows of its save.
+  int32_t InsertarVencimiento(qv::db::TIBSQL* sql);
+  // A new due date for amount: "Vto. Ticket: " number/series/till.
+  void CrearVencimiento(qv::db::TIBQuery* query, double importe);
+  int32_t CargarVencimiento(qv::db::TIBQuery* query);
+  // Deletes the ticket's due dates and takes their movements off the
+  // customer's balance.
+  void EliminarVencimientos(qv::db::TIBSQL* sql);
+  // Deletes the parked copy (its lines and header) by the parked key when
+  // porClaveAparcado, else by the ticket's own; the rows of the header.
+  virtual int32_t EliminarAparcado(qv::db::TIBSQL* sql, bool porClaveAparcado);
+
+  // Base, VAT, surcharge and total from the recalculated lines less the
+  // document discount; APAGAR = total - BONIFICACION.
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  // The goods of the lines out of (back into) the till's warehouse, then
+  // the customer's rebates of each line.
+  int32_t ActualizarStock(qv::db::TIBSQL* sql) override;
+  int32_t DeshacerStock(qv::db::TIBSQL* sql) override;
 
   // Frees every line and empties the list.
   void LimpiarLineas() override;

@@ -8,6 +8,7 @@ list(APPEND QV_AREA_SOURCES
   Localizador.cpp
   MenuTPV.cpp
   MonitorCocina.cpp
+  OperacionesTPV.cpp
   Ticket.cpp
   TicketBai.cpp
   TipoVenta.cpp
@@ -19,9 +20,11 @@ qv_test(business_pos_pos_tests
     tests/DepartamentoDbTest.cpp
     tests/DispositivosTest.cpp
     tests/DocumentosTPVTest.cpp
+    tests/FacturaTPVDbTest.cpp
     tests/LocalizadorDbTest.cpp
     tests/MenuTPVTest.cpp
     tests/PosMaestrosTest.cpp
     tests/TicketBaiTest.cpp
+    tests/TicketDbTest.cpp
   LIBS business_all erp_testing erp_column_roundtrip
 )

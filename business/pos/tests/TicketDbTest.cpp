@@ -1,0 +1,582 @@
+// Stored tickets against the stand-in database: numbering, the header's
+// columns, lines of every kind stored and loaded back, payments, the due
+// date of the amount on account with the customer's balance, deletion,
+// stock moves, rebates and totals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Familia.h"
+#include "business/catalogue/GrupoExtra.h"
+#include "business/catalogue/Iva.h"
+#include "business/catalogue/Kit.h"
+#include "business/catalogue/Marca.h"
+#include "business/catalogue/Propiedad.h"
+#include "business/commercial/Pack.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/lines/LineaVenta.h"
+#include "business/lines/Serie.h"
+#include "business/pos/Caja.h"
+#include "business/pos/Localizador.h"
+#include "business/pos/MenuTPV.h"
+#include "business/pos/Ticket.h"
+#include "business/pos/Turno.h"
+#include "business/purchases/Proveedor.h"
+#include "business/treasury/FormaPago.h"
+#include "business/treasury/ImportesFP.h"
+#include "business/treasury/VencimientoTPV.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/Variant.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+namespace qv::business::testing {
+namespace {
+
+constexpr int32_t kSerie = 3;
+constexpr int32_t kCaja = 4;
+constexpr int32_t kCliente = 77;
+
+class TicketDbTest : public ::testing::Test {
+ protected:
+  TicketDbTest() {
+    sink = std::make_shared<qv::RecordingErrorSink>();
+    previo = qv::SetErrorSink(sink);
+    db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DEBE, HABER, SALDO) VALUES (77, 'Ana', 100, 40, 60)");
+    db.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (1, 'Contado', '5700001')");
+    db.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (2, 'Tarjeta', '5720001')");
+    q = db.NewQuery();
+    sql = db.NewSQL();
+  }
+  ~TicketDbTest() override { qv::SetErrorSink(previo); }
+
+  // A ticket of till 4 (series 3, warehouse A1) for the customer.
+  std::unique_ptr<TTicket> Ticket(int32_t numero) {
+    auto t = std::make_unique<TTicket>();
+    t->Numero = numero;
+    t->Turno->Caja->Codigo = kCaja;
+    t->Turno->Caja->Serie->SERIE_ = kSerie;
+    t->Turno->Caja->Almacen->SetCodigo("A1");
+    t->Cliente->CLIENTE_ = kCliente;
+    t->FECHACIERRE = qv::EncodeDateTime(2026, 3, 4, 12, 0, 0);
+    t->FECHAAPERTURA = qv::EncodeDateTime(2026, 3, 4, 11, 0, 0);
+    t->Turno->FechaApertura = qv::EncodeDateTime(2026, 3, 4, 8, 0, 0);
+    return t;
+  }
+
+  static TLineaVenta* Linea(TTicket& t, const std::string& articulo, double cantidad, double precio) {
+    auto* l = new TLineaVenta();
+    l->DocumentoVenta = &t;
+    l->Articulo->Codigo = articulo;
+    l->Articulo->Nombre = articulo;
+    l->CONCEPTO = "Concepto " + articulo;
+    l->CANTIDAD = cantidad;
+    l->PRECIO = precio;
+    l->BASE = cantidad * precio;
+    t.Lineas->Add(l);
+    return l;
+  }
+
+  void Articulo(const std::string& codigo, double factor = 1, double stock = 100) {
+    db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR) VALUES ('" + codigo + "', '" + codigo + "', " +
+            std::to_string(factor) + ")");
+    db.Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('" + codigo + "', 'A1', " +
+            std::to_string(stock) + ")");
+  }
+
+  double Stock(const std::string& articulo) { return Valor("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "'"); }
+
+  double Valor(const std::string& select) {
+    auto c = db.NewQuery();
+    c->SQL().Add(select);
+    c->Open();
+    c->First();
+    return c->Fields(0).IsNull() ? -999999 : c->Fields(0).AsDouble();
+  }
+
+  static void Pago(TTicket& t, int16_t forma, const std::string& desc, const std::string& cuenta, double importe) {
+    auto* item = new TImporteFP();
+    item->FormaPago->Codigo = forma;
+    item->FormaPago->Descripcion = desc;
+    item->FormaPago->CtaContable = cuenta;
+    item->Importe = importe;
+    t.ImportesFP->Items.Add(item);
+    t.ImportesFP->Total += importe;
+  }
+
+  qv::testing::ErpTestDb db;
+  std::shared_ptr<qv::RecordingErrorSink> sink;
+  std::shared_ptr<qv::ErrorSink> previo;
+  std::unique_ptr<qv::db::TIBQuery> q;
+  std::unique_ptr<qv::db::TIBSQL> sql;
+};
+
+TEST_F(TicketDbTest, NumbersTakeTheFirstGapOfTheSeries) {
+  struct Caso {
+    std::vector<std::pair<int32_t, int32_t>> tickets;  // number, till
+    int32_t nuevo;
+  };
+  const std::vector<Caso> casos = {
+      {{}, 1},
+      {{{1, 4}, {2, 4}, {4, 4}}, 3},
+      {{{1, 4}, {2, 4}, {3, 4}}, 4},
+      {{{0, 4}, {1, 4}}, 2},
+      {{{1, 9}, {2, 4}}, 3},  // tickets of another till of the series count
+  };
+  for (const Caso& c : casos) {
+    db.Exec("DELETE FROM TICKET");
+    for (const auto& [n, caja] : c.tickets) {
+      db.Exec("INSERT INTO TICKET (TICKET_, SERIE_, CAJA_) VALUES (" + std::to_string(n) + ", 3, " +
+              std::to_string(caja) + ")");
+    }
+    db.Exec("INSERT INTO TICKET (TICKET_, SERIE_, CAJA_) VALUES (1, 8, 4)");  // another series
+    auto t = Ticket(0);
+    EXPECT_EQ(t->NuevoNumero(q.get()).ToInt(), c.nuevo);
+    EXPECT_EQ(t->Numero, c.nuevo);
+  }
+  auto t = Ticket(0);
+  t->Turno->Caja->Codigo = 5;
+  EXPECT_EQ(t->UltimoNumero(q.get()), 0);
+  t->Turno->Caja->Codigo = 9;
+  EXPECT_EQ(t->UltimoNumero(q.get()), 1);
+}
+
+TEST_F(TicketDbTest, HeaderColumnsRoundTripThroughSaveAndUpdate) {
+  auto t = Ticket(12);
+  t->TICKET_DEF = 0;
+  using qv::Variant;
+  auto fecha = [](int d) { return Variant::FromDateTime(qv::EncodeDateTime(2026, 5, d, 9, 30, 0)); };
+  std::vector<qv::testing::RoundTripColumn> columnas = {
+      {"TURNO", 2, 3, {}, [&](const Variant& v) { t->Turno->Numero = v.ToInt(); }},
+      {"VENDEDOR_", "V1", "V2", {}, [&](const Variant& v) { t->Vendedor->Vendedor = v.ToString(); }},
+      {"NOMVENDEDOR", "Luis", "Eva", {}, [&](const Variant& v) { t->Vendedor->Nombre = v.ToString(); }},
+      {"ALMACEN_", "A1", "A2", {}, [&](const Variant& v) { t->Turno->Caja->Almacen->SetCodigo(v.ToString()); }},
+      {"FECHA_APERTURA", fecha(1), fecha(2), {}, [&](const Variant& v) { t->Turno->FechaApertura = v.ToDateTime(); }},
+      {"LOCALIZADOR", "M01", "M02", "", [&](const Variant& v) { t->Localizador->Codigo = v.ToString(); }},
+      {"FECHAAPERTURA", fecha(3), fecha(4), {}, [&](const Variant& v) { t->FECHAAPERTURA = v.ToDateTime(); }},
+      {"FECHACIERRE", fecha(5), fecha(6), {}, [&](const Variant& v) { t->FECHACIERRE = v.ToDateTime(); }},
+      {"NOMCLI", "Ana", "Ana B", {}, [&](const Variant& v) { t->NOMCLI = v.ToString(); }},
+      {"PORDTO", 1.5, 2.5, {}, [&](const Variant& v) { t->PORDTO = v.ToDouble(); }},
+      {"IMPORTEDTO", 1.1, 1.2, {}, [&](const Variant& v) { t->IMPORTEDTO = v.ToDouble(); }},
+      {"PORCOMI_VENDEDOR", 2.1, 2.2, {}, [&](const Variant& v) { t->PORCOMI_VENDEDOR = v.ToDouble(); }},
+      {"BASE", 3.1, 3.2, {}, [&](const Variant& v) { t->SUBTOTAL = v.ToDouble(); }},
+      {"CUANTIAIVA", 4.1, 4.2, {}, [&](const Variant& v) { t->CUANTIAIVA = v.ToDouble(); }},
+      {"CUANTIARECARGO", 5.1, 5.2, {}, [&](const Variant& v) { t->CUANTIARECARGO = v.ToDouble(); }},
+      {"IMPORTETOTAL", 6.1, 6.2, {}, [&](const Variant& v) { t->TOTAL = v.ToDouble(); }},
+      {"CONTADO", 7.1, 7.2, {}, [&](const Variant& v) { t->CONTADO = v.ToDouble(); }},
+      {"TARJETA", 8.1, 8.2, {}, [&](const Variant& v) { t->TARJETA = v.ToDouble(); }},
+      {"VALE", 9.1, 9.2, {}, [&](const Variant& v) { t->VALE = v.ToDouble(); }},
+      {"OTRASFP", 10.5, 11.5, {}, [&](const Variant& v) { t->ImportesFP->Total = v.ToDouble(); }},
+      {"MARVINO", 12.5, 13.5, {}, [&](const Variant& v) { t->MARVINO = static_cast<float>(v.ToDouble()); }},
+      {"HABITACION_MARVINO", "101", "102", {}, [&](const Variant& v) { t->HABITACION_MARVINO = v.ToString(); }},
+      {"BASE1", 14.1, 14.2, {}, [&](const Variant& v) { t->BASE1 = v.ToDouble(); }},
+      {"BASE2", 15.1, 15.2, {}, [&](const Variant& v) { t->BASE2 = v.ToDouble(); }},
+      {"BASE3", 16.1, 16.2, {}, [&](const Variant& v) { t->BASE3 = v.ToDouble(); }},
+      {"BASEEXENTA", 17.1, 17.2, {}, [&](const Variant& v) { t->BASEEXENTA = v.ToDouble(); }},
+      {"IMPORTEIVA1", 18.1, 18.2, {}, [&](const Variant& v) { t->IMPORTEIVA1 = v.ToDouble(); }},
+      {"IMPORTEIVA2", 19.1, 19.2, {}, [&](const Variant& v) { t->IMPORTEIVA2 = v.ToDouble(); }},
+      {"IMPORTEIVA3", 20.1, 20.2, {}, [&](const Variant& v) { t->IMPORTEIVA3 = v.ToDouble(); }},
+      {"RECARGO1", 21.1, 21.2, {}, [&](const Variant& v) { t->RECARGO1 = v.ToDouble(); }},
+      {"RECARGO2", 22.1, 22.2, {}, [&](const Variant& v) { t->RECARGO2 = v.ToDouble(); }},
+      {"RECARGO3", 23.1, 23.2, {}, [&](const Variant& v) { t->RECARGO3 = v.ToDouble(); }},
+      {"CAMBIO", 24.1, 24.2, {}, [&](const Variant& v) { t->CAMBIO = v.ToDouble(); }},
+      {"IMPRESO", "S", "N", {}, [&](const Variant& v) { t->IMPRESO = v.ToString() == "S"; }},
+      {"VALIDADO", "N", "S", {}, [&](const Variant& v) { t->VALIDADO = v.ToString() == "S"; }},
+      {"BONIFICACION", 25.1, 25.2, {}, [&](const Variant& v) { t->BONIFICACION = v.ToDouble(); }},
+      {"APAGAR", 26.1, 26.2, {}, [&](const Variant& v) { t->APAGAR = v.ToDouble(); }},
+      {"SINCRONIZADO", "S", "N", {}, [&](const Variant& v) { t->SINCRONIZADO = v.ToString() == "S"; }},
+      {"OBSERVACIONES", "nota 1", "nota 2", {}, [&](const Variant& v) { t->OBSERVACIONES = v.ToString(); }},
+      {"NUMCOMANDA", 27, 28, {}, [&](const Variant& v) { t->NUMCOMANDA = v.ToInt(); }},
+      {"REFERENCIA", "R1", "R2", {}, [&](const Variant& v) { t->REFERENCIA = v.ToString(); }},
+      {"HORAIMPCUENTA", fecha(7), fecha(8), Variant::FromDateTime(0.5),
+       [&](const Variant& v) { t->HORAIMPCUENTA = v.ToDateTime(); }},
+      {"TFIDE_NUMERO_", "T1", "T2", "  ", [&](const Variant& v) { t->TFIDE_NUMERO_ = v.ToString(); }},
+      {"TPVPC_CECABANK", "C1", "C2", {}, [&](const Variant& v) { t->TPVPC_CECABANK = v.ToString(); }},
+  };
+  // Kind and diners go NULL with the locator, the points with the card.
+  columnas.push_back({"TIPOLOCALIZADOR", "MESA", "BARRA", "BARRA", [&](const Variant& v) { t->Localizador->Tipo = v.ToString(); }});
+  columnas.push_back({"NCOMENSALES", 4, 6, 6, [&](const Variant& v) { t->Localizador->NComensales = v.ToInt(); }});
+  columnas.push_back({"TFIDE_MOV_PUNTOS", 30, 31, 31, [&](const Variant& v) { t->TFIDE_MOV_PUNTOS = v.ToInt(); }});
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "TICKET", {{"TICKET_", 12}, {"SERIE_", kSerie}});
+  trip.Run(columnas, [&] { EXPECT_EQ(t->Save(sql.get()), 1); }, [&] { EXPECT_EQ(t->Update(sql.get()), 1); });
+
+  // The columns only an insert writes.
+  auto u = Ticket(13);
+  u->ID_TERMINAL = "TERM-1";
+  u->ID = "{GUID}";
+  u->TICKETBAI_ID = 0;
+  u->Save(sql.get());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET WHERE TICKET_=13 AND CAJA_=4 AND ID_TERMINAL='TERM-1' AND "
+                  "ID='{GUID}' AND TICKETBAI_ID=0"),
+            1);
+  auto w = Ticket(14);
+  w->ID_TERMINAL = "  ";
+  w->Save(sql.get());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET WHERE TICKET_=14 AND ID_TERMINAL IS NULL AND ID IS NULL"), 1);
+}
+
+TEST_F(TicketDbTest, ATicketOfEveryKindOfLineIsStoredAndLoadedBack) {
+  Articulo("CAFE");
+  Articulo("CAMI");
+  Articulo("MENU1");
+  Articulo("SOPA");
+  Articulo("CREMA");
+  Articulo("FILETE");
+  Articulo("PESCADO");
+  Articulo("QUESO");
+  Articulo("LOTE");
+  Articulo("VASO");
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla')");
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color')");
+  db.Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAMI', 'COLOR')");
+  db.Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAMI', 'TALLA')");
+  db.Exec("INSERT INTO PACK (PACK_, NOMBRE) VALUES ('LOTE', 'Lote')");
+  db.Exec("INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('LOTE', 'VASO', 2)");
+
+  auto t = Ticket(20);
+  Linea(*t, "CAFE", 2, 1.5);
+  TLineaVenta* variante = Linea(*t, "CAMI", 1, 10);
+  {
+    auto* d = new TDesglose();
+    d->Codigo = 7;
+    d->Nuevo = 0;
+    d->Seleccionado = true;
+    for (const char* p : {"COLOR", "TALLA"}) {
+      auto* v = new TValorPropiedad();
+      v->Propiedad = new TPropiedad();
+      v->Propiedad->Codigo = p;
+      v->Valor = std::string(p) == "COLOR" ? "ROJO" : "XL";
+      d->Valores.Add(v);
+    }
+    variante->Articulo->Desgloses->Anadir(d);
+  }
+  TLineaVenta* menu = Linea(*t, "MENU1", 1, 12);
+  menu->MenuTPV = std::make_unique<TMenuTPV>();
+  menu->MenuTPV->SetCodigo("MENU1");
+  menu->MenuTPV->SetNombre("Menú del día");
+  menu->EsMenu = true;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> platos = {
+      {"Primero", {"SOPA", "CREMA"}}, {"Segundo", {"FILETE", "PESCADO"}}};
+  for (const auto& [nombre, articulos] : platos) {
+    auto* g = new TGrupo();
+    g->Nombre = nombre;
+    g->Menu = menu->MenuTPV.get();
+    for (const std::string& a : articulos) {
+      TArticulo* art = g->Articulos.Nuevo();
+      art->Codigo = a;
+      art->Nombre = a;
+      art->Factor = 1;
+    }
+    menu->MenuTPV->Grupos.Add(g);
+  }
+  TLineaVenta* conExtras = Linea(*t, "CAFE", 1, 1.5);
+  for (double f : {1.0, 2.0}) {
+    TExtraArticulo* e = conExtras->Articulo->AnadirExtraArticulo();
+    if (e->GetArticulo() == nullptr) e->CrearArticulo();
+    e->GetArticulo()->Codigo = "QUESO";
+    e->GetArticulo()->Nombre = "Queso";
+    e->Factor = f;
+    e->Incremento = 0.5;
+  }
+  Linea(*t, "LOTE", 1, 5);
+  Pago(*t, 1, "Contado", "", 10);
+  Pago(*t, 2, "Tarjeta", "5729999", 20);
+  t->CUENTA = 30;
+  t->CrearVencimiento(q.get(), 30);
+  ASSERT_EQ(t->Save(sql.get()), 1);
+
+  EXPECT_EQ(Valor("SELECT NUMLINEAS FROM TICKET WHERE TICKET_=20"), 5);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_FP WHERE TICKET_=20 AND NUMERO=0 AND CTACONTABLEFP IS NULL"), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_FP WHERE TICKET_=20 AND NUMERO=1 AND CTACONTABLEFP='5729999'"), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTO V JOIN VENCIMIENTOTPV C ON C.VENCIMIENTO_=V.VENCIMIENTO_ "
+                  "WHERE C.TICKET_=20 AND V.IMPORTE=30"),
+            1);
+
+  auto r = Ticket(20);
+  ASSERT_EQ(r->Consulta(q.get()), 1);
+  EXPECT_TRUE(sink->Entries().empty()) << sink->Entries().front().text;
+  ASSERT_EQ(r->ContarLineas(), 5);
+  EXPECT_EQ(r->GetLinea(0)->Articulo->Codigo, "CAFE");
+  EXPECT_DOUBLE_EQ(r->GetLinea(0)->CANTIDAD, 2);
+  EXPECT_DOUBLE_EQ(r->GetLinea(0)->IMPORTETOTAL, 3);
+  TDesglose* d = r->GetLinea(1)->Articulo->Desgloses->GetPrimerSeleccionado();
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->Valores.Count(), 2);
+  std::set<std::string> valores = {d->Valores[0]->Valor, d->Valores[1]->Valor};
+  EXPECT_EQ(valores, (std::set<std::string>{"ROJO", "XL"}));
+  TLineaVenta* m = r->GetLinea(2);
+  ASSERT_TRUE(m->EsMenu);
+  ASSERT_NE(m->MenuTPV, nullptr);
+  ASSERT_EQ(m->MenuTPV->Grupos.Count(), 2);
+  for (int32_t g = 0; g < 2; ++g) {
+    TGrupo* grupo = m->MenuTPV->GetGrupo(g);
+    EXPECT_EQ(grupo->Numero, g);
+    EXPECT_EQ(grupo->Nombre, platos[static_cast<size_t>(g)].first);
+    ASSERT_EQ(grupo->Articulos.Count(), 2);
+    EXPECT_EQ(grupo->GetArticulo(1)->Codigo, platos[static_cast<size_t>(g)].second[1]);
+  }
+  TLineaVenta* e = r->GetLinea(3);
+  ASSERT_EQ(e->Articulo->Extras.Count(), 2);
+  EXPECT_DOUBLE_EQ(e->Articulo->Extras[1]->Factor, 2);
+  TLineaVenta* k = r->GetLinea(4);
+  EXPECT_TRUE(k->EsKit);
+  ASSERT_NE(k->Kit, nullptr);
+  EXPECT_EQ(k->Kit->NumComponentes(), 1);
+  ASSERT_EQ(r->ImportesFP->Items.Count(), 2);
+  EXPECT_DOUBLE_EQ(r->ImportesFP->Total, 30);
+  EXPECT_EQ(r->ImportesFP->Item(0)->FormaPago->CtaContable, "5700001");  // the method's own account
+  EXPECT_EQ(r->ImportesFP->Item(1)->FormaPago->CtaContable, "5729999");
+  ASSERT_NE(r->Vencimiento, nullptr);
+  EXPECT_DOUBLE_EQ(r->Vencimiento->Importe, 30);
+  EXPECT_EQ(r->Vencimiento->Concepto, "Vto. Ticket: 0000020/0003/004");
+
+  // Consulta of a number that is not stored finds nothing and keeps no line.
+  auto n = Ticket(99);
+  EXPECT_EQ(n->Consulta(q.get()), 0);
+  EXPECT_EQ(n->ContarLineas(), 0);
+}
+
+// The due date's amount reaches the stored balance as an increment: the
+// figures the ticket holds may be stale (another till booked meanwhile).
+TEST_F(TicketDbTest, TheDueDateAddsToTheStoredBalanceAndNothingWithoutOne) {
+  struct Caso {
+    double cuenta;
+    double debe, saldo;
+  };
+  for (const Caso& c : std::vector<Caso>{{0, 100, 60}, {30, 130, 90}}) {
+    db.Exec("UPDATE CLIENTE SET DEBE = 100, HABER = 40, SALDO = 60 WHERE CLIENTE_ = 77");
+    db.Exec("DELETE FROM TICKET");
+    auto t = Ticket(30);
+    t->Cliente->DEBE = 5;  // stale
+    t->Cliente->HABER = 0;
+    if (c.cuenta != 0) t->CrearVencimiento(q.get(), c.cuenta);
+    t->Save(sql.get());
+    EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), c.debe) << c.cuenta;
+    EXPECT_DOUBLE_EQ(Valor("SELECT HABER FROM CLIENTE WHERE CLIENTE_=77"), 40) << c.cuenta;
+    EXPECT_DOUBLE_EQ(Valor("SELECT SALDO FROM CLIENTE WHERE CLIENTE_=77"), c.saldo) << c.cuenta;
+  }
+}
+
+TEST_F(TicketDbTest, AnUpdateReplacesTheDueDateAndItsBooking) {
+  auto t = Ticket(40);
+  t->CUENTA = 30;
+  t->CrearVencimiento(q.get(), 30);
+  t->Save(sql.get());
+  ASSERT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 130);
+
+  t->CUENTA = 50;
+  EXPECT_EQ(t->Update(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE TICKET_=40"), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VENCIMIENTOTPV C ON "
+                         "C.VENCIMIENTO_=V.VENCIMIENTO_ WHERE C.TICKET_=40"),
+                   50);
+  EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 150);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SALDO FROM CLIENTE WHERE CLIENTE_=77"), 110);
+
+  t->CUENTA = 0;
+  EXPECT_EQ(t->Update(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE TICKET_=40"), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTO"), 0);
+  EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 100);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SALDO FROM CLIENTE WHERE CLIENTE_=77"), 60);
+}
+
+TEST_F(TicketDbTest, ACollectedOrRemittedDueDateRefusesUpdateAndDelete) {
+  for (const std::string& marca : {std::string("cobro"), std::string("remesa")}) {
+    db.Exec("DELETE FROM MOVIMIENTOCARTERA");
+    db.Exec("DELETE FROM VENCIMIENTOTPV");
+    db.Exec("DELETE FROM VENCIMIENTO");
+    db.Exec("DELETE FROM TICKET");
+    auto t = Ticket(50);
+    t->CUENTA = 30;
+    t->CrearVencimiento(q.get(), 30);
+    t->Save(sql.get());
+    const int32_t vto = static_cast<int32_t>(Valor("SELECT VENCIMIENTO_ FROM VENCIMIENTOTPV WHERE TICKET_=50"));
+    if (marca == "cobro") {
+      db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, DEBE, HABER) VALUES (" +
+              std::to_string(vto) + ", 2, 'C', 0, 30)");
+    } else {
+      db.Exec("UPDATE VENCIMIENTO SET REMESADO = 'S' WHERE VENCIMIENTO_ = " + std::to_string(vto));
+    }
+    sink->Clear();
+    t->CUENTA = 10;
+    EXPECT_EQ(t->Update(sql.get()), 0) << marca;
+    EXPECT_EQ(t->Eliminar(sql.get()), 0) << marca;
+    ASSERT_EQ(sink->Entries().size(), 2u) << marca;
+    EXPECT_EQ(sink->Entries()[0].caption, "Modificar ticket");
+    EXPECT_EQ(sink->Entries()[1].text,
+              "No se puede eliminar el ticket 0003/0000050 ya que tiene vencimientos cobrados y/o remesados");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE TICKET_=50"), 1) << marca;
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET WHERE TICKET_=50"), 1) << marca;
+    EXPECT_DOUBLE_EQ(Valor("SELECT CUENTA FROM TICKET WHERE TICKET_=50"), 30) << marca;
+  }
+}
+
+TEST_F(TicketDbTest, DeletingATicketTakesItsRowsAndBookingWithIt) {
+  Articulo("CAMI");
+  db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla')");
+  db.Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAMI', 'TALLA')");
+  auto t = Ticket(60);
+  TLineaVenta* l = Linea(*t, "CAMI", 1, 10);
+  auto* d = new TDesglose();
+  d->Nuevo = 0;
+  d->Seleccionado = true;
+  auto* v = new TValorPropiedad();
+  v->Propiedad = new TPropiedad();
+  v->Propiedad->Codigo = "TALLA";
+  v->Valor = "M";
+  d->Valores.Add(v);
+  l->Articulo->Desgloses->Anadir(d);
+  Pago(*t, 1, "Contado", "", 10);
+  t->CrearVencimiento(q.get(), 25);
+  t->Save(sql.get());
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM VAL_PROP_LINEAVENTA WHERE TICKET_=60"), 1);
+
+  EXPECT_EQ(t->Eliminar(sql.get()), 1);
+  for (const char* tabla : {"TICKET", "LINEAVENTA", "VAL_PROP_LINEAVENTA", "TICKET_FP", "VENCIMIENTOTPV"}) {
+    EXPECT_EQ(Valor(std::string("SELECT COUNT(*) FROM ") + tabla), 0) << tabla;
+  }
+  EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 100);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SALDO FROM CLIENTE WHERE CLIENTE_=77"), 60);
+
+  // The next ticket given the freed number inherits nothing.
+  auto otro = Ticket(60);
+  otro->Save(sql.get());
+  auto r = Ticket(60);
+  r->Consulta(q.get());
+  EXPECT_EQ(r->ImportesFP->Items.Count(), 0);
+  EXPECT_EQ(r->ContarLineas(), 0);
+}
+
+TEST_F(TicketDbTest, StockMovesAndComesBackExactly) {
+  Articulo("CAFE", 2);
+  Articulo("AGUA", 2);
+  db.Exec("INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, PORCAJAS) VALUES ('CJ', 'Cajas', 'S')");
+  Articulo("SOPA", 1);
+  Articulo("FILETE", 1.5);
+  auto t = Ticket(70);
+  TLineaVenta* cafe = Linea(*t, "CAFE", 3, 1);
+  cafe->Articulo->Factor = 2;
+  TLineaVenta* agua = Linea(*t, "AGUA", 3, 1);
+  agua->Articulo->Factor = 2;
+  agua->Articulo->Magnitud->PorCajas = true;
+  TLineaVenta* menu = Linea(*t, "MENUX", 3, 12);
+  menu->MenuTPV = std::make_unique<TMenuTPV>();
+  menu->EsMenu = true;
+  auto* g = new TGrupo();
+  for (auto [codigo, factor] : {std::pair<const char*, double>{"SOPA", 1}, {"FILETE", 1.5}}) {
+    TArticulo* a = g->Articulos.Nuevo();
+    a->Codigo = codigo;
+    a->Factor = factor;
+  }
+  menu->MenuTPV->Grupos.Add(g);
+
+  t->ActualizarStock(sql.get());
+  EXPECT_DOUBLE_EQ(Stock("CAFE"), 94);    // 3 x factor 2
+  EXPECT_DOUBLE_EQ(Stock("AGUA"), 97);    // sold by boxes: 3
+  EXPECT_DOUBLE_EQ(Stock("SOPA"), 99);    // a menu moves its courses once
+  EXPECT_DOUBLE_EQ(Stock("FILETE"), 98.5);
+  t->DeshacerStock(sql.get());
+  for (const char* a : {"CAFE", "AGUA", "SOPA", "FILETE"}) EXPECT_DOUBLE_EQ(Stock(a), 100) << a;
+
+  menu->CANTIDAD = -1;  // a returned menu gives its courses back once
+  cafe->CANTIDAD = 0;
+  agua->CANTIDAD = 0;
+  t->ActualizarStock(sql.get());
+  EXPECT_DOUBLE_EQ(Stock("SOPA"), 101);
+  EXPECT_DOUBLE_EQ(Stock("FILETE"), 101.5);
+}
+
+// Each line takes its own share of the rebate (not the rebate's whole
+// amount), always from the same rebate when several match.
+TEST_F(TicketDbTest, RebatesGiveEachLineItsShareOfTheOldestMatchingRebate) {
+  Articulo("CAFE");
+  db.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL) "
+          "VALUES (5, 'Nuevo', 77, '2026-01-01', '2026-12-31', 'CAFE', 1)");
+  db.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL) "
+          "VALUES (3, 'Viejo', 77, '2026-01-01', '2026-12-31', 'CAFE', 1)");
+  for (int r : {3, 5}) {
+    db.Exec("INSERT INTO RAPEL_TRAMO (RAPEL_, TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA) VALUES (" +
+            std::to_string(r) + ", 1, 0, 1000, " + (r == 3 ? "1" : "9") + ")");
+  }
+  auto t = Ticket(80);
+  Linea(*t, "CAFE", 2, 1);
+  Linea(*t, "CAFE", 3, 1);
+  t->Save(sql.get());
+  t->ActualizarStock(sql.get());
+  auto c = db.NewQuery();
+  c->SQL().Add("SELECT RAPEL_CODIGO, RAPEL_GENERADO FROM LINEAVENTA WHERE TICKET_=80 ORDER BY NUM_LIN");
+  c->Open();
+  std::vector<std::pair<int32_t, double>> filas;
+  for (c->First(); !c->Eof(); c->Next()) {
+    filas.emplace_back(c->Fields(0).AsInteger(), c->Fields(1).AsDouble());
+  }
+  ASSERT_EQ(filas.size(), 2u);
+  EXPECT_EQ(filas[0].first, 3);
+  EXPECT_EQ(filas[1].first, 3);
+  EXPECT_DOUBLE_EQ(filas[0].second + filas[1].second, Valor("SELECT IMPORTE_GENERADO FROM RAPEL WHERE RAPEL_=3"));
+  EXPECT_DOUBLE_EQ(filas[0].second, 2);
+  EXPECT_DOUBLE_EQ(filas[1].second, 3);
+
+  t->DeshacerStock(sql.get());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA WHERE TICKET_=80 AND RAPEL_CODIGO=0 AND RAPEL_GENERADO=0"), 2);
+}
+
+// A cancelled-line reference names a line by the number it was stored with;
+// one that names no loaded line leaves no reference and the load goes on.
+TEST_F(TicketDbTest, ACancelledLineReferenceIsMappedAndChecked) {
+  Articulo("CAFE");
+  auto t = Ticket(90);
+  TLineaVenta* a = Linea(*t, "CAFE", 1, 1);
+  TLineaVenta* b = Linea(*t, "CAFE", -1, 1);
+  Linea(*t, "CAFE", 1, 1);
+  b->LineaAnulada = a;
+  t->Save(sql.get());
+  db.Exec("UPDATE LINEAVENTA SET NUM_LIN_ANULADA = 7 WHERE TICKET_=90 AND NUM_LIN=2");
+  auto r = Ticket(90);
+  r->Consulta(q.get());
+  EXPECT_TRUE(sink->Entries().empty());
+  ASSERT_EQ(r->ContarLineas(), 3);
+  EXPECT_EQ(r->GetLinea(1)->LineaAnulada, r->GetLinea(0));
+  EXPECT_EQ(r->GetLinea(2)->LineaAnulada, nullptr);
+}
+
+TEST_F(TicketDbTest, TotalsApplyTheDocumentDiscountAndRound) {
+  struct Caso {
+    std::vector<std::pair<double, double>> lineas;  // base, VAT amount
+    double pordto, bonificacion;
+    double total, base, iva, apagar;
+  };
+  const std::vector<Caso> casos = {
+      {{}, 0, 2, 0, 0, 0, -2},
+      {{{10, 2.1}, {20, 4.2}}, 10, 0, 32.67, 27, 5.67, 32.67},
+      {{{10.006, 0}}, 0, 1, 10.01, 10.01, 0, 9.01},
+  };
+  for (const Caso& c : casos) {
+    TTicket t;
+    t.PORDTO = c.pordto;
+    t.BONIFICACION = c.bonificacion;
+    for (auto [base, iva] : c.lineas) {
+      auto* l = new TLineaVenta();
+      l->BASE = base;
+      l->IMPORTEIVA = iva;  // an article without code keeps its amounts
+      t.Lineas->Add(l);
+    }
+    t.CalcularTotales(nullptr);
+    EXPECT_NEAR(t.TOTAL, c.total, 1e-9);
+    EXPECT_NEAR(t.SUBTOTAL, c.base, 1e-9);
+    EXPECT_NEAR(t.CUANTIAIVA, c.iva, 1e-9);
+    EXPECT_NEAR(t.APAGAR, c.apagar, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace qv::business::testing
