@@ -10,6 +10,8 @@
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 
+#include <algorithm>
+
 namespace qv::business {
 
 TEntradaAlmacen::TEntradaAlmacen()
@@ -110,5 +112,49 @@ std::string TEntradaAlmacen::GetDescripcion() { return Titulo("Albarán de Compr
 void TEntradaAlmacen::LimpiarAnticipos() { Anticipos.Clear(); }
 
 void TEntradaAlmacen::LimpiarAnticiposAplicados() { AnticiposAplicados.Clear(); }
+
+}  // namespace qv::business
+
+namespace qv::business {
+
+int32_t ContadorSerieCompra(const TSerie& serie, int32_t tipo) {
+  switch (tipo) {
+    case kTipoPresupuesto: return serie.SIGPRESUPUESTOCOMPRA;
+    case kTipoPedido: return serie.SIGPEDIDOCOMPRA;
+    case kTipoAlbaran: return std::max(serie.SIGALBARANCOMPRA, serie.INIALBARANCOMPRA);
+    case 20: return serie.SIGPARTETRANSFERENCIA;
+    case 21: return serie.SIGPARTEINVENTARIO;
+    case 22: return serie.SIGPARTEFABRICACION;
+    default: return 1;
+  }
+}
+
+void TEntradaAlmacen::SetDatos(qv::db::TDataSet*) {}
+int32_t TEntradaAlmacen::RecargarCabecera(qv::db::TIBQuery*) { return 0; }
+int32_t TEntradaAlmacen::UpdateServido(qv::db::TIBSQL*, TObjectList<TEntradaAlmacen>*) { return 0; }
+int32_t TEntradaAlmacen::ConsultaReferencias(qv::db::TIBSQL*, TObjectList<TEntradaAlmacen>*) { return 0; }
+
+TClaveAlmacen TEntradaAlmacen::Clave() { return {GetTipo(), Serie->SERIE_, Numero}; }
+
+int32_t TEntradaAlmacen::NuevoNumero(qv::db::TIBQuery* query) {
+  Numero = NuevoNumeroAlmacen(query, kLadoEntrada, Clave(), ContadorSerieCompra(*Serie, GetTipo()));
+  return Numero;
+}
+
+int32_t TEntradaAlmacen::InsertarLineas(qv::db::TIBSQL* sql) {
+  return InsertarLineasAlmacen(sql, Lineas, *Almacen, guardadas_);
+}
+
+int32_t TEntradaAlmacen::GuardarLineas(qv::db::TIBSQL* sql) {
+  return GuardarLineasAlmacen(sql, kLadoEntrada, Clave(), Lineas, *Almacen, guardadas_);
+}
+
+int32_t TEntradaAlmacen::EliminarLineas(qv::db::TIBSQL* sql) {
+  return EliminarLineasAlmacen(sql, kLadoEntrada, Clave(), guardadas_);
+}
+
+int32_t TEntradaAlmacen::CalcularServido() const { return EstadoDeLineas(Lineas, &TLineaAlmacen::SERVIDO); }
+
+int32_t TEntradaAlmacen::CalcularPedido() const { return EstadoDeLineas(Lineas, &TLineaAlmacen::PEDIDO); }
 
 }  // namespace qv::business

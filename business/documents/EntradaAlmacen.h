@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "business/documents/Documento.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/framework/ObjectList.h"
 
 namespace qv::business {
@@ -23,6 +24,12 @@ class TVtoAnticipoPago;
 class TFormaPago;
 class TLineaAlmacen;
 class TFacturaEntradaAlmacen;
+
+// The counter of the series that numbers purchase documents of the type:
+// 8 SIGPRESUPUESTOCOMPRA, 9 SIGPEDIDOCOMPRA, 10 the greater of
+// SIGALBARANCOMPRA and INIALBARANCOMPRA, 20, 21 and 22 the transfer,
+// inventory and manufacturing counters, 1 for any other type.
+int32_t ContadorSerieCompra(const TSerie& serie, int32_t tipo);
 
 class TEntradaAlmacen : public TDocumento {
  public:
@@ -103,6 +110,55 @@ class TEntradaAlmacen : public TDocumento {
   void LimpiarAnticipos();
   void LimpiarAnticiposAplicados();
 
+  // Operations the concrete documents provide; nothing here.
+  virtual void SetDatos(qv::db::TDataSet* dataset);
+  virtual int32_t RecargarCabecera(qv::db::TIBQuery* query);
+  virtual int32_t UpdateServido(qv::db::TIBSQL* sql, TObjectList<TEntradaAlmacen>* pedidos);
+  virtual int32_t ConsultaReferencias(qv::db::TIBSQL* sql, TObjectList<TEntradaAlmacen>* documentos);
+  // Numbers the lines from 0, gives each a copy of the document's warehouse
+  // and inserts it; the number of lines.
+  virtual int32_t InsertarLineas(qv::db::TIBSQL* sql);
+  // Makes the stored lines match the list. A line keeps its own stored rows:
+  // the rows of lines no longer in the list go with everything stored under
+  // their number (property values, texts, Intrastat rows, links in both
+  // directions); a line whose position changed takes its own rows to its
+  // new number; then every line is updated, or inserted when it was never
+  // stored. The number of lines.
+  virtual int32_t GuardarLineas(qv::db::TIBSQL* sql);
+
+  // Deletes the document's Intrastat rows and every stored line with what
+  // is stored under it; the LINEAENTRADA rows deleted.
+  int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  // The first number of this type (GetTipo) and series, at or above the
+  // series' counter of the type, that no stored document uses; stored in
+  // Numero and returned. The query is left open. Raises ESinNumeroLibre
+  // when even 2147483647 is taken.
+  int32_t NuevoNumero(qv::db::TIBQuery* query);
+  // States from the lines' SERVIDO and PEDIDO: 0 all 0 (or no lines), 1 all
+  // 1, else 2.
+  int32_t CalcularServido() const;
+  int32_t CalcularPedido() const;
+
+  // Advances (VTOANTIPAGO, REFERENCIASVTO with ES 'E').
+  // Reloads both lists (goods receipts and orders; other types load none).
+  void CargarAnticipos(qv::db::TIBQuery* query);
+  // Deletes the advance due dates of the document and all its reference rows.
+  int32_t EliminarAnticipos(qv::db::TIBSQL* sql);
+  int32_t EliminarReferenciasVto(qv::db::TIBSQL* sql);
+  // Stores the own advances ("Anticipo Pedido 0003/0000025" and kin), the
+  // references of the applied ones and one payable movement per advance.
+  void GuardarAnticipos(qv::db::TIBSQL* sql);
+  // Inserts the references of AnticiposAplicados whose amount is not 0; the
+  // rows inserted.
+  int32_t InsertarReferenciasVto(qv::db::TIBSQL* sql);
+
+  // The lines as they stand stored now: each line with the NUM_LIN its rows
+  // carry. Kept by the line load and the line stores.
+  void RecordarLineasGuardadas() { guardadas_.Recordar(Lineas); }
+  void OlvidarLineasGuardadas() { guardadas_.Olvidar(); }
+  // The key (GetTipo, series code, Numero) the stored rows carry.
+  TClaveAlmacen Clave();
+
   void SetFecha(TDateTime v) { FECHA = v; }
   void SetNomProveedor(std::string v) { NOMPROVEEDOR = std::move(v); }
   void SetNumBultos(int32_t v) { NUMBULTOS = v; }
@@ -112,6 +168,13 @@ class TEntradaAlmacen : public TDocumento {
   void SetAnticipo(double v) { ANTICIPO = v; }
   void SetAnticipoTotal(double v) { ANTICIPOTOTAL = v; }
   void SetFinalizado(bool v) { FINALIZADO = v; }
+
+ protected:
+  // The NUM_LIN under which the line's rows are stored, -1 when never stored.
+  int32_t NumeroGuardado(const TLineaAlmacen* linea) const { return guardadas_.Numero(linea); }
+
+ private:
+  TLineasGuardadas guardadas_;
 };
 
 }  // namespace qv::business

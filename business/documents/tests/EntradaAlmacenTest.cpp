@@ -20,6 +20,10 @@
 #include "business/treasury/FormaPago.h"
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
+#include "business/catalogue/Articulo.h"
+#include "business/treasury/Comun.h"
+#include "business/treasury/MovimientoCartera.h"
+#include "standins/erp/testing/ErpTestDb.h"
 
 namespace qv::business {
 namespace {
@@ -268,6 +272,299 @@ TEST(EntradaAlmacenTest, DestroyingThroughTheBaseFreesLinesAndAdvances) {
   anticipo->Documento = &e;
   e.Anticipos.Add(anticipo);
   doc.reset();
+}
+
+
+// ---- stored lines, numbers and advances, against the stand-in database ----
+
+class EntradaAlmacenDbTest : public ::testing::Test {
+ protected:
+  EntradaAlmacenDbTest() : db(true), q(db.NewQuery()), sql(db.NewSQL()) {
+    doc.SetTipo(kTipoAlbaran);
+    doc.Serie->SetSerie(2);
+    doc.Serie->Consulta(q.get());
+    doc.Numero = 40;
+    doc.Almacen->Codigo = "001";
+  }
+
+  TLineaAlmacen* Linea(const std::string& articulo, double cantidad, const std::string& texto = "") {
+    auto* l = new TLineaAlmacen();
+    l->EntradaAlmacen = &doc;
+    l->Articulo->SetCodigo(articulo);
+    l->Articulo->Consulta(q.get());
+    l->CONCEPTO = articulo;
+    l->CANTIDAD = cantidad;
+    l->PRECIO = 2;
+    if (!texto.empty()) {
+      auto* t = new TTexto();
+      t->TEXTO = texto;
+      t->Conjunto = l->Textos.get();
+      l->Textos->Lista.Add(t);
+    }
+    doc.Lineas.Add(l);
+    return l;
+  }
+
+  // "NUM_LIN:ARTICULO_" of every stored line, in line order.
+  std::string Lineas() {
+    qv::db::TIBQuery c(&db.Db(), &db.Tr());
+    c.SQL().Add("SELECT NUM_LIN, ARTICULO_ FROM LINEAENTRADA WHERE TIPO_=10 AND SERIE_=2 AND NUMERO_=40 "
+                "ORDER BY NUM_LIN");
+    c.Open();
+    std::string r;
+    for (c.First(); !c.Eof(); c.Next()) {
+      r += (r.empty() ? "" : " ") + std::to_string(c.Fields(0).AsInteger()) + ":" + c.Fields(1).AsString();
+    }
+    return r;
+  }
+  // "NUM_LIN:TEXTO" of the stored line texts.
+  std::string Textos() {
+    qv::db::TIBQuery c(&db.Db(), &db.Tr());
+    c.SQL().Add("SELECT NUM_LIN, TEXTO FROM TEXTOS_ENTRADA WHERE TIPO_=10 AND SERIE_=2 AND NUMERO_=40 "
+                "ORDER BY NUM_LIN, LIN");
+    c.Open();
+    std::string r;
+    for (c.First(); !c.Eof(); c.Next()) {
+      r += (r.empty() ? "" : " ") + std::to_string(c.Fields(0).AsInteger()) + ":" + c.Fields(1).AsString();
+    }
+    return r;
+  }
+  int Cuenta(const std::string& select) {
+    qv::db::TIBQuery c(&db.Db(), &db.Tr());
+    c.SQL().Add(select);
+    c.Open();
+    return c.Fields(0).AsInteger();
+  }
+
+  qv::testing::ErpTestDb db;
+  std::unique_ptr<qv::db::TIBQuery> q;
+  std::unique_ptr<qv::db::TIBSQL> sql;
+  TEntradaAlmacen doc;
+};
+
+TEST_F(EntradaAlmacenDbTest, NewNumberIsTheFirstFreeAtOrAboveTheTypesCounter) {
+  struct Caso {
+    int32_t tipo;
+    int32_t sigAlbaran, iniAlbaran, sigPedido, sigPresupuesto;
+    std::vector<int32_t> guardados;  // of the case's type in series 2
+    int32_t esperado;
+  };
+  const std::vector<Caso> casos = {
+      {kTipoAlbaran, 7, 1, 1, 1, {7, 8}, 9},
+      {kTipoAlbaran, 1, 1, 1, 1, {1, 2, 3, 5}, 4},
+      {kTipoAlbaran, 6, 1, 1, 1, {1, 2, 3, 5}, 6},
+      {kTipoAlbaran, 10, 100, 1, 1, {}, 100},
+      {kTipoPedido, 50, 1, 12, 1, {12, 13}, 14},
+      {kTipoPresupuesto, 50, 1, 12, 3, {}, 3},
+      {20, 50, 1, 12, 3, {}, 1},  // the stand-in series leaves the transfer counter at 1
+      {11, 50, 1, 12, 3, {1}, 2},
+  };
+  for (const Caso& c : casos) {
+    db.Exec("DELETE FROM ENTRADAALMACEN");
+    for (int32_t n : c.guardados) {
+      db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (" + std::to_string(c.tipo) +
+              ", 2, " + std::to_string(n) + ")");
+    }
+    // Another series and another type with the wanted number do not count.
+    db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (" + std::to_string(c.tipo) + ", 3, " +
+            std::to_string(c.esperado) + ")");
+    db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (" + std::to_string(c.tipo + 100) +
+            ", 2, " + std::to_string(c.esperado) + ")");
+    TEntradaAlmacen d;
+    d.SetTipo(c.tipo);
+    d.Serie->SERIE_ = 2;
+    d.Serie->SIGALBARANCOMPRA = c.sigAlbaran;
+    d.Serie->INIALBARANCOMPRA = c.iniAlbaran;
+    d.Serie->SIGPEDIDOCOMPRA = c.sigPedido;
+    d.Serie->SIGPRESUPUESTOCOMPRA = c.sigPresupuesto;
+    EXPECT_EQ(d.NuevoNumero(q.get()), c.esperado) << "type " << c.tipo;
+    EXPECT_EQ(d.Numero, c.esperado);
+  }
+}
+
+TEST_F(EntradaAlmacenDbTest, NoFreeNumberLeftIsRefusedInsteadOfAnsweringANumberInUse) {
+  db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 2, 2147483646)");
+  db.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 2, 2147483647)");
+  doc.Serie->SIGALBARANCOMPRA = 2147483646;
+  EXPECT_THROW(doc.NuevoNumero(q.get()), ESinNumeroLibre);
+  // With the last number free it is the answer.
+  db.Exec("DELETE FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=2147483647");
+  EXPECT_EQ(doc.NuevoNumero(q.get()), 2147483647);
+}
+
+TEST_F(EntradaAlmacenDbTest, InsertNumbersLinesFromZeroWithTheDocumentsWarehouse) {
+  Linea("MOC001", 1)->NUM_LIN = 7;
+  Linea("BAR001", 2)->NUM_LIN = 3;
+  Linea("GOR001", 3);
+  doc.Lineas[1]->Almacen->Codigo = "002";
+  EXPECT_EQ(doc.InsertarLineas(sql.get()), 3);
+  EXPECT_EQ(Lineas(), "0:MOC001 1:BAR001 2:GOR001");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM LINEAENTRADA WHERE NUMERO_=40 AND ALMACEN_='001'"), 3);
+}
+
+TEST_F(EntradaAlmacenDbTest, StoringLinesAgainKeepsEachLinesOwnRows) {
+  Linea("MOC001", 1, "texto moc");
+  Linea("BAR001", 2, "texto bar");
+  Linea("GOR001", 3, "texto gor");
+  doc.InsertarLineas(sql.get());
+  // A link from another document's line to the second line, and the
+  // Intrastat rows of the lines.
+  db.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+          "NUM_LIN_REF, ES, ES_REF) VALUES (9, 2, 5, 0, 10, 2, 40, 1, 'E', 'E')");
+  db.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+          "NUM_LIN_REF, ES, ES_REF) VALUES (10, 2, 40, 1, 9, 2, 5, 0, 'E', 'E')");
+  for (int n : {0, 1, 2}) {
+    db.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('E', 10, 2, 40, " +
+            std::to_string(n) + ")");
+  }
+
+  // The first line goes: the others move up, each with its own rows.
+  delete doc.Lineas.Extract(0);
+  EXPECT_EQ(doc.GuardarLineas(sql.get()), 2);
+  EXPECT_EQ(Lineas(), "0:BAR001 1:GOR001");
+  EXPECT_EQ(Textos(), "0:texto bar 1:texto gor");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUMERO_=40 AND NUM_LIN=0"), 1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_REF=10 AND NUMERO_REF=40 AND "
+                   "NUM_LIN_REF=0"),
+            1);
+  // (The kept lines rewrite their own Intrastat rows as their supplier asks.)
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM INTST_DECLARACION WHERE ES='E' AND NUMERO_=40 AND NUM_LIN=2"), 0);
+
+  // The two swap places and a new line comes last.
+  doc.Lineas.Add(doc.Lineas.Extract(0));
+  Linea("MOC001", 9, "nueva");
+  EXPECT_EQ(doc.GuardarLineas(sql.get()), 3);
+  EXPECT_EQ(Lineas(), "0:GOR001 1:BAR001 2:MOC001");
+  EXPECT_EQ(Textos(), "0:texto gor 1:texto bar 2:nueva");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUMERO_=40 AND NUM_LIN=1"), 1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_REF=10 AND NUMERO_REF=40 AND "
+                   "NUM_LIN_REF=1"),
+            1);
+  EXPECT_EQ(Cuenta("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEAENTRADA WHERE NUMERO_=40 AND NUM_LIN=2"), 9);
+
+  // Without lines every stored line goes, with its rows.
+  doc.LimpiarLineas();
+  EXPECT_EQ(doc.GuardarLineas(sql.get()), 0);
+  EXPECT_EQ(Lineas(), "");
+  EXPECT_EQ(Textos(), "");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM INTST_DECLARACION WHERE ES='E' AND NUMERO_=40"), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA"), 0);
+}
+
+TEST_F(EntradaAlmacenDbTest, DeletingTheLinesLeavesOtherDocumentsAndTheSalesSideAlone) {
+  Linea("MOC001", 1, "a");
+  Linea("BAR001", 2);
+  doc.InsertarLineas(sql.get());
+  db.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('E', 10, 2, 40, 0)");
+  db.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('S', 10, 2, 40, 0)");
+  db.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('E', 10, 2, 41, 0)");
+  db.Exec("INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES (10, 2, 41, 0)");
+  EXPECT_EQ(doc.EliminarLineas(sql.get()), 2);
+  EXPECT_EQ(Lineas(), "");
+  EXPECT_EQ(Textos(), "");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM INTST_DECLARACION"), 2);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM LINEAENTRADA"), 1);
+  // Stored again afterwards, the lines are inserted anew.
+  EXPECT_EQ(doc.GuardarLineas(sql.get()), 2);
+  EXPECT_EQ(Lineas(), "0:MOC001 1:BAR001");
+}
+
+TEST(EntradaAlmacenEstadosTest, ServedAndOrderedStatesFromTheLines) {
+  struct Caso {
+    std::vector<int32_t> estados;
+    int32_t esperado;
+  };
+  const std::vector<Caso> casos = {{{}, 0}, {{0, 0}, 0}, {{1, 1}, 1}, {{1, 0}, 2}, {{2}, 2}, {{0, 2}, 2}};
+  for (const Caso& c : casos) {
+    TEntradaAlmacen d;
+    for (int32_t e : c.estados) {
+      auto* l = new TLineaAlmacen();
+      l->EntradaAlmacen = &d;
+      l->SERVIDO = e;
+      l->PEDIDO = e;
+      d.Lineas.Add(l);
+    }
+    EXPECT_EQ(d.CalcularServido(), c.esperado) << c.estados.size();
+    EXPECT_EQ(d.CalcularPedido(), c.esperado) << c.estados.size();
+  }
+}
+
+TEST(EntradaAlmacenEstadosTest, AdvanceTexts) {
+  EXPECT_EQ(TextoAnticipo(kTipoPedido, 3, 25), "Anticipo Pedido 0003/0000025");
+  EXPECT_EQ(TextoAnticipo(kTipoAlbaran, 3, 125), "Anticipo Albarán 0003/0000125");
+  EXPECT_EQ(TextoAnticipo(kTipoAlbaran, 12345, 123456789), "Anticipo Albarán 12345/123456789");
+  EXPECT_EQ(TextoAnticipo(kTipoPresupuesto, 1, 2), "Anticipo 0001/0000002");
+}
+
+TEST_F(EntradaAlmacenDbTest, AdvancesAreStoredOnceAndLoadedBack) {
+  db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
+  doc.Proveedor->SetCodigo("TEXSUR");
+  auto* a = new TVtoAnticipoPago();
+  a->Fecha = 45000;
+  a->Importe = 30;
+  a->Documento = &doc;
+  doc.Anticipos.Add(a);
+  // An advance of order 5 applied to this receipt, and one with no amount.
+  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (900, 'B', 50)");
+  db.Exec("INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) VALUES "
+          "(900, 'TEXSUR', 2, 5, 9, 1)");
+  for (double importe : {20.0, 0.0}) {
+    auto* r = new TVtoAnticipoPago();
+    r->Codigo = 900;
+    r->TipoRef = kTipoAlbaran;
+    r->SerieRef = 2;
+    r->NumDocRef = 40;
+    r->ImporteRef = importe;
+    r->FacturaRef = 0;
+    doc.AnticiposAplicados.Add(r);
+  }
+  // An invoice already used 4 of the advance (the reference row that names
+  // an invoice).
+  for (int vez = 0; vez < 2; ++vez) {
+    doc.EliminarAnticipos(sql.get());
+    doc.GuardarAnticipos(sql.get());
+  }
+  EXPECT_EQ(a->Concepto, "Anticipo Albarán 0002/0000040");
+  const int32_t vto = a->Codigo;
+  ASSERT_GT(vto, 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VTOANTIPAGO WHERE TIPO_=10 AND SERIE_=2 AND NUMEROENTRADA_=40"), 1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=" + std::to_string(vto)), 2);
+  EXPECT_EQ(Cuenta("SELECT MAX(NUMERO) FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=" + std::to_string(vto)), 2);
+  // One reference row, without an invoice (FACTURA_REF NULL), side 'E'.
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND ES='E' AND FACTURA_REF IS NULL "
+                   "AND TIPO_REF=10 AND NUMDOC_REF=40 AND TIPODOC_=9 AND NUMERODOC_=5"),
+            0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND ES='E' AND FACTURA_REF IS NULL "
+                   "AND TIPO_REF=10 AND NUMDOC_REF=40"),
+            1);
+
+  TEntradaAlmacen cargado;
+  cargado.SetTipo(kTipoAlbaran);
+  cargado.Serie->SetSerie(2);
+  cargado.Numero = 40;
+  cargado.CargarAnticipos(q.get());
+  ASSERT_EQ(cargado.Anticipos.Count(), 1);
+  EXPECT_EQ(cargado.Anticipos[0]->Codigo, vto);
+  EXPECT_EQ(cargado.Anticipos[0]->Importe, 30);
+  EXPECT_EQ(cargado.Anticipos[0]->Documento, &cargado);
+  ASSERT_EQ(cargado.AnticiposAplicados.Count(), 1);
+  const TVtoAnticipoPago* ap = cargado.AnticiposAplicados[0];
+  EXPECT_EQ(ap->Codigo, 900);
+  EXPECT_EQ(ap->ImporteRef, 20);
+  ASSERT_NE(ap->Documento, nullptr);
+  EXPECT_EQ(ap->Documento->GetTipo(), kTipoPedido);
+  EXPECT_EQ(ap->Documento->Numero, 5);
+  EXPECT_EQ(ap->Documento->Proveedor->PROVEEDOR_, "TEXSUR");
+  EXPECT_EQ(ap->Documento->Serie->SERIE_, 2);
+
+  // A quote loads none.
+  TEntradaAlmacen presupuesto;
+  presupuesto.SetTipo(kTipoPresupuesto);
+  presupuesto.Serie->SetSerie(2);
+  presupuesto.Numero = 40;
+  presupuesto.Anticipos.Add(new TVtoAnticipoPago());
+  presupuesto.CargarAnticipos(q.get());
+  EXPECT_TRUE(presupuesto.Anticipos.Empty());
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// What the outgoing and the incoming stock documents do alike, written once
+// for both sides: the first free number of a type and series, the line
+// stores that keep every row stored under a line with its line (property
+// values, texts, Intrastat and e-invoice rows, links in both directions),
+// the deletion of all the lines, the served and ordered states and the text
+// of an advance paid on a document. A side is described by TLadoAlmacen
+// (its tables and its letter, 'S' or 'E').
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "business/framework/ObjectList.h"
+#include "platform/db/IBX.h"
+
+namespace qv::business {
+
+class TAlmacen;
+class TArticulo;
+class TDesglose;
+class TLineaAlmacen;
+
+// The tables of one side of the warehouse documents.
+struct TLadoAlmacen {
+  const char* cabecera;        // SALIDAALMACEN, ENTRADAALMACEN
+  const char* columnaNumero;   // NUMEROSALIDA_, NUMEROENTRADA_
+  const char* parametroInicio; // the start of the number scan: salidaIni, entradaIni
+  const char* lineas;          // LINEASALIDA, LINEAENTRADA
+  // The tables besides the line table that hold rows under a line's key
+  // (TIPO_, SERIE_, NUMERO_, NUM_LIN) without a side column.
+  std::vector<const char*> tablasDeLinea;
+  const char* referencias;     // the side's own link table
+  const char* es;              // "S" or "E": the side in INTST_DECLARACION and the links
+};
+
+extern const TLadoAlmacen kLadoSalida;
+extern const TLadoAlmacen kLadoEntrada;
+
+// The stored key of a document: type, series code and number.
+struct TClaveAlmacen {
+  int32_t tipo = 0;
+  int32_t serie = 0;
+  int32_t numero = 0;
+};
+
+// The lines of a document as they stand stored: each line object with the
+// NUM_LIN its rows carry. The line load and the line stores keep it, so that
+// a later store knows which rows belong to which line even after the lines
+// were renumbered, removed or reordered in memory.
+class TLineasGuardadas {
+ public:
+  void Recordar(const TObjectList<TLineaAlmacen>& lineas);
+  void Olvidar() { guardadas_.clear(); }
+  // The NUM_LIN under which the line's rows are stored, -1 when it was never
+  // stored (or is not the line that was).
+  int32_t Numero(const TLineaAlmacen* linea) const;
+
+ private:
+  struct Guardada {
+    const TLineaAlmacen* linea;
+    std::string articulo;  // guards against a new line at a freed line's address
+    int32_t numLin;
+  };
+  std::vector<Guardada> guardadas_;
+};
+
+// The first number of the type and series, at or above `inicio`, that no
+// stored document of the side uses; the query is left open on the scan. When
+// even 2147483647 is taken, raises ESinNumeroLibre ("No hay ningún número
+// libre en ..."): an answer in use would only fail later on the key.
+int32_t NuevoNumeroAlmacen(qv::db::TIBQuery* query, const TLadoAlmacen& lado, const TClaveAlmacen& clave,
+                           int32_t inicio);
+
+// Numbers the lines from 0, gives each a copy of the document's warehouse
+// and inserts it (its Save); remembers them as stored. The number of lines.
+int32_t InsertarLineasAlmacen(qv::db::TIBSQL* sql, TObjectList<TLineaAlmacen>& lineas, const TAlmacen& almacen,
+                              TLineasGuardadas& guardadas);
+
+// Makes the stored lines match the list. The rows of lines no longer in the
+// list go with everything stored under their number; a line whose position
+// changed takes its own rows to its new number; then every line is updated,
+// or inserted when it was never stored. The number of lines.
+int32_t GuardarLineasAlmacen(qv::db::TIBSQL* sql, const TLadoAlmacen& lado, const TClaveAlmacen& clave,
+                             TObjectList<TLineaAlmacen>& lineas, const TAlmacen& almacen,
+                             TLineasGuardadas& guardadas);
+
+// Deletes the document's Intrastat rows and every stored line with what is
+// stored under it; the line rows deleted.
+int32_t EliminarLineasAlmacen(qv::db::TIBSQL* sql, const TLadoAlmacen& lado, const TClaveAlmacen& clave,
+                              TLineasGuardadas& guardadas);
+
+// A state over the lines' field (SERVIDO or PEDIDO): 0 when every line is 0
+// (also with no lines), 1 when every line is 1, otherwise 2.
+int32_t EstadoDeLineas(const TObjectList<TLineaAlmacen>& lineas, int32_t TLineaAlmacen::*campo);
+
+// The variant a stored line was made for, read from the line load's rows:
+// starting on the line's first row, the rows of the same NUM_LIN carry one
+// property value each (PROPIEDAD_, VALOR_, VALOR_LIN) and the variant's
+// DESGLOSE_, PORTASA_DESG and IMPTASA_DESG. When the article already has a
+// variant with the same values (compared in order, trimmed) that one is
+// selected; otherwise the new variant is selected, given its stock (when the
+// article affects stock, with `temporal`) and added to the article. Leaves
+// the query on the line's last row. Nothing is read when the article has no
+// properties or the row names no variant.
+void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArticulo& articulo, int32_t numLin,
+                       double factorVenta, double factorCompra);
+
+// "Anticipo Pedido 0003/0000025", "Anticipo Albarán 0003/0000125": the text
+// of an advance paid on an order (type 9) or a delivery note (10); other
+// types get "Anticipo " with the key alone. Wider numbers keep all digits.
+std::string TextoAnticipo(int32_t tipo, int32_t serie, int32_t numero);
+
+}  // namespace qv::business
