@@ -43,10 +43,15 @@ using qv::db::TField;
 using qv::db::TIBQuery;
 using qv::db::TIBSQL;
 
-const TablasTPV kTablasTicket = {"TICKET", "TICKET_", "LINEAVENTA", "VAL_PROP_LINEAVENTA",
-                                 "TICKET_FP", false};
-const TablasTPV kTablasFacturaTPV = {"FACTURA", "FACTURA_", "LINEAFACTURA",
-                                     "VAL_PROP_LINEAFACTURA", "FACTURA_FP", true};
+const TablasTPV kTablasTicket = {
+    "TICKET", "TICKET_", "LINEAVENTA", "VAL_PROP_LINEAVENTA", "TICKET_FP", false, false,
+    "(L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)"};
+const TablasTPV kTablasFacturaTPV = {
+    "FACTURA", "FACTURA_", "LINEAFACTURA", "VAL_PROP_LINEAFACTURA", "FACTURA_FP", true, false,
+    "(L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND L.NUM_LIN=V.NUM_LIN)"};
+const TablasTPV kTablasAparcado = {
+    "TICKET_APARCADO", "TICKET_", "LINEAVENTA_APARCADO", "VAL_PROP_LINEAVENTA_APARCADO", "", false, true,
+    "(L.SERIE_=V.SERIE_ AND L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)"};
 
 int32_t SerieTPV(const TDocumentoVenta& d) {
   const TCaja* caja = d.Turno && d.Turno->Caja ? d.Turno->Caja.get() : nullptr;
@@ -364,7 +369,7 @@ void LeerExtras(TIBQuery* q, TLineaVenta& linea, TArticulo* articulo) {
 }
 
 // The course rows of the set menu, from the row after the menu's own.
-void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea) {
+void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool aparcado) {
   auto menu = std::make_unique<TMenuTPV>();
   menu->SetCodigo(Campo(q, "CODIGOMENU").AsString());
   menu->SetNombre(Campo(q, "CONCEPTO").AsString());
@@ -398,6 +403,10 @@ void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea) {
         a->IncPrecio = Campo(q, "INCEXTRA").AsDouble();
         a->SetFactor(Campo(q, "FACTORV").AsDouble());
         a->SetAfectaStock(Campo(q, "AFECTA_STOCK").AsString() == "S");
+        if (aparcado) {
+          a->SetOrdenEnviado(Campo(q, "ORDENVIADO").AsInteger() != 0);
+          a->SetComandaImpresa(Campo(q, "ComandaImpresa").AsString() == "S");
+        }
         LeerVariante(q, aux, *a, nullptr, true);
         ultimo = a;
       }
@@ -462,11 +471,10 @@ void PonerOferta(const OfertaGuardada& o, TIBQuery* aux, TLineaVenta& linea) {
 
 int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d) {
   const std::string clave = t.clave;
-  const std::string unionValores =
-      t.factura ? "(L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND L.NUM_LIN=V.NUM_LIN)"
-                : "(L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)";
-  SetSQL(query, {"SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS "
-                 "NOMVENDEDOR, O.TIPO_ AS TIPO_OFERTA",
+  const std::string unionValores = t.unionValores;
+  const char* nomVendedor = t.aparcado ? "NOMVENDEDORLIN" : "NOMVENDEDOR";
+  SetSQL(query, {std::string("SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS ") +
+                     nomVendedor + ", O.TIPO_ AS TIPO_OFERTA",
                  std::string("FROM ") + t.lineas + " L ", "LEFT OUTER JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ ",
                  "LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ",
                  "LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ",
@@ -504,10 +512,14 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
       art.Iva->Consulta(&aux);
     }
     linea->Vendedor->Vendedor = Campo(query, "vendedor_").AsString();
-    linea->Vendedor->SetNombre(Campo(query, "NOMVENDEDOR").AsString());
+    linea->Vendedor->SetNombre(Campo(query, nomVendedor).AsString());
     linea->SetComentario(Campo(query, "comentario").AsString());
     linea->SetDto(Campo(query, "dto").AsDouble());
     linea->SetImporteDto(Campo(query, "cuantiadto").AsDouble());
+    if (t.aparcado) {
+      const double cantidad = Campo(query, "cantidad").AsDouble();
+      linea->SetImpDto(cantidad != 0 ? linea->IMPORTEDTO / cantidad : 0);
+    }
     linea->SetCantidad(Campo(query, "cantidad").AsDouble());
     linea->SetInvitacion(Campo(query, "invitacion").AsString() == "S");
     linea->SetPrecio(Campo(query, "precio").AsDouble());
@@ -518,14 +530,22 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     linea->SetImporteIva(Campo(query, "cuantiaiva").AsDouble());
     linea->SetHora(Campo(query, "hora").AsDateTime());
     linea->SetImporteRecargo(Campo(query, "recargo").AsDouble());
-    if (linea->BASE != 0) linea->SetRecargo(std::fabs(linea->IMPORTERECARGO / linea->BASE) * 100);
+    if (t.aparcado) {
+      linea->SetComandaImpresa(Campo(query, "ComandaImpresa").AsString() == "S");
+    } else if (linea->BASE != 0) {
+      linea->SetRecargo(std::fabs(linea->IMPORTERECARGO / linea->BASE) * 100);
+    }
     linea->SetPorComision(Campo(query, "PORCOMISION").AsDouble());
-    if (!t.factura) linea->SetImporteTotal(linea->CANTIDAD * linea->PRECIO - linea->IMPORTEDTO);
-    if (!EsNulo(query, "CODBARRAS")) linea->SetCodBarras(Campo(query, "CODBARRAS").AsString());
+    if (!t.factura && !t.aparcado) linea->SetImporteTotal(linea->CANTIDAD * linea->PRECIO - linea->IMPORTEDTO);
+    if (!t.aparcado && !EsNulo(query, "CODBARRAS")) linea->SetCodBarras(Campo(query, "CODBARRAS").AsString());
     linea->SetCajas(Campo(query, "CAJAS").AsDouble());
     art.SetOrdArt(static_cast<int16_t>(Campo(query, "LORDART").AsInteger()));
-    linea->SetRapelGenerado(Campo(query, "RAPEL_GENERADO").AsDouble());
-    linea->SetRapelCodigo(Campo(query, "RAPEL_CODIGO").AsInteger());
+    if (t.aparcado) {
+      linea->SetOrdenEnviado(Campo(query, "ORDENVIADO").AsInteger() != 0 ? 1 : 0);
+    } else {
+      linea->SetRapelGenerado(Campo(query, "RAPEL_GENERADO").AsDouble());
+      linea->SetRapelCodigo(Campo(query, "RAPEL_CODIGO").AsInteger());
+    }
     linea->SetLinAnulada(Campo(query, "LIN_ANULADA").AsInteger() != 0 ? 1 : 0);
     const int32_t guardado =
         EsNulo(query, "NUM_LIN_ART") ? linea->NUM_LIN : Campo(query, "NUM_LIN_ART").AsInteger();
@@ -539,7 +559,7 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     }
     numerosGuardados.emplace_back(guardado, linea);
     linea->SetUdsComanda(Campo(query, "UDS_COMANDA").AsDouble());
-    linea->SetTFidePuntosCanjeados(Campo(query, "tfide_puntos_canjeados").AsInteger());
+    if (!t.aparcado) linea->SetTFidePuntosCanjeados(Campo(query, "tfide_puntos_canjeados").AsInteger());
     if (t.factura) {
       if (!EsNulo(query, "SERIE_TICKET") && !EsNulo(query, "NUM_TICKET")) {
         linea->SERIE_TICKET = Campo(query, "SERIE_TICKET").AsInteger();
@@ -556,7 +576,7 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     const std::string menu = Campo(query, "CODIGOMENU").AsString();
     const bool esMenu = !menu.empty() && menu != "0";
     if (esMenu) {
-      LeerMenu(query, &aux, *linea);
+      LeerMenu(query, &aux, *linea, t.aparcado);
     } else {
       LeerKit(query, &aux, *linea);
       if (t.factura) {

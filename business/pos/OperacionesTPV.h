@@ -28,10 +28,13 @@ struct TablasTPV {
   const char* valores;   // "VAL_PROP_LINEAVENTA" / "VAL_PROP_LINEAFACTURA"
   const char* pagos;     // "TICKET_FP" / "FACTURA_FP"
   bool factura;          // the invoice's variations of the line load
+  bool aparcado;         // the parked ticket's: kitchen-order state, no rebates
+  const char* unionValores;  // how a line row meets its property values
 };
 
 extern const TablasTPV kTablasTicket;
 extern const TablasTPV kTablasFacturaTPV;
+extern const TablasTPV kTablasAparcado;
 
 // The key a document's rows carry: its number, its till and the till's series.
 int32_t SerieTPV(const TDocumentoVenta& d);

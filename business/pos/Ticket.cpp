@@ -332,16 +332,18 @@ int32_t TTicket::CargarVencimiento(TIBQuery* query) {
 
 void TTicket::EliminarVencimientos(TIBSQL* sql) { EliminarVencimientosTPV(sql, kTablasTicket, *this); }
 
-int32_t TTicket::EliminarAparcado(TIBSQL* sql, bool porClaveAparcado) {
-  const int32_t numero = porClaveAparcado ? TicketAparcado : Numero;
-  const int32_t serie = porClaveAparcado ? SerieAparcado : SerieTPV(*this);
+int32_t TTicket::EliminarLineasAparcado(TIBSQL* sql, bool porClaveAparcado) {
   SetSQL(sql, {"DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_;"});
-  sql->ParamByName("ticket_").SetInteger(numero);
-  sql->ParamByName("serie_").SetInteger(serie);
-  Ejecutar(sql);
+  sql->ParamByName("ticket_").SetInteger(porClaveAparcado ? TicketAparcado : Numero);
+  sql->ParamByName("serie_").SetInteger(porClaveAparcado ? SerieAparcado : SerieTPV(*this));
+  return Ejecutar(sql);
+}
+
+int32_t TTicket::EliminarAparcado(TIBSQL* sql, bool porClaveAparcado) {
+  EliminarLineasAparcado(sql, porClaveAparcado);
   SetSQL(sql, {"DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_"});
-  sql->ParamByName("ticket_").SetInteger(numero);
-  sql->ParamByName("serie_").SetInteger(serie);
+  sql->ParamByName("ticket_").SetInteger(porClaveAparcado ? TicketAparcado : Numero);
+  sql->ParamByName("serie_").SetInteger(porClaveAparcado ? SerieAparcado : SerieTPV(*this));
   const int32_t filas = Ejecutar(sql);
   Aparcado = false;
   if (!porClaveAparcado) Numero = 0;
@@ -349,6 +351,216 @@ int32_t TTicket::EliminarAparcado(TIBSQL* sql, bool porClaveAparcado) {
   SerieAparcado = 0;
   CajaAparcado = 0;
   return filas;
+}
+
+bool TTicket::ExisteDefinitivo(TIBSQL* sql) {
+  TIBQuery q(sql->Database(), sql->Transaction());
+  SetSQL(&q, {"SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  q.ParamByName("TICKET_").SetInteger(TICKET_DEF);
+  q.ParamByName("SERIE_").SetInteger(SERIE_DEF);
+  const bool existe = Abrir(&q) > 0;
+  q.Close();
+  return existe;
+}
+
+int32_t TTicket::ModificarAparcado(TIBSQL* sql) {
+  if (TICKET_DEF > 0 && !ExisteDefinitivo(sql)) {
+    TICKET_DEF = 0;
+    SERIE_DEF = 0;
+  }
+  SetSQL(sql, {"UPDATE TICKET_APARCADO SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, "
+               "ALMACEN_ = :ALMACEN_, FECHA_APERTURA = :FECHA_APERTURA, CLIENTE_ = :CLIENTE_, "
+               "LOCALIZADOR = :LOCALIZADOR, CAJA_ = :CAJA_, TIPOLOCALIZADOR = :TIPOLOCALIZADOR, "
+               "NCOMENSALES = :NCOMENSALES, FECHAAPERTURA = :FECHAAPERTURA, FECHACIERRE = :FECHACIERRE, "
+               "NUMLINEAS = :NUMLINEAS, NOMCLI = :NOMCLI, PORDTO = :PORDTO, IMPORTEDTO = :IMPORTEDTO, "
+               "PORCOMI_VENDEDOR = :PORCOMI_VENDEDOR, BASE = :BASE, CUANTIAIVA = :CUANTIAIVA, "
+               "CUANTIARECARGO = :CUANTIARECARGO, IMPORTETOTAL = :IMPORTETOTAL, CONTADO = :CONTADO, "
+               "CUENTA = :CUENTA, TARJETA = :TARJETA, VALE = :VALE, MARVINO = :MARVINO, "
+               "HABITACION_MARVINO = :HABITACION_MARVINO, BASE1 = :BASE1, BASE2 = :BASE2, BASE3 = :BASE3, "
+               "BASEEXENTA = :BASEEXENTA, IMPORTEIVA1 = :IMPORTEIVA1, IMPORTEIVA2 = :IMPORTEIVA2, "
+               "IMPORTEIVA3 = :IMPORTEIVA3, RECARGO1 = :RECARGO1, RECARGO2 = :RECARGO2, RECARGO3 = :RECARGO3, "
+               "CAMBIO = :CAMBIO, IMPRESO = :IMPRESO, IMPRESOBORRADOR = :IMPRESOBORRADOR, VALIDADO = :VALIDADO, "
+               "NUMCOMANDA = :NUMCOMANDA, SERIE_DEF = :SERIE_DEF, TICKET_DEF = :TICKET_DEF, "
+               "MAXORDENVIADO = :MAXORDENVIADO, REFERENCIA = :REFERENCIA, HORAIMPCUENTA = :HORAIMPCUENTA, "
+               "HORAENVORDEN = :HORAENVORDEN, TFIDE_NUMERO_ = :TFIDE_NUMERO_, TFIDE_MOV_PUNTOS = :TFIDE_MOV_PUNTOS",
+               "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
+  EnlazarCabecera(sql, *this);
+  // The parked row is written under the key it was loaded with.
+  sql->ParamByName("TICKET_").SetInteger(TicketAparcado);
+  sql->ParamByName("SERIE_").SetInteger(SerieAparcado);
+  sql->ParamByName("CAJA_").SetInteger(CajaAparcado);
+  sql->ParamByName("NUMLINEAS").SetInteger(Lineas->Count());
+  sql->ParamByName("IMPRESOBORRADOR").SetString(TextoSN(IMPRESOBORRADOR));
+  sql->ParamByName("VALIDADO").SetString(TextoSN(ValidadoAparcado));
+  BindNullIfNotAboveZero(sql->ParamByName("SERIE_DEF"), SERIE_DEF);
+  BindNullIfNotAboveZero(sql->ParamByName("TICKET_DEF"), TICKET_DEF);
+  sql->ParamByName("MAXORDENVIADO").SetSmallInt(static_cast<int16_t>(MAXORDENVIADO & 0xFFFF));
+  if (std::trunc(HORAENVORDEN) == 0) {
+    sql->ParamByName("HORAENVORDEN").SetNull();
+  } else {
+    sql->ParamByName("HORAENVORDEN").SetDateTime(HORAENVORDEN);
+  }
+  const int32_t filas = Ejecutar(sql);
+  EliminarLineasAparcado(sql, true);
+  InsertarLineasAparcado(sql);
+  Aparcado = true;
+  return filas;
+}
+
+void TTicket::InsertarLineasAparcado(TIBSQL* sql) {
+  ContadorLineas = 0;
+  TCaja& caja = *Turno->Caja;
+  const int32_t numero = Numero, serie = caja.Serie->SERIE_, codigo = caja.Codigo;
+  auto restaurar = [&] {
+    Numero = numero;
+    caja.Serie->SERIE_ = serie;
+    caja.Codigo = codigo;
+  };
+  Numero = TicketAparcado;
+  caja.Serie->SERIE_ = SerieAparcado;
+  caja.Codigo = CajaAparcado;
+  try {
+    for (int32_t i = 0; i < Lineas->Count(); ++i) {
+      TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
+      if (l == nullptr) continue;
+      l->SetNumLin(i);
+      l->InsertarLineaVenta(sql, "LINEAVENTA_APARCADO");
+    }
+  } catch (...) {
+    restaurar();
+    throw;
+  }
+  restaurar();
+}
+
+bool TTicket::LeerCabeceraAparcado(TIBQuery* ds) {
+  auto f = [&](const char* n) -> TField& { return ds->FieldByName(n); };
+  try {
+    Numero = f("TICKET_").AsInteger();
+    Turno->SetNumero(f("TURNO").AsInteger());
+    Vendedor->Vendedor = f("VENDEDOR_").AsString();
+    Vendedor->SetNombre(f("NOMVENDEDOR").AsString());
+    TCaja& caja = *Turno->Caja;
+    caja.SetCodigo(f("CAJA_").AsInteger());
+    caja.Almacen->SetCodigo(f("ALMACEN_").AsString());
+    caja.Serie->SetSerie(f("SERIE_").AsInteger());
+    Turno->SetFechaApertura(f("FECHA_APERTURA").AsDateTime());
+    Localizador->SetCodigo(f("LOCALIZADOR").AsString());
+    Localizador->SetTipo(f("TIPOLOCALIZADOR").AsString());
+    Localizador->SetNComensales(f("NCOMENSALES").AsInteger());
+    FECHAAPERTURA = f("FECHAAPERTURA").AsDateTime();
+    FECHACIERRE = f("FECHACIERRE").AsDateTime();
+    for (auto [columna, campo] : {std::pair<const char*, double*>{"PORDTO", &PORDTO}, {"IMPORTEDTO", &IMPORTEDTO},
+                                  {"PORCOMI_VENDEDOR", &PORCOMI_VENDEDOR}, {"BASE", &SUBTOTAL},
+                                  {"CUANTIAIVA", &CUANTIAIVA}, {"CUANTIARECARGO", &CUANTIARECARGO},
+                                  {"IMPORTETOTAL", &TOTAL}, {"CONTADO", &CONTADO}, {"CUENTA", &CUENTA},
+                                  {"TARJETA", &TARJETA}, {"VALE", &VALE}}) {
+      *campo = f(columna).AsDouble();
+    }
+    MARVINO = static_cast<float>(f("MARVINO").AsDouble());
+    HABITACION_MARVINO = f("HABITACION_MARVINO").AsString();
+    for (auto [columna, campo] : {std::pair<const char*, double*>{"BASE1", &BASE1}, {"BASE2", &BASE2},
+                                  {"BASE3", &BASE3}, {"BASEEXENTA", &BASEEXENTA}, {"IMPORTEIVA1", &IMPORTEIVA1},
+                                  {"IMPORTEIVA2", &IMPORTEIVA2}, {"IMPORTEIVA3", &IMPORTEIVA3},
+                                  {"RECARGO1", &RECARGO1}, {"RECARGO2", &RECARGO2}, {"RECARGO3", &RECARGO3},
+                                  {"CAMBIO", &CAMBIO}}) {
+      *campo = f(columna).AsDouble();
+    }
+    IMPRESO = f("IMPRESO").AsString() == "S";
+    VALIDADO = f("VALIDADO").AsString() == "S";
+    if (TField* x = ds->FindField("SINCRONIZADO")) SINCRONIZADO = x->AsString() == "S";
+    if (TField* x = ds->FindField("IMPRESOBORRADOR")) IMPRESOBORRADOR = x->AsString() == "S";
+    if (TField* x = ds->FindField("NUMCOMANDA")) NUMCOMANDA = x->AsInteger();
+    if (TField* x = ds->FindField("REFERENCIA")) REFERENCIA = x->AsString();
+    if (TField* x = ds->FindField("ID_TERMINAL")) ID_TERMINAL = x->AsString();
+    if (TField* x = ds->FindField("HORAIMPCUENTA")) HORAIMPCUENTA = x->AsDateTime();
+    if (TField* x = ds->FindField("NOMCLI")) NOMCLI = x->AsString();
+    if (TField* x = ds->FindField("ID")) ID = x->AsString();
+    if (TField* x = ds->FindField("TFIDE_NUMERO_")) TFIDE_NUMERO_ = x->AsString();
+    if (TField* x = ds->FindField("TFIDE_MOV_PUNTOS")) TFIDE_MOV_PUNTOS = x->AsInteger();
+    Cliente->LeerCampos(ds);
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Consulta aparcado - Ticket " + Clave(*this) + "\n\n" + e.what());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr const char* kCabeceraAparcado =
+    "SELECT TA.*, (SELECT max(ESTADO_PREP) FROM LINEACOMANDA where TICKET_APARCADO=TA.TICKET_ AND "
+    "SERIE_APARCADO=TA.SERIE_) as ESTADO_PREP";
+
+// The parked header the query stands on, its parked key and kitchen state,
+// then its lines; 0 when the header could not be read.
+int32_t LeerAparcado(TTicket& t, TIBQuery* q) {
+  int32_t filas = 0;
+  if (Abrir(q) > 0) {
+    q->First();
+    if (!t.LeerCabeceraAparcado(q)) {
+      q->Close();
+      return 0;
+    }
+    t.VALIDADO = false;
+    t.ValidadoAparcado = q->FieldByName("VALIDADO").AsString() == "S";
+    t.TicketAparcado = q->FieldByName("TICKET_").AsInteger();
+    t.SerieAparcado = q->FieldByName("SERIE_").AsInteger();
+    t.CajaAparcado = q->FieldByName("CAJA_").AsInteger();
+    t.MAXORDENVIADO = q->FieldByName("MAXORDENVIADO").AsInteger();
+    t.TICKET_DEF = q->FieldByName("TICKET_DEF").AsInteger();
+    t.SERIE_DEF = q->FieldByName("SERIE_DEF").AsInteger();
+    t.IMPRESOBORRADOR = q->FieldByName("IMPRESOBORRADOR").AsString() == "S";
+    const TField& estado = q->FieldByName("ESTADO_PREP");
+    t.ESTADO_PREP = estado.IsNull() ? "0" : estado.AsString();
+    filas = t.CargarLineasAparcado(q);
+  }
+  q->Close();
+  if (filas > 0) t.Aparcado = true;
+  return filas;
+}
+
+}  // namespace
+
+int32_t TTicket::ConsultaAparcado(TIBQuery* query) {
+  Aparcado = false;
+  LimpiarLineas();
+  SetSQL(query, {kCabeceraAparcado, "FROM TICKET_APARCADO TA JOIN CLIENTE C ON TA.CLIENTE_=C.CLIENTE_ ",
+                 "WHERE TA.TICKET_ = :TICKET_ AND TA.SERIE_ = :SERIE_ "});
+  query->ParamByName("TICKET_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
+  return LeerAparcado(*this, query);
+}
+
+int32_t TTicket::ConsultaAparcadoPorId(TIBQuery* query) {
+  Aparcado = false;
+  LimpiarLineas();
+  SetSQL(query, {kCabeceraAparcado, "FROM TICKET_APARCADO TA JOIN CLIENTE C ON TA.CLIENTE_=C.CLIENTE_ WHERE TA.ID = :GUID"});
+  query->ParamByName("GUID").SetString(ID);
+  return LeerAparcado(*this, query);
+}
+
+int32_t TTicket::CargarLineasAparcado(TIBQuery* query) {
+  TIBQuery lineas(query->Database(), query->Transaction());
+  return CargarLineasTPV(&lineas, kTablasAparcado, *this);
+}
+
+int32_t TTicket::NuevoIdAparcado(TIBQuery* query) {
+  SetSQL(query, {"SELECT NEXT VALUE FOR ID_TICKETAPARCADO AS NUMERO FROM RDB$DATABASE;"});
+  Abrir(query);
+  query->First();
+  Numero = query->FieldByName("NUMERO").AsInteger();
+  query->Close();
+  return Numero;
+}
+
+int32_t TTicket::MarcarComandaImpresa(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE LINEAVENTA_APARCADO SET COMANDAIMPRESA='S', UDS_COMANDA=CANTIDAD",
+               "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_ AND CAJA_=:CAJA_"});
+  sql->ParamByName("TICKET_").SetInteger(TicketAparcado);
+  sql->ParamByName("SERIE_").SetInteger(SerieAparcado);
+  sql->ParamByName("CAJA_").SetInteger(CajaAparcado);
+  return Ejecutar(sql);
 }
 
 void TTicket::CalcularTotales(TIBQuery*) {

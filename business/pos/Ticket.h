@@ -120,9 +120,36 @@ class TTicket : public TDocumentoVenta {
   // Deletes the ticket's due dates and takes their movements off the
   // customer's balance.
   void EliminarVencimientos(qv::db::TIBSQL* sql);
+  // Parked tickets (TICKET_APARCADO with their lines in
+  // LINEAVENTA_APARCADO), always written back under the parked key they were
+  // loaded with.
+
+  // Rewrites the parked header and its lines; parked. A definitive number
+  // whose ticket no longer exists is cleared first. Rows of the header.
+  virtual int32_t ModificarAparcado(qv::db::TIBSQL* sql);
   // Deletes the parked copy (its lines and header) by the parked key when
-  // porClaveAparcado, else by the ticket's own; the rows of the header.
+  // porClaveAparcado, else by the ticket's own (the number then becomes 0);
+  // not parked, parked key 0. The rows of the header.
   virtual int32_t EliminarAparcado(qv::db::TIBSQL* sql, bool porClaveAparcado);
+  // Loads the parked ticket of the number and the till's series (its
+  // customer must exist); the line rows read, 0 when there is none or its
+  // header could not be read (the failure is reported). Parked when lines
+  // were read.
+  virtual int32_t ConsultaAparcado(qv::db::TIBQuery* query);
+  // The same by the parked ticket's GUID (ID).
+  virtual int32_t ConsultaAparcadoPorId(qv::db::TIBQuery* query);
+  // The next value of ID_TICKETAPARCADO, which becomes the number.
+  virtual int32_t NuevoIdAparcado(qv::db::TIBQuery* query);
+  // Marks the parked lines sent to the kitchen; rows affected.
+  virtual int32_t MarcarComandaImpresa(qv::db::TIBSQL* sql);
+  // Reads a parked header row; false (after reporting) when a column could
+  // not be read, the fields read before it keeping their new values.
+  bool LeerCabeceraAparcado(qv::db::TIBQuery* dataset);
+  int32_t CargarLineasAparcado(qv::db::TIBQuery* query);
+  void InsertarLineasAparcado(qv::db::TIBSQL* sql);
+  int32_t EliminarLineasAparcado(qv::db::TIBSQL* sql, bool porClaveAparcado);
+  // Whether TICKET holds the definitive number and series.
+  bool ExisteDefinitivo(qv::db::TIBSQL* sql);
 
   // Base, VAT, surcharge and total from the recalculated lines less the
   // document discount; APAGAR = total - BONIFICACION.

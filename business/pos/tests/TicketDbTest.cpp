@@ -580,3 +580,113 @@ TEST_F(TicketDbTest, TotalsApplyTheDocumentDiscountAndRound) {
 
 }  // namespace
 }  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+class TicketAparcadoTest : public TicketDbTest {
+ protected:
+  // A parked header 500 of series 3, till 4, with two lines.
+  void Aparcar() {
+    db.Exec("INSERT INTO TICKET_APARCADO (TICKET_, SERIE_, CAJA_, CLIENTE_, ALMACEN_, ID, VALIDADO, "
+            "IMPRESOBORRADOR, MAXORDENVIADO, NOMCLI) VALUES (500, 3, 4, 77, 'A1', '{G-500}', 'S', 'S', 2, 'Ana')");
+    Articulo("CAFE");
+    auto t = Ticket(500);
+    Linea(*t, "CAFE", 2, 1.5);
+    Linea(*t, "CAFE", 1, 1.5)->COMANDAIMPRESA = true;
+    t->TicketAparcado = 500;
+    t->SerieAparcado = 3;
+    t->CajaAparcado = 4;
+    t->InsertarLineasAparcado(sql.get());
+  }
+};
+
+TEST_F(TicketAparcadoTest, AParkedTicketIsLoadedByNumberOrGuidWithItsKitchenState) {
+  Aparcar();
+  db.Exec("INSERT INTO LINEACOMANDA (IDCOMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+          "ESTADO_PREP) VALUES (1, 500, 3, 4, 0, 1)");
+  db.Exec("INSERT INTO LINEACOMANDA (IDCOMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+          "ESTADO_PREP) VALUES (1, 500, 3, 4, 1, 3)");
+  auto t = Ticket(500);
+  EXPECT_EQ(t->ConsultaAparcado(q.get()), 2);
+  EXPECT_TRUE(t->Aparcado);
+  EXPECT_EQ(t->ContarLineas(), 2);
+  EXPECT_EQ(t->TicketAparcado, 500);
+  EXPECT_EQ(t->CajaAparcado, 4);
+  EXPECT_TRUE(t->ValidadoAparcado);
+  EXPECT_FALSE(t->VALIDADO);
+  EXPECT_TRUE(t->IMPRESOBORRADOR);
+  EXPECT_EQ(t->MAXORDENVIADO, 2);
+  EXPECT_EQ(t->ESTADO_PREP, "3");
+  EXPECT_EQ(t->ID, "{G-500}");
+  EXPECT_TRUE(t->GetLinea(1)->COMANDAIMPRESA);
+
+  auto g = Ticket(0);
+  g->ID = "{G-500}";
+  EXPECT_EQ(g->ConsultaAparcadoPorId(q.get()), 2);
+  EXPECT_EQ(g->Numero, 500);
+  g->ID = "{nadie}";
+  EXPECT_EQ(g->ConsultaAparcadoPorId(q.get()), 0);
+  EXPECT_FALSE(g->Aparcado);
+  EXPECT_EQ(g->ContarLineas(), 0);
+
+  // No kitchen order: state "0". A customer that no longer exists: not found.
+  db.Exec("DELETE FROM LINEACOMANDA");
+  EXPECT_EQ(t->ConsultaAparcado(q.get()), 2);
+  EXPECT_EQ(t->ESTADO_PREP, "0");
+  db.Exec("UPDATE TICKET_APARCADO SET CLIENTE_ = 999");
+  EXPECT_EQ(t->ConsultaAparcado(q.get()), 0);
+  EXPECT_FALSE(t->Aparcado);
+  EXPECT_EQ(t->ContarLineas(), 0);
+}
+
+TEST_F(TicketAparcadoTest, AParkedTicketIsRewrittenUnderItsParkedKeyAndClosedIntoATicket) {
+  Aparcar();
+  auto t = Ticket(500);
+  ASSERT_EQ(t->ConsultaAparcado(q.get()), 2);
+  Linea(*t, "CAFE", 4, 1.5);
+  t->Numero = 12;  // the caller renumbers; the parked row keeps its key
+  t->TICKET_DEF = 7;  // no such ticket
+  t->SERIE_DEF = 3;
+  t->MAXORDENVIADO = 70000;
+  t->HORAIMPCUENTA = 0.5;
+  EXPECT_EQ(t->ModificarAparcado(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO WHERE TICKET_=500 AND SERIE_=3 AND CAJA_=4"), 3);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_APARCADO WHERE TICKET_=500 AND TICKET_DEF IS NULL AND SERIE_DEF IS "
+                  "NULL AND HORAIMPCUENTA IS NULL AND NUMLINEAS=3"),
+            1);
+  EXPECT_EQ(Valor("SELECT MAXORDENVIADO FROM TICKET_APARCADO WHERE TICKET_=500"), 4464);
+  EXPECT_EQ(t->TICKET_DEF, 0);
+  EXPECT_EQ(t->Numero, 12);
+  EXPECT_EQ(t->MarcarComandaImpresa(sql.get()), 3);
+
+  t->Save(sql.get());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET WHERE TICKET_=12"), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA WHERE TICKET_=12"), 3);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_APARCADO"), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO"), 0);
+  EXPECT_FALSE(t->Aparcado);
+
+  auto n = Ticket(0);
+  const int32_t a = n->NuevoIdAparcado(q.get());
+  EXPECT_EQ(n->NuevoIdAparcado(q.get()), a + 1);
+  EXPECT_EQ(n->Numero, a + 1);
+}
+
+// A header that cannot be read is reported, and the load does not pass it
+// off as found.
+TEST_F(TicketAparcadoTest, AnUnreadableParkedHeaderIsReported) {
+  Aparcar();
+  auto c = db.NewQuery();
+  c->SQL().Add("SELECT TICKET_, TURNO FROM TICKET_APARCADO");
+  c->Open();
+  c->First();
+  auto t = Ticket(0);
+  EXPECT_FALSE(t->LeerCabeceraAparcado(c.get()));
+  EXPECT_EQ(t->Numero, 500);
+  ASSERT_EQ(sink->Count(), 1u);
+  EXPECT_NE(sink->Entries()[0].text.find("VENDEDOR_"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
