@@ -52,6 +52,9 @@ const TablasTPV kTablasFacturaTPV = {
 const TablasTPV kTablasAparcado = {
     "TICKET_APARCADO", "TICKET_", "LINEAVENTA_APARCADO", "VAL_PROP_LINEAVENTA_APARCADO", "", false, true,
     "(L.SERIE_=V.SERIE_ AND L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)"};
+const TablasTPV kTablasReservado = {
+    "TICKET_RESERVADO", "TICKET_", "LINEAVENTA_RESERVADO", "VAL_PROP_LINEAVENTA_RESERVADO", "", false, true,
+    "(L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)", true};
 
 int32_t SerieTPV(const TDocumentoVenta& d) {
   const TCaja* caja = d.Turno && d.Turno->Caja ? d.Turno->Caja.get() : nullptr;
@@ -304,7 +307,8 @@ bool MismaVariante(const TDesglose& nuevo, const TDesglose& otro) {
 // share its NUM_LIN (and, for a course article, its ARTICULO_): selected on
 // the article, an equal variant the article holds or else the new one. The
 // cursor ends on the last of those rows.
-void LeerVariante(TIBQuery* q, TIBQuery* aux, TArticulo& art, const double* factor, bool mismoArticulo) {
+void LeerVariante(TIBQuery* q, TIBQuery* aux, TArticulo& art, const double* factor, bool mismoArticulo,
+                  bool soloAnadir = false) {
   art.CargarPropiedades(aux);
   if (art.Propiedades->NumElementos() <= 0) return;
   auto nuevo = std::make_unique<TDesglose>();
@@ -342,6 +346,10 @@ void LeerVariante(TIBQuery* q, TIBQuery* aux, TArticulo& art, const double* fact
   }
   if (igual != nullptr) {
     igual->Seleccionado = true;
+  } else if (soloAnadir) {
+    nuevo->Seleccionado = true;
+    nuevo->Articulo = &art;
+    art.Desgloses->Anadir(nuevo.release());
   } else {
     nuevo->Seleccionado = true;
     nuevo->Nuevo = 0;
@@ -369,7 +377,7 @@ void LeerExtras(TIBQuery* q, TLineaVenta& linea, TArticulo* articulo) {
 }
 
 // The course rows of the set menu, from the row after the menu's own.
-void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool aparcado) {
+void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool aparcado, bool reservado) {
   auto menu = std::make_unique<TMenuTPV>();
   menu->SetCodigo(Campo(q, "CODIGOMENU").AsString());
   menu->SetNombre(Campo(q, "CONCEPTO").AsString());
@@ -399,11 +407,11 @@ void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool aparcado) {
         if (a->Proveedor) a->Proveedor->SetCodigo(Campo(q, "proveedor_").AsString());
         a->SetPrecioCoste(Campo(q, "preciocoste").AsDouble());
         a->SetComentario(Campo(q, "comentario").AsString());
-        a->SetOrdArt(static_cast<int16_t>(Campo(q, "lordart").AsInteger()));
+        if (!reservado) a->SetOrdArt(static_cast<int16_t>(Campo(q, "lordart").AsInteger()));
         a->IncPrecio = Campo(q, "INCEXTRA").AsDouble();
         a->SetFactor(Campo(q, "FACTORV").AsDouble());
         a->SetAfectaStock(Campo(q, "AFECTA_STOCK").AsString() == "S");
-        if (aparcado) {
+        if (aparcado && !reservado) {
           a->SetOrdenEnviado(Campo(q, "ORDENVIADO").AsInteger() != 0);
           a->SetComandaImpresa(Campo(q, "ComandaImpresa").AsString() == "S");
         }
@@ -422,7 +430,7 @@ void LeerMenu(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool aparcado) {
 }
 
 // The combined article, pack or voucher the line sells, when one exists.
-void LeerKit(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea) {
+void LeerKit(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea, bool conBono) {
   std::vector<std::unique_ptr<TKit>> candidatos;
   auto combinado = std::make_unique<TCombinado>();
   combinado->SetCodigo(Campo(q, "COMBINADO_").AsString());
@@ -430,9 +438,11 @@ void LeerKit(TIBQuery* q, TIBQuery* aux, TLineaVenta& linea) {
   auto pack = std::make_unique<TPack>();
   pack->SetCodigo(Campo(q, "ARTICULO_").AsString());
   candidatos.push_back(std::move(pack));
-  auto bono = std::make_unique<TBono>();
-  bono->SetCodigo(Campo(q, "ARTICULO_").AsString());
-  candidatos.push_back(std::move(bono));
+  if (conBono) {
+    auto bono = std::make_unique<TBono>();
+    bono->SetCodigo(Campo(q, "ARTICULO_").AsString());
+    candidatos.push_back(std::move(bono));
+  }
   for (auto& kit : candidatos) {
     if (kit->Codigo.empty() || !kit->Existe(aux)) continue;
     kit->Consulta(aux);
@@ -473,17 +483,27 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
   const std::string clave = t.clave;
   const std::string unionValores = t.unionValores;
   const char* nomVendedor = t.aparcado ? "NOMVENDEDORLIN" : "NOMVENDEDOR";
-  SetSQL(query, {std::string("SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS ") +
-                     nomVendedor + ", O.TIPO_ AS TIPO_OFERTA",
-                 std::string("FROM ") + t.lineas + " L ", "LEFT OUTER JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ ",
-                 "LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ",
-                 "LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ",
-                 std::string("LEFT OUTER JOIN ") + t.valores + " V ON " + unionValores,
-                 "LEFT OUTER JOIN VENDEDOR EMP ON L.VENDEDOR_=EMP.VENDEDOR_",
-                 "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
-                 "WHERE L." + clave + " = :" + clave + " AND L.SERIE_ = :SERIE_", "ORDER BY L.NUM_LIN ASC;"});
-  query->ParamByName(clave).SetInteger(d.Numero);
-  query->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  if (t.reservado) {
+    SetSQL(query, {"SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS",
+                   std::string("FROM ") + t.lineas + " L ", "LEFT OUTER JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ ",
+                   "LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ",
+                   "LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ",
+                   std::string("LEFT OUTER JOIN ") + t.valores + " V ON " + unionValores,
+                   "WHERE L.TICKET_ = :TICKET_", "ORDER BY L.NUM_LIN ASC;"});
+    query->ParamByName("TICKET_").SetInteger(d.Numero);
+  } else {
+    SetSQL(query, {std::string("SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS ") +
+                       nomVendedor + ", O.TIPO_ AS TIPO_OFERTA",
+                   std::string("FROM ") + t.lineas + " L ", "LEFT OUTER JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ ",
+                   "LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ",
+                   "LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ",
+                   std::string("LEFT OUTER JOIN ") + t.valores + " V ON " + unionValores,
+                   "LEFT OUTER JOIN VENDEDOR EMP ON L.VENDEDOR_=EMP.VENDEDOR_",
+                   "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
+                   "WHERE L." + clave + " = :" + clave + " AND L.SERIE_ = :SERIE_", "ORDER BY L.NUM_LIN ASC;"});
+    query->ParamByName(clave).SetInteger(d.Numero);
+    query->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  }
   const int32_t filas = Abrir(query);
   if (filas <= 0) {
     query->Close();
@@ -512,11 +532,11 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
       art.Iva->Consulta(&aux);
     }
     linea->Vendedor->Vendedor = Campo(query, "vendedor_").AsString();
-    linea->Vendedor->SetNombre(Campo(query, nomVendedor).AsString());
+    if (!t.reservado) linea->Vendedor->SetNombre(Campo(query, nomVendedor).AsString());
     linea->SetComentario(Campo(query, "comentario").AsString());
     linea->SetDto(Campo(query, "dto").AsDouble());
     linea->SetImporteDto(Campo(query, "cuantiadto").AsDouble());
-    if (t.aparcado) {
+    if (t.aparcado && !t.reservado) {
       const double cantidad = Campo(query, "cantidad").AsDouble();
       linea->SetImpDto(cantidad != 0 ? linea->IMPORTEDTO / cantidad : 0);
     }
@@ -530,7 +550,8 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     linea->SetImporteIva(Campo(query, "cuantiaiva").AsDouble());
     linea->SetHora(Campo(query, "hora").AsDateTime());
     linea->SetImporteRecargo(Campo(query, "recargo").AsDouble());
-    if (t.aparcado) {
+    if (t.reservado) {
+    } else if (t.aparcado) {
       linea->SetComandaImpresa(Campo(query, "ComandaImpresa").AsString() == "S");
     } else if (linea->BASE != 0) {
       linea->SetRecargo(std::fabs(linea->IMPORTERECARGO / linea->BASE) * 100);
@@ -538,9 +559,10 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     linea->SetPorComision(Campo(query, "PORCOMISION").AsDouble());
     if (!t.factura && !t.aparcado) linea->SetImporteTotal(linea->CANTIDAD * linea->PRECIO - linea->IMPORTEDTO);
     if (!t.aparcado && !EsNulo(query, "CODBARRAS")) linea->SetCodBarras(Campo(query, "CODBARRAS").AsString());
-    linea->SetCajas(Campo(query, "CAJAS").AsDouble());
+    if (!t.reservado) linea->SetCajas(Campo(query, "CAJAS").AsDouble());
     art.SetOrdArt(static_cast<int16_t>(Campo(query, "LORDART").AsInteger()));
-    if (t.aparcado) {
+    if (t.reservado) {
+    } else if (t.aparcado) {
       linea->SetOrdenEnviado(Campo(query, "ORDENVIADO").AsInteger() != 0 ? 1 : 0);
     } else {
       linea->SetRapelGenerado(Campo(query, "RAPEL_GENERADO").AsDouble());
@@ -558,7 +580,7 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
       }
     }
     numerosGuardados.emplace_back(guardado, linea);
-    linea->SetUdsComanda(Campo(query, "UDS_COMANDA").AsDouble());
+    if (!t.reservado) linea->SetUdsComanda(Campo(query, "UDS_COMANDA").AsDouble());
     if (!t.aparcado) linea->SetTFidePuntosCanjeados(Campo(query, "tfide_puntos_canjeados").AsInteger());
     if (t.factura) {
       if (!EsNulo(query, "SERIE_TICKET") && !EsNulo(query, "NUM_TICKET")) {
@@ -576,15 +598,15 @@ int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d)
     const std::string menu = Campo(query, "CODIGOMENU").AsString();
     const bool esMenu = !menu.empty() && menu != "0";
     if (esMenu) {
-      LeerMenu(query, &aux, *linea, t.aparcado);
+      LeerMenu(query, &aux, *linea, t.aparcado, t.reservado);
     } else {
-      LeerKit(query, &aux, *linea);
-      if (t.factura) {
+      LeerKit(query, &aux, *linea, !t.reservado);
+      if (t.factura || t.reservado) {
         art.CargarPropiedades(&aux);
         if (art.Propiedades->NumElementos() > 0) art.Desgloses->Cargar(&aux, false);
       }
       const double factor = Campo(query, "FACTORV").AsDouble();
-      LeerVariante(query, &aux, art, t.factura ? nullptr : &factor, false);
+      LeerVariante(query, &aux, art, t.factura ? nullptr : &factor, false, t.reservado);
       query->Next();
     }
     if (tieneExtras) art.CargarGruposExtra(&aux);

@@ -30,11 +30,15 @@ struct TablasTPV {
   bool factura;          // the invoice's variations of the line load
   bool aparcado;         // the parked ticket's: kitchen-order state, no rebates
   const char* unionValores;  // how a line row meets its property values
+  // The reserved ticket's: no series, salesperson name, offer, voucher kit
+  // nor kitchen state; variants matched against the article's stored ones.
+  bool reservado = false;
 };
 
 extern const TablasTPV kTablasTicket;
 extern const TablasTPV kTablasFacturaTPV;
 extern const TablasTPV kTablasAparcado;
+extern const TablasTPV kTablasReservado;
 
 // The key a document's rows carry: its number, its till and the till's series.
 int32_t SerieTPV(const TDocumentoVenta& d);

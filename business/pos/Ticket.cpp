@@ -1,6 +1,7 @@
 #include "business/pos/Ticket.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "business/commercial/Vendedor.h"
 #include "business/framework/ObjetoGestion.h"
@@ -561,6 +562,125 @@ int32_t TTicket::MarcarComandaImpresa(TIBSQL* sql) {
   sql->ParamByName("SERIE_").SetInteger(SerieAparcado);
   sql->ParamByName("CAJA_").SetInteger(CajaAparcado);
   return Ejecutar(sql);
+}
+
+int32_t TTicket::NuevoNumeroReservado(TIBQuery* query) {
+  SetSQL(query, {"SELECT ticket_ FROM ticket_reservado ORDER BY ticket_ ASC;"});
+  int32_t i = 1;
+  if (Abrir(query) > 0) {
+    query->First();
+    while (i < INT32_MAX && !query->Eof() && query->FieldByName("ticket_").AsInteger() == i) {
+      ++i;
+      query->Next();
+    }
+  }
+  Numero = i;
+  return i;
+}
+
+int32_t TTicket::ConsultaReservado(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM TICKET_RESERVADO WHERE TICKET_ = :TICKET_"});
+  query->ParamByName("TICKET_").SetInteger(Numero);
+  int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    if (!LeerCabeceraReservado(query)) filas = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+bool TTicket::LeerCabeceraReservado(TIBQuery* ds) {
+  auto f = [&](const char* n) -> TField& { return ds->FieldByName(n); };
+  try {
+    Numero = f("TICKET_").AsInteger();
+    Turno->SetNumero(f("TURNO").AsInteger());
+    Vendedor->Vendedor = f("VENDEDOR_").AsString();
+    Vendedor->SetNombre(f("NOMVENDEDOR").AsString());
+    Turno->Caja->SetCodigo(f("CAJA_").AsInteger());
+    Turno->Caja->Almacen->SetCodigo(f("ALMACEN_").AsString());
+    Turno->SetFechaApertura(f("FECHA_APERTURA").AsDateTime());
+    Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
+    Localizador->SetCodigo(f("LOCALIZADOR").AsString());
+    Localizador->SetTipo(f("TIPOLOCALIZADOR").AsString());
+    Localizador->SetNComensales(f("NCOMENSALES").AsInteger());
+    FECHAAPERTURA = f("FECHAAPERTURA").AsDateTime();
+    FECHACIERRE = f("FECHACIERRE").AsDateTime();
+    NOMCLI = f("NOMCLI").AsString();
+    Cliente->NOMBRE = NOMCLI;
+    for (auto [columna, campo] :
+         {std::pair<const char*, double*>{"PORDTO", &PORDTO}, {"IMPORTEDTO", &IMPORTEDTO},
+          {"PORCOMI_VENDEDOR", &PORCOMI_VENDEDOR}, {"BASE", &SUBTOTAL}, {"CUANTIAIVA", &CUANTIAIVA},
+          {"CUANTIARECARGO", &CUANTIARECARGO}, {"IMPORTETOTAL", &TOTAL}, {"CONTADO", &CONTADO},
+          {"CUENTA", &CUENTA}, {"TARJETA", &TARJETA}, {"VALE", &VALE}}) {
+      *campo = f(columna).AsDouble();
+    }
+    MARVINO = static_cast<float>(f("MARVINO").AsDouble());
+    HABITACION_MARVINO = f("HABITACION_MARVINO").AsString();
+    for (auto [columna, campo] :
+         {std::pair<const char*, double*>{"BASE1", &BASE1}, {"BASE2", &BASE2}, {"BASE3", &BASE3},
+          {"BASEEXENTA", &BASEEXENTA}, {"IMPORTEIVA1", &IMPORTEIVA1}, {"IMPORTEIVA2", &IMPORTEIVA2},
+          {"IMPORTEIVA3", &IMPORTEIVA3}, {"RECARGO1", &RECARGO1}, {"RECARGO2", &RECARGO2},
+          {"RECARGO3", &RECARGO3}}) {
+      *campo = f(columna).AsDouble();
+    }
+    if (TField* x = ds->FindField("REFERENCIA")) REFERENCIA = x->AsString();
+    if (TField* x = ds->FindField("ID_TERMINAL")) ID_TERMINAL = x->AsString();
+    LimpiarLineas();
+    TIBQuery lineas(ds->Database(), ds->Transaction());
+    CargarLineasReservado(&lineas);
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Consulta reservado - Ticket " + ConCeros(Numero, 7) + "\n\n" + e.what());
+    return false;
+  }
+  return true;
+}
+
+int32_t TTicket::CargarLineasReservado(TIBQuery* query) { return CargarLineasTPV(query, kTablasReservado, *this); }
+
+int32_t TTicket::InsertarLineasReservado(TIBSQL* sql) {
+  for (int32_t i = 0; i < Lineas->Count(); ++i) {
+    TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
+    if (l == nullptr) continue;
+    l->SetNumLin(i);
+    l->InsertarLineaVenta(sql, "LINEAVENTA_RESERVADO");
+  }
+  return Lineas->Count();
+}
+
+int32_t TTicket::EliminarLineasReservado(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM LINEAVENTA_RESERVADO WHERE ticket_ = :ticket_"});
+  sql->ParamByName("ticket_").SetInteger(Numero);
+  return Ejecutar(sql);
+}
+
+int32_t TTicket::EliminarReservado(TIBSQL* sql) {
+  EliminarLineasReservado(sql);
+  SetSQL(sql, {"DELETE FROM TICKET_RESERVADO WHERE ticket_ = :ticket_"});
+  sql->ParamByName("ticket_").SetInteger(Numero);
+  return Ejecutar(sql);
+}
+
+int32_t TTicket::ModificarReservado(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE TICKET_RESERVADO SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, "
+               "ALMACEN_ = :ALMACEN_, FECHA_APERTURA = :FECHA_APERTURA, CLIENTE_ = :CLIENTE_, "
+               "LOCALIZADOR = :LOCALIZADOR, CAJA_ = :CAJA_, TIPOLOCALIZADOR = :TIPOLOCALIZADOR, "
+               "NCOMENSALES = :NCOMENSALES, FECHAAPERTURA = :FECHAAPERTURA, FECHACIERRE = :FECHACIERRE, "
+               "NUMLINEAS = :NUMLINEAS, NOMCLI = :NOMCLI, PORDTO = :PORDTO, IMPORTEDTO = :IMPORTEDTO, "
+               "PORCOMI_VENDEDOR = :PORCOMI_VENDEDOR, BASE = :BASE, CUANTIAIVA = :CUANTIAIVA, "
+               "CUANTIARECARGO = :CUANTIARECARGO, IMPORTETOTAL = :IMPORTETOTAL, CONTADO = :CONTADO, "
+               "CUENTA = :CUENTA, TARJETA = :TARJETA, VALE = :VALE, MARVINO = :MARVINO, "
+               "HABITACION_MARVINO = :HABITACION_MARVINO, BASE1 = :BASE1, BASE2 = :BASE2, BASE3 = :BASE3, "
+               "BASEEXENTA = :BASEEXENTA, IMPORTEIVA1 = :IMPORTEIVA1, IMPORTEIVA2 = :IMPORTEIVA2, "
+               "IMPORTEIVA3 = :IMPORTEIVA3, RECARGO1 = :RECARGO1, RECARGO2 = :RECARGO2, RECARGO3 = :RECARGO3, "
+               "REFERENCIA = :REFERENCIA",
+               "WHERE TICKET_ = :TICKET_"});
+  EnlazarCabecera(sql, *this);
+  sql->ParamByName("NUMLINEAS").SetInteger(Lineas->Count());
+  const int32_t filas = Ejecutar(sql);
+  EliminarLineasReservado(sql);
+  InsertarLineasReservado(sql);
+  return filas;
 }
 
 void TTicket::CalcularTotales(TIBQuery*) {

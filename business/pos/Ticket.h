@@ -151,6 +151,26 @@ class TTicket : public TDocumentoVenta {
   // Whether TICKET holds the definitive number and series.
   bool ExisteDefinitivo(qv::db::TIBSQL* sql);
 
+  // Reserved tickets (TICKET_RESERVADO, LINEAVENTA_RESERVADO): keyed by
+  // their number alone, shared by every till.
+
+  // The first free reserved number, which becomes the number.
+  virtual int32_t NuevoNumeroReservado(qv::db::TIBQuery* query);
+  // Loads the reserved ticket of the number with its lines; 1 when found, 0
+  // when not or when its header could not be read (the failure reported).
+  virtual int32_t ConsultaReservado(qv::db::TIBQuery* query);
+  virtual int32_t EliminarReservado(qv::db::TIBSQL* sql);
+  // Rewrites the reserved header (under the till's code) and its lines.
+  virtual int32_t ModificarReservado(qv::db::TIBSQL* sql);
+  // Reads a reserved header row, then its lines; false (after reporting)
+  // when a column could not be read.
+  bool LeerCabeceraReservado(qv::db::TIBQuery* dataset);
+  int32_t CargarLineasReservado(qv::db::TIBQuery* query);
+  // The lines written as reserved lines, their row numbers going on from
+  // the running row number; the number of lines.
+  int32_t InsertarLineasReservado(qv::db::TIBSQL* sql);
+  int32_t EliminarLineasReservado(qv::db::TIBSQL* sql);
+
   // Base, VAT, surcharge and total from the recalculated lines less the
   // document discount; APAGAR = total - BONIFICACION.
   void CalcularTotales(qv::db::TIBQuery* query) override;

@@ -690,3 +690,67 @@ TEST_F(TicketAparcadoTest, AnUnreadableParkedHeaderIsReported) {
 
 }  // namespace
 }  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+TEST_F(TicketDbTest, ReservedTicketsAreNumberedRewrittenLoadedAndDeleted) {
+  struct Caso {
+    std::vector<int> numeros;
+    int32_t nuevo;
+  };
+  for (const Caso& c : std::vector<Caso>{{{}, 1}, {{1, 2, 3}, 4}, {{2, 3}, 1}, {{1, 2, 4, 5}, 3}}) {
+    db.Exec("DELETE FROM TICKET_RESERVADO");
+    for (int n : c.numeros) db.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (" + std::to_string(n) + ")");
+    auto t = Ticket(0);
+    EXPECT_EQ(t->NuevoNumeroReservado(q.get()), c.nuevo);
+    EXPECT_EQ(t->Numero, c.nuevo);
+  }
+  db.Exec("DELETE FROM TICKET_RESERVADO");
+  Articulo("CAFE");
+  db.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (6)");
+  auto t = Ticket(6);
+  t->REFERENCIA = "Encargo";
+  t->NOMCLI = "Ana";
+  Linea(*t, "CAFE", 2, 1.5);
+  Linea(*t, "CAFE", 1, 1.5);
+  EXPECT_EQ(t->ModificarReservado(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_RESERVADO WHERE TICKET_=6 AND CAJA_=4 AND NUMLINEAS=2 AND "
+                  "LOCALIZADOR IS NULL AND TIPOLOCALIZADOR IS NULL AND REFERENCIA='Encargo'"),
+            1);
+  // A second write without a reset numbers its rows on.
+  t->EliminarLineasReservado(sql.get());
+  t->InsertarLineasReservado(sql.get());
+  EXPECT_EQ(Valor("SELECT MIN(NUM_LIN) FROM LINEAVENTA_RESERVADO WHERE TICKET_=6"), 2);
+
+  auto r = Ticket(6);
+  EXPECT_EQ(r->ConsultaReservado(q.get()), 1);
+  ASSERT_EQ(r->ContarLineas(), 2);
+  EXPECT_DOUBLE_EQ(r->GetLinea(0)->CANTIDAD, 2);
+  EXPECT_EQ(r->REFERENCIA, "Encargo");
+  EXPECT_EQ(r->Cliente->CLIENTE_, 77);
+
+  auto nadie = Ticket(9);
+  Linea(*nadie, "CAFE", 1, 1);
+  EXPECT_EQ(nadie->ConsultaReservado(q.get()), 0);
+  EXPECT_EQ(nadie->ContarLineas(), 1);
+
+  EXPECT_EQ(r->EliminarReservado(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_RESERVADO"), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET_RESERVADO"), 0);
+}
+
+TEST_F(TicketDbTest, AnUnreadableReservedHeaderIsReportedAndNotFound) {
+  db.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (6)");
+  auto c = db.NewQuery();
+  c->SQL().Add("SELECT TICKET_, TURNO FROM TICKET_RESERVADO");
+  c->Open();
+  c->First();
+  auto t = Ticket(0);
+  EXPECT_FALSE(t->LeerCabeceraReservado(c.get()));
+  EXPECT_EQ(t->Numero, 6);
+  EXPECT_EQ(sink->Count(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
