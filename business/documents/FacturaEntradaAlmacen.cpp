@@ -1,14 +1,34 @@
+// The purchase invoice's record: construction, numbering, the FACTURACOMPRA
+// insert, update and delete, loading, the held receipts and their links.
 #include "business/documents/FacturaEntradaAlmacen.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "business/catalogue/Iva.h"
+#include "business/commercial/Vendedor.h"
 #include "business/documents/EntradaAlmacen.h"
+#include "business/documents/FacturaComun.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
+#include "business/purchases/AlbaranCompra.h"
+#include "business/purchases/Proveedor.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/CuentaBancaria.h"
 #include "business/treasury/VencimientoFactura.h"
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/ErrorReport.h"
 
 namespace qv::business {
+
+using qv::db::TDataSet;
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
 
 TFacturaEntradaAlmacen::TFacturaEntradaAlmacen()
     : IvaPortes(std::make_unique<TIva>()),
@@ -32,6 +52,7 @@ TFacturaEntradaAlmacen::~TFacturaEntradaAlmacen() {
   BancoPago.reset();
   IvaImpEspecial.reset();
   AnticiposAlbaranes.clear();
+  albaranesAnticipos_.Clear();
   LimpiarAnticipos();
 }
 
@@ -47,5 +68,388 @@ std::string TFacturaEntradaAlmacen::GetDescripcion() { return Titulo("Factura de
 void TFacturaEntradaAlmacen::LimpiarVencimientos() { Vencimientos.Clear(); }
 
 void TFacturaEntradaAlmacen::LimpiarAnticipos() { Anticipos.Clear(); }
+
+qv::Variant TFacturaEntradaAlmacen::NuevoNumero(TIBQuery* query) {
+  SetSQL(query, {"select FACTURA_ from FACTURACOMPRA where SERIEFAC_=:SERIEFAC_ AND FACTURA_ >= :NUMEROFACINI order by "
+                 "FACTURA_ ASC;"});
+  const int32_t inicio = std::max(Serie->SIGFACTURACOMPRA, Serie->INIFACTURACOMPRA);
+  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  query->ParamByName("NUMEROFACINI").SetInteger(inicio);
+  Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, Serie->SERIE_);
+  return qv::Variant(Numero);
+}
+
+namespace {
+
+const char* kInsert[] = {
+    "INSERT INTO FACTURACOMPRA (",
+    "SERIEFAC_, FACTURA_, PROVEEDOR_, VENDEDOR_, NOMVENDEDOR,",
+    "FECHA, NUMLINEAS, NOMPROVEEDOR, PORDTO, IMPORTEDTO, PORRECFINANCIERO, IMPORTERECFINANCIERO, BASE1,",
+    "BASE2, BASE3, BASEEXENTA, IVA1, IVA2, IVA3, RECARGO1,",
+    "RECARGO2, RECARGO3, TOTALBASE, TOTALIVA, TOTALRECARGO,",
+    "TOTAL, REFERENCIA, VALIDADO, SUBTOTAL, PORTES, CODIVAPORTES, PAGADO, ENTIDAD_PAGO, SUCURSAL_PAGO, CUENTA_PAGO",
+    ", PORIVAIMPESPECIAL, IMPIVAIMPESPECIAL, RECIMPESPECIAL, TOTALIMPESPECIAL",
+    ", OBSERVACIONES, PORRETENCION, IMPRETENCION, TOTALTASAS",
+    ",ANTICIPOFAC,ANTICIPOTOTAL,CCARTANTICIPO, TOTALIVA_TASAS, TOTALRECARGO_TASAS, CRITERIOCAJA, FECHA_CONTABLE, "
+    "FC_FIRMA, FC_FECHAFIRMA, FDIRECTA) VALUES (",
+    ":SERIEFAC_, :FACTURA_, :PROVEEDOR_, :VENDEDOR_, :NOMVENDEDOR,",
+    ":FECHA, :NUMLINEAS, :NOMPROVEEDOR, :PORDTO, :IMPORTEDTO, :PORRECFINANCIERO, :IMPORTERECFINANCIERO, :BASE1,",
+    ":BASE2, :BASE3, :BASEEXENTA, :IVA1, :IVA2, :IVA3, :RECARGO1,",
+    ":RECARGO2, :RECARGO3, :TOTALBASE, :TOTALIVA, :TOTALRECARGO,",
+    ":TOTAL, :REFERENCIA, :VALIDADO, :SUBTOTAL, :PORTES, :CODIVAPORTES, :PAGADO, :ENTIDAD_PAGO, :SUCURSAL_PAGO, "
+    ":CUENTA_PAGO",
+    ", :PORIVAIMPESPECIAL, :IMPIVAIMPESPECIAL, :RECIMPESPECIAL, :TOTALIMPESPECIAL",
+    ", :OBSERVACIONES, :PORRETENCION, :IMPRETENCION, :TOTALTASAS",
+    ",:ANTICIPOFAC,:ANTICIPOTOTAL,:CCARTANTICIPO, :TOTALIVA_TASAS, :TOTALRECARGO_TASAS, :CRITERIOCAJA, "
+    ":FECHA_CONTABLE, :FC_FIRMA, :FC_FECHAFIRMA, :FDIRECTA)"};
+
+const char* kUpdate[] = {
+    "UPDATE FACTURACOMPRA SET ",
+    "PROVEEDOR_=:PROVEEDOR_,",
+    "VENDEDOR_=:VENDEDOR_, NOMVENDEDOR=:NOMVENDEDOR, FECHA=:FECHA,",
+    "NUMLINEAS=:NUMLINEAS, NOMPROVEEDOR=:NOMPROVEEDOR, PORDTO=:PORDTO,",
+    "IMPORTEDTO=:IMPORTEDTO, PORRECFINANCIERO=:PORRECFINANCIERO, IMPORTERECFINANCIERO=:IMPORTERECFINANCIERO, ",
+    "BASE1=:BASE1, BASE2=:BASE2, BASE3=:BASE3,",
+    "BASEEXENTA=:BASEEXENTA, IVA1=:IVA1, IVA2=:IVA2, IVA3=:IVA3,",
+    "RECARGO1=:RECARGO1, RECARGO2=:RECARGO2, RECARGO3=:RECARGO3,",
+    "TOTALBASE=:TOTALBASE, TOTALIVA=:TOTALIVA, TOTALRECARGO=:TOTALRECARGO,",
+    "TOTAL=:TOTAL, REFERENCIA=:REFERENCIA, VALIDADO=:VALIDADO, SUBTOTAL=:SUBTOTAL,",
+    "PORTES=:PORTES, CODIVAPORTES=:CODIVAPORTES, entidad_pago = :entidad_pago, sucursal_pago = :sucursal_pago, "
+    "cuenta_pago = :cuenta_pago",
+    ", PORIVAIMPESPECIAL=:PORIVAIMPESPECIAL, IMPIVAIMPESPECIAL=:IMPIVAIMPESPECIAL, RECIMPESPECIAL=:RECIMPESPECIAL, "
+    "TOTALIMPESPECIAL=:TOTALIMPESPECIAL",
+    ",OBSERVACIONES=:OBSERVACIONES, PORRETENCION=:PORRETENCION, IMPRETENCION=:IMPRETENCION, TOTALTASAS=:TOTALTASAS",
+    ",ANTICIPOTOTAL=:ANTICIPOTOTAL, ANTICIPOFAC=:ANTICIPOFAC, CCARTANTICIPO=:CCARTANTICIPO",
+    ",TOTALIVA_TASAS=:TOTALIVA_TASAS, TOTALRECARGO_TASAS=:TOTALRECARGO_TASAS, CRITERIOCAJA=:CRITERIOCAJA, "
+    "FECHA_CONTABLE=:FECHA_CONTABLE",
+    ", FC_FIRMA=:FC_FIRMA, FC_FECHAFIRMA=:FC_FECHAFIRMA "};
+
+void Texto(TIBSQL* sql, const char* const* lineas, size_t n) {
+  ResetSQL(sql);
+  for (size_t i = 0; i < n; ++i) sql->SQL().Add(lineas[i]);
+}
+
+int32_t EnteroDeTexto(const std::string& s) {
+  char* fin = nullptr;
+  const long v = std::strtol(s.c_str(), &fin, 10);
+  return fin != s.c_str() ? static_cast<int32_t>(v) : 0;
+}
+
+}  // namespace
+
+void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
+  auto p = [&](const char* n) -> qv::db::TParam& { return sql->ParamByName(n); };
+  p("SERIEFAC_").SetInteger(Serie->SERIE_);
+  p("FACTURA_").SetInteger(Numero);
+  p("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
+  p("VENDEDOR_").SetString(Vendedor->Vendedor);
+  p("NOMVENDEDOR").SetString(Vendedor->Nombre);
+  p("FECHA").SetDateTime(FECHA);
+  p("NUMLINEAS").SetInteger(Albaranes.Count());
+  p("NOMPROVEEDOR").SetString(Proveedor->NOMBRE);
+  p("PORDTO").SetDouble(PORDTO);
+  p("IMPORTEDTO").SetDouble(IMPORTEDTO);
+  p("PORRECFINANCIERO").SetDouble(PORRECFINANCIERO);
+  p("IMPORTERECFINANCIERO").SetDouble(IMPORTERECFINANCIERO);
+  p("BASE1").SetDouble(BASE1);
+  p("BASE2").SetDouble(BASE2);
+  p("BASE3").SetDouble(BASE3);
+  p("BASEEXENTA").SetDouble(BASEEXENTA);
+  p("IVA1").SetDouble(IVA1);
+  p("IVA2").SetDouble(IVA2);
+  p("IVA3").SetDouble(IVA3);
+  p("RECARGO1").SetDouble(RECARGO1);
+  p("RECARGO2").SetDouble(RECARGO2);
+  p("RECARGO3").SetDouble(RECARGO3);
+  p("TOTALBASE").SetDouble(TOTALBASE);
+  p("TOTALIVA").SetDouble(TOTALIVA);
+  p("TOTALRECARGO").SetDouble(TOTALRECARGO);
+  p("TOTAL").SetDouble(TOTAL);
+  p("REFERENCIA").SetString(REFERENCIA);
+  p("VALIDADO").SetString(EscribirSN(VALIDADO));
+  p("SUBTOTAL").SetDouble(SUBTOTAL);
+  p("PORTES").SetDouble(PORTES);
+  p("CODIVAPORTES").SetInteger(IvaPortes->Codigo);
+  if (qv::db::TParam* pagado = sql->FindParam("PAGADO")) pagado->SetString(EscribirSN(COBRADO));
+  BindNullIfZero(p("ENTIDAD_PAGO"), BancoPago->Entidad);
+  BindNullIfZero(p("SUCURSAL_PAGO"), BancoPago->Sucursal);
+  BindNullIfZero(p("CUENTA_PAGO"), static_cast<int64_t>(std::trunc(CuentaPago->Cuenta)));
+  p("PORIVAIMPESPECIAL").SetInteger(IvaImpEspecial->Codigo);
+  p("IMPIVAIMPESPECIAL").SetDouble(IMPIVAIMPESPECIAL);
+  p("RECIMPESPECIAL").SetDouble(RECIMPESPECIAL);
+  p("TOTALIMPESPECIAL").SetDouble(TOTALIMPESPECIAL);
+  p("OBSERVACIONES").SetString(OBSERVACIONES);
+  // The withholding percentage is kept as read, but always stored as 0.
+  p("PORRETENCION").SetDouble(0);
+  p("IMPRETENCION").SetDouble(IMPRETENCION);
+  p("TOTALTASAS").SetDouble(TOTALTASAS);
+  p("ANTICIPOFAC").SetDouble(ANTICIPOFAC);
+  p("ANTICIPOTOTAL").SetDouble(ANTICIPOTOTAL);
+  p("CCARTANTICIPO").SetString(std::to_string(CCARTANTICIPO));
+  p("TOTALIVA_TASAS").SetDouble(TOTALIVA_TASAS);
+  p("TOTALRECARGO_TASAS").SetDouble(TOTALRECARGO_TASAS);
+  p("CRITERIOCAJA").SetString(CRITERIOCAJA == '\0' ? std::string() : std::string(1, CRITERIOCAJA));
+  if (insercion) {
+    p("FECHA_CONTABLE").SetDateTime(FECHA_CONTABLE);
+    p("FDIRECTA").SetInteger(FDIRECTA);
+  } else {
+    p("FECHA_CONTABLE").SetDate(FECHA_CONTABLE);
+  }
+  EscribirFirma(sql, "FC_FIRMA", "FC_FECHAFIRMA");
+}
+
+int32_t TFacturaEntradaAlmacen::Save(TIBSQL* sql) {
+  // Advances with no due date to be settled against refuse the invoice
+  // before anything of it is written.
+  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
+    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
+  }
+  Texto(sql, kInsert, std::size(kInsert));
+  bool pagado = true;
+  for (const TEntradaAlmacen* a : Albaranes) pagado = pagado && a->COBRADO;
+  COBRADO = pagado;
+  AsignarParametros(sql, true);
+  const int32_t filas = Ejecutar(sql);
+  FacturarAlbaranes(sql);
+  GenerarVencimientos(sql);
+  Nuevo = false;
+  Modificado = false;
+  if (OnCambio) OnCambio(nullptr);
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::Update(TIBSQL* sql) {
+  Nuevo = false;
+  Modificado = false;
+  Texto(sql, kUpdate, std::size(kUpdate));
+  if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",PAGADO=:PAGADO");
+  sql->SQL().Add("WHERE SERIEFAC_=:SERIEFAC_ AND FACTURA_=:FACTURA_");
+  AsignarParametros(sql, false);
+  const int32_t filas = Ejecutar(sql);
+  EliminarLineas(sql);
+  FacturarAlbaranes(sql);
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::Eliminar(TIBSQL* sql) {
+  {
+    TIBQuery q(sql->Database(), sql->Transaction());
+    SetSQL(&q, {"SELECT VP.VENCIMIENTO_", "FROM VENCIMIENTOPAGO VP",
+                "JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VP.VENCIMIENTO_",
+                "WHERE (VP.SERIE_=:SERIE_ AND VP.FACTURA_=:FACTURA_) AND (VP.PAGADO='S' OR V.REMESADO='S')"});
+    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+    q.ParamByName("FACTURA_").SetInteger(Numero);
+    const bool bloqueada = Abrir(&q) > 0;
+    q.Close();
+    if (bloqueada) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto,
+                    "No se puede eliminar la factura %.4d/%.7d ya que tiene vencimientos pagados y/o remesados",
+                    Serie->SERIE_, Numero);
+      qv::ReportError("Eliminar factura", texto);
+      return 0;
+    }
+    if (FDIRECTA == 1) {
+      CargarLineas(&q);
+      for (TEntradaAlmacen* a : Albaranes) {
+        a->DeshacerStock(sql);
+        a->Eliminar(sql);
+      }
+    }
+  }
+  for (TEntradaAlmacen* a : Albaranes) {
+    a->SERIEFAC_ = 0;
+    a->FACTURA_ = 0;
+    a->FECHAFAC = 0;
+    if (a->OnCambio) a->OnCambio(nullptr);
+  }
+  Nuevo = false;
+  Modificado = false;
+  EliminarLineas(sql);
+  EliminarVencimientos(sql);
+  EliminarReferenciasVto(sql);
+  SetSQL(sql, {"delete from FACTURACOMPRA where FACTURA_ = :FACTURA_ AND SERIEFAC_ = :SERIEFAC_"});
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  return Ejecutar(sql);
+}
+
+int32_t TFacturaEntradaAlmacen::Consulta(TIBQuery* query) {
+  const int32_t filas = LeerCabecera(query);
+  LeerFirma(query, "FC_FIRMA", "FC_FECHAFIRMA");
+  CargarLineas(query);
+  CargarVencimientos(query);
+  query->Close();
+  Nuevo = false;
+  Modificado = false;
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::LeerCabecera(TIBQuery* query) {
+  SetSQL(query, {"select * from FACTURACOMPRA where SERIEFAC_=:SERIEFAC_ AND FACTURA_=:FACTURA_"});
+  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  query->ParamByName("FACTURA_").SetInteger(Numero);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    SetDatos(query);
+  }
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::SetDatos(TDataSet* ds) {
+  auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
+  auto* origen = dynamic_cast<TIBQuery*>(ds);
+  TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
+  if (auto* c = ds->FindField("FDIRECTA")) FDIRECTA = c->AsInteger();
+  Serie->SERIE_ = f("SERIEFAC_").AsInteger();
+  Serie->Consulta(&q);
+  Numero = f("FACTURA_").AsInteger();
+  Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
+  Proveedor->Consulta(&q);
+  NOMPROVEEDOR = f("NOMPROVEEDOR").AsString();
+  Vendedor->Vendedor = f("VENDEDOR_").AsString();
+  Vendedor->Nombre = f("NOMVENDEDOR").AsString();
+  FECHA = f("FECHA").AsDateTime();
+  PORDTO = f("PORDTO").AsDouble();
+  IMPORTEDTO = f("IMPORTEDTO").AsDouble();
+  PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
+  IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
+  BASE1 = f("BASE1").AsDouble();
+  BASE2 = f("BASE2").AsDouble();
+  BASE3 = f("BASE3").AsDouble();
+  BASEEXENTA = f("BASEEXENTA").AsDouble();
+  IVA1 = f("IVA1").AsDouble();
+  IVA2 = f("IVA2").AsDouble();
+  IVA3 = f("IVA3").AsDouble();
+  RECARGO1 = f("RECARGO1").AsDouble();
+  RECARGO2 = f("RECARGO2").AsDouble();
+  RECARGO3 = f("RECARGO3").AsDouble();
+  TOTALBASE = f("TOTALBASE").AsDouble();
+  TOTALIVA = f("TOTALIVA").AsDouble();
+  TOTALRECARGO = f("TOTALRECARGO").AsDouble();
+  TOTAL = f("TOTAL").AsDouble();
+  REFERENCIA = f("REFERENCIA").AsString();
+  VALIDADO = LeerSN(f("VALIDADO"));
+  SUBTOTAL = f("SUBTOTAL").AsDouble();
+  PORTES = f("PORTES").AsDouble();
+  IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
+  COBRADO = LeerSN(f("PAGADO"));
+  BancoPago->Entidad = f("Entidad_pago").AsInteger();
+  BancoPago->Sucursal = f("Sucursal_pago").AsInteger();
+  CuentaPago->Cuenta = f("cuenta_pago").AsDouble();
+  if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
+  OBSERVACIONES = f("OBSERVACIONES").AsString();
+  PORRETENCION = f("PORRETENCION").AsDouble();
+  IMPRETENCION = f("IMPRETENCION").AsDouble();
+  TOTALTASAS = f("TOTALTASAS").AsDouble();
+  TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
+  TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
+  TOTALIMPESPECIAL = f("TOTALIMPESPECIAL").AsDouble();
+  IMPIVAIMPESPECIAL = f("IMPIVAIMPESPECIAL").AsDouble();
+  RECIMPESPECIAL = f("RECIMPESPECIAL").AsDouble();
+  IvaImpEspecial->Codigo = f("PORIVAIMPESPECIAL").AsInteger();
+  if (IvaImpEspecial->Codigo > 0) IvaImpEspecial->Consulta(&q);
+  ANTICIPOTOTAL = f("ANTICIPOTOTAL").AsDouble();
+  // What the update writes back is read too, so that a load and an update
+  // keep these columns as they were.
+  if (auto* c = ds->FindField("ANTICIPOFAC")) ANTICIPOFAC = c->AsDouble();
+  if (auto* c = ds->FindField("CCARTANTICIPO")) CCARTANTICIPO = EnteroDeTexto(c->AsString());
+  CargarAnticipos(&q);
+  const std::string criterio = f("CRITERIOCAJA").AsString();
+  CRITERIOCAJA = criterio.empty() ? '\0' : criterio[0];
+  FECHA_CONTABLE = f("FECHA_CONTABLE").AsDateTime();
+  return 0;
+}
+
+int32_t TFacturaEntradaAlmacen::CargarLineas(TIBQuery* query) {
+  LimpiarLineas();
+  SetSQL(query, {"select * from ENTRADAALMACEN where FACTURA_=:FACTURA_ AND SERIEFAC_ = :SERIEFAC_ order by "
+                 "TIPO_,SERIE_,NUMEROENTRADA_"});
+  query->ParamByName("FACTURA_").SetInteger(Numero);
+  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    TIBQuery q(query->Database(), query->Transaction());
+    for (query->First(); !query->Eof(); query->Next()) {
+      const int32_t tipo = query->FieldByName("TIPO_").AsInteger();
+      TEntradaAlmacen* a = tipo == kTipoAlbaran ? new TAlbaranCompra() : new TEntradaAlmacen();
+      Albaranes.Add(a);
+      a->Factura = this;
+      a->SetTipo(tipo);
+      a->Serie->SERIE_ = query->FieldByName("SERIE_").AsInteger();
+      a->Numero = query->FieldByName("NUMEROENTRADA_").AsInteger();
+      a->Consulta(&q);
+    }
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::EliminarLineas(TIBSQL* sql) {
+  SetSQL(sql, {"update ENTRADAALMACEN set SERIEFAC_=NULL, FACTURA_=NULL, FECHAFAC=NULL, FACTURADO=:FACTURADO",
+               " where FACTURA_=:FACTURA_ and SERIEFAC_=:SERIEFAC_"});
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURADO").SetString("N");
+  return Ejecutar(sql);
+}
+
+int32_t TFacturaEntradaAlmacen::FacturarAlbaranes(TIBSQL* sql) {
+  int32_t filas = 0;
+  for (TEntradaAlmacen* a : Albaranes) {
+    SetSQL(sql, {"update ENTRADAALMACEN set SERIEFAC_=:SERIEFAC_, FACTURA_=:FACTURA_, FECHAFAC=:FECHAFAC, "
+                 "FACTURADO=:FACTURADO, PAGADO=:PAGADO",
+                 " where NUMEROENTRADA_=:NUMEROENTRADA_ and SERIE_=:SERIE_ and TIPO_=:TIPO_"});
+    sql->ParamByName("NUMEROENTRADA_").SetInteger(a->Numero);
+    sql->ParamByName("SERIE_").SetInteger(a->Serie->SERIE_);
+    sql->ParamByName("TIPO_").SetInteger(a->GetTipo());
+    sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+    sql->ParamByName("FACTURA_").SetInteger(Numero);
+    sql->ParamByName("FECHAFAC").SetDateTime(FECHA);
+    sql->ParamByName("FACTURADO").SetString("S");
+    sql->ParamByName("PAGADO").SetString(EscribirSN(COBRADO || a->COBRADO));
+    filas += Ejecutar(sql);
+  }
+  sql->Close();
+  return filas;
+}
+
+int32_t TFacturaEntradaAlmacen::AgregarAlbaran(TEntradaAlmacen* albaran) {
+  if (albaran == nullptr || albaran->FACTURADO) return 0;
+  if (Albaranes.Empty()) {
+    Nuevo = true;
+    Modificado = true;
+    Serie->SERIE_ = albaran->Serie->SERIE_;
+    FECHA = qv::Now();
+    *Vendedor = *albaran->Vendedor;
+    *Proveedor = *albaran->Proveedor;
+    NOMPROVEEDOR = albaran->Proveedor->NOMBRE;
+  } else {
+    if (albaran->Serie->SERIE_ != Serie->SERIE_) return 0;
+    if (albaran->Proveedor->PROVEEDOR_ != Proveedor->PROVEEDOR_) return 0;
+    if (IvaPortes->Codigo >= 0 && IvaPortes->Codigo != albaran->IvaPortes->Codigo) return 0;
+  }
+  auto copia = std::make_unique<TEntradaAlmacen>();
+  *copia = *albaran;
+  copia->ANTICIPO = albaran->ANTICIPO;
+  copia->ANTICIPOTOTAL = albaran->ANTICIPOTOTAL;
+  copia->Factura = this;
+  Albaranes.Add(copia.release());
+  albaran->Factura = this;
+  albaran->FACTURADO = true;
+  albaran->FINALIZADO = true;
+  *IvaPortes = *albaran->IvaPortes;
+  *IvaImpEspecial = *albaran->IvaImpEspecial;
+  return 1;
+}
+
+int32_t TFacturaEntradaAlmacen::Validar(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE FACTURACOMPRA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND SERIEFAC_ = :SERIE_"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("VALIDADO").SetString(EscribirSN(VALIDADO));
+  return Ejecutar(sql);
+}
 
 }  // namespace qv::business

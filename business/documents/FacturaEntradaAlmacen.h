@@ -13,6 +13,7 @@
 
 #include "business/documents/DocumentoCompra.h"
 #include "business/framework/ObjectList.h"
+#include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
@@ -69,9 +70,54 @@ class TFacturaEntradaAlmacen : public TDocumentoCompra {
   // each pointing back to this invoice through its Factura.
   TObjectList<TEntradaAlmacen> Albaranes;
 
+  // Storage. Save inserts the invoice (after refusing an advance total
+  // without due dates, before anything is written), links its receipts and
+  // stores its due dates; the rows of the FACTURACOMPRA insert. Update
+  // rewrites the row, releases the receipts stored with it and links the
+  // held ones again. Eliminar refuses (reported under "Eliminar factura",
+  // answering 0) while a due date is paid or remitted; otherwise releases
+  // the receipts (deleting them first for a direct invoice), gives back the
+  // advance amounts its due dates used, deletes the due dates, the advance
+  // references and the row. None catches a database error.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Header, signature, receipts and due dates; the header rows (0 or 1).
+  int32_t Consulta(qv::db::TIBQuery* query) override;
   // Clears each receipt's Factura, then frees the receipts.
   void LimpiarLineas() override;
+  // The sum of the held receipts' lines (FacturaEntradaVencimientos.cpp).
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Writes the stored VALIDADO flag; the rows affected.
+  int32_t Validar(qv::db::TIBSQL* sql) override;
   std::string GetDescripcion() override;
+
+  // Reads the header from a FACTURACOMPRA row; 0.
+  virtual int32_t SetDatos(qv::db::TDataSet* dataset);
+  // Replaces the held receipts by those stored with this invoice; how many.
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  // Releases every stored receipt of this invoice; the rows affected.
+  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  // Selects the header row and reads it; the rows found, the query open.
+  int32_t LeerCabecera(qv::db::TIBQuery* query);
+  // Writes the invoice link into each held receipt; the rows affected.
+  int32_t FacturarAlbaranes(qv::db::TIBSQL* sql);
+  // Takes a copy of the receipt when it fits the invoice (the first one
+  // shapes it); 1 when taken, else 0.
+  int32_t AgregarAlbaran(TEntradaAlmacen* albaran);
+  // The first number of the series at or above the greater of its
+  // purchase-invoice counters that no purchase invoice uses; made the
+  // invoice's number and returned. Raises ESinNumeroFactura when none is
+  // free.
+  qv::Variant NuevoNumero(qv::db::TIBQuery* query);
+
+  // Due dates and advances.
+  int32_t GenerarVencimientos(qv::db::TIBSQL* sql);
+  int32_t CargarVencimientos(qv::db::TIBQuery* query);
+  int32_t EliminarVencimientos(qv::db::TIBSQL* sql);
+  void EliminarReferenciasVto(qv::db::TIBSQL* sql);
+  int32_t InsertarReferenciasVto(qv::db::TIBSQL* sql);
+  int32_t CargarAnticipos(qv::db::TIBQuery* query);
   // Free every due date (respectively advance) and empty the list.
   void LimpiarVencimientos();
   void LimpiarAnticipos();
@@ -92,6 +138,12 @@ class TFacturaEntradaAlmacen : public TDocumentoCompra {
   void SetTotalRecargoTasas(double v) { TOTALRECARGO_TASAS = v; }
   TDateTime GetFechaContable() const { return FECHA_CONTABLE; }
   void SetFechaContable(TDateTime v) { FECHA_CONTABLE = v; }
+
+ private:
+  // The purchase delivery notes read afresh while the due dates are stored:
+  // the advances of AnticiposAlbaranes are theirs.
+  TObjectList<TEntradaAlmacen> albaranesAnticipos_;
+  void AsignarParametros(qv::db::TIBSQL* sql, bool insercion);
 };
 
 }  // namespace qv::business

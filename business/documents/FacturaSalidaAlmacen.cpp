@@ -1,16 +1,36 @@
+// The sales invoice's record: construction, the FACTURA insert and update
+// with the e-invoice header extension, the release of its delivery notes,
+// the full load, deletion and numbering.
 #include "business/documents/FacturaSalidaAlmacen.h"
 
+#include <cmath>
+#include <string>
+
 #include "business/catalogue/Iva.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
 #include "business/customers/Contacto.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/FacturaComun.h"
 #include "business/documents/FacturaSalidaRectificativa.h"
 #include "business/documents/SalidaAlmacen.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
+#include "business/pos/Caja.h"
+#include "business/pos/TicketBai.h"
 #include "business/pos/TipoVenta.h"
+#include "business/pos/Turno.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/CuentaBancaria.h"
 #include "business/treasury/VencimientoFactura.h"
 #include "business/treasury/VtoAnticipo.h"
+#include "platform/runtime/ErrorReport.h"
 
 namespace qv::business {
+
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
 
 TFacturaSalidaAlmacen::TFacturaSalidaAlmacen() {
   NombreDocumento = "Factura Venta";
@@ -32,12 +52,15 @@ TFacturaSalidaAlmacen::~TFacturaSalidaAlmacen() {
   LimpiarVencimientos();
   Rectificativa.reset();
   AnticiposAlbaranes.clear();
+  albaranesAnticipos_.Clear();
   LimpiarAnticipos();
   CuentaCobro.reset();
   BancoCobro.reset();
   Contacto = nullptr;
   ContactoCliente.reset();
   TipoVenta.reset();
+  TicketBai = nullptr;
+  ticketBai_.reset();
 }
 
 void TFacturaSalidaAlmacen::LimpiarLineas() {
@@ -52,5 +75,319 @@ std::string TFacturaSalidaAlmacen::GetDescripcion() { return Titulo("Factura de 
 int32_t TFacturaSalidaAlmacen::LimpiarVencimientos() { return Vencimientos.Clear(); }
 
 int32_t TFacturaSalidaAlmacen::LimpiarAnticipos() { return Anticipos.Clear(); }
+
+namespace {
+
+std::string Recortado(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  const auto b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+// The two names a column's parameter has in the insert and the update.
+qv::db::TParam& Parametro(TIBSQL* sql, const char* insercion, const char* actualizacion, bool esInsercion) {
+  return sql->ParamByName(esInsercion ? insercion : actualizacion);
+}
+
+const char* kInsert[] = {
+    "INSERT INTO FACTURA (",
+    "CAJA_, SERIE_, FACTURA_, CLIENTE_, VENDEDOR_, NOMVENDEDOR,",
+    "FECHACIERRE, NUMLINEAS, NOMCLI, PORDTO, IMPORTEDTO, PORRECFINANCIERO, IMPORTERECFINANCIERO, BASE1,",
+    "BASE2, BASE3, BASEEXENTA, IMPORTEIVA1, IMPORTEIVA2, IMPORTEIVA3, RECARGO1,",
+    "RECARGO2, RECARGO3, BASE, CUANTIAIVA, CUANTIARECARGO,",
+    "IMPORTETOTAL, REFERENCIA, VALIDADO, SUBTOTAL, PORTES, CODIVAPORTES, TIPO_FACTURA, ALMACEN_, TURNO, "
+    "FECHA_APERTURA, COBRADO",
+    ",OBSERVACIONES,NOMCOMERCIALCLI,NIF,DIRECCIONCLI,CPOSTALCLI,POBLACIONCLI,PROVINCIACLI,PORRETENCION,"
+    "IMPRETENCION,TOTALTASAS",
+    ",ANTICIPOFAC,ANTICIPOTOTAL,CCARTANTICIPO,EFACTURADO, totaliva_tasas, totalrecargo_tasas, CRITERIOCAJA, "
+    "EFAC_ENVIADA",
+    ",NUM_REG_FACE,FECHA_RECEP_FACE,ERROR_ENVIO_FACE",
+    ", ENTIDAD_COBRO, SUCURSAL_COBRO, CUENTA_COBRO",
+    ",FV_FIRMA, FV_FECHAFIRMA, NUMEROCONT_, ID_TERMINAL, ENVIADO_EMAIL, TIPOVENTA_, DESCTIPOVENTA, TICKETBAI_ID, "
+    "FDIRECTA",
+    ")VALUES (",
+    ":CAJA_, :SERIE_, :FACTURA_, :CLIENTE_, :VENDEDOR_, :NOMVENDEDOR,",
+    ":FECHACIERRE, :NUMLINEAS, :NOMCLI, :PORDTO, :IMPORTEDTO, :PORRECFINANCIERO, :IMPORTERECFINANCIERO, :BASE1,",
+    ":BASE2, :BASE3, :BASEEXENTA, :IMPORTEIVA1, :IMPORTEIVA2, :IMPORTEIVA3, :RECARGO1,",
+    ":RECARGO2, :RECARGO3, :BASE, :CUANTIAIVA, :CUANTIARECARGO,",
+    ":IMPORTETOTAL, :REFERENCIA, :VALIDADO, :SUBTOTAL, :PORTES, :CODIVAPORTES, :TIPO_FACTURA, :ALMACEN_, :TURNO, "
+    ":FECHA_APERTURA, :COBRADO",
+    ",:OBSERVACIONES, :NOMCOMERCIALCLI,:NIF,:DIRECCIONCLI,:CPOSTALCLI,:POBLACIONCLI,:PROVINCIACLI,:PORRETENCION,"
+    ":IMPRETENCION,:TOTALTASAS",
+    ",:ANTICIPOFAC,:ANTICIPOTOTAL,:CCARTANTICIPO,:EFACTURADO,:totaliva_tasas, :totalrecargo_tasas, :CRITERIOCAJA, "
+    ":EFAC_ENVIADA",
+    ",:NUM_REG_FACE,:FECHA_RECEP_FACE,:ERROR_ENVIO_FACE",
+    ",:ENTIDAD_COBRO, :SUCURSAL_COBRO, :CUENTA_COBRO",
+    ",:FV_FIRMA, :FV_FECHAFIRMA, :NUMEROCONT_, :ID_TERMINAL, :ENVIADO_EMAIL, :TIPOVENTA_, :DESCTIPOVENTA, "
+    ":TICKETBAI_ID, :FDIRECTA",
+    ")"};
+
+const char* kUpdate[] = {
+    "UPDATE FACTURA SET ",
+    "CLIENTE_=:CLIENTE_,",
+    "VENDEDOR_=:VENDEDOR_, NOMVENDEDOR=:NOMVENDEDOR, FECHACIERRE=:FECHACIERRE, FECHA_APERTURA=:FECHA_APERTURA,",
+    "NUMLINEAS=:NUMLINEAS, NOMCLI=:NOMCLI, PORDTO=:PORDTO,",
+    "IMPORTEDTO=:IMPORTEDTO, BASE1=:BASE1, BASE2=:BASE2, BASE3=:BASE3,",
+    "IMPORTERECFINANCIERO=:IMPORTERECFINANCIERO, PORRECFINANCIERO=:PORRECFINANCIERO,",
+    "BASEEXENTA=:BASEEXENTA, IMPORTEIVA1=:IVA1, IMPORTEIVA2=:IVA2, IMPORTEIVA3=:IVA3,",
+    "RECARGO1=:RECARGO1, RECARGO2=:RECARGO2, RECARGO3=:RECARGO3,",
+    "BASE=:BASE, CUANTIAIVA=:CUANTIAIVA, CUANTIARECARGO=:CUANTIARECARGO,",
+    "IMPORTETOTAL=:IMPORTETOTAL, REFERENCIA=:REFERENCIA, VALIDADO=:VALIDADO, SUBTOTAL=:SUBTOTAL,",
+    "PORTES=:PORTES, CODIVAPORTES=:CODIVAPORTES, TIPO_FACTURA=:TIPO_FACTURA, ALMACEN_=:ALMACEN_, TURNO=:TURNO",
+    ",OBSERVACIONES=:OBSERVACIONES, NOMCOMERCIALCLI=:NOMCOMERCIALCLI, NIF = :NIFCLI, DIRECCIONCLI = :DIRECCIONCLI, "
+    "POBLACIONCLI = :POBLACIONCLI, PROVINCIACLI = :PROVINCIACLI, CPOSTALCLI = :CPOSTALCLI",
+    ",PORRETENCION=:PORRETENCION,IMPRETENCION=:IMPRETENCION, TOTALTASAS=:TOTALTASAS",
+    ",ANTICIPOTOTAL=:ANTICIPOTOTAL, ANTICIPOFAC=:ANTICIPOFAC, CCARTANTICIPO=:CCARTANTICIPO, EFACTURADO=:EFACTURADO",
+    ",totaliva_tasas=:totaliva_tasas, totalrecargo_tasas=:totalrecargo_tasas, CRITERIOCAJA=:CRITERIOCAJA, "
+    "EFAC_ENVIADA=:EFAC_ENVIADA",
+    ",NUM_REG_FACE=:NUM_REG_FACE, FECHA_RECEP_FACE=:FECHA_RECEP_FACE, ERROR_ENVIO_FACE=:ERROR_ENVIO_FACE",
+    ",entidad_cobro = :entidad_cobro, sucursal_cobro = :sucursal_cobro, cuenta_cobro = :cuenta_cobro",
+    ", FV_FIRMA=:FV_FIRMA, FV_FECHAFIRMA=:FV_FECHAFIRMA ",
+    ", NUMEROCONT_=:NUMEROCONT_, ID_TERMINAL=:ID_TERMINAL, ENVIADO_EMAIL=:ENVIADO_EMAIL, TIPOVENTA_=:TIPOVENTA_, "
+    "DESCTIPOVENTA=:DESCTIPOVENTA "};
+
+void Texto(TIBSQL* sql, const char* const* lineas, size_t n) {
+  ResetSQL(sql);
+  for (size_t i = 0; i < n; ++i) sql->SQL().Add(lineas[i]);
+}
+
+}  // namespace
+
+void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
+  auto p = [&](const char* n) -> qv::db::TParam& { return sql->ParamByName(n); };
+  p("SERIE_").SetInteger(Serie->SERIE_);
+  p("FACTURA_").SetInteger(Numero);
+  p("CLIENTE_").SetInteger(Cliente->CLIENTE_);
+  BindNullIfEmpty(p("VENDEDOR_"), Vendedor->Vendedor);
+  p("NOMVENDEDOR").SetString(Vendedor->Nombre);
+  p("FECHACIERRE").SetDateTime(FECHACIERRE);
+  p("NUMLINEAS").SetInteger(Albaranes.Count());
+  p("NOMCLI").SetString(Cliente->NOMBRE);
+  p("PORDTO").SetDouble(PORDTO);
+  p("IMPORTEDTO").SetDouble(IMPORTEDTO);
+  p("PORRECFINANCIERO").SetDouble(PORRECFINANCIERO);
+  p("IMPORTERECFINANCIERO").SetDouble(IMPORTERECFINANCIERO);
+  p("BASE1").SetDouble(BASE1);
+  p("BASE2").SetDouble(BASE2);
+  p("BASE3").SetDouble(BASE3);
+  p("BASEEXENTA").SetDouble(BASEEXENTA);
+  Parametro(sql, "IMPORTEIVA1", "IVA1", insercion).SetDouble(IMPORTEIVA1);
+  Parametro(sql, "IMPORTEIVA2", "IVA2", insercion).SetDouble(IMPORTEIVA2);
+  Parametro(sql, "IMPORTEIVA3", "IVA3", insercion).SetDouble(IMPORTEIVA3);
+  p("RECARGO1").SetDouble(RECARGO1);
+  p("RECARGO2").SetDouble(RECARGO2);
+  p("RECARGO3").SetDouble(RECARGO3);
+  p("BASE").SetDouble(BASE);
+  p("CUANTIAIVA").SetDouble(CUANTIAIVA);
+  p("CUANTIARECARGO").SetDouble(CUANTIARECARGO);
+  p("IMPORTETOTAL").SetDouble(TOTAL);
+  p("REFERENCIA").SetString(REFERENCIA);
+  p("VALIDADO").SetString(EscribirSN(VALIDADO));
+  p("SUBTOTAL").SetDouble(SUBTOTAL);
+  p("PORTES").SetDouble(PORTES);
+  p("CODIVAPORTES").SetInteger(IvaPortes->Codigo);
+  p("TIPO_FACTURA").SetInteger(2);
+  p("ALMACEN_").SetInteger(0);
+  p("TURNO").SetInteger(0);
+  p("FECHA_APERTURA").SetDate(FECHACIERRE);
+  if (qv::db::TParam* cobrado = sql->FindParam("COBRADO")) cobrado->SetString(EscribirSN(COBRADO));
+  p("OBSERVACIONES").SetString(OBSERVACIONES);
+  p("NOMCOMERCIALCLI").SetString(Cliente->NOMCOMERCIAL);
+  Parametro(sql, "NIF", "NIFCLI", insercion).SetString(Cliente->NIF);
+  p("DIRECCIONCLI").SetString(Cliente->DIRECCION);
+  p("CPOSTALCLI").SetString(Cliente->CPOSTAL);
+  p("POBLACIONCLI").SetString(Cliente->POBLACION);
+  p("PROVINCIACLI").SetString(Cliente->PROVINCIA);
+  // The withholding percentage is kept as read, but always stored as 0.
+  p("PORRETENCION").SetDouble(0);
+  p("IMPRETENCION").SetDouble(IMPRETENCION);
+  p("TOTALTASAS").SetDouble(TOTALTASAS);
+  p("ANTICIPOFAC").SetDouble(ANTICIPOFAC);
+  p("ANTICIPOTOTAL").SetDouble(ANTICIPOTOTAL);
+  p("CCARTANTICIPO").SetString(std::to_string(CCARTANTICIPO));
+  p("EFACTURADO").SetString(EscribirSN(EFACTURADO));
+  p("TOTALIVA_TASAS").SetDouble(TOTALIVA_TASAS);
+  p("TOTALRECARGO_TASAS").SetDouble(TOTALRECARGO_TASAS);
+  p("CRITERIOCAJA").SetString(CRITERIOCAJA == '\0' ? std::string() : std::string(1, CRITERIOCAJA));
+  p("EFAC_ENVIADA").SetString(EscribirSN(EFAC_ENVIADA));
+  p("NUM_REG_FACE").SetString(NUM_REG_FACE);
+  if (std::trunc(FECHA_RECEP_FACE) != 0) {
+    p("FECHA_RECEP_FACE").SetDateTime(FECHA_RECEP_FACE);
+  } else {
+    p("FECHA_RECEP_FACE").SetNull();
+  }
+  p("ERROR_ENVIO_FACE").SetString(ERROR_ENVIO_FACE);
+  BindNullIfNotAboveZero(p("ENTIDAD_COBRO"), BancoCobro->Entidad);
+  BindNullIfNotAboveZero(p("SUCURSAL_COBRO"), BancoCobro->Sucursal);
+  BindNullIfZero(p("CUENTA_COBRO"), static_cast<int64_t>(std::trunc(CuentaCobro->Cuenta)));
+  EscribirFirma(sql, "FV_FIRMA", "FV_FECHAFIRMA");
+  const int32_t contacto = Contacto != nullptr ? Contacto->NUMEROCONT_ : 0;
+  BindNullIfNotAboveZero(p("NUMEROCONT_"), contacto);
+  if (Recortado(ID_TERMINAL).empty()) {
+    p("ID_TERMINAL").SetNull();
+  } else {
+    p("ID_TERMINAL").SetString(ID_TERMINAL);
+  }
+  p("ENVIADO_EMAIL").SetString(EscribirSN(ENVIADO_EMAIL));
+  if (Recortado(TipoVenta->Codigo).empty()) {
+    p("TIPOVENTA_").SetNull();
+    p("DESCTIPOVENTA").SetNull();
+  } else {
+    p("TIPOVENTA_").SetString(TipoVenta->Codigo);
+    p("DESCTIPOVENTA").SetString(TipoVenta->Descripcion);
+  }
+  if (insercion) {
+    const int32_t caja = Turno && Turno->Caja ? Turno->Caja->Codigo : 0;
+    BindNullIfZero(p("CAJA_"), caja);
+    p("TICKETBAI_ID").SetInteger(TICKETBAI_ID);
+    p("FDIRECTA").SetInteger(FDIRECTA);
+  }
+}
+
+int32_t TFacturaSalidaAlmacen::Save(TIBSQL* sql) {
+  // An invoice whose advances have no due date to be settled against is
+  // refused before anything of it is written.
+  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
+    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
+  }
+  Texto(sql, kInsert, std::size(kInsert));
+  // Collected when every invoiced note is (so when there is none).
+  bool cobrado = true;
+  for (const TSalidaAlmacen* a : Albaranes) cobrado = cobrado && a->COBRADO;
+  COBRADO = cobrado;
+  AsignarParametros(sql, true);
+  const int32_t filas = Ejecutar(sql);
+  FacturarAlbaranes(sql);
+  GenerarVencimientos(sql);
+  GuardarCabeceraFace(sql);
+  Nuevo = false;
+  Modificado = false;
+  if (OnCambio) OnCambio(nullptr);
+  return filas;
+}
+
+int32_t TFacturaSalidaAlmacen::Update(TIBSQL* sql) {
+  Nuevo = false;
+  Modificado = false;
+  Texto(sql, kUpdate, std::size(kUpdate));
+  if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",COBRADO=:COBRADO");
+  sql->SQL().Add(" WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_");
+  AsignarParametros(sql, false);
+  const int32_t filas = Ejecutar(sql);
+  EliminarLineas(sql);
+  FacturarAlbaranes(sql);
+  GuardarCabeceraFace(sql);
+  return filas;
+}
+
+void TFacturaSalidaAlmacen::GuardarCabeceraFace(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM FACE_AMP_CABE_FAC WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  Ejecutar(sql);
+  auto fecha = [](double d) { return std::trunc(d) != 0; };
+  if (!fecha(FECHA_OPERACION) && !fecha(PERIODO_FAC_INI) && !fecha(PERIODO_FAC_FIN) && LITERAL_LEGAL.empty()) return;
+  SetSQL(sql, {"INSERT INTO FACE_AMP_CABE_FAC (SERIE_, FACTURA_, FECHA_OPERACION, PERIODO_FAC_INI, PERIODO_FAC_FIN, "
+               "LITERAL_LEGAL)",
+               "VALUES (:SERIE_, :FACTURA_, :FECHA_OPERACION, :PERIODO_FAC_INI, :PERIODO_FAC_FIN, :LITERAL_LEGAL)"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  auto dia = [&](const char* n, double d) {
+    if (fecha(d)) {
+      sql->ParamByName(n).SetDate(d);
+    } else {
+      sql->ParamByName(n).SetNull();
+    }
+  };
+  dia("FECHA_OPERACION", FECHA_OPERACION);
+  dia("PERIODO_FAC_INI", PERIODO_FAC_INI);
+  dia("PERIODO_FAC_FIN", PERIODO_FAC_FIN);
+  BindNullIfEmpty(sql->ParamByName("LITERAL_LEGAL"), LITERAL_LEGAL);
+  Ejecutar(sql);
+}
+
+int32_t TFacturaSalidaAlmacen::EliminarLineas(TIBSQL* sql) {
+  SetSQL(sql, {"update SALIDAALMACEN set SERIEFAC_=NULL, NUMEROFAC_=NULL, FECHAFAC=NULL, FACTURADO=:FACTURADO, "
+               "FINALIZADO='N'",
+               " where NUMEROFAC_=:NUMEROFAC_ and SERIEFAC_=:SERIEFAC_"});
+  sql->ParamByName("NUMEROFAC_").SetInteger(Numero);
+  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURADO").SetString("N");
+  return Ejecutar(sql);
+}
+
+int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) {
+  const int32_t filas = LeerCabecera(query);
+  LeerFirma(query, "FV_FIRMA", "FV_FECHAFIRMA");
+  CargarLineas(query);
+  CargarVencimientos(query);
+  query->Close();
+  Nuevo = false;
+  Modificado = false;
+  return filas;
+}
+
+int32_t TFacturaSalidaAlmacen::Eliminar(TIBSQL* sql) {
+  const bool rectificativa = dynamic_cast<TFacturaSalidaRectificativa*>(this) != nullptr;
+  {
+    // A collected or remitted due date forbids the deletion; it is checked
+    // before anything of the invoice or its notes is touched.
+    TIBQuery q(sql->Database(), sql->Transaction());
+    SetSQL(&q, {"SELECT VC.VENCIMIENTO_", "FROM VENCIMIENTOCOBRO VC",
+                "JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VC.VENCIMIENTO_",
+                "WHERE (VC.SERIE_=:SERIE_ AND VC.FACTURA_=:FACTURA_) AND (VC.COBRADO='S' OR V.REMESADO='S')"});
+    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+    q.ParamByName("FACTURA_").SetInteger(Numero);
+    const bool bloqueada = Abrir(&q) > 0;
+    q.Close();
+    if (bloqueada) {
+      char texto[160];
+      std::snprintf(texto, sizeof texto,
+                    "No se puede eliminar la factura %.4d/%.7d ya que tiene vencimientos cobrados y/o remesados",
+                    Serie->SERIE_, Numero);
+      qv::ReportError("Eliminar factura", texto);
+      return 0;
+    }
+    if (rectificativa || FDIRECTA == 1) {
+      CargarLineas(&q);
+      for (TSalidaAlmacen* a : Albaranes) {
+        a->DeshacerStock(sql);
+        a->Eliminar(sql);
+      }
+    }
+  }
+  for (TSalidaAlmacen* a : Albaranes) {
+    a->SERIEFAC_ = 0;
+    a->NUMEROFAC_ = 0;
+    a->FECHAFAC = 0;
+    if (a->OnCambio) a->OnCambio(nullptr);
+  }
+  Nuevo = false;
+  Modificado = false;
+  EliminarVencimientos(sql);
+  EliminarReferenciasVto(sql);
+  // The notes are free again and the e-invoice extension goes with the
+  // invoice, so that a later invoice given the freed number starts clean.
+  EliminarLineas(sql);
+  SetSQL(sql, {"DELETE FROM FACE_AMP_CABE_FAC WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  Ejecutar(sql);
+  SetSQL(sql, {"delete from FACTURA where FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  return Ejecutar(sql);
+}
+
+qv::Variant TFacturaSalidaAlmacen::NuevoNumero(TIBQuery* query) {
+  SetSQL(query, {"select FACTURA_ from FACTURA where SERIE_=:SERIE_ AND FACTURA_ >= :NUMEROFACINI order by FACTURA_ "
+                 "ASC;"});
+  const int32_t inicio = std::max(Serie->SIGUIENTEFACTURA, Serie->INIFACTURAVENTA);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("NUMEROFACINI").SetInteger(inicio);
+  Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, Serie->SERIE_);
+  return qv::Variant(Numero);
+}
 
 }  // namespace qv::business

@@ -13,6 +13,7 @@
 
 #include "business/documents/DocumentoVenta.h"
 #include "business/framework/ObjectList.h"
+#include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
@@ -25,6 +26,9 @@ class TTipoVenta;
 class TContactoCliente;
 class TSalidaAlmacen;
 class TFacturaSalidaRectificativa;
+class TAlbaranVenta;
+class TTicketBai;
+class TSerie;
 
 class TFacturaSalidaAlmacen : public TDocumentoVenta {
  public:
@@ -83,9 +87,78 @@ class TFacturaSalidaAlmacen : public TDocumentoVenta {
   // each pointing back to this invoice through its Factura.
   TObjectList<TSalidaAlmacen> Albaranes;
 
+  // Storage. Save inserts the invoice (after refusing an advance total
+  // without due dates, before anything is written), marks its notes
+  // invoiced, stores its due dates and the e-invoice header extension; the
+  // rows of the FACTURA insert. Update rewrites the row, releases and marks
+  // the notes again and rewrites the extension; the due dates stay. Both
+  // catch nothing.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Deletes the stored invoice: refused (reported under "Eliminar factura",
+  // answering 0, nothing touched) while a due date is collected or remitted;
+  // otherwise (a corrective or direct invoice first undoing the stock of its
+  // notes and deleting them) gives back the advance amounts its due dates
+  // used, deletes the due dates and advance references, releases its notes,
+  // deletes its e-invoice extension and its row; the FACTURA rows deleted.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Header (LeerCabecera), signature, notes and due dates; the header rows.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
   // Clears each note's Factura, then frees the notes.
   void LimpiarLineas() override;
+  // The sum of the held notes' lines (see FacturaSalidaAlbaranes.cpp).
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Writes the stored VALIDADO flag; the rows affected.
+  int32_t Validar(qv::db::TIBSQL* sql) override;
   std::string GetDescripcion() override;
+
+  // Loading (FacturaSalidaCarga.cpp). SetDatos reads the whole header from
+  // a FACTURA row (0); SetDatosResumen the summary of a list row (1).
+  virtual int32_t SetDatos(qv::db::TDataSet* dataset);
+  virtual int32_t SetDatosResumen(qv::db::TDataSet* dataset);
+  // True when exactly one FACTURA row has the invoice's key; query closed.
+  virtual bool ConsultaCabecera(qv::db::TIBQuery* query);
+  // Selects the header row with its joined rows and reads it; the rows
+  // selected, the query left open on the first.
+  virtual int32_t LeerCabecera(qv::db::TIBQuery* query);
+  // Replaces the held notes by those stored as invoiced by this invoice,
+  // each read in full; the notes read.
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  // Reads every held note in full again; the number held.
+  virtual int32_t ConsultaAlbaranes(qv::db::TIBQuery* query);
+  // Releases in the database every SALIDAALMACEN row invoiced by this
+  // invoice (Albaranes stays as it is); the rows affected.
+  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  // Writes the stored ENVIADO_EMAIL flag; the rows affected.
+  virtual int32_t UpdateEnviadoEmail(qv::db::TIBSQL* sql);
+  // Writes the invoice link into each held note's row; the rows affected.
+  virtual int32_t FacturarAlbaranes(qv::db::TIBSQL* sql);
+  // The first invoice number of the series at or above the greater of its
+  // next-invoice counter and first sales-invoice number that no invoice
+  // uses; made the document's number and returned. The series' counters
+  // stay. Raises ESinNumeroFactura when none is free.
+  qv::Variant NuevoNumero(qv::db::TIBQuery* query);
+
+  // Takes a copy of the delivery note when it fits the invoice (the first
+  // one shapes it); true when taken. The query is not used.
+  bool AgregarAlbaran(TSalidaAlmacen* albaran, qv::db::TIBQuery* query, TSerie* serie = nullptr);
+
+  // Due dates and advances (FacturaSalidaVencimientos.cpp).
+  // Stores the due dates, applies the advances of the held notes and moves
+  // the customer's balance; the rows of the due dates' inserts.
+  int32_t GenerarVencimientos(qv::db::TIBSQL* sql);
+  // Gives back the advance amounts used by the due dates and deletes them;
+  // the rows of the final delete.
+  int32_t EliminarVencimientos(qv::db::TIBSQL* sql);
+  // Replaces Vencimientos by the stored due dates; how many.
+  int32_t CargarVencimientos(qv::db::TIBQuery* query);
+  // Deletes the invoice's advance references (REFERENCIASVTO, side 'S').
+  void EliminarReferenciasVto(qv::db::TIBSQL* sql);
+  // One reference row per gathered advance with an amount; how many.
+  int32_t InsertarReferenciasVto(qv::db::TIBSQL* sql);
+  // Replaces Anticipos by the advances applied to the invoice and to its
+  // delivery notes from their orders.
+  void CargarAnticipos(qv::db::TIBQuery* query);
   // Free every due date (respectively advance), empty the list and return
   // how many there were.
   int32_t LimpiarVencimientos();
@@ -114,6 +187,15 @@ class TFacturaSalidaAlmacen : public TDocumentoVenta {
  private:
   // The contact the constructor makes (the base's Contacto points to it).
   std::unique_ptr<TContactoCliente> ContactoCliente;
+  // The delivery notes read afresh while the due dates are stored: the
+  // advances of AnticiposAlbaranes are theirs.
+  TObjectList<TAlbaranVenta> albaranesAnticipos_;
+  // The TicketBAI record a header read makes (the base's TicketBai).
+  std::unique_ptr<TTicketBai> ticketBai_;
+  // Deletes, then writes again, the FACE_AMP_CABE_FAC row.
+  void GuardarCabeceraFace(qv::db::TIBSQL* sql);
+  // Binds the FACTURA columns common to the insert and the update.
+  void AsignarParametros(qv::db::TIBSQL* sql, bool insercion);
 };
 
 }  // namespace qv::business

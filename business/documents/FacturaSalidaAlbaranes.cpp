@@ -1,0 +1,133 @@
+// The delivery notes of a sales invoice: accepting a note onto the invoice,
+// marking the stored notes as invoiced, and the invoice's totals summed
+// over the notes' lines.
+#include <memory>
+
+#include "business/catalogue/Iva.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/FacturaComun.h"
+#include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/documents/RoundingGuard.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/pos/TipoVenta.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::business {
+
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
+
+bool TFacturaSalidaAlmacen::AgregarAlbaran(TSalidaAlmacen* albaran, TIBQuery*, TSerie* serie) {
+  if (albaran == nullptr || albaran->FACTURADO) return false;
+  auto* venta = dynamic_cast<TAlbaranVenta*>(albaran);
+  if (Albaranes.Empty()) {
+    Nuevo = true;
+    Modificado = true;
+    Serie->SERIE_ = serie != nullptr ? serie->SERIE_ : albaran->Serie->SERIE_;
+    FECHACIERRE = qv::Now();
+    *Vendedor = *albaran->Vendedor;
+    *Cliente = *albaran->Cliente;
+    NOMCLI = Cliente->NOMBRE;
+    if (venta != nullptr) *TipoVenta = *venta->TipoVenta;
+  } else {
+    if (serie == nullptr && albaran->Serie->SERIE_ != Serie->SERIE_) return false;
+    if (albaran->Cliente->CLIENTE_ != Cliente->CLIENTE_) return false;
+    if (IvaPortes->Codigo >= 0 && IvaPortes->Codigo != albaran->IvaPortes->Codigo) return false;
+    if (venta != nullptr && !(*venta->TipoVenta == *TipoVenta)) return false;
+  }
+  auto copia = std::make_unique<TSalidaAlmacen>();
+  *copia = *albaran;
+  copia->ANTICIPO = albaran->ANTICIPO;
+  copia->ANTICIPOTOTAL = albaran->ANTICIPOTOTAL;
+  copia->Factura = this;
+  Albaranes.Add(copia.release());
+  albaran->Factura = this;
+  albaran->FACTURADO = true;
+  albaran->FINALIZADO = true;
+  *IvaPortes = *albaran->IvaPortes;
+  return true;
+}
+
+int32_t TFacturaSalidaAlmacen::FacturarAlbaranes(TIBSQL* sql) {
+  int32_t filas = 0;
+  for (const TSalidaAlmacen* a : Albaranes) {
+    SetSQL(sql, {"update SALIDAALMACEN set SERIEFAC_=:SERIEFAC_, NUMEROFAC_=:NUMEROFAC_, FECHAFAC=:FECHAFAC, "
+                 "FACTURADO=:FACTURADO, COBRADO=:COBRADO, fecha=:fecha",
+                 " where NUMEROSALIDA_=:NUMEROSALIDA_ and SERIE_=:SERIE_ and TIPO_=:TIPO_"});
+    sql->ParamByName("NUMEROSALIDA_").SetInteger(a->Numero);
+    sql->ParamByName("SERIE_").SetInteger(a->Serie->SERIE_);
+    sql->ParamByName("TIPO_").SetInteger(a->TIPO_);
+    sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+    sql->ParamByName("NUMEROFAC_").SetInteger(Numero);
+    sql->ParamByName("FECHAFAC").SetDateTime(FECHACIERRE);
+    sql->ParamByName("FACTURADO").SetString("S");
+    sql->ParamByName("COBRADO").SetString(EscribirSN(COBRADO || a->COBRADO));
+    sql->ParamByName("FECHA").SetDateTime(a->FECHA);
+    filas += Ejecutar(sql);
+  }
+  sql->Close();
+  return filas;
+}
+
+void TFacturaSalidaAlmacen::CalcularTotales(TIBQuery*) {
+  // Upward for the whole calculation; the explicit roundings decide the
+  // cents, and the thread gets its own direction back on every way out.
+  RoundingGuard guard(qv::RoundMode::Up);
+  if (OnAntesCalcular) OnAntesCalcular(nullptr);
+  BASE = PORTES = TOTAL = PORDTO = IMPORTEDTO = PORRECFINANCIERO = IMPORTERECFINANCIERO = SUBTOTAL = 0;
+  CUANTIAIVA = CUANTIARECARGO = 0;
+  BASE1 = BASE2 = BASE3 = BASEEXENTA = 0;
+  IMPORTEIVA1 = IMPORTEIVA2 = IMPORTEIVA3 = RECARGO1 = RECARGO2 = RECARGO3 = 0;
+  IMPRETENCION = TOTALTASAS = TOTALIVA_TASAS = TOTALRECARGO_TASAS = 0;
+  for (TSalidaAlmacen* a : Albaranes) {
+    double b = 0, v = 0, r = 0, w = 0, t = 0;
+    for (TLineaAlmacen* l : a->Lineas) {
+      l->Calcular();
+      b += RedondearCentimos(l->IMPORTETOTAL);
+      v += l->IMPORTEIVA;
+      r += l->IMPORTERECARGO;
+      w += l->IMPRETENCION;
+      t += l->IMPORTETASAS;
+    }
+    // The line recalculation may turn the direction; the sums run upward.
+    qv::SetRoundMode(qv::RoundMode::Up);
+    b = b + w - t;
+    SUBTOTAL += b;
+    b -= RedondearCentimos(b * a->PORDTO / 100);
+    v -= RedondearCentimos(v * a->PORDTO / 100);
+    r -= RedondearCentimos(r * a->PORDTO / 100);
+    IMPORTEDTO += RedondearCentimos(a->IMPORTEDTO);
+    IMPORTERECFINANCIERO += RedondearCentimos(a->IMPORTERECFINANCIERO);
+    BASE += b;
+    CUANTIAIVA += v;
+    CUANTIARECARGO += r;
+    PORTES += RedondearCentimos(a->PORTES);
+    BASE += RedondearCentimos(a->PORTES);
+    SUBTOTAL -= a->IMPORTEDTO;
+    CUANTIAIVA += RedondearCentimos(a->IVAPORTES);
+    CUANTIARECARGO += RedondearCentimos(a->RECPORTES);
+    IMPRETENCION = RedondearCentimos(IMPRETENCION);
+    TOTALTASAS = RedondearCentimos(TOTALTASAS);
+    TOTALIVA_TASAS = RedondearCentimos(TOTALIVA_TASAS);
+    TOTALRECARGO_TASAS = RedondearCentimos(TOTALRECARGO_TASAS);
+  }
+  BASE = RedondearDosDecimales(BASE);
+  CUANTIAIVA = RedondearDosDecimales(CUANTIAIVA);
+  CUANTIARECARGO = RedondearDosDecimales(CUANTIARECARGO);
+  IMPORTERECFINANCIERO = RedondearDosDecimales(IMPORTERECFINANCIERO);
+  IMPRETENCION = RedondearDosDecimales(IMPRETENCION);
+  TOTALTASAS = RedondearDosDecimales(TOTALTASAS);
+  TOTALIVA_TASAS = RedondearDosDecimales(TOTALIVA_TASAS);
+  TOTALRECARGO_TASAS = RedondearDosDecimales(TOTALRECARGO_TASAS);
+  TOTAL = BASE + CUANTIAIVA + CUANTIARECARGO + IMPORTERECFINANCIERO;
+  CUANTIAIVA = TOTAL - BASE - CUANTIARECARGO - IMPORTERECFINANCIERO;
+  CUANTIARECARGO = TOTAL - BASE - CUANTIAIVA - IMPORTERECFINANCIERO;
+  if (OnCambio) OnCambio(nullptr);
+}
+
+}  // namespace qv::business

@@ -1,0 +1,268 @@
+// Reading a sales invoice back: the header row with its joined e-invoice
+// extension and collection account, the summary of a list row, the
+// existence test, the invoiced delivery notes, and the two one-column
+// updates (validated, e-mailed).
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "business/catalogue/Iva.h"
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/Contacto.h"
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
+#include "business/pos/Caja.h"
+#include "business/pos/TicketBai.h"
+#include "business/pos/TipoVenta.h"
+#include "business/pos/Turno.h"
+#include "business/treasury/Banco.h"
+#include "business/treasury/CuentaBancaria.h"
+
+namespace qv::business {
+
+using qv::db::TDataSet;
+using qv::db::TIBQuery;
+using qv::db::TIBSQL;
+
+namespace {
+
+// CCARTANTICIPO is stored as the decimal text of an integer; anything else
+// reads as 0.
+int32_t EnteroDeTexto(const std::string& s) {
+  char* fin = nullptr;
+  const long v = std::strtol(s.c_str(), &fin, 10);
+  return fin != s.c_str() ? static_cast<int32_t>(v) : 0;
+}
+
+char PrimerCaracter(const std::string& s) { return s.empty() ? '\0' : s[0]; }
+
+// The guarded group of the e-invoice extension: a row without those
+// columns leaves the rest of the group unread.
+void LeerFace(TDataSet* ds, TFacturaSalidaAlmacen& f) {
+  try {
+    f.FECHA_OPERACION = ds->FieldByName("fecha_operacion").AsDateTime();
+    f.PERIODO_FAC_INI = ds->FieldByName("periodo_fac_ini").AsDateTime();
+    f.PERIODO_FAC_FIN = ds->FieldByName("periodo_fac_fin").AsDateTime();
+    f.LITERAL_LEGAL = ds->FieldByName("literal_legal").AsString();
+  } catch (const qv::Exception&) {
+  }
+}
+
+}  // namespace
+
+int32_t TFacturaSalidaAlmacen::LeerCabecera(TIBQuery* query) {
+  SetSQL(query, {"SELECT F.*,iif(F2.SERIEFRA_RECTIFICADA_ IS NULL,0,1) AS FRARECTIFICADA, "
+                 "iif(F.SERIEFRA_RECTIFICADA_ is null,0,1) AS FRARECTIFICATIVA",
+                 ", A.*, C.*",
+                 "FROM FACTURA F LEFT JOIN FACTURA F2 on F2.SERIEFRA_RECTIFICADA_=F.SERIE_ and "
+                 "F2.NUMFRA_RECTIFICADA_=F.FACTURA_",
+                 "LEFT OUTER JOIN FACE_AMP_CABE_FAC A ON A.SERIE_=F.SERIE_ AND A.FACTURA_=F.FACTURA_ ",
+                 "LEFT OUTER JOIN CUENTABANCARIA C ON C.ENTIDAD=F.ENTIDAD_COBRO AND C.SUCURSAL=F.SUCURSAL_COBRO AND "
+                 "C.CUENTA_=F.CUENTA_COBRO ",
+                 "WHERE F.SERIE_=:SERIE_ AND F.FACTURA_=:FACTURA_"});
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  query->ParamByName("FACTURA_").SetInteger(Numero);
+  const int32_t filas = Abrir(query);
+  if (filas == 0) return 0;
+  query->First();
+  FRARECTIFICADA = query->FieldByName("FRARECTIFICADA").AsInteger() != 0;
+  FRARECTIFICATIVA = query->FieldByName("FRARECTIFICATIVA").AsInteger() != 0;
+  SetDatos(query);
+  TipoVenta->LeerCampos(query);
+  return filas;
+}
+
+int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
+  auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
+  auto* origen = dynamic_cast<TIBQuery*>(ds);
+  TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
+  if (auto* c = ds->FindField("FDIRECTA")) FDIRECTA = c->AsInteger();
+  Serie->SERIE_ = f("SERIE_").AsInteger();
+  Serie->Consulta(&q);
+  Numero = f("FACTURA_").AsInteger();
+  Cliente->SetCliente(f("CLIENTE_").AsInteger());
+  Cliente->Consulta(&q);
+  if (auto& c = f("NUMEROCONT_"); !c.IsNull() && Contacto != nullptr) {
+    for (const TContactoCliente* k : Cliente->Contactos) {
+      if (k != nullptr && k->NUMEROCONT_ == c.AsInteger()) *Contacto = *k;
+    }
+  }
+  // The invoice shows the customer as it was issued to.
+  Cliente->SetNIF(f("NIF").AsString());
+  Cliente->SetNombre(f("nomcli").AsString());
+  Cliente->SetNomComercial(f("nomcomercialcli").AsString());
+  Cliente->SetDireccion(f("direccioncli").AsString());
+  Cliente->SetCPostal(f("cpostalcli").AsString());
+  Cliente->SetPoblacion(f("poblacioncli").AsString());
+  Cliente->SetProvincia(f("provinciacli").AsString());
+  NOMCLI = f("NOMCLI").AsString();
+  Vendedor->Vendedor = f("VENDEDOR_").AsString();
+  Vendedor->Nombre = f("NOMVENDEDOR").AsString();
+  FECHACIERRE = f("FECHACIERRE").AsDateTime();
+  PORDTO = f("PORDTO").AsDouble();
+  IMPORTEDTO = f("IMPORTEDTO").AsDouble();
+  PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
+  IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
+  BASE1 = f("BASE1").AsDouble();
+  BASE2 = f("BASE2").AsDouble();
+  BASE3 = f("BASE3").AsDouble();
+  BASEEXENTA = f("BASEEXENTA").AsDouble();
+  IMPORTEIVA1 = f("IMPORTEIVA1").AsDouble();
+  IMPORTEIVA2 = f("IMPORTEIVA2").AsDouble();
+  IMPORTEIVA3 = f("IMPORTEIVA3").AsDouble();
+  RECARGO1 = f("RECARGO1").AsDouble();
+  RECARGO2 = f("RECARGO2").AsDouble();
+  RECARGO3 = f("RECARGO3").AsDouble();
+  BASE = f("BASE").AsDouble();
+  CUANTIAIVA = f("CUANTIAIVA").AsDouble();
+  CUANTIARECARGO = f("CUANTIARECARGO").AsDouble();
+  TOTAL = f("IMPORTETOTAL").AsDouble();
+  REFERENCIA = f("REFERENCIA").AsString();
+  VALIDADO = LeerSN(f("VALIDADO"));
+  SUBTOTAL = f("SUBTOTAL").AsDouble();
+  PORTES = f("PORTES").AsDouble();
+  IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
+  COBRADO = LeerSN(f("COBRADO"));
+  if (auto* c = ds->FindField("Entidad_cobro")) BancoCobro->Entidad = c->AsInteger();
+  if (auto* c = ds->FindField("Sucursal_cobro")) BancoCobro->Sucursal = c->AsInteger();
+  if (auto* c = ds->FindField("Cuenta_cobro")) CuentaCobro->Cuenta = c->AsDouble();
+  if (auto* c = ds->FindField("DC")) CuentaCobro->DC = c->AsInteger();
+  if (auto* c = ds->FindField("IBAN")) CuentaCobro->IBAN = c->AsString();
+  EFACTURADO = LeerSN(f("EFACTURADO"));
+  EFAC_ENVIADA = LeerSN(f("EFAC_ENVIADA"));
+  NUM_REG_FACE = f("num_reg_face").AsString();
+  FECHA_RECEP_FACE = f("fecha_recep_face").AsDateTime();
+  ERROR_ENVIO_FACE = f("error_envio_face").AsString();
+  if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
+  if (Turno && Turno->Caja) Turno->Caja->SetCodigo(f("CAJA_").AsInteger());
+  OBSERVACIONES = f("OBSERVACIONES").AsString();
+  PORRETENCION = f("PORRETENCION").AsDouble();
+  IMPRETENCION = f("IMPRETENCION").AsDouble();
+  TOTALTASAS = f("TOTALTASAS").AsDouble();
+  TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
+  TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
+  ANTICIPOTOTAL = f("ANTICIPOTOTAL").AsDouble();
+  // What the update writes back is read too, so that a load and an update
+  // keep these columns as they were.
+  if (auto* c = ds->FindField("ANTICIPOFAC")) ANTICIPOFAC = c->AsDouble();
+  if (auto* c = ds->FindField("CCARTANTICIPO")) CCARTANTICIPO = EnteroDeTexto(c->AsString());
+  if (auto* c = ds->FindField("ID_TERMINAL")) ID_TERMINAL = c->AsString();
+  CargarAnticipos(&q);
+  CRITERIOCAJA = PrimerCaracter(f("CRITERIOCAJA").AsString());
+  LeerFace(ds, *this);
+  ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
+  LeerFirma(ds, "FV_FIRMA", "FV_FECHAFIRMA");
+  try {
+    if (auto* c = ds->FindField("TICKETBAI_ID")) TICKETBAI_ID = c->AsInteger();
+    TicketBai = nullptr;
+    ticketBai_.reset();
+    if (TICKETBAI_ID > 0) {
+      ticketBai_ = std::make_unique<TTicketBai>();
+      ticketBai_->SetId(TICKETBAI_ID);
+      TicketBai = ticketBai_.get();
+      ticketBai_->Consulta(&q);
+    }
+  } catch (const qv::Exception&) {
+  }
+  return 0;
+}
+
+int32_t TFacturaSalidaAlmacen::SetDatosResumen(TDataSet* ds) {
+  auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
+  Serie->SERIE_ = f("SERIE_").AsInteger();
+  Numero = f("FACTURA_").AsInteger();
+  if (Turno && Turno->Caja) Turno->Caja->SetCodigo(f("CAJA_").AsInteger());
+  Cliente->SetCliente(f("CLIENTE_").AsInteger());
+  NOMCLI = f("NOMCLI").AsString();
+  Vendedor->Vendedor = f("VENDEDOR_").AsString();
+  Vendedor->Nombre = f("NOMVENDEDOR").AsString();
+  FECHACIERRE = f("FECHACIERRE").AsDateTime();
+  REFERENCIA = f("REFERENCIA").AsString();
+  VALIDADO = LeerSN(f("VALIDADO"));
+  COBRADO = LeerSN(f("COBRADO"));
+  TOTAL = f("IMPORTETOTAL").AsDouble();
+  OBSERVACIONES = f("OBSERVACIONES").AsString();
+  EFACTURADO = LeerSN(f("EFACTURADO"));
+  EFAC_ENVIADA = LeerSN(f("EFAC_ENVIADA"));
+  NUM_REG_FACE = f("num_reg_face").AsString();
+  FECHA_RECEP_FACE = f("fecha_recep_face").AsDateTime();
+  ERROR_ENVIO_FACE = f("error_envio_face").AsString();
+  const std::string criterio = f("CRITERIOCAJA").AsString();
+  LeerFace(ds, *this);
+  CRITERIOCAJA = PrimerCaracter(criterio);
+  Cliente->LeerCampos(ds);
+  try {
+    Cliente->SetNIF(f("NIFCLI").AsString());
+    Cliente->SetNombre(f("nomcli").AsString());
+    Cliente->SetNomComercial(f("nomcomercialcli").AsString());
+    Cliente->SetDireccion(f("direccioncli").AsString());
+    Cliente->SetCPostal(f("cpostalcli").AsString());
+    Cliente->SetPoblacion(f("poblacioncli").AsString());
+    Cliente->SetProvincia(f("provinciacli").AsString());
+    Cliente->SetEFacturable(LeerSN(f("efacturable")));
+  } catch (const qv::Exception&) {
+  }
+  ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
+  return 1;
+}
+
+bool TFacturaSalidaAlmacen::ConsultaCabecera(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
+  query->ParamByName("FACTURA_").SetInteger(Numero);
+  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  const int32_t filas = Abrir(query);
+  query->Close();
+  return filas == 1;
+}
+
+int32_t TFacturaSalidaAlmacen::CargarLineas(TIBQuery* query) {
+  LimpiarLineas();
+  SetSQL(query, {"select TIPO_,SERIE_,NUMEROSALIDA_ from SALIDAALMACEN where NUMEROFAC_=:NUMEROFAC_ AND SERIEFAC_ = "
+                 ":SERIEFAC_ order by TIPO_,SERIE_,NUMEROSALIDA_"});
+  query->ParamByName("NUMEROFAC_").SetInteger(Numero);
+  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
+  if (Abrir(query) == 0) {
+    query->Close();
+    return 0;
+  }
+  for (query->First(); !query->Eof(); query->Next()) {
+    const int32_t tipo = query->FieldByName("TIPO_").AsInteger();
+    TSalidaAlmacen* a = tipo == kTipoAlbaran ? new TAlbaranVenta() : new TSalidaAlmacen();
+    Albaranes.Add(a);
+    a->Factura = this;
+    a->TIPO_ = tipo;
+    a->Serie->SERIE_ = query->FieldByName("SERIE_").AsInteger();
+    a->Numero = query->FieldByName("NUMEROSALIDA_").AsInteger();
+  }
+  const int32_t filas = Albaranes.Count();
+  for (TSalidaAlmacen* a : Albaranes) a->Consulta(query);
+  query->Close();
+  return filas;
+}
+
+int32_t TFacturaSalidaAlmacen::ConsultaAlbaranes(TIBQuery* query) {
+  for (TSalidaAlmacen* a : Albaranes) a->Consulta(query);
+  return Albaranes.Count();
+}
+
+int32_t TFacturaSalidaAlmacen::Validar(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE FACTURA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("VALIDADO").SetString(EscribirSN(VALIDADO));
+  return Ejecutar(sql);
+}
+
+int32_t TFacturaSalidaAlmacen::UpdateEnviadoEmail(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE FACTURA SET ENVIADO_EMAIL=:ENVIADO_EMAIL WHERE FACTURA_=:FACTURA_ AND SERIE_=:SERIE_"});
+  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(Numero);
+  sql->ParamByName("ENVIADO_EMAIL").SetString(EscribirSN(ENVIADO_EMAIL));
+  return Ejecutar(sql);
+}
+
+}  // namespace qv::business
