@@ -6,7 +6,9 @@
 #
 # Targets: the remote methods' path parsing (service/fuzz/FuzzRestRoutes.cpp)
 # and the reading of shop replies as the order, customer and stock paths read
-# them (service/fuzz/FuzzShopReplies.cpp). The shop replies' seeds are the
+# them (service/fuzz/FuzzShopReplies.cpp), and the order import's own
+# readers of an order, a listing, a customer and its addresses
+# (service/fuzz/FuzzOrderReplies.cpp). The shop replies' seeds are the
 # reference replies in ../shared/shop-reference beside the repository.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -25,6 +27,9 @@ echo "fuzz: building the targets in $out"
   -o "$out/fuzz_rest_routes"
 "$cxx" "${flags[@]}" "$root/service/fuzz/FuzzShopReplies.cpp" "$root/platform/xml/XmlDocument.cpp" \
   -lpugixml -o "$out/fuzz_shop_replies"
+"$cxx" "${flags[@]}" "$root/service/fuzz/FuzzOrderReplies.cpp" "$root/transform/PedidoTiendaLectura.cpp" \
+  "$root/transform/ElementoTienda.cpp" "$root/platform/xml/XmlDocument.cpp" "$root/platform/runtime/DateTime.cpp" \
+  "$root/platform/runtime/StrUtils.cpp" "$root/core/StringsUtils.cpp" -lpugixml -o "$out/fuzz_order_replies"
 
 # Seed corpora: written afresh, so that a run never depends on an earlier one.
 routes="$out/corpus-rest-routes"
@@ -62,4 +67,5 @@ run() {
 }
 run fuzz_rest_routes "$routes"
 run fuzz_shop_replies "$replies"
+run fuzz_order_replies "$replies"
 exit "$status"

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@
 #include "core/LogFiles.h"
 #include "core/QuiventaVersion.h"
 #include "platform/service/ServiceProcess.h"
+#include "service/PendingSweep.h"
 #include "service/PushedOrder.h"
 #include "service/QuiventaService.h"
+#include "service/TimedUpdates.h"
 
 namespace {
 
@@ -158,7 +161,17 @@ int main(int argc, char** argv) {
     opciones.gestor = manager;
     opciones.reiniciar = RestartFromOutside;
     opciones.recibirPedido = [](ModuloServicio& m, const std::string& id) { RecibirPedido(m, id); };
+    TQuiventa* activo = nullptr;
+    const std::function<void()> pendientes = [&activo] {
+      if (activo) activo->ProcesarMensajesPendientes();
+    };
+    opciones.actualizarProductos = [&pendientes](ModuloServicio& m) { ActualizarProductosProgramado(m, pendientes); };
+    opciones.actualizarCombinaciones = [&pendientes](ModuloServicio& m) {
+      ActualizarCombinacionesProgramado(m, pendientes);
+    };
+    opciones.recibirPedidosPendientes = [](ModuloServicio& m) { RecibirPedidosPendientes(m); };
     TQuiventa servicio(io, modulo, opciones);
+    activo = &servicio;
     servicio.EscucharSenales();
     servicio.ServiceStart();
     io.run();

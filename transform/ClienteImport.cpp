@@ -33,19 +33,36 @@ int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
 
 void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
               TCliente& destino, const qv::core::ShopContext& tienda, bool confirmar) {
+  const int32_t idCliente = IdDeElemento(customer, "id");
+  if (qv::core::ClienteEnlazado(query, std::to_string(idCliente)))
+    throw qv::Exception("El cliente ya existe en Ordalis ERP");
+  LeerClienteXML(customer, cliente, query, destino, tienda, TVarianteCliente{});
+  try {
+    qv::db::TIBSQL sql(query.Database(), query.Transaction());
+    if (destino.Save(&sql) < 1) throw qv::Exception("No se ha insertado el cliente correctamente.");
+    EnlazarClienteXML(sql, query, destino, idCliente);
+    if (confirmar) query.Transaction()->Commit();
+  } catch (const std::exception& e) {
+    throw qv::Exception(std::string("Error al insertar el cliente: ") + e.what());
+  }
+}
+
+}  // namespace
+
+void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                    TCliente& destino, const qv::core::ShopContext& tienda, const TVarianteCliente& variante) {
   using namespace qv::core;
   const int32_t idCliente = IdDeElemento(customer, "id");
-  if (ClienteEnlazado(query, std::to_string(idCliente))) throw qv::Exception("El cliente ya existe en Ordalis ERP");
   const ShopSettings s = ShopSettings::Read(tienda.settings);
   const auto ini = tienda.settings.Get();
   const std::string userAgent =
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
 
-  destino.SetCliente(destino.NuevoCodigoRango(&query, 1, 999999));
+  destino.SetCliente(destino.NuevoCodigoRango(&query, 1, variante.codigoMaximo));
   destino.SetNombre(PrimerosCaracteres(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80));
   destino.SetEmail(PrimerosCaracteres(Texto(customer, "email"), 100));
   destino.SetEnvioDocsEmail(true);
-  destino.SetObservaciones("Cliente importado desde PrestaShop.");
+  destino.SetObservaciones(variante.nota);
 
   PrepararClienteGet(cliente, s, userAgent);
   const std::string prefijo = "Error obteniendo las direcciones del cliente " + std::to_string(idCliente) + ": ";
@@ -81,7 +98,7 @@ void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db
         const int32_t provincia = ObtenerProvinciaDeCP(Texto(d, "postcode"), query);
         if (provincia > 0) {
           destino.Provincia->SetCodigo(provincia);
-          destino.Provincia->Consulta(&query);
+          if (variante.cargarProvincia) destino.Provincia->Consulta(&query);
         }
       }
       const int32_t longitud = ObtenerLongitudCuentaContable(query);
@@ -105,25 +122,18 @@ void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db
     }
     ++i;
   }
-
-  try {
-    qv::db::TIBSQL sql(query.Database(), query.Transaction());
-    if (destino.Save(&sql) < 1) throw qv::Exception("No se ha insertado el cliente correctamente.");
-    destino.InsertarDireccionesEnvio(&sql);
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("INSERT INTO PS_CLIENTE(ID_CLIENT,CLIENTE_,ENLAZADO) VALUES (:ID,:CODIGO,:ENLAZADO)");
-    query.ParamByName("ID").SetInteger(idCliente);
-    query.ParamByName("CODIGO").SetInteger(destino.CLIENTE_);
-    query.ParamByName("ENLAZADO").SetString("S");
-    query.ExecSQL();
-    if (confirmar) query.Transaction()->Commit();
-  } catch (const std::exception& e) {
-    throw qv::Exception(std::string("Error al insertar el cliente: ") + e.what());
-  }
 }
 
-}  // namespace
+void EnlazarClienteXML(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, TCliente& destino, int32_t idCliente) {
+  destino.InsertarDireccionesEnvio(&sql);
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("INSERT INTO PS_CLIENTE(ID_CLIENT,CLIENTE_,ENLAZADO) VALUES (:ID,:CODIGO,:ENLAZADO)");
+  query.ParamByName("ID").SetInteger(idCliente);
+  query.ParamByName("CODIGO").SetInteger(destino.CLIENTE_);
+  query.ParamByName("ENLAZADO").SetString("S");
+  query.ExecSQL();
+}
 
 void ImportarClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                         TCliente& destino, const qv::core::ShopContext& tienda, TTransaccionImport transaccion) {

@@ -2,6 +2,9 @@
 // shipping addresses, paired with it in PS_CLIENTE.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "business/customers/Cliente.h"
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
@@ -21,5 +24,31 @@ namespace qv::transform {
 void ImportarClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                         qv::business::TCliente& destino, const qv::core::ShopContext& tienda,
                         TTransaccionImport transaccion = TTransaccionImport::Propia);
+
+// The customer's own values in which the imports that build a customer
+// differ: the interactive and the order import use the defaults, the
+// service's own import of a pushed order's customer its own.
+struct TVarianteCliente {
+  int32_t codigoMaximo = 999999;  // the new code: the first free one from 1 up to this
+  std::string nota = "Cliente importado desde PrestaShop.";
+  // The customer's province found from a Spanish postcode: loaded with its
+  // text, or only its code set.
+  bool cargarProvincia = true;
+};
+
+// The reading half of an import: `destino` (created and cleared by the
+// caller) filled from the `customer` element, its addresses asked of the
+// shop through `cliente` and their countries through `tienda`; its new code
+// taken on the query. Writes nothing, does not test PS_CLIENTE. Raises
+// qv::Exception (a damaged element, a shop failure, an unknown country).
+void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                    qv::business::TCliente& destino, const qv::core::ShopContext& tienda,
+                    const TVarianteCliente& variante);
+
+// The writing half after the customer row was saved through `sql`: its
+// shipping addresses through `sql`, then its PS_CLIENTE row for the shop
+// customer through the query, on the caller's transaction (no commit).
+void EnlazarClienteXML(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, qv::business::TCliente& destino,
+                       int32_t idCliente);
 
 }  // namespace qv::transform

@@ -35,15 +35,18 @@ struct AjustesPedido {
   bool noServir = false, litrosObservaciones = false, aplicarTarifa = false, aplicarFormaPago = false,
        calcularIva = false;
 
-  static AjustesPedido Leer(const qv::core::SettingsHolder& settings) {
+  static AjustesPedido Leer(const qv::core::SettingsHolder& settings, TOpcionesImportPedido opciones) {
     using qv::core::kSeccionPrestaShop;
     AjustesPedido a;
     const auto ini = settings.Get();
     if (!ini) return a;
     a.serie = ini->ReadString(kSeccionPrestaShop, "Serie PrestaShop", "");
     a.almacen = ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "");
-    a.dtoFamilia = ini->ReadString(kSeccionPrestaShop, "DtoFamilia", "");
     a.userAgent = ini->ReadString(kSeccionPrestaShop, "UserAgent", qv::core::kUserAgentPorDefecto);
+    // Without the additional options every one of them is off, and so the
+    // order is always served.
+    if (opciones == TOpcionesImportPedido::Ninguna) return a;
+    a.dtoFamilia = ini->ReadString(kSeccionPrestaShop, "DtoFamilia", "");
     a.noServir = ini->ReadInteger(kSeccionPrestaShop, "No servir pedidos", 0) != 0;
     a.litrosObservaciones = ini->ReadInteger(kSeccionPrestaShop, "Litros Observaciones", 0) != 0;
     a.aplicarTarifa = ini->ReadInteger(kSeccionPrestaShop, "Aplicar Tarifa Cliente", 0) != 0;
@@ -162,9 +165,9 @@ void TasaLinea(const TLineaPedidoTienda& l, TLineaAlmacen& linea, qv::db::TIBQue
 // The lines of the order rows appended to `pedido`, whose customer and
 // series are loaded; the sum of the rows' litres. Reads only.
 double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::db::TIBQuery& query,
-                    qv::db::TIBSQL& sql, TPedidoCliente& pedido, const TContextoTransform& ctx) {
+                    qv::db::TIBSQL& sql, TPedidoCliente& pedido, const TContextoTransform& ctx,
+                    const AjustesPedido& a) {
   using namespace qv::core;
-  const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
   const TCliente& cliente = *pedido.Cliente;
   double litros = 0;
   IvasPedido ivas{query, {}, {}};
@@ -232,9 +235,10 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 }  // namespace
 
 void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedidoCliente& pedido,
-                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx) {
+                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
+                       TOpcionesImportPedido opciones) {
   using namespace qv::core;
-  const AjustesPedido a = AjustesPedido::Leer(ctx.settings);
+  const AjustesPedido a = AjustesPedido::Leer(ctx.settings, opciones);
   const TPedidoTienda p = LeerPedidoTienda(order);
   // Already imported, series and warehouse, rows linked before the order:
   // all refused before any request or write.
@@ -290,7 +294,7 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
       pedido.IvaPortes->SetIva(ivaPortes.porcentaje);
     }
 
-    const double litros = LineasPedido(p, enlaces, query, sql, pedido, ctx);
+    const double litros = LineasPedido(p, enlaces, query, sql, pedido, ctx, a);
 
     guardando = true;
     pedido.CalcularTotales(&query);

@@ -14,11 +14,19 @@
 
 namespace qv::transform {
 
+// Which of the settings' additional import options an order import follows
+// ("No servir pedidos", "Litros Observaciones", "Aplicar Tarifa Cliente",
+// "Aplicar Forma Pago", "DtoFamilia", "Calcular IVA Pedidos").
+enum class TOpcionesImportPedido {
+  DeLaConfiguracion,  // each as the settings say (the sweep, the panel)
+  Ninguna,            // all off and the order always served (a pushed order)
+};
+
 // Imports the `order` element of a shop reply into `pedido` (new and empty,
 // made and freed by the caller; on return it holds the saved order). Every
 // look-up, load and write runs on the query's database and transaction: a
 // customer imported on the way, the order with its lines, its delivery note
-// (unless "No servir pedidos") and the PS_PEDIDO row are committed together
+// (unless "No servir pedidos" is followed and on) and the PS_PEDIDO row are committed together
 // once at the end, and any failure rolls all of them back, so that a shop
 // order never leaves a half-written ERP order, an order without its link or
 // a customer of an order that failed. An order already in PS_PEDIDO is
@@ -26,6 +34,7 @@ namespace qv::transform {
 // the call's own; records go to the shop context's log writer. Raises
 // qv::Exception with the import's texts.
 void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
-                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx);
+                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
+                       TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
 
 }  // namespace qv::transform

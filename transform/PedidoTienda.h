@@ -45,6 +45,8 @@ struct TPedidoTienda {
 
   bool EsAmazon() const { return module == "amazon"; }
   std::string Referencia() const { return reference + "-" + idTexto; }
+  // The start of the import's refusals that name the order.
+  std::string PrefijoError() const { return "Error al importar el pedido " + idTexto; }
 };
 
 // Reads the `order` element. A missing or damaged element (an empty or

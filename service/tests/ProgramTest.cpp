@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/service/ServiceControl.h"
 #include "service/tests/ServiceTestSupport.h"
@@ -20,44 +21,18 @@ namespace {
 
 class ProgramTest : public ServiceEnv {
  protected:
+  void SetUp() override {
+    ServiceEnv::SetUp();
+    programa_ = std::make_unique<ProgramaServicio>(erpDir_);
+  }
   void TearDown() override {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    programa_.reset();
     ServiceEnv::TearDown();
   }
-  // The program runs from the ERP's folder, beside the ERP program, as installed.
-  std::string Program() {
-    const std::string p = erpDir_ + "/QuiventaServerSvc";
-    if (!fs::exists(p)) fs::copy_file(QV_SERVICE_PROGRAM, p);
-    return p;
-  }
-  void Start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), Program());
-    pid_ = ::fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  int Wait(int timeoutMs = 30000) {
-    int status = 0;
-    const bool ended = WaitFor(
-        [&] {
-          const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-          return r == pid_;
-        },
-        timeoutMs);
-    if (!ended) return -1;
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  pid_t pid_ = 0;
+  std::string Program() { return programa_->Program(); }
+  void Start(std::vector<std::string> args = {}) { ASSERT_TRUE(programa_->Start(std::move(args))); }
+  int Wait(int timeoutMs = 30000) { return programa_->Wait(timeoutMs); }
+  std::unique_ptr<ProgramaServicio> programa_;
 };
 
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
@@ -91,11 +66,11 @@ TEST_F(ProgramTest, MigratesServesPausesAndStopsOnSigterm) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "{\"result\":[]}");
 
-  ::kill(pid_, SIGUSR1);
+  programa_->Signal(SIGUSR1);
   ASSERT_TRUE(WaitFor([&] { return !httplib::Client("127.0.0.1", port).Get(kBase + "Conectado"); }));
-  ::kill(pid_, SIGUSR2);
+  programa_->Signal(SIGUSR2);
   ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(httplib::Client("127.0.0.1", port).Get(kBase + "Conectado")); }));
-  ::kill(pid_, SIGTERM);
+  programa_->Signal(SIGTERM);
   EXPECT_EQ(Wait(), 0);
   EXPECT_NE(MainLog().find("Quiventa Server se ha detenido"), std::string::npos);
 
@@ -103,7 +78,7 @@ TEST_F(ProgramTest, MigratesServesPausesAndStopsOnSigterm) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return static_cast<bool>(httplib::Client("127.0.0.1", port).Get(kBase + "Conectado")); }, 60000));
   EXPECT_EQ(UserLog().find("Ejecutando script"), std::string::npos);
-  ::kill(pid_, SIGTERM);
+  programa_->Signal(SIGTERM);
   EXPECT_EQ(Wait(), 0);
 }
 

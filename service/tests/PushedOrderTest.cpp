@@ -19,51 +19,21 @@
 #include "service/ServiceStartup.h"
 #include "service/schema/LinkSchema.h"
 #include "service/tests/ServiceTestSupport.h"
+#include "service/tests/SweepTestSupport.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopServer.h"
 
 namespace qv::service::testing {
 namespace {
 
-constexpr const char* kKey = "QVPUSHED0123456789QVPUSHED012345";
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
 
-class PushedOrderTest : public ServiceEnv {
+class PushedOrderTest : public OrderEnv {
  protected:
   void SetUp() override {
-    ServiceEnv::SetUp();
-    {
-      qv::db::TIBDatabase db;
-      AbrirEmpresa(db);
-      qv::db::TIBTransaction tr(&db);
-      tr.StartTransaction();
-      qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db, tr);
-      for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db, tr);
-      if (tr.InTransaction()) tr.Commit();
-      db.Close();
-    }
-    // Gorra (GOR001) and the T-shirt's variant 2 (CAM001) are linked; shop
-    // customer 3 is ERP customer 2.
-    ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (31, 'GOR001', '2020-01-01')");
-    ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (32, 'CAM001', '2020-01-01')");
-    ExecCompany("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (45, 2, 'CAM001')");
-    ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 2, 'S')");
-
-    qv::shop::ShopOptions options;
-    options.key = kKey;
-    options.dataSet = "empty";
-    options.threads = 16;
-    shop_ = std::make_unique<qv::shop::ShopServer>(options);
-    shop_->Start(0);
-    WriteSettings({{"PrestaShop", "URL PrestaShop", shop_->BaseUrl()},
-                   {"PrestaShop", "Webservice API Key", kKey},
-                   {"PrestaShop", "Serie PrestaShop", "2"},
-                   {"PrestaShop", "Almacen PrestaShop", "001"}});
-    OpcionesArranque o = Arranque();
-    o.scripts.clear();  // installed above
-    ArrancarModuloDatos(modulo_, o);
+    OrderEnv::SetUp();
+    PrepararPedidos(false);
     ASSERT_TRUE(modulo_.datos);
-
     rest_ = std::make_unique<ServidorRest>(
         MetodosServidor{nullptr, [this](const std::string& id) { RecibirPedido(modulo_, id); }});
     OpcionesServidorRest ro;
@@ -75,45 +45,7 @@ class PushedOrderTest : public ServiceEnv {
   void TearDown() override {
     if (rest_) rest_->Detener();
     rest_.reset();
-    modulo_.datos.reset();
-    if (shop_) shop_->Stop();
-    ServiceEnv::TearDown();
-  }
-
-  // A shop order of `cliente` with a product row and a combination row,
-  // no shipping.
-  void PedidoEnTienda(long long id, long long cliente, const std::string& estado = "2") {
-    shop_->WithStore([&](qv::shop::Store& s) {
-      const long long direccion =
-          s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", "6"}, {"alias", "Casa"},
-                                 {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
-                                 {"postcode", "28013"}, {"city", "Madrid"}, {"phone", "600111222"}});
-      s.Insert("orders",
-               {{"id_address_delivery", std::to_string(direccion)}, {"id_address_invoice", std::to_string(direccion)},
-                {"id_customer", std::to_string(cliente)}, {"id_carrier", "1"}, {"current_state", estado},
-                {"module", "ps_wirepayment"}, {"date_add", "2099-03-05 10:20:30"}, {"reference", "XKBKNABJK"},
-                {"total_paid", "44.15"}, {"total_paid_tax_incl", "44.15"}, {"total_paid_tax_excl", "36.49"},
-                {"total_shipping_tax_incl", "0"}, {"total_shipping_tax_excl", "0"},
-                {"total_discounts_tax_incl", "0"}},
-               id);
-      s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", "31"},
-                                 {"product_attribute_id", "0"}, {"product_quantity", "2"},
-                                 {"product_name", "Gorra"}, {"product_price", "10"},
-                                 {"unit_price_tax_incl", "12.1"}, {"unit_price_tax_excl", "10"}});
-      s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", "32"},
-                                 {"product_attribute_id", "45"}, {"product_quantity", "1"},
-                                 {"product_name", "Camiseta - Talla : M"}, {"product_price", "16.49"},
-                                 {"unit_price_tax_incl", "19.95"}, {"unit_price_tax_excl", "16.49"}});
-    });
-  }
-
-  long long ClienteTienda() {
-    long long id = 0;
-    shop_->WithStore([&](qv::shop::Store& s) {
-      id = s.Insert("customers", {{"firstname", "María"}, {"lastname", "Núñez"}, {"email", "maria@example.com"},
-                                  {"id_lang", "1"}, {"active", "1"}, {"passwd", "x"}});
-    });
-    return id;
+    OrderEnv::TearDown();
   }
 
   httplib::Result Llamar(const std::string& id) {
@@ -122,34 +54,6 @@ class PushedOrderTest : public ServiceEnv {
     return cli.Get(kBase + "RecibirPedido/" + id);
   }
 
-  // The company database through the embedded engine.
-  void AbrirEmpresa(qv::db::TIBDatabase& db) {
-    db.SetDatabaseName(company_);
-    db.SetUser(qv::testing::TestUser());
-    db.Open();
-  }
-
-  std::string One(const std::string& sql) {
-    qv::db::TIBDatabase db;
-    AbrirEmpresa(db);
-    qv::db::TIBTransaction tr(&db);
-    tr.StartTransaction();
-    qv::db::TIBQuery q(&db, &tr);
-    q.SQL().Add(sql);
-    q.Open();
-    const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
-    q.Close();
-    tr.Commit();
-    db.Close();
-    return v;
-  }
-  std::string Pedidos() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"); }
-  std::string Albaranes() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"); }
-  std::string Enlaces() { return One("SELECT COUNT(*) FROM PS_PEDIDO"); }
-  std::string Clientes() { return One("SELECT COUNT(*) FROM CLIENTE"); }
-
-  ModuloServicio modulo_;
-  std::unique_ptr<qv::shop::ShopServer> shop_;
   std::unique_ptr<ServidorRest> rest_;
 };
 

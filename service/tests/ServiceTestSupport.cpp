@@ -1,6 +1,8 @@
 #include "service/tests/ServiceTestSupport.h"
 
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,47 @@ namespace qv::service::testing {
 
 std::string* ServiceEnv::root_ = nullptr;
 std::string* ServiceEnvRoot() { return ServiceEnv::root_; }
+
+ProgramaServicio::~ProgramaServicio() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string ProgramaServicio::Program() {
+  const std::string p = erpDir_ + "/QuiventaServerSvc";
+#ifdef QV_SERVICE_PROGRAM
+  if (!fs::exists(p)) fs::copy_file(QV_SERVICE_PROGRAM, p);
+#endif
+  return p;
+}
+
+bool ProgramaServicio::Start(std::vector<std::string> args) {
+  args.insert(args.begin(), Program());
+  pid_ = ::fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return true;
+}
+
+int ProgramaServicio::Wait(int timeoutMs) {
+  int status = 0;
+  const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs);
+  if (!ended) return -1;
+  pid_ = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void ProgramaServicio::Signal(int sig) {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -155,12 +198,21 @@ OpcionesArranque ServiceEnv::Arranque() {
   return o;
 }
 
+namespace {
+
+void AbrirBD(qv::db::TIBDatabase& db, const std::string& company, const std::string& connection,
+             const std::string& user, const std::string& password) {
+  db.SetDatabaseName(connection.empty() ? company : connection);
+  db.SetUser(connection.empty() ? qv::testing::TestUser() : user);
+  if (!connection.empty()) db.SetPassword(password);
+  db.Open();
+}
+
+}  // namespace
+
 void ServiceEnv::ExecCompany(const std::string& sql) {
   qv::db::TIBDatabase db;
-  db.SetDatabaseName(companyConnection_.empty() ? company_ : companyConnection_);
-  db.SetUser(companyConnection_.empty() ? qv::testing::TestUser() : serverUser_);
-  if (!companyConnection_.empty()) db.SetPassword(serverPassword_);
-  db.Open();
+  AbrirBD(db, company_, companyConnection_, serverUser_, serverPassword_);
   qv::db::TIBTransaction tr(&db);
   tr.StartTransaction();
   qv::db::TIBQuery q(&db, &tr);
@@ -168,6 +220,21 @@ void ServiceEnv::ExecCompany(const std::string& sql) {
   q.ExecSQL();
   tr.Commit();
   db.Close();
+}
+
+std::string ServiceEnv::OneCompany(const std::string& sql) {
+  qv::db::TIBDatabase db;
+  AbrirBD(db, company_, companyConnection_, serverUser_, serverPassword_);
+  qv::db::TIBTransaction tr(&db);
+  tr.StartTransaction();
+  qv::db::TIBQuery q(&db, &tr);
+  q.SQL().Add(sql);
+  q.Open();
+  const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
+  q.Close();
+  tr.Commit();
+  db.Close();
+  return v;
 }
 
 std::string ServiceEnv::MainLog() const { return ReadFile(dataDir_ + "/Log/QXPV.log"); }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <sys/types.h>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,6 +31,30 @@ FirebirdServer TestServer();
 
 std::string* ServiceEnvRoot();
 
+// The service program run as a process from the ERP's folder, beside the
+// ERP program, as installed; killed when the object goes.
+class ProgramaServicio {
+ public:
+  explicit ProgramaServicio(std::string erpDir) : erpDir_(std::move(erpDir)) {}
+  ~ProgramaServicio();
+  ProgramaServicio(const ProgramaServicio&) = delete;
+  ProgramaServicio& operator=(const ProgramaServicio&) = delete;
+
+  // The program's copy in the ERP's folder.
+  std::string Program();
+  // Starts it with the given switches (false when it cannot be forked).
+  bool Start(std::vector<std::string> args = {});
+  // Its exit code (128 + the signal when a signal ended it), or -1 when it
+  // has not ended within the time.
+  int Wait(int timeoutMs = 30000);
+  void Signal(int sig);
+  pid_t Pid() const { return pid_; }
+
+ private:
+  std::string erpDir_;
+  pid_t pid_ = 0;
+};
+
 // One ERP stand-in per test process, copied afresh for each test.
 class ServiceEnv : public ::testing::Test {
  protected:
@@ -48,6 +73,9 @@ class ServiceEnv : public ::testing::Test {
   // Runs a statement on the company database (through the server after
   // WriteServerSettings, else through the embedded engine).
   void ExecCompany(const std::string& sql);
+  // The first field of the first row a query of the company database gives
+  // (reached as ExecCompany reaches it), "<none>" without a row.
+  std::string OneCompany(const std::string& sql);
   std::string MainLog() const;
   std::string UserLog() const;
 

@@ -98,13 +98,14 @@ class PedidoImportTest : public TransformTest {
   }
 
   // Runs the import; its error text, or "<no error>".
-  std::string Importar(const std::string& xml, std::unique_ptr<TPedidoCliente>* salida = nullptr) {
+  std::string Importar(const std::string& xml, std::unique_ptr<TPedidoCliente>* salida = nullptr,
+                       TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion) {
     auto pedido = std::make_unique<TPedidoCliente>();
     std::string error = "<no error>";
     try {
       const qv::XmlDocument doc = qv::core::LeerRespuestaXml(xml);
       auto q = Q();
-      ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, *pedido, Tienda(), Ctx());
+      ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, *pedido, Tienda(), Ctx(), opciones);
     } catch (const qv::Exception& e) {
       error = e.what();
     }
@@ -254,6 +255,32 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
 // price with VAT, then the tax comes out of it, and the series that applies
 // taxes stores its amount; the article's own VAT type holds even with
 // "Calcular IVA Pedidos" on. A row sold without VAT takes the 0 % type.
+// Without the additional options (a pushed order) the settings' options play
+// no part: the order is served although "No servir pedidos" is on, the VAT
+// type is the article's and no customer or family discount applies.
+TEST_F(PedidoImportTest, WithoutTheAdditionalOptionsTheOrderIsAlwaysServed) {
+  Exec("UPDATE CLIENTE SET DTO = 5 WHERE CLIENTE_ = 2");
+  Exec("UPDATE ARTICULO SET LITROS = 0.75 WHERE ARTICULO_ = 'GOR001'");
+  db_.Tr().Commit();
+  Set("No servir pedidos", "1");
+  Set("Calcular IVA Pedidos", "1");
+  Set("DtoFamilia", "ACC");
+  Set("Litros Observaciones", "1");
+  Set("Aplicar Tarifa Cliente", "1");
+  ASSERT_EQ(Importar(Pedido(40, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}}), nullptr,
+                     TOpcionesImportPedido::Ninguna),
+            "<no error>");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
+  EXPECT_EQ(Filas("PS_PEDIDO"), 1);
+  EXPECT_TRUE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
+  const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'";
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin)), 21);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin)), 0);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin)), 10);
+  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
+  EXPECT_EQ(One("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9"), "\n\nObservaciones del pedido: Para Ana");
+}
+
 TEST_F(PedidoImportTest, AnIncludedExtraTaxAndARowWithoutVat) {
   Exec("INSERT INTO TASAS (TASA_, NOMBRE_TASA, IVAVENTA_TASA_, IVACOMPRA_TASA_, PORCENTAJE_TASA, IMPORTE_TASA, "
        "TASA_INCLUIDA) VALUES (1, 'Envases', 1, 1, 0, 0.5, 'S')");

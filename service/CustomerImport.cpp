@@ -1,0 +1,50 @@
+#include "service/CustomerImport.h"
+
+#include "business/customers/Cliente.h"
+#include "core/LogFiles.h"
+#include "transform/ClienteImport.h"
+
+namespace qv::service {
+
+using namespace qv::core;
+
+bool ImportarCliente(const ShopContext& tienda, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+                     const std::string& idCliente, qv::transform::TTransaccionImport transaccion) {
+  const ShopSettings s = ShopSettings::Read(tienda.settings);
+  PrepararClienteGet(cliente, s, tienda.userAgent);
+  const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, "/api/customers/" + ShopId(idCliente), "/?ws_key="));
+  if (r.statusCode < 200 || r.statusCode > 299)
+    throw qv::Exception("Error obteniendo el cliente " + idCliente + ": " + TextoErrorEstado(r.statusCode, r.body));
+  const qv::XmlDocument doc = LeerRespuestaXml(r.body);
+  const qv::XmlNode customer = doc.DocumentElement().FindNode("customer");
+  if (!customer) throw qv::Exception("La respuesta de la tienda no contiene el elemento customer");
+
+  qv::business::TCliente nuevo;
+  nuevo.Limpiar();
+  qv::transform::TVarianteCliente variante;
+  variante.codigoMaximo = 9999;
+  variante.nota = "Cliente importado desde PrestaShop";
+  variante.cargarProvincia = false;
+  qv::transform::LeerClienteXML(customer, cliente, query, nuevo, tienda, variante);
+
+  const bool propia = transaccion == qv::transform::TTransaccionImport::Propia;
+  try {
+    qv::db::TIBSQL sql(query.Database(), query.Transaction());
+    if (nuevo.Save(&sql) < 1) {
+      EscribirLog(kLogError, true, "Sistema", "-", "El cliente no se ha importado correctamente.");
+      if (propia) qv::transform::DeshacerTransaccion(query);
+      return false;
+    }
+    EscribirLog(kLogSuccess, true, "Sistema", "AlmacenDB", "Cliente añadido a Ordalis ERP con el ID " + idCliente);
+    qv::transform::EnlazarClienteXML(sql, query, nuevo, std::stoi(ShopId(idCliente)));
+    if (propia) query.Transaction()->Commit();
+    return true;
+  } catch (const std::exception&) {
+    EscribirLog(kLogError, true, "Sistema", "-", "Error al importar el cliente");
+    // A customer row without its link must not reach a later commit.
+    if (propia) qv::transform::DeshacerTransaccion(query);
+    return false;
+  }
+}
+
+}  // namespace qv::service

@@ -1,0 +1,95 @@
+// The service's own customer import: the customer, its shipping addresses
+// and its link written from a shop customer id, its records, and a failed
+// save reported as false with nothing left for a later commit.
+#include <gtest/gtest.h>
+
+#include "platform/db/IBX.h"
+#include "service/CustomerImport.h"
+#include "service/tests/SweepTestSupport.h"
+
+namespace qv::service::testing {
+namespace {
+
+class CustomerImportTest : public OrderEnv {
+ protected:
+  void SetUp() override {
+    OrderEnv::SetUp();
+    PrepararPedidos(false);
+  }
+  // ImportarCliente on a connection of its own; an exception's text in `error`.
+  bool Importar(const std::string& id, std::string* error = nullptr) {
+    qv::db::TIBDatabase db;
+    AbrirEmpresa(db);
+    qv::db::TIBTransaction tr(&db);
+    qv::db::TIBQuery q(&db, &tr);
+    tr.StartTransaction();
+    qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
+    bool r = false;
+    try {
+      r = ImportarCliente(modulo_.datos->Tienda(), cliente, q, id);
+    } catch (const std::exception& e) {
+      if (error) *error = e.what();
+    }
+    if (tr.InTransaction()) tr.Commit();  // what a later commit would store
+    db.Close();
+    return r;
+  }
+  void Direccion(long long cliente, long long pais, const std::string& linea, const std::string& cp) {
+    shop_->WithStore([&](qv::shop::Store& s) {
+      s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", std::to_string(pais)},
+                             {"alias", "Casa"}, {"firstname", "A"}, {"lastname", "B"}, {"address1", linea},
+                             {"postcode", cp}, {"city", "Madrid"}, {"phone", "600111222"}});
+    });
+  }
+};
+
+TEST_F(CustomerImportTest, ACustomerWithItsAddressesAndLinkAndTheServicesOwnValues) {
+  const long long id = ClienteTienda();
+  Direccion(id, 6, "Calle Mayor 1", "28013");
+  Direccion(id, 6, "Gran Vía 3", "28014");
+  Direccion(id, 6, "Calle Feria 88", "41003");
+  const std::string antes = Clientes();
+  ASSERT_TRUE(Importar(std::to_string(id))) << MainLog();
+  EXPECT_EQ(Clientes(), std::to_string(std::stoi(antes) + 1));
+  const std::string codigo = One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id));
+  ASSERT_NE(codigo, "<none>");
+  EXPECT_LE(std::stoi(codigo), 9999);
+  const std::string fila = " FROM CLIENTE WHERE CLIENTE_ = " + codigo;
+  EXPECT_EQ(One("SELECT NOMBRE" + fila), "María Núñez");
+  EXPECT_EQ(One("SELECT OBSERVACIONES" + fila), "Cliente importado desde PrestaShop");
+  // The province's code from the postcode, without its text.
+  EXPECT_EQ(One("SELECT PROVINCIA_" + fila), "28");
+  EXPECT_EQ(One("SELECT COALESCE(PROVINCIA, '')" + fila), "");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = " + codigo), "2");
+  EXPECT_EQ(One("SELECT LIST(NUMERO) FROM (SELECT NUMERO FROM DIRECCIONENVIO WHERE CLIENTE_ = " + codigo +
+                " ORDER BY NUMERO)"),
+            "1,2");
+  EXPECT_EQ(Registros(", 3, Sistema, AlmacenDB, Cliente añadido a Ordalis ERP con el ID " + std::to_string(id)), 1)
+      << MainLog();
+  EXPECT_NE(UserLog().find("Cliente añadido a Ordalis ERP con el ID " + std::to_string(id)), std::string::npos);
+}
+
+// The save failing after the customer row (here its link, which exists
+// already): false with the record, and the customer row taken back.
+TEST_F(CustomerImportTest, AFailedSaveIsFalseAndLeavesNothing) {
+  const long long id = ClienteTienda();
+  Direccion(id, 6, "Calle Mayor 1", "28013");
+  ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (" + std::to_string(id) + ", 1, 'S')");
+  const std::string antes = Clientes();
+  EXPECT_FALSE(Importar(std::to_string(id)));
+  EXPECT_EQ(Clientes(), antes);
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 1) << MainLog();
+}
+
+// A customer the shop does not know: the function raises, nothing written.
+TEST_F(CustomerImportTest, AnUnknownCustomerRaises) {
+  const std::string antes = Clientes();
+  std::string error;
+  EXPECT_FALSE(Importar("9999", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Clientes(), antes);
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0);
+}
+
+}  // namespace
+}  // namespace qv::service::testing
