@@ -8,6 +8,8 @@
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/commercial/Pack.h"
+#include "business/catalogue/Iva.h"
 #include "business/documents/Documento.h"
 #include "business/framework/Sentencia.h"
 #include "business/lines/LineaAlmacen.h"
@@ -277,6 +279,61 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
     art.Desgloses->Anadir(nuevo.release());
   }
   if (!query->Eof()) query->Prior();
+}
+
+void LeerImportesLinea(TLineaAlmacen& l, qv::db::TDataSet* fila) {
+  auto f = [&](const char* n) -> qv::db::TField& { return fila->FieldByName(n); };
+  l.SetImporteTasas(f("IMPORTETASAS").AsDouble());
+  l.SetIvaTasas(f("IVA_TASAS").AsDouble());
+  l.SetImpIvaTasas(f("IMPIVA_TASAS").AsDouble());
+  l.SetRecargoTasas(f("RECARGO_TASAS").AsDouble());
+  l.SetImpRecargoTasas(f("IMPRECARGO_TASAS").AsDouble());
+  l.Tasa.reset();
+  if (!f("tasa_").IsNull()) {
+    l.Tasa = std::make_unique<TTasa>();
+    l.Tasa->Codigo = f("tasa_").AsInteger();
+  }
+  l.SetDescripcionTasa(f("descripcion_tasa").AsString());
+  l.SetPorcentajeTasa(f("porcentaje_tasa").AsDouble());
+  l.SetImporteTasa(f("importe_tasa").AsDouble());
+  l.SetComentario(f("COMENTARIO").AsString());
+  l.SetDto(f("DTO").AsDouble());
+  l.SetImpDto(f("IMPDTO").AsDouble());
+  l.SetImporteDto(f("IMPORTEDTO").AsDouble());
+  l.SetDto2(f("DTO2").AsDouble());
+  l.SetImpDto2(f("IMPDTO2").AsDouble());
+  l.SetDto3(f("DTO3").AsDouble());
+  l.SetImpDto3(f("IMPDTO3").AsDouble());
+  l.SetDto4(f("DTO4").AsDouble());
+  l.SetImpDto4(f("IMPDTO4").AsDouble());
+  l.SetPorRetencion(f("PORRETENCION").AsDouble());
+  l.SetImpRetencion(f("IMPRETENCION").AsDouble());
+  l.SetPrecio(f("PRECIO").AsDouble());
+  l.SetBase(f("BASE").AsDouble());
+  l.SetIva(f("IVA").AsDouble());
+  l.SetImporteIva(f("IMPORTEIVA").AsDouble());
+  l.SetHora(f("HORA").AsDateTime());
+  l.SetRecargo(f("RECARGO").AsDouble());
+  l.SetImporteRecargo(f("IMPORTERECARGO").AsDouble());
+  l.SetImporteTotal(f("IMPORTETOTAL").AsDouble());
+}
+
+void CargarPackLinea(TLineaAlmacen& l, qv::db::TIBQuery* temporal) {
+  auto pack = std::make_unique<TPack>();
+  pack->SetCodigo(l.Articulo->Codigo);
+  if (pack->Existe(temporal)) {
+    pack->Consulta(temporal);
+    l.Kit = std::move(pack);
+    l.EsKit = true;
+  }
+}
+
+void DescuentosEnCascada(TLineaAlmacen& l) {
+  const double bruto = l.PRECIO * l.CANTIDAD;
+  l.IMPDTO = bruto * l.DTO / 100;
+  l.IMPDTO2 = (bruto - l.IMPDTO) * l.DTO2 / 100;
+  l.IMPDTO3 = (bruto - l.IMPDTO - l.IMPDTO2) * l.DTO3 / 100;
+  l.IMPDTO4 = (bruto - l.IMPDTO - l.IMPDTO2 - l.IMPDTO3) * l.DTO4 / 100;
 }
 
 std::string TextoAnticipo(int32_t tipo, int32_t serie, int32_t numero) {

@@ -106,6 +106,16 @@ int32_t EstadoDeLineas(const TObjectList<TLineaAlmacen>& lineas, int32_t TLineaA
 void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArticulo& articulo, int32_t numLin,
                        double factorVenta, double factorCompra);
 
+// Reads from a line load's current row what every warehouse line stores
+// alike: the extra-tax amounts and tax (tasa_ and its texts), the comment,
+// the four discounts, the withholding, the price and the amounts.
+void LeerImportesLinea(TLineaAlmacen& linea, qv::db::TDataSet* fila);
+// Gives the line its article's pack when the article is one (with `temporal`).
+void CargarPackLinea(TLineaAlmacen& linea, qv::db::TIBQuery* temporal);
+// The line's four discounts in cascade, each on what the ones before left of
+// price x quantity; nothing rounded, nothing else touched.
+void DescuentosEnCascada(TLineaAlmacen& linea);
+
 // "Anticipo Pedido 0003/0000025", "Anticipo Albarán 0003/0000125": the text
 // of an advance paid on an order (type 9) or a delivery note (10); other
 // types get "Anticipo " with the key alone. Wider numbers keep all digits.

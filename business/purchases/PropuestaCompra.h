@@ -36,7 +36,26 @@ class TPropuestaCompra : public TAlbaranCompra {
   // "Presupuesto de Compra : 0001/0000025".
   std::string GetDescripcion() override;
 
+  // Numbers the quote from SIGPRESUPUESTOCOMPRA, inserts it (the party
+  // check always on: supplier or prospect) and writes the quote columns.
+  // The rows of the quote-columns statement. Failures reach the caller.
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // The delivery note's update, then the quote columns (ESTADOPROPUESTA
+  // becomes 1 when every line is ordered). The rows of the quote columns.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  void SetDatos(qv::db::TDataSet* dataset) override;
+  int32_t RecargarCabecera(qv::db::TIBQuery* query) override;
+  // The delivery note's line load, then PEDIDO from the lines.
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
+
   void SetEstadoPropuesta(int16_t v) { ESTADOPROPUESTA = v; }
+
+ protected:
+  std::string NombreInforme() const override { return "Presupuesto de Compra"; }
+  const TPosibleProveedor* Posible() const override { return PosibleProveedor.get(); }
+
+ private:
+  int32_t EscribirColumnasPropuesta(qv::db::TIBSQL* sql, int16_t estado);
 };
 
 }  // namespace qv::business
