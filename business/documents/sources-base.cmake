@@ -1,14 +1,9 @@
-# The document base and its branches, the stock documents, the invoices,
-# shipping methods, line texts and the sales document list.
+# The document base and its branches, the outgoing stock document, shipping
+# methods, line texts and the sales document list.
 list(APPEND QV_AREA_SOURCES
   ConjuntoDocsVenta.cpp
   Documento.cpp
-  DocumentoCompra.cpp
   DocumentoVenta.cpp
-  EntradaAlmacen.cpp
-  FacturaEntradaAlmacen.cpp
-  FacturaSalidaAlmacen.cpp
-  FacturaSalidaRectificativa.cpp
   FormaEnvio.cpp
   SalidaAlmacen.cpp
   Texto.cpp
@@ -19,9 +14,6 @@ qv_test(business_documents_base_tests
     tests/ConjuntoDocsVentaTest.cpp
     tests/DocumentoTest.cpp
     tests/DocumentoVentaTest.cpp
-    tests/EntradaAlmacenTest.cpp
-    tests/FacturaEntradaAlmacenTest.cpp
-    tests/FacturaSalidaAlmacenTest.cpp
     tests/FormaEnvioTest.cpp
     tests/SalidaAlmacenTest.cpp
     tests/TextoTest.cpp
