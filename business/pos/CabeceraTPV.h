@@ -10,6 +10,7 @@
 #include "business/catalogue/Almacen.h"
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
+#include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
@@ -165,6 +166,38 @@ void LeerCabeceraTPV(qv::db::TIBQuery* ds, qv::db::TIBQuery* temporal, Doc& d, c
   if (auto* x = ds->FindField("TFIDE_NUMERO_")) d.TFIDE_NUMERO_ = x->AsString();
   if (auto* x = ds->FindField("TFIDE_MOV_PUNTOS")) d.TFIDE_MOV_PUNTOS = x->AsInteger();
   if (auto* x = ds->FindField("TPVPC_CECABANK")) d.TPVPC_CECABANK = x->AsString();
+}
+
+// Loads the header row of the document's number and series (SetDatos) when
+// there is one, then the payments; the header rows found.
+template <class Doc>
+int32_t ConsultaTPV(Doc& d, qv::db::TIBQuery* query, const TablasTPV& t) {
+  const std::string clave = t.clave;
+  SetSQL(query, {std::string("SELECT * FROM ") + t.cabecera + " WHERE " + clave + " = :" + clave +
+                 " AND SERIE_ = :SERIE_"});
+  query->ParamByName(clave).SetInteger(d.Numero);
+  query->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    d.SetDatos(query);
+  }
+  d.CargarPagos(query);
+  query->Close();
+  return filas;
+}
+
+// Whether exactly one header row has the document's number and series.
+template <class Doc>
+bool ConsultaCabeceraTPV(const Doc& d, qv::db::TIBQuery* query, const TablasTPV& t) {
+  const std::string clave = t.clave;
+  SetSQL(query, {std::string("SELECT * FROM ") + t.cabecera + " WHERE " + clave + " = :" + clave +
+                 " AND SERIE_ = :SERIE_"});
+  query->ParamByName(clave).SetInteger(d.Numero);
+  query->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  const bool uno = Abrir(query) == 1;
+  query->Close();
+  return uno;
 }
 
 }  // namespace qv::business

@@ -44,16 +44,6 @@ void EnlazarCabecera(TIBSQL* sql, const TFacturaTPV& f) {
   if (auto* x = sql->FindParam("TIPO_FACTURA")) x->SetInteger(1);
 }
 
-std::string Clave(const TFacturaTPV& f) { return ConCeros(SerieTPV(f), 4) + "/" + ConCeros(f.Numero, 7); }
-
-bool Bloqueada(TIBSQL* sql, const TFacturaTPV& f, const char* titulo, const char* verbo) {
-  TIBQuery q(sql->Database(), sql->Transaction());
-  if (!VencimientosCobradosTPV(&q, kTablasFacturaTPV, f)) return false;
-  qv::ReportError(titulo, std::string("No se puede ") + verbo + " la factura " + Clave(f) +
-                              " ya que tiene vencimientos cobrados y/o remesados");
-  return true;
-}
-
 int32_t PorClave(TIBSQL* sql, const TFacturaTPV& f, const std::string& texto, bool conCaja) {
   SetSQL(sql, {texto});
   sql->ParamByName("FACTURA_").SetInteger(f.Numero);
@@ -70,27 +60,10 @@ qv::Variant TFacturaTPV::NuevoNumero(TIBQuery* query) {
 }
 
 int32_t TFacturaTPV::Consulta(TIBQuery* query) {
-  SetSQL(query, {"SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
-  query->ParamByName("FACTURA_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    SetDatos(query);
-  }
-  CargarPagos(query);
-  query->Close();
-  return filas;
+  return ConsultaTPV(*this, query, kTablasFacturaTPV);
 }
 
-bool TFacturaTPV::ConsultaCabecera(TIBQuery* query) {
-  SetSQL(query, {"SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
-  query->ParamByName("FACTURA_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  const bool uno = Abrir(query) == 1;
-  query->Close();
-  return uno;
-}
+bool TFacturaTPV::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasFacturaTPV); }
 
 void TFacturaTPV::SetDatos(TIBQuery* ds) {
   TIBQuery temporal(ds->Database(), ds->Transaction());
@@ -101,21 +74,10 @@ void TFacturaTPV::SetDatos(TIBQuery* ds) {
     LimpiarLineas();
     CargarLineas(&temporal);
     CargarVencimiento(&temporal);
-    try {
-      if (auto* x = ds->FindField("TICKETBAI_ID")) TICKETBAI_ID = x->AsInteger();
-      delete TicketBai;
-      TicketBai = nullptr;
-      if (TICKETBAI_ID >= 1) {
-        TicketBai = new TTicketBai();
-        TicketBai->TICKETBAI_ID = TICKETBAI_ID;
-        TicketBai->Consulta(&temporal);
-      }
-    } catch (const qv::Exception& e) {
-      qv::ReportError("Error", "Consulta TicketBAI - Factura TPV " + Clave(*this) + "\n\n" + e.what());
-    }
+    CargarTicketBaiTPV(ds, &temporal, *this, "Factura TPV");
   } catch (const qv::Exception& e) {
     // The invoice keeps what was read before the failure.
-    qv::ReportError("Error", "Consulta - Factura TPV " + Clave(*this) + "\n\n" + e.what());
+    qv::ReportError("Error", "Consulta - Factura TPV " + ClaveTPV(*this) + "\n\n" + e.what());
   }
 }
 
@@ -140,7 +102,9 @@ int32_t TFacturaTPV::Save(TIBSQL* sql) {
 }
 
 int32_t TFacturaTPV::Update(TIBSQL* sql) {
-  if (Bloqueada(sql, *this, "Modificar factura", "modificar")) return 0;
+  if (RechazadoPorVencimientosTPV(sql, kTablasFacturaTPV, *this, "Modificar factura", "modificar", "la factura")) {
+    return 0;
+  }
   std::string lista;
   for (const char* c : kColumnas) {
     if (SoloAlInsertar(c)) continue;
@@ -167,7 +131,9 @@ int32_t TFacturaTPV::Update(TIBSQL* sql) {
 }
 
 int32_t TFacturaTPV::Eliminar(TIBSQL* sql) {
-  if (Bloqueada(sql, *this, "Eliminar factura", "eliminar")) return 0;
+  if (RechazadoPorVencimientosTPV(sql, kTablasFacturaTPV, *this, "Eliminar factura", "eliminar", "la factura")) {
+    return 0;
+  }
   EliminarLineas(sql);
   EliminarVencimientos(sql);
   // The payments and the property values go with the invoice: an invoice

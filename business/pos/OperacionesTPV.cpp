@@ -29,12 +29,15 @@
 #include "business/pos/FacturaTPV.h"
 #include "business/pos/MenuTPV.h"
 #include "business/pos/Ticket.h"
+#include "business/pos/TicketBai.h"
 #include "business/pos/Turno.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/Comun.h"
 #include "business/treasury/FormaPago.h"
 #include "business/treasury/ImportesFP.h"
 #include "business/treasury/VencimientoTPV.h"
+#include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -144,6 +147,33 @@ bool VencimientosCobradosTPV(TIBQuery* query, const TablasTPV& t, const TDocumen
   const bool bloqueado = Abrir(query) > 0;
   query->Close();
   return bloqueado;
+}
+
+bool RechazadoPorVencimientosTPV(TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d,
+                                 const std::string& titulo, const std::string& accion,
+                                 const std::string& documento) {
+  TIBQuery q(sql->Database(), sql->Transaction());
+  if (!VencimientosCobradosTPV(&q, t, d)) return false;
+  qv::ReportError(titulo, "No se puede " + accion + " " + documento + " " + ClaveTPV(d) +
+                              " ya que tiene vencimientos cobrados y/o remesados");
+  return true;
+}
+
+std::string ClaveTPV(const TDocumentoVenta& d) { return ConCeros(SerieTPV(d), 4) + "/" + ConCeros(d.Numero, 7); }
+
+void CargarTicketBaiTPV(TIBQuery* ds, TIBQuery* temporal, TDocumentoVenta& d, const std::string& documento) {
+  try {
+    if (TField* x = ds->FindField("TICKETBAI_ID")) d.TICKETBAI_ID = x->AsInteger();
+    delete d.TicketBai;
+    d.TicketBai = nullptr;
+    if (d.TICKETBAI_ID >= 1) {
+      d.TicketBai = new TTicketBai();
+      d.TicketBai->TICKETBAI_ID = d.TICKETBAI_ID;
+      d.TicketBai->Consulta(temporal);
+    }
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Consulta TicketBAI - " + documento + " " + ClaveTPV(d) + "\n\n" + e.what());
+  }
 }
 
 void SumarDebeCliente(TIBSQL* sql, TCliente& cliente, double importe) {

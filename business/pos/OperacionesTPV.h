@@ -59,6 +59,19 @@ int32_t EliminarPagosTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumen
 // Whether a due date of the document carries a movement after its initial
 // one (a collection) or is remitted: such a due date must not be removed.
 bool VencimientosCobradosTPV(qv::db::TIBQuery* query, const TablasTPV& t, const TDocumentoVenta& d);
+// VencimientosCobradosTPV on a query of its own; when it holds, reports the
+// refusal (titulo; "No se puede <accion> <documento> ... ya que tiene
+// vencimientos cobrados y/o remesados") and answers true.
+bool RechazadoPorVencimientosTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d,
+                                 const std::string& titulo, const std::string& accion,
+                                 const std::string& documento);
+// The key of the document as its messages give it: series/number.
+std::string ClaveTPV(const TDocumentoVenta& d);
+// The TicketBAI record named by the row's TICKETBAI_ID (or the id the
+// document holds when the row has no such column), loaded on temporal, in
+// place of any record held before; none below 1. A failure is reported.
+void CargarTicketBaiTPV(qv::db::TIBQuery* ds, qv::db::TIBQuery* temporal, TDocumentoVenta& d,
+                        const std::string& documento);
 
 // Adds amount to the stored DEBE and SALDO of the customer, in SQL so that
 // concurrent bookings add up, and to the object's figures; nothing at all

@@ -55,7 +55,6 @@ void EnlazarCabecera(TIBSQL* sql, const TTicket& t) {
   if (auto* x = sql->FindParam("IMPRESO")) x->SetString(TextoSN(t.IMPRESO));
 }
 
-std::string Clave(const TTicket& t) { return ConCeros(SerieTPV(t), 4) + "/" + ConCeros(t.Numero, 7); }
 
 }  // namespace
 
@@ -79,27 +78,10 @@ int32_t TTicket::UltimoNumero(TIBQuery* query) {
 
 int32_t TTicket::Consulta(TIBQuery* query) {
   LimpiarLineas();
-  SetSQL(query, {"SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
-  query->ParamByName("TICKET_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    query->First();
-    SetDatos(query);
-  }
-  CargarPagos(query);
-  query->Close();
-  return filas;
+  return ConsultaTPV(*this, query, kTablasTicket);
 }
 
-bool TTicket::ConsultaCabecera(TIBQuery* query) {
-  SetSQL(query, {"SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
-  query->ParamByName("TICKET_").SetInteger(Numero);
-  query->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  const bool uno = Abrir(query) == 1;
-  query->Close();
-  return uno;
-}
+bool TTicket::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasTicket); }
 
 void TTicket::SetDatos(TIBQuery* ds) {
   TIBQuery temporal(ds->Database(), ds->Transaction());
@@ -113,21 +95,10 @@ void TTicket::SetDatos(TIBQuery* ds) {
     Lineas->Clear();
     CargarLineas(&temporal);
     CargarVencimiento(&temporal);
-    try {
-      if (TField* x = ds->FindField("TICKETBAI_ID")) TICKETBAI_ID = x->AsInteger();
-      delete TicketBai;
-      TicketBai = nullptr;
-      if (TICKETBAI_ID >= 1) {
-        TicketBai = new TTicketBai();
-        TicketBai->TICKETBAI_ID = TICKETBAI_ID;
-        TicketBai->Consulta(&temporal);
-      }
-    } catch (const qv::Exception& e) {
-      qv::ReportError("Error", "Consulta TicketBAI - Ticket " + Clave(*this) + "\n\n" + e.what());
-    }
+    CargarTicketBaiTPV(ds, &temporal, *this, "Ticket");
   } catch (const qv::Exception& e) {
     // The ticket keeps what was read before the failure.
-    qv::ReportError("Error", "Consulta - Ticket " + Clave(*this) + "\n\n" + e.what());
+    qv::ReportError("Error", "Consulta - Ticket " + ClaveTPV(*this) + "\n\n" + e.what());
   }
 }
 
@@ -156,14 +127,7 @@ int32_t TTicket::InsertarTicket(TIBSQL* sql, bool eliminarAparcado) {
 }
 
 int32_t TTicket::Update(TIBSQL* sql) {
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    if (VencimientosCobradosTPV(&q, kTablasTicket, *this)) {
-      qv::ReportError("Modificar ticket", "No se puede modificar el ticket " + Clave(*this) +
-                                              " ya que tiene vencimientos cobrados y/o remesados");
-      return 0;
-    }
-  }
+  if (RechazadoPorVencimientosTPV(sql, kTablasTicket, *this, "Modificar ticket", "modificar", "el ticket")) return 0;
   std::vector<std::string> lineas = {
       "UPDATE TICKET SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, ALMACEN_ = :ALMACEN_, ",
       "FECHA_APERTURA = :FECHA_APERTURA,"};
@@ -207,14 +171,7 @@ int32_t TTicket::Update(TIBSQL* sql) {
 }
 
 int32_t TTicket::Eliminar(TIBSQL* sql) {
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    if (VencimientosCobradosTPV(&q, kTablasTicket, *this)) {
-      qv::ReportError("Eliminar ticket", "No se puede eliminar el ticket " + Clave(*this) +
-                                             " ya que tiene vencimientos cobrados y/o remesados");
-      return 0;
-    }
-  }
+  if (RechazadoPorVencimientosTPV(sql, kTablasTicket, *this, "Eliminar ticket", "eliminar", "el ticket")) return 0;
   EliminarLineas(sql);
   EliminarVencimientos(sql);
   // The payments and the property values go with the ticket: a ticket given
@@ -481,7 +438,7 @@ bool TTicket::LeerCabeceraAparcado(TIBQuery* ds) {
     if (TField* x = ds->FindField("TFIDE_MOV_PUNTOS")) TFIDE_MOV_PUNTOS = x->AsInteger();
     Cliente->LeerCampos(ds);
   } catch (const qv::Exception& e) {
-    qv::ReportError("Error", "Consulta aparcado - Ticket " + Clave(*this) + "\n\n" + e.what());
+    qv::ReportError("Error", "Consulta aparcado - Ticket " + ClaveTPV(*this) + "\n\n" + e.what());
     return false;
   }
   return true;
@@ -683,24 +640,55 @@ int32_t TTicket::ModificarReservado(TIBSQL* sql) {
   return filas;
 }
 
+namespace {
+
+}  // namespace
+
+void TTicket::AplicarDescuentoCliente() {
+  TTicket& t = *this;
+  const double d = t.Cliente->DTO;
+  if (d == 0) {
+    t.PORDTO = 0;
+    t.IMPORTEDTO = 0;
+  } else {
+    t.PORDTO = d;
+    t.IMPORTEDTO = t.SUBTOTAL * d / 100;
+    t.SUBTOTAL -= t.SUBTOTAL * d / 100;
+    t.CUANTIAIVA -= t.CUANTIAIVA * d / 100;
+    t.CUANTIARECARGO -= t.CUANTIARECARGO * d / 100;
+  }
+  t.TOTAL = RedondearCentimos(t.SUBTOTAL + t.CUANTIAIVA + t.CUANTIARECARGO);
+  t.CUANTIAIVA = RedondearCentimos(t.CUANTIAIVA);
+  t.CUANTIARECARGO = RedondearCentimos(t.CUANTIARECARGO);
+  t.SUBTOTAL = t.TOTAL - (t.CUANTIAIVA + t.CUANTIARECARGO);
+}
+
+namespace {
+
+void SumarLineas(TTicket& t, bool recalcular) {
+  t.SUBTOTAL = t.CUANTIAIVA = t.CUANTIARECARGO = t.TOTAL = 0;
+  for (TLineaVenta* l : *t.Lineas) {
+    if (l == nullptr) continue;
+    if (recalcular) l->Calcular();
+    t.SUBTOTAL += l->BASE;
+    t.CUANTIAIVA += l->IMPORTEIVA;
+    t.CUANTIARECARGO += l->IMPORTERECARGO;
+  }
+}
+
+}  // namespace
+
 void TTicket::CalcularTotales(TIBQuery*) {
   if (OnAntesCalcular) OnAntesCalcular(nullptr);
-  SUBTOTAL = CUANTIAIVA = CUANTIARECARGO = TOTAL = 0;
-  for (TLineaVenta* l : *Lineas) {
-    if (l == nullptr) continue;
-    l->Calcular();
-    SUBTOTAL += l->BASE;
-    CUANTIAIVA += l->IMPORTEIVA;
-    CUANTIARECARGO += l->IMPORTERECARGO;
-  }
-  IMPORTEDTO = SUBTOTAL * PORDTO / 100;
-  SUBTOTAL -= IMPORTEDTO;
-  CUANTIAIVA -= CUANTIAIVA * PORDTO / 100;
-  CUANTIARECARGO -= CUANTIARECARGO * PORDTO / 100;
-  TOTAL = RedondearCentimos(SUBTOTAL + CUANTIAIVA + CUANTIARECARGO);
-  CUANTIAIVA = RedondearCentimos(CUANTIAIVA);
-  CUANTIARECARGO = RedondearCentimos(CUANTIARECARGO);
-  SUBTOTAL = TOTAL - (CUANTIAIVA + CUANTIARECARGO);
+  SumarLineas(*this, true);
+  AplicarDescuentoCliente();
+  APAGAR = TOTAL - BONIFICACION;
+  if (OnCambio) OnCambio(nullptr);
+}
+
+void TTicket::AplicarDescuentoDocumento() {
+  SumarLineas(*this, false);
+  AplicarDescuentoCliente();
   APAGAR = TOTAL - BONIFICACION;
   if (OnCambio) OnCambio(nullptr);
 }

@@ -172,8 +172,24 @@ class TTicket : public TDocumentoVenta {
   int32_t EliminarLineasReservado(qv::db::TIBSQL* sql);
 
   // Base, VAT, surcharge and total from the recalculated lines less the
-  // document discount; APAGAR = total - BONIFICACION.
+  // customer's discount, which becomes the document's; APAGAR = total -
+  // BONIFICACION.
   void CalcularTotales(qv::db::TIBQuery* query) override;
+  // The same from the lines' amounts as they stand.
+  virtual void AplicarDescuentoDocumento();
+  // The customer's discount on base, VAT and surcharge (it becomes the
+  // document's), then total, VAT and surcharge rounded to the cent and the
+  // base what is left of the total.
+  void AplicarDescuentoCliente();
+  // Removes the offers the ticket applied, then (when asked, on a new or
+  // modified ticket) applies the offers in force to the open lines, and
+  // recomputes each line's VAT and surcharge for prices with or without
+  // them (conIva, conRecargo) and the totals; hotel charge and allowance 0.
+  virtual void AplicarOfertas(bool conIva, bool conRecargo, bool aplicar, qv::db::TIBQuery* query);
+  // Frees the offers the ticket applied and clears their discounts; the
+  // lines changed.
+  int32_t QuitarOfertas();
+  void AplicarOfertasLineas(qv::db::TIBQuery* query);
   // The goods of the lines out of (back into) the till's warehouse, then
   // the customer's rebates of each line.
   int32_t ActualizarStock(qv::db::TIBSQL* sql) override;

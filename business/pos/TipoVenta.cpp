@@ -1,5 +1,8 @@
 #include "business/pos/TipoVenta.h"
 
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -46,5 +49,46 @@ void TTipoVenta::LeerCampos(TDataSet* dataset) {
 Variant TTipoVenta::GetClave() { return Variant(Codigo); }
 void TTipoVenta::SetClave(Variant clave) { Codigo = clave.ToString(); }
 std::string TTipoVenta::GetDescripcion() { return Descripcion; }
+
+int32_t TTipoVenta::Save(TIBSQL* sql) {
+  SetSQL(sql, {"INSERT INTO TIPOVENTA(TIPOVENTA_,DESCTIPOVENTA) VALUES (UPPER(:TIPOVENTA_), :descripcion)"});
+  sql->ParamByName("TIPOVENTA_").SetString(Codigo);
+  sql->ParamByName("descripcion").SetString(Descripcion);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+int32_t TTipoVenta::Consulta(TIBQuery* query) {
+  SetSQL(query, {"SELECT * FROM TIPOVENTA WHERE TIPOVENTA_ = :TIPOVENTA_"});
+  query->ParamByName("TIPOVENTA_").SetString(Codigo);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    query->First();
+    LeerCampos(query);
+    Nuevo = 0;
+    Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TTipoVenta::Eliminar(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM TIPOVENTA WHERE TIPOVENTA_ = :TIPOVENTA_"});
+  sql->ParamByName("TIPOVENTA_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+int32_t TTipoVenta::Update(TIBSQL* sql) {
+  SetSQL(sql, {"UPDATE TIPOVENTA SET DESCTIPOVENTA = :descripcion WHERE TIPOVENTA_ = :TIPOVENTA_"});
+  sql->ParamByName("descripcion").SetString(Descripcion);
+  sql->ParamByName("TIPOVENTA_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = Modificado = 0;
+  return filas;
+}
 
 }  // namespace qv::business

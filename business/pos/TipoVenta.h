@@ -33,6 +33,16 @@ class TTipoVenta : public TObjetoGestion {
   void SetClave(Variant clave) override;
   // The description.
   std::string GetDescripcion() override;
+  // Inserts the row, its code upper-cased in the table (the object keeps
+  // its own text); flags cleared. Rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Loads the row of the code (as the object holds it); the rows found,
+  // nothing changed when there is none.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row of the code; flags cleared. Rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // Rewrites the description; updated 1. Rows affected.
+  int32_t Update(TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

@@ -8,6 +8,7 @@ list(APPEND QV_AREA_SOURCES
   Localizador.cpp
   MenuTPV.cpp
   MonitorCocina.cpp
+  OfertasTicket.cpp
   OperacionesTPV.cpp
   Ticket.cpp
   TicketBai.cpp

@@ -18,6 +18,7 @@
 #include "business/catalogue/Kit.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/commercial/Oferta.h"
 #include "business/commercial/Pack.h"
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
@@ -549,7 +550,7 @@ TEST_F(TicketDbTest, ACancelledLineReferenceIsMappedAndChecked) {
   EXPECT_EQ(r->GetLinea(2)->LineaAnulada, nullptr);
 }
 
-TEST_F(TicketDbTest, TotalsApplyTheDocumentDiscountAndRound) {
+TEST_F(TicketDbTest, TotalsApplyTheCustomersDiscountAndRound) {
   struct Caso {
     std::vector<std::pair<double, double>> lineas;  // base, VAT amount
     double pordto, bonificacion;
@@ -562,7 +563,7 @@ TEST_F(TicketDbTest, TotalsApplyTheDocumentDiscountAndRound) {
   };
   for (const Caso& c : casos) {
     TTicket t;
-    t.PORDTO = c.pordto;
+    t.Cliente->DTO = c.pordto;
     t.BONIFICACION = c.bonificacion;
     for (auto [base, iva] : c.lineas) {
       auto* l = new TLineaVenta();
@@ -750,6 +751,77 @@ TEST_F(TicketDbTest, AnUnreadableReservedHeaderIsReportedAndNotFound) {
   EXPECT_FALSE(t->LeerCabeceraReservado(c.get()));
   EXPECT_EQ(t->Numero, 6);
   EXPECT_EQ(sink->Count(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+class OfertasTicketTest : public TicketDbTest {
+ protected:
+  OfertasTicketTest() { Articulo("CAFE"); }
+  void Oferta(int codigo, const std::string& tabla, int tipo, const std::string& columnas,
+              const std::string& valores) {
+    const std::string n = std::to_string(codigo);
+    db.Exec("INSERT INTO OFERTA (OFERTA_, TIPO_, CODIGO_PROMOCION, ACUMULA_POR_ART) VALUES (" + n + ", " +
+            std::to_string(tipo) + ", 'P" + n + "', 'S')");
+    db.Exec("INSERT INTO " + tabla + " (OFERTA_, FECHAINI, HORAINI, FECHAFIN, HORAFIN, DIASEMANA, " + columnas +
+            ") VALUES (" + n + ", '2026-01-01', '00:00:00', '2026-12-31', '23:59:59', '1111111', " + valores + ")");
+    db.Exec("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, ARTICULO, APLICADTO) VALUES (" + n + ", '" +
+            (tipo == 1 ? "DTO" : tipo == 2 ? "XY" : "VOL") + "', 'CAFE', 0)");
+  }
+};
+
+TEST_F(OfertasTicketTest, AFixedPriceReachesTheOtherLinesOfTheArticle) {
+  Oferta(1, "OFERTA_DTO", 1, "PRECIO, DTO", "1.0, 0");
+  auto t = Ticket(1);
+  Linea(*t, "CAFE", 2, 1.5);
+  Linea(*t, "CAFE", 1, 0.8);
+  TLineaVenta* puntos = Linea(*t, "CAFE", 1, 1.5);
+  puntos->TFIDE_PUNTOS_CANJEADOS = 10;
+  t->AplicarOfertas(false, false, true, q.get());
+  EXPECT_DOUBLE_EQ(t->GetLinea(0)->PRECIO, 1.0);
+  EXPECT_DOUBLE_EQ(t->GetLinea(1)->PRECIO, 1.0);  // no comparison with its own price
+  EXPECT_DOUBLE_EQ(t->GetLinea(2)->PRECIO, 1.5);  // points redeemed: never in offer
+  ASSERT_NE(t->GetLinea(0)->Oferta, nullptr);
+  EXPECT_EQ(t->GetLinea(0)->Oferta->Codigo, 1);
+  EXPECT_EQ(t->GetLinea(0)->Oferta->CodigoPromocion, "P1");
+  EXPECT_EQ(t->GetLinea(2)->Oferta, nullptr);
+  EXPECT_EQ(t->BONIFICACION, 0);
+
+  // Applying again gives the same lines.
+  t->AplicarOfertas(false, false, true, q.get());
+  EXPECT_EQ(t->ContarLineas(), 3);
+  EXPECT_EQ(t->QuitarOfertas(), 2);
+  EXPECT_EQ(t->GetLinea(0)->Oferta, nullptr);
+  EXPECT_FALSE(t->GetLinea(0)->AfectadaOferta);
+}
+
+TEST_F(OfertasTicketTest, ThreeForTwoSplitsTheLineIntoAFreeUnitAndTwoPaidOnes) {
+  Oferta(2, "OFERTA_XY", 2, "X, Y", "3, 2");
+  auto t = Ticket(1);
+  Linea(*t, "CAFE", 3, 2);
+  t->AplicarOfertas(false, false, true, q.get());
+  ASSERT_EQ(t->ContarLineas(), 2);
+  EXPECT_DOUBLE_EQ(t->GetLinea(0)->CANTIDAD, 1);
+  EXPECT_DOUBLE_EQ(t->GetLinea(0)->DTO, 100);
+  EXPECT_DOUBLE_EQ(t->GetLinea(1)->CANTIDAD, 2);
+  EXPECT_DOUBLE_EQ(t->GetLinea(1)->DTO, 0);
+  EXPECT_NE(t->GetLinea(1)->Oferta, nullptr);
+  EXPECT_DOUBLE_EQ(t->TOTAL, 4);
+}
+
+TEST_F(OfertasTicketTest, AVolumeOfferCountsTruncatedQuantities) {
+  Oferta(3, "OFERTA_VOL", 3, "VOLVENTAMIN, VOLVENTAMAX, DTO, PRECIO", "3, 0, 10, 0");
+  auto t = Ticket(1);
+  Linea(*t, "CAFE", 2.5, 2);
+  Linea(*t, "CAFE", 1, 2);
+  t->AplicarOfertas(false, false, true, q.get());
+  EXPECT_DOUBLE_EQ(t->GetLinea(0)->DTO, 10);
+  EXPECT_DOUBLE_EQ(t->GetLinea(1)->DTO, 10);
+  EXPECT_NEAR(t->TOTAL, 6.3, 1e-9);
 }
 
 }  // namespace
