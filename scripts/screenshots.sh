@@ -6,9 +6,14 @@
 # Firebird engine, so no server is needed), starts the shop stand-in with its
 # demo shop on a free loopback port and an Xvfb on a free display, runs
 # QuiventaServerGUI there and lets it save PNG files of the main window with
-# each tab, the configuration form with each panel, the about box and the
-# lookup dialog of shop elements into OUT_DIR. Everything it started is
-# stopped at the end.
+# each tab, the configuration form with each panel, the about box, the
+# lookup dialog of shop elements, the import and element association forms
+# and the variant-selection window into OUT_DIR. As in the main job, the panel and the service lie in a program
+# folder beside the ERP program (whose version resource names the ERP and so
+# the data folder with its system database), and the service is installed
+# through the project's runner (its start-up checks migrate the link tables;
+# its registration gives the title the service's version). Everything it
+# started is stopped at the end.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -21,7 +26,7 @@ command -v Xvfb >/dev/null || die "Xvfb is not installed (scripts/setup.sh insta
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF
 fi
-cmake --build "$build" -j3 --target QuiventaServerGUI erp_standin shop_standin
+cmake --build "$build" -j3 --target QuiventaServerGUI QuiventaServerSvc erp_standin shop_standin
 
 work="$(mktemp -d /tmp/qv_screenshots_XXXXXX)"
 shop_pid=""
@@ -74,9 +79,15 @@ Id Almacen PrestaShop=0
 DirRemitente=avisos@ejemplo.com
 INI
 
-# Without the ERP program beside the panel its data folder carries no ERP
-# name: the same files go there too.
-cp "$data/Quiventa.ini" "$data/TRVS.ini" "$QV_COMMON_APPDATA/Orvalde sistemas/"
+chmod 0600 "$data/Quiventa.ini"
+
+# The programs beside the ERP program, as on a customer's machine; the
+# service registered with the runner (no account of its own here).
+program="$work/program"
+mkdir -p "$program"
+cp "$work/erp/Ordalis_ERP.exe" "$build/gui/QuiventaServerGUI" "$build/service/QuiventaServerSvc" "$program/"
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QV_SERVICE_ACCOUNT="" "$program/QuiventaServerSvc" INSTALL SILENT \
+  || die "the service could not be installed through the runner"
 
 # An X server of our own on the first free display.
 display=""
@@ -97,7 +108,7 @@ done
 
 rm -f "$out"/*.png
 # (In a sanitizer build the desktop libraries' own leaks at exit are not looked at.)
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$build/gui/QuiventaServerGUI" \
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$program/QuiventaServerGUI" \
   || die "the panel ended with an error"
 ls -1 "$out"/*.png >/dev/null 2>&1 || die "no picture was saved"
 echo "screenshots saved in $out:"

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/ShopWebservice.h"
+#include "gui/shell/GridForms.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/tasks/ThreadPool.h"
@@ -130,7 +131,7 @@ bool BusquedaProxy::filterAcceptsRow(int row, const QModelIndex& parent) const {
 }
 
 bool BusquedaProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const {
-  if (a.column() == 0) return a.data().toLongLong() < b.data().toLongLong();
+  if (a.column() == numericColumn_) return a.data().toLongLong() < b.data().toLongLong();
   return QString::compare(a.data().toString(), b.data().toString(), Qt::CaseInsensitive) < 0;
 }
 
@@ -511,11 +512,7 @@ void TFPrestaShopBusquedaGenerica::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
 }
 
-void TFPrestaShopBusquedaGenerica::MostrarInfo(const QString& text) {
-  const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" - ") + text;
-  const QString old = memo_->toPlainText();
-  memo_->setPlainText(old.isEmpty() ? line : line + QLatin1Char('\n') + old);
-}
+void TFPrestaShopBusquedaGenerica::MostrarInfo(const QString& text) { AnadirLineaInfo(memo_, text); }
 
 QString TFPrestaShopBusquedaGenerica::ObtenerCampoColumna(const QString& title) const {
   for (const auto& c : columns_)
@@ -655,48 +652,9 @@ void TFPrestaShopBusquedaGenerica::done(int r) {
 }
 
 bool TFPrestaShopBusquedaGenerica::ExportarFichero(const QString& path, int kind) {
-  if (kind < 0 || kind > 4) return false;
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QTextStream out(&f);
-  auto esc = [](QString s) { return s.toHtmlEscaped(); };
-  const int rows = proxy_.rowCount(), cols = proxy_.columnCount();
-  if (kind == 3) {
-    QStringList h;
-    for (int c = 0; c < cols; ++c) h << proxy_.headerData(c, Qt::Horizontal).toString();
-    out << h.join(QLatin1Char(';')) << "\n";
-    for (int r = 0; r < rows; ++r) {
-      QStringList line;
-      for (int c = 0; c < cols; ++c) {
-        QString v = proxy_.index(r, c).data().toString();
-        if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"'))) v = '"' + v.replace("\"", "\"\"") + '"';
-        line << v;
-      }
-      out << line.join(QLatin1Char(';')) << "\n";
-    }
-  } else if (kind == 4) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n";
-    for (int r = 0; r < rows; ++r) {
-      out << "  <row>";
-      for (int c = 0; c < cols; ++c)
-        out << "<" << columns_[static_cast<size_t>(c)].first << ">" << esc(proxy_.index(r, c).data().toString()) << "</"
-            << columns_[static_cast<size_t>(c)].first << ">";
-      out << "</row>\n";
-    }
-    out << "</rows>\n";
-  } else {  // HTML, which both office programs open as a table
-    out << "<html><head><meta charset=\"utf-8\"><title>Grid to HTML Export</title></head><body><table border=\"1\"><tr>";
-    for (int c = 0; c < cols; ++c) out << "<th>" << esc(proxy_.headerData(c, Qt::Horizontal).toString()) << "</th>";
-    out << "</tr>\n";
-    for (int r = 0; r < rows; ++r) {
-      out << "<tr>";
-      for (int c = 0; c < cols; ++c) out << "<td>" << esc(proxy_.index(r, c).data().toString()) << "</td>";
-      out << "</tr>\n";
-    }
-    out << "</table></body></html>\n";
-  }
-  out.flush();
-  return f.error() == QFile::NoError;
+  std::vector<QString> fields;
+  for (const auto& c : columns_) fields.push_back(c.first);
+  return ExportarModelo(proxy_, fields, path, kind);
 }
 
 }  // namespace qv::gui

@@ -64,13 +64,15 @@ class BusquedaProxy : public QSortFilterProxyModel {
   using QSortFilterProxyModel::QSortFilterProxyModel;
   void SetCondicion(int searchColumn, const QString& text, bool searchIsId, int rangeColumn, const QString& from,
                     const QString& to, bool rangeIsId);
+  // The column that sorts as whole numbers (the shop id; 0 by default).
+  void SetColumnaNumerica(int column) { numericColumn_ = column; }
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
   bool lessThan(const QModelIndex& a, const QModelIndex& b) const override;
 
  private:
-  int searchColumn_ = -1, rangeColumn_ = -1;
+  int searchColumn_ = -1, rangeColumn_ = -1, numericColumn_ = 0;
   QString text_, from_, to_;
   bool searchIsId_ = false, rangeIsId_ = false;
 };

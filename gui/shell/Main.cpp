@@ -16,6 +16,8 @@
 #include "core/ServiceStatus.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/OrderReceipt.h"
+#include "gui/shell/SeleccionarDesglose.h"
 #include "gui/shell/PanelDialogs.h"
 #include "gui/shell/Screenshots.h"
 #include "gui/shell/SingleInstance.h"
@@ -46,6 +48,19 @@ int main(int argc, char** argv) {
     qv::gui::TFPrestaShopInterface window(data, manager);
     qv::gui::TFSplash about(data.VersionInfo, QString::fromStdString(qv::core::VersionServicio(manager.get())), &window);
     window.SetAbout(&about);
+    window.SetOrderImporter(qv::gui::ImportadorPedidos(data));
+    // Serving an order asks the user through the variant window, on the
+    // connection and in the transaction of the order's import.
+    const qv::gui::AccesoDesglose acceso{[&data] { return &data.Conexiones().AlmacenDB; },
+                                         [&window] { return window.Transaccion(); },
+                                         [&data] { return data.ConfigAlmacen(); }};
+    const qv::gui::TFSeleccionarDesglose desglose(acceso, &window);  // made at start, as the other windows
+    auto selector = std::make_shared<qv::gui::SelectorDesglosePanel>(
+        acceso, &window, QString::fromStdString(data.CarpetaDatos() + "/KestraMaestros.ini"));
+    qv::business::SetSelectorDesglose(selector);
+    struct QuitarSelector {
+      ~QuitarSelector() { qv::business::SetSelectorDesglose(nullptr); }
+    } quitarSelector;
     QObject::connect(&instance, &qv::gui::SingleInstance::ActivationRequested, &window,
                      [&window] { window.MostrarDesdeBandeja(); });
     if (!window.Tray()) window.showMinimized();

@@ -17,7 +17,9 @@
 #include "core/LogFiles.h"
 #include "core/PrestaShopServerData.h"
 #include "core/ServiceStatus.h"
+#include "gui/association/AssociationForm.h"
 #include "gui/config/ConfigForm.h"
+#include "gui/import/ImportForm.h"
 #include "gui/shell/AboutBox.h"
 
 namespace qv::gui {
@@ -176,6 +178,16 @@ void TFPrestaShopInterface::CrearMenus() {
   connect(acReiniciar_, &QAction::triggered, this, [this] { service_->Reiniciar(); });
   connect(acSalir_, &QAction::triggered, this, [this] { acSalirExecute(); });
   connect(acConfig_, &QAction::triggered, this, [this] { acPrestashopConfigExecute(); });
+  connect(acImportacion_, &QAction::triggered, this, [this] {
+    if (ocupado_) return;
+    TFPrestaShopImportacion form(ContextoDeModulo(data_), this);
+    form.exec();
+  });
+  connect(acAsociacion_, &QAction::triggered, this, [this] {
+    if (ocupado_) return;
+    TFPrestaShopAsociacionElementos form(ContextoAsociacionDeModulo(data_), this);
+    form.exec();
+  });
   connect(acAcerca_, &QAction::triggered, this, [this] {
     if (!about_) return;
     about_->exec();
@@ -360,11 +372,7 @@ void TFPrestaShopInterface::bActualizarListaClick() {
   try {
     if (!http_) http_ = std::make_unique<qv::http::HttpClient>(qv::core::CrearClientePreautenticado());
     http_->SetTlsMethod(data_.MetodoSSL());
-    if (!tr_) {
-      tr_ = std::make_unique<qv::db::TIBTransaction>(&data_.Conexiones().AlmacenDB);
-      tr_->SetParams({"read_committed", "rec_version", "nowait"});
-      query_ = std::make_unique<qv::db::TIBQuery>(&data_.Conexiones().AlmacenDB, tr_.get());
-    }
+    Transaccion();
     if (!tr_->InTransaction()) tr_->StartTransaction();
     PendingOrders orders(data_.Tienda(), *http_, *query_, timeout_);
     const auto result = orders.Refresh();
@@ -382,6 +390,15 @@ void TFPrestaShopInterface::bActualizarListaClick() {
   ActualizarAcciones();
 }
 
+qv::db::TIBTransaction* TFPrestaShopInterface::Transaccion() {
+  if (!tr_) {
+    tr_ = std::make_unique<qv::db::TIBTransaction>(&data_.Conexiones().AlmacenDB);
+    tr_->SetParams({"read_committed", "rec_version", "nowait"});
+    query_ = std::make_unique<qv::db::TIBQuery>(&data_.Conexiones().AlmacenDB, tr_.get());
+  }
+  return tr_.get();
+}
+
 void TFPrestaShopInterface::bRecibirPedidosClick() {
   if (ocupado_ || !importer_) return;
   bActualizarListaClick();
@@ -396,6 +413,7 @@ void TFPrestaShopInterface::bRecibirPedidosClick() {
     rows.push_back(o);
   }
   try {
+    Transaccion();
     if (!tr_->InTransaction()) tr_->StartTransaction();
     pbProgreso_->setMaximum(static_cast<int>(rows.size()));
     pbProgreso_->setValue(rows.empty() ? 0 : 1);

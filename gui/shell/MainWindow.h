@@ -47,6 +47,10 @@ class TFPrestaShopInterface : public QMainWindow {
   std::function<void(const QString&)> openUrl;
 
   ServiceController& Servicio() { return *service_; }
+  // The window's transaction on the company database: the pending orders'
+  // reads and imports run in it, and so do the writes of the variant window
+  // that serving an order may show.
+  qv::db::TIBTransaction* Transaccion();
   UserLogModel& LogModel() { return *logModel_; }
   QTableView* lvLog() const { return lvLog_; }
   QTreeWidget* lvPrestaShop() const { return lvPrestaShop_; }

@@ -1,6 +1,7 @@
 #include "gui/shell/PanelDialogs.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace qv::gui {
 
@@ -21,6 +22,15 @@ void PanelDialogs::Warning(QWidget* parent, const QString& caption, const QStrin
 
 void PanelDialogs::Information(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QString::fromUtf8(kTituloAplicacion), text);
+}
+
+int PanelDialogs::Question(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kTituloAplicacion), text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+  box.button(QMessageBox::Yes)->setText(QString::fromUtf8("Sí"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+  const int r = box.exec();
+  return r == QMessageBox::Yes ? 6 : r == QMessageBox::No ? 7 : 2;
 }
 
 PanelDialogs& Dialogs() { return *Installed(); }

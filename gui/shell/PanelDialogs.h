@@ -17,6 +17,9 @@ class PanelDialogs {
   virtual void Error(QWidget* parent, const QString& text);
   virtual void Warning(QWidget* parent, const QString& caption, const QString& text);
   virtual void Information(QWidget* parent, const QString& text);
+  // A question with "Sí", "No" and "Cancelar" and an information icon; the
+  // answer as the message box codes it: 6 yes, 7 no, 2 cancel.
+  virtual int Question(QWidget* parent, const QString& text);
 };
 
 // The boxes in use (the real ones unless a test installed others).

@@ -5,13 +5,23 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/PrestaShopServerData.h"
+#include "gui/association/AssociationForm.h"
 #include "gui/association/LookupDialog.h"
+#include "gui/import/ImportForm.h"
 #include "gui/config/ConfigForm.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/SeleccionarDesglose.h"
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Propiedad.h"
+#include "platform/db/IBX.h"
 
 namespace qv::gui {
 
@@ -28,11 +38,53 @@ void Guardar(QWidget& w, const QString& folder, const QString& name) {
   Esperar(150);
   w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
+
+// The variant window over a demo article, as the serving of an order shows
+// it; nothing it would write is kept.
+void CapturaDesglose(TFPrestaShopInterface& window, qv::core::TPrestaShopServerData& data, const QString& folder,
+                     const std::string& codigo, const QString& name) {
+  auto& db = data.Conexiones().AlmacenDB;
+  if (!db.Connected()) return;
+  qv::db::TIBTransaction tr(&db);
+  tr.StartTransaction();
+  qv::business::TArticulo articulo;
+  articulo.Codigo = codigo;
+  {
+    qv::db::TIBQuery q(&db, &tr);
+    q.SQL().Add("SELECT NOMBRE FROM ARTICULO WHERE ARTICULO_ = :A");
+    q.ParamByName("A").SetString(codigo);
+    q.Open();
+    if (q.IsEmpty()) return;
+    articulo.Nombre = q.Fields(0).AsString();
+    q.Close();
+    articulo.CargarPropiedades(&q);
+    for (auto* p : articulo.Propiedades->Elementos) p->CargarValores(&q, codigo);
+    articulo.Desgloses->Cargar(&q, true);
+  }
+  qv::business::TAlmacen almacen;
+  almacen.Codigo = "001";
+  TFSeleccionarDesglose form(
+      AccesoDesglose{[&db] { return &db; }, [&tr] { return &tr; }, [&data] { return data.ConfigAlmacen(); }},
+      &window);
+  form.CantidadSeleccionar = 2;
+  form.CantidadPendiente = 2;
+  QTimer::singleShot(0, &form, [&] {
+    Guardar(form, folder, name);
+    form.btnClose()->click();
+  });
+  form.Ejecutar(nullptr, &articulo, &almacen, false,
+                QString::fromUtf8("Sirviendo Pedido 0001/0000042 (Línea negativa). Introduzca valores para el "
+                                  "artículo ..."),
+                false, false);
+  tr.Rollback();
+}
 }  // namespace
 
 void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::TPrestaShopServerData& data,
                      const QString& folder) {
   QDir().mkpath(folder);
+  // The pictures show the service as it is: it is not started for them.
+  window.Servicio().SetAutoArranque(false);
   window.showNormal();
   Esperar(2500);  // the first status tick
   window.pcQuiventa()->setCurrentIndex(0);
@@ -65,6 +117,31 @@ void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::T
     Guardar(lookup, folder, QStringLiteral("lookup-estados"));
     lookup.close();
   }
+  {
+    TFPrestaShopImportacion form(ContextoDeModulo(data), &window);
+    form.show();
+    form.cbTipoElemento()->setCurrentIndex(1);
+    form.CambiarTipoElemento();
+    Guardar(form, folder, QStringLiteral("importacion-productos"));
+    form.cbTipoElemento()->setCurrentIndex(7);
+    form.CambiarTipoElemento();
+    Guardar(form, folder, QStringLiteral("importacion-pedidos"));
+    form.close();
+  }
+  {
+    TFPrestaShopAsociacionElementos form(ContextoAsociacionDeModulo(data), &window);
+    form.show();
+    Guardar(form, folder, QStringLiteral("asociacion-vacia"));
+    form.cbTipoElemento()->setCurrentIndex(1);
+    form.CambiarTipoElemento();
+    Guardar(form, folder, QStringLiteral("asociacion-productos"));
+    form.cbTipoElemento()->setCurrentIndex(4);
+    form.CambiarTipoElemento();
+    Guardar(form, folder, QStringLiteral("asociacion-combinaciones"));
+    form.close();
+  }
+  CapturaDesglose(window, data, folder, "GOR001", QStringLiteral("desglose-rejilla"));
+  CapturaDesglose(window, data, folder, "CAM001", QStringLiteral("desglose-propiedades"));
   window.acSalirExecute();
 }
 

@@ -1,0 +1,753 @@
+#include "gui/association/AssociationForm.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/ElementReads.h"
+#include "core/Lookups.h"
+#include "core/PrestaShopServerData.h"
+#include "gui/association/LookupDialog.h"
+#include "gui/shell/PanelDialogs.h"
+#include "platform/http/Url.h"
+#include "platform/runtime/StrUtils.h"
+
+namespace qv::gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+const char* const kFormulario = "FPrestaShopAsociacionElementos";
+// The lookup dialog's type of each element type (the same order but for
+// the offers, which have no lookup, and the customers, listed later there).
+int TipoDeBusqueda(int tipo) {
+  static const int m[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 9, 10};
+  return tipo >= 0 && tipo < 11 ? m[tipo] : -1;
+}
+
+void Sql(qv::db::TIBQuery& q, const std::vector<const char*>& lines) {
+  q.Close();
+  q.SQL().Clear();
+  for (const char* l : lines) q.SQL().Add(l);
+}
+
+}  // namespace
+
+ContextoAsociacion ContextoAsociacionDeModulo(qv::core::TPrestaShopServerData& data) {
+  ContextoAsociacion c{data.Settings()};
+  c.database = &data.Conexiones().AlmacenDB;
+  c.layoutFile = data.RutaConfigForms();
+  c.tienda = [&data] { return data.Tienda(); };
+  return c;
+}
+
+const std::vector<TFPrestaShopAsociacionElementos::Tipo>& TFPrestaShopAsociacionElementos::Tipos() {
+  auto u = [](const char* s) { return QString::fromUtf8(s); };
+  static const std::vector<Tipo> tipos = {
+      {"Productos",
+       {"SELECT PSA.ID_PRODUCT AS ID, A.ARTICULO_, A.NOMBRE, PSA.ENLAZADO ", "FROM ARTICULO A ",
+        "LEFT JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_ "},
+       {{u("ARTICULO_"), u("Cód. Artículo"), 80}, {u("NOMBRE"), u("Nombre"), 150}, {u("ENLAZADO"), u("Enlazado"), 50}},
+       {"UPDATE OR INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO,PS_SINC) ",
+        "VALUES (:ID, :ARTICULO_, :ENLAZADO,'N') ", "MATCHING (ARTICULO_); "},
+       {"SELECT ID_PRODUCT, ARTICULO_ ", "FROM PS_ARTICULO ", "WHERE ID_PRODUCT = :ID AND NOT(ARTICULO_= :ARTICULO_) "},
+       {{"ARTICULO_", false}},
+       "ARTICULO_",
+       "ARTICULO_"},
+      {"Propiedades",
+       {"SELECT PSP.ID_PRODUCT_OPTION AS ID, P.PROPIEDAD_, P.NOMBRE ", "FROM PROPIEDAD P ",
+        "LEFT JOIN PS_PROPIEDAD PSP ON PSP.PROPIEDAD_ = P.PROPIEDAD_ "},
+       {{u("PROPIEDAD_"), u("Cód. Propiedad"), 80}, {u("NOMBRE"), u("Nombre"), 150}},
+       {"UPDATE OR INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) ", "VALUES (:ID, :PROPIEDAD_)",
+        "MATCHING (PROPIEDAD_); "},
+       {"SELECT ID_PRODUCT_OPTION, PROPIEDAD_ ", "FROM PS_PROPIEDAD ",
+        "WHERE ID_PRODUCT_OPTION = :ID AND NOT(PROPIEDAD_ = :PROPIEDAD_) "},
+       {{"PROPIEDAD_", false}},
+       "PROPIEDAD_",
+       "PROPIEDAD_"},
+      {"Valores de propiedades",
+       {"SELECT PSVP.ID_PRODUCT_OPTION_VALUE AS ID, VP.PROPIEDAD_, P.NOMBRE AS NOMBRE_PROPIEDAD, VP.VALOR, "
+        "VP.DESCRIPCION ",
+        "FROM VALOR_PROP VP ", "JOIN PROPIEDAD P ON P.PROPIEDAD_ = VP.PROPIEDAD_ ",
+        "LEFT JOIN PS_VALOR_PROP PSVP ON PSVP.PROPIEDAD_ = VP.PROPIEDAD_ AND PSVP.VALOR = VP.VALOR "},
+       {{u("PROPIEDAD_"), u("Cód. Propiedad"), 80},
+        {u("NOMBRE_PROPIEDAD"), u("Nombre Propiedad"), 100},
+        {u("VALOR"), u("Cód. Valor"), 80},
+        {u("DESCRIPCION"), u("Descripción"), 120}},
+       {"UPDATE OR INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) ",
+        "VALUES (:ID, :PROPIEDAD_, :VALOR) ", "MATCHING (PROPIEDAD_, VALOR); "},
+       {"SELECT ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR ", "FROM PS_VALOR_PROP ",
+        "WHERE ID_PRODUCT_OPTION_VALUE = :ID AND NOT(PROPIEDAD_ = :PROPIEDAD_ AND VALOR = :VALOR) "},
+       {{"PROPIEDAD_", false}, {"VALOR", false}},
+       "VALOR",
+       "PROPIEDAD_, VALOR"},
+      {"Combinaciones",
+       {"SELECT PSC.ID_COMBINACION AS ID, PSA.ID_PRODUCT AS ID_PRODUCT, DPV.DESGLOSE_,DPV.ARTICULO_, A.NOMBRE,",
+        "(Select first 1 propiedad_ from desg_prop_val d where d.ARTICULO_=dpv.ARTICULO_ and "
+        "d.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ asc) as PROPIEDAD1,",
+        "(Select first 1 valor_ from desg_prop_val d where d.ARTICULO_=dpv.ARTICULO_ and d.DESGLOSE_=dpv.DESGLOSE_ "
+        "order by propiedad_ asc) as VALOR1,",
+        "iif((Select first 1 propiedad_ from desg_prop_val d2 where d2.ARTICULO_=dpv.ARTICULO_ and "
+        "d2.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ desc)=(Select first 1 propiedad_ from desg_prop_val d where "
+        "d.ARTICULO_=dpv.ARTICULO_ and d.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ asc),'',(Select first 1 "
+        "propiedad_ from desg_prop_val d where d.ARTICULO_=dpv.ARTICULO_ and d.DESGLOSE_=dpv.DESGLOSE_ order by "
+        "propiedad_ desc)) as PROPIEDAD2,",
+        "iif((Select first 1 propiedad_ from desg_prop_val d2 where d2.ARTICULO_=dpv.ARTICULO_ and "
+        "d2.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ desc)=(Select first 1 propiedad_ from desg_prop_val d where "
+        "d.ARTICULO_=dpv.ARTICULO_ and d.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ asc),'',(Select first 1 valor_ "
+        "from desg_prop_val d where d.ARTICULO_=dpv.ARTICULO_ and d.DESGLOSE_=dpv.DESGLOSE_ order by propiedad_ "
+        "desc)) as VALOR2",
+        "FROM DESG_PROP_VAL DPV", "INNER JOIN ARTICULO A ON DPV.ARTICULO_=A.ARTICULO_",
+        "INNER JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_",
+        "LEFT JOIN PS_COMBINACION PSC ON PSC.DESGLOSE_=DPV.DESGLOSE_ AND PSC.ARTICULO_=DPV.ARTICULO_",
+        "WHERE PSA.ID_PRODUCT IS NOT NULL", "GROUP BY 1,2,3,4,5", "ORDER BY 4,3"},
+       {{u("ID_PRODUCT"), u("Id Artículo PS"), 80},
+        {u("ARTICULO_"), u("Cód. Artículo"), 80},
+        {u("NOMBRE"), u("Nombre Articulo"), 120},
+        {u("DESGLOSE_"), u("Cód. Desglose"), 100},
+        {u("PROPIEDAD1"), u("Propiedad 1"), 80},
+        {u("VALOR1"), u("Valor 1"), 80},
+        {u("PROPIEDAD2"), u("Propiedad 2"), 80},
+        {u("VALOR2"), u("Valor 2"), 80}},
+       {"UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_,ARTICULO_,PS_SINC)",
+        "VALUES (:ID,:DESGLOSE_,:ARTICULO_,'N')", "MATCHING (DESGLOSE_,ARTICULO_)"},
+       {"SELECT ID_COMBINACION,ARTICULO_,DESGLOSE_", "FROM PS_COMBINACION",
+        "WHERE ID_COMBINACION = :ID AND NOT (DESGLOSE_=:DESGLOSE_ AND ARTICULO_ = :ARTICULO_)"},
+       {{"DESGLOSE_", true}, {"ARTICULO_", false}},
+       "DESGLOSE_",
+       "DESGLOSE_,ARTICULO_"},
+      {"Clientes",
+       {"SELECT PSC.ID_CLIENT AS ID, C.CLIENTE_, C.NOMBRE", "FROM CLIENTE C",
+        "LEFT JOIN PS_CLIENTE PSC ON C.CLIENTE_=PSC.CLIENTE_"},
+       {{u("CLIENTE_"), u("Cód. Cliente"), 80}, {u("NOMBRE"), u("Nombre Cliente"), 150}},
+       {"UPDATE OR INSERT INTO PS_CLIENTE (ID_CLIENT,CLIENTE_)", "VALUES (:ID,:CLIENTE_) ", "MATCHING (CLIENTE_); "},
+       {"SELECT ID_CLIENT,CLIENTE_", "FROM PS_CLIENTE", "WHERE ID_CLIENT = :ID AND NOT (CLIENTE_ = :CLIENTE_)"},
+       {{"CLIENTE_", false}},
+       "CLIENTE_",
+       "CLIENTE_"},
+      {"IVA",
+       {"SELECT PSI.ID_IVA AS ID, I.IVA_, I.IVA ", "FROM IVA I ", "LEFT JOIN PS_IVA PSI ON PSI.IVA_ = I.IVA_ "},
+       {{u("IVA_"), u("Cód. Iva"), 80}, {u("IVA"), u("% IVA"), 80}},
+       {"UPDATE OR INSERT INTO PS_IVA (ID_IVA, IVA_) ", "VALUES (:ID,:IVA_) ", "MATCHING (IVA_); "},
+       {"SELECT ID_IVA, IVA_", "FROM PS_IVA", "WHERE ID_IVA = :ID AND NOT (IVA_ = :IVA_)"},
+       {{"IVA_", false}},
+       "IVA_",
+       "IVA"},
+      {"Categorias",
+       {"SELECT PCC.ID_CATEGORIA AS ID, S.SUBFAMILIA_,S.NOMBRE", "FROM SUBFAMILIA S",
+        "LEFT JOIN PS_CATEGORIA PCC ON PCC.SUBFAMILIA_=S.SUBFAMILIA_"},
+       {{u("SUBFAMILIA_"), u("Cód. Subfamilia"), 80}, {u("NOMBRE"), u("Nombre"), 100}},
+       {"UPDATE OR INSERT INTO PS_CATEGORIA (ID_CATEGORIA,SUBFAMILIA_)", "VALUES (:ID,:SUBFAMILIA_)",
+        "MATCHING (SUBFAMILIA_)"},
+       {"SELECT ID_CATEGORIA, SUBFAMILIA_", "FROM PS_CATEGORIA",
+        "WHERE ID_CATEGORIA = :ID AND NOT (SUBFAMILIA_ = :SUBFAMILIA_)"},
+       {{"SUBFAMILIA_", false}},
+       "SUBFAMILIA_",
+       "SUBFAMILIA_"},
+      {"Marcas",
+       {"SELECT PSM.ID_MANUFACTURER AS ID, M.MARCA_,M.MARCA,M.DESCRIPCION", "FROM MARCA M",
+        "LEFT JOIN PS_MARCA PSM ON PSM.MARCA_ = M.MARCA_"},
+       {{u("MARCA_"), u("Cód. Marca"), 80}, {u("MARCA"), u("Nombre"), 80}, {u("DESCRIPCION"), u("Descripción"), 100}},
+       {"UPDATE OR INSERT INTO PS_MARCA (ID_MANUFACTURER,MARCA_)", "VALUES (:ID,:MARCA_)", "MATCHING (MARCA_)"},
+       {"SELECT ID_MANUFACTURER, MARCA_", "FROM PS_MARCA", "WHERE ID_MANUFACTURER = :ID AND NOT (MARCA_ = :MARCA_)"},
+       {{"MARCA_", false}},
+       "MARCA_",
+       "MARCA_"},
+      {"Precios específicos (Ofertas Dto.)",
+       {"SELECT PSP.ID_SPECIFIC_PRICE AS ID, OD.OFERTA_,OD.ARTICULO,A.NOMBRE,O.DTO,O.PRECIO", "FROM OFERTA_DTO O",
+        "INNER JOIN OFERTADETALLE OD ON OD.OFERTA_=O.OFERTA_", "INNER JOIN ARTICULO A ON A.ARTICULO_=OD.ARTICULO",
+        "LEFT JOIN PS_PRECIOESPECIFICO PSP ON PSP.OFERTA_=OD.OFERTA_ AND PSP.ARTICULO_=OD.ARTICULO",
+        "WHERE ARTICULO IS NOT NULL"},
+       {{u("OFERTA_"), u("Cód. Oferta"), 80},
+        {u("ARTICULO"), u("Artículo"), 80},
+        {u("NOMBRE"), u("Nombre"), 120},
+        {u("PRECIO"), u("Precio"), 80},
+        {u("DTO"), u("Descuento"), 80}},
+       {"UPDATE OR INSERT INTO PS_PRECIOESPECIFICO(ID_SPECIFIC_PRICE,OFERTA_,ARTICULO_,PS_SINC)",
+        "VALUES (:ID,:OFERTA_,:ARTICULO,'')", "MATCHING(OFERTA_,ARTICULO_)"},
+       {"SELECT ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_", "FROM PS_PRECIOESPECIFICO",
+        "WHERE ID_SPECIFIC_PRICE = :ID AND NOT (OFERTA_=:OFERTA_ AND ARTICULO_=:ARTICULO_)"},
+       {{"OFERTA_", true}, {"ARTICULO_", false}},
+       "OFERTA_",
+       "OFERTA_,ARTICULO"},
+      {"Formas de pago",
+       {"SELECT PSF.MODULE, FP.FORMAPAGO_, FP.DESCRIPCION", "FROM FORMAPAGO FP",
+        "LEFT JOIN PS_FORMAPAGO PSF ON PSF.FORMAPAGO_=FP.FORMAPAGO_"},
+       {{u("FORMAPAGO_"), u("Cód. Forma Pago"), 100}, {u("DESCRIPCION"), u("Descripcion"), 100}},
+       {"UPDATE OR INSERT INTO PS_FORMAPAGO (MODULE,FORMAPAGO_)", "VALUES (:MODULE,:FORMAPAGO_)",
+        "MATCHING(FORMAPAGO_)"},
+       {"SELECT MODULE, FORMAPAGO_", "FROM PS_FORMAPAGO", "WHERE MODULE = :MODULE AND NOT (FORMAPAGO_ = :FORMAPAGO_)"},
+       {{"FORMAPAGO_", true}},
+       "FORMAPAGO_",
+       "FORMAPAGO_"},
+      {"Transportistas",
+       {"SELECT PSE.ID_CARRIER as ID, FE.FORMAENVIO_,FE.DESCRIPCION", "FROM FORMAENVIO FE",
+        "LEFT JOIN PS_FORMAENVIO PSE ON PSE.FORMAENVIO_ = FE.FORMAENVIO_"},
+       {{u("FORMAENVIO_"), u("Cód. Forma Envío"), 100}, {u("DESCRIPCION"), u("Descripción"), 100}},
+       {"UPDATE OR INSERT INTO PS_FORMAENVIO (ID_CARRIER,FORMAENVIO_)", "VALUES (:ID,:FORMAENVIO_)",
+        "MATCHING (FORMAENVIO_)"},
+       {"SELECT ID_CARRIER, FORMAENVIO_", "FROM PS_FORMAENVIO",
+        "WHERE ID_CARRIER = :ID AND NOT (FORMAENVIO_ = :FORMAENVIO_)"},
+       {{"FORMAENVIO_", false}},
+       "FORMAENVIO_",
+       "FORMAENVIO_"},
+  };
+  return tipos;
+}
+
+TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociacion ctx, QWidget* parent)
+    : QDialog(parent), ctx_(std::move(ctx)) {
+  setObjectName(QString::fromLatin1(kFormulario));
+  setWindowTitle(QString::fromUtf8("PrestaShop - Asociación de elementos"));
+  setMinimumSize(781, 600);
+  resize(820, 680);
+  if (!ctx_.buscar)
+    ctx_.buscar = [this](int tipo, const std::string& idProducto) { return BuscarConDialogo(tipo, idProducto); };
+  tr_ = std::make_unique<qv::db::TIBTransaction>(ctx_.database);
+  tr_->SetParams({"read_committed", "rec_version", "nowait"});
+  query_ = std::make_unique<qv::db::TIBQuery>(ctx_.database, tr_.get());
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(6, 6, 6, 6);
+  auto* header = new QWidget(this);
+  header->setObjectName(QStringLiteral("pnCabecera"));
+  header->setStyleSheet(QStringLiteral("#pnCabecera { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                       "stop:0 #0b6e4f, stop:1 #7fc8a9); }"));
+  auto* hl = new QVBoxLayout(header);
+  auto* t1 = new QLabel(QStringLiteral("PrestaShop"), header);
+  QFont tf = t1->font();
+  tf.setPixelSize(22);
+  tf.setBold(true);
+  t1->setFont(tf);
+  t1->setStyleSheet(QStringLiteral("color: white;"));
+  auto* t2 = new QLabel(QString::fromUtf8("Asociación de elementos"), header);
+  t2->setStyleSheet(QStringLiteral("color: white;"));
+  hl->addWidget(t1);
+  hl->addWidget(t2);
+  root->addWidget(header);
+
+  auto* sel = new QHBoxLayout;
+  sel->addWidget(new QLabel(QStringLiteral("Tipo de elemento:"), this));
+  cbTipo_ = new QComboBox(this);
+  cbTipo_->setObjectName(QStringLiteral("cbTipoElemento"));
+  cbTipo_->setMaxVisibleItems(12);
+  cbTipo_->addItem(QStringLiteral("-- SELECCIONAR --"));
+  for (const auto& t : Tipos()) cbTipo_->addItem(QString::fromUtf8(t.caption));
+  cbTipo_->setMinimumWidth(260);
+  cbTipo_->installEventFilter(this);
+  sel->addWidget(cbTipo_);
+  sel->addStretch(1);
+  root->addLayout(sel);
+
+  auto* fl = new QHBoxLayout;
+  auto campo = [&](const QString& label, QWidget* w) {
+    fl->addWidget(new QLabel(label, this));
+    fl->addWidget(w, 1);
+  };
+  edFiltro_ = new QLineEdit(this);
+  edFiltro_->setObjectName(QStringLiteral("edFiltro"));
+  cbFiltro_ = new QComboBox(this);
+  cbFiltro_->setObjectName(QStringLiteral("cbCampoFiltro"));
+  edDesde_ = new QLineEdit(this);
+  edDesde_->setObjectName(QStringLiteral("edRangoDesde"));
+  edHasta_ = new QLineEdit(this);
+  edHasta_->setObjectName(QStringLiteral("edRangoHasta"));
+  cbRango_ = new QComboBox(this);
+  cbRango_->setObjectName(QStringLiteral("cbCampoRango"));
+  campo(QStringLiteral("Buscar:"), edFiltro_);
+  campo(QStringLiteral("Campo:"), cbFiltro_);
+  campo(QStringLiteral("Desde:"), edDesde_);
+  campo(QStringLiteral("Hasta:"), edHasta_);
+  campo(QStringLiteral("Campo:"), cbRango_);
+  bBuscar_ = new QPushButton(QStringLiteral("Buscar"), this);
+  bBuscar_->setObjectName(QStringLiteral("JvBitBtn1"));
+  fl->addWidget(bBuscar_);
+  root->addLayout(fl);
+
+  grid_ = new QTableView(this);
+  grid_->setObjectName(QStringLiteral("dbgPrestaShop"));
+  grid_->setModel(&rows_);
+  grid_->verticalHeader()->setDefaultSectionSize(17);
+  grid_->horizontalHeader()->setSectionsMovable(true);
+  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  grid_->installEventFilter(this);
+  root->addWidget(grid_, 1);
+  memo_ = new QPlainTextEdit(this);
+  memo_->setObjectName(QStringLiteral("mInfo"));
+  memo_->setReadOnly(true);
+  memo_->setFixedHeight(70);
+  root->addWidget(memo_);
+  status_ = new QStatusBar(this);
+  status_->setObjectName(QStringLiteral("StatusBar1"));
+  status_->setSizeGripEnabled(false);
+  root->addWidget(status_);
+
+  connect(cbTipo_, &QComboBox::activated, this, [this](int) { CambiarTipoElemento(); });
+  connect(bBuscar_, &QPushButton::clicked, this, [this] { AplicarFiltro(); });
+  for (QLineEdit* e : {edFiltro_, edDesde_, edHasta_})
+    connect(e, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int l) {
+    if (l >= 0 && l < static_cast<int>(columnas_.size())) OrdenarPorCampo(columnas_[static_cast<size_t>(l)].campo);
+  });
+  connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    if (tipo_ == 0 && i.column() == ColumnaDe(QStringLiteral("ENLAZADO"))) CambiarEnlazado(i.row());
+  });
+  connect(&rows_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+    if (cargando_ || item->column() != 0) return;
+    const QString nuevo = item->text().trimmed();
+    if (!Asignar(item->row(), nuevo)) RecargarFila(item->row());
+  });
+  CambiarTipoElemento();
+}
+
+TFPrestaShopAsociacionElementos::~TFPrestaShopAsociacionElementos() {
+  busquedas_.clear();
+  query_.reset();
+  if (tr_ && tr_->InTransaction()) tr_->Commit();
+}
+
+void TFPrestaShopAsociacionElementos::done(int r) {
+  if (tipo_ >= 0) {
+    try {
+      GuardarDisposicion(Disposicion());
+    } catch (const std::exception&) {
+    }
+  }
+  QDialog::done(r);
+}
+
+bool TFPrestaShopAsociacionElementos::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    if (o == cbTipo_ && (k == Qt::Key_Up || k == Qt::Key_Down)) return true;
+    if (o == grid_ && tipo_ >= 0) {  // an open editor has the keys itself
+      const QModelIndex i = grid_->currentIndex();
+      if (k == Qt::Key_F3 && i.isValid() && i.column() == 0 && tipo_ != 9) {
+        BuscarElementoTienda(i.row());
+        return true;
+      }
+      if (k == Qt::Key_Space && tipo_ == 0 && i.isValid() && i.column() == ColumnaDe(QStringLiteral("ENLAZADO"))) {
+        CambiarEnlazado(i.row());
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(o, e);
+}
+
+void TFPrestaShopAsociacionElementos::MostrarInfo(const QString& text) { AnadirLineaInfo(memo_, text); }
+
+std::vector<QString> TFPrestaShopAsociacionElementos::Campos() const {
+  std::vector<QString> f;
+  for (const auto& c : columnas_) f.push_back(c.campo);
+  return f;
+}
+
+DisposicionGrid TFPrestaShopAsociacionElementos::Disposicion() const {
+  return {ctx_.layoutFile, kFormulario, tipo_ >= 0 ? Tipos()[static_cast<size_t>(tipo_)].caption : "", grid_, Campos(),
+          cbFiltro_, cbRango_};
+}
+
+int TFPrestaShopAsociacionElementos::ColumnaDe(const QString& field) const {
+  for (size_t i = 0; i < columnas_.size(); ++i)
+    if (columnas_[i].campo == field) return static_cast<int>(i);
+  return -1;
+}
+
+QString TFPrestaShopAsociacionElementos::Campo(int row, const QString& field) const {
+  const int c = ColumnaDe(field);
+  auto* i = c >= 0 ? rows_.item(row, c) : nullptr;
+  if (!i) return {};
+  return field == QStringLiteral("ENLAZADO") ? i->data(Qt::UserRole).toString() : i->text();
+}
+
+QString TFPrestaShopAsociacionElementos::ObtenerCampoColumna(const QString& title) const {
+  for (const auto& c : columnas_)
+    if (c.titulo == title) return c.campo;
+  return {};
+}
+
+bool TFPrestaShopAsociacionElementos::Editable(int row, const QString& field) const {
+  if (field == QStringLiteral("MODULE")) return true;
+  if (field != QStringLiteral("ID")) return false;
+  return tipo_ != 0 || Campo(row, QStringLiteral("ENLAZADO")) != QStringLiteral("S");
+}
+
+void TFPrestaShopAsociacionElementos::CambiarTipoElemento() {
+  if (tipo_ >= 0) {
+    try {
+      GuardarDisposicion(Disposicion());
+    } catch (const std::exception& e) {
+      MostrarInfo(QString::fromUtf8(e.what()));
+    }
+  }
+  tipo_ = cbTipo_->currentIndex() - 1;
+  ascendente_ = true;
+  campoOrden_.clear();
+  filtro_.clear();
+  parametros_.clear();
+  grid_->horizontalHeader()->setSortIndicatorShown(false);
+  if (tr_->InTransaction()) tr_->Commit();
+  CrearColumnas();
+  const QSignalBlocker b1(cbFiltro_), b2(cbRango_);
+  cbFiltro_->clear();
+  cbRango_->clear();
+  for (const auto& c : columnas_) {
+    cbFiltro_->addItem(c.titulo);
+    cbRango_->addItem(c.titulo);
+  }
+  if (tipo_ >= 0) LeerDisposicion(Disposicion());
+  else cbFiltro_->setCurrentIndex(-1), cbRango_->setCurrentIndex(-1);
+  AplicarFiltro();
+}
+
+void TFPrestaShopAsociacionElementos::CrearColumnas() {
+  cargando_ = true;
+  rows_.clear();
+  columnas_.clear();
+  if (tipo_ < 0) {
+    columnas_ = {{QString(), QStringLiteral("Seleccionar tipo de elemento"), 658}};
+  } else {
+    const auto& t = Tipos()[static_cast<size_t>(tipo_)];
+    columnas_.push_back(tipo_ == 9 ? Columna{QStringLiteral("MODULE"), QString::fromUtf8("Módulo PS"), 100}
+                                   : Columna{QStringLiteral("ID"), QStringLiteral("Id"), 40});
+    columnas_.insert(columnas_.end(), t.columnas.begin(), t.columnas.end());
+  }
+  rows_.setColumnCount(static_cast<int>(columnas_.size()));
+  auto* h = grid_->horizontalHeader();
+  for (int v = 0; v < h->count(); ++v)
+    if (h->logicalIndex(v) != v) h->moveSection(h->visualIndex(v), v);
+  for (size_t i = 0; i < columnas_.size(); ++i) {
+    rows_.setHeaderData(static_cast<int>(i), Qt::Horizontal, columnas_[i].titulo);
+    grid_->setColumnHidden(static_cast<int>(i), false);
+    grid_->setColumnWidth(static_cast<int>(i), columnas_[i].ancho);
+  }
+  rows_.setHeaderData(0, Qt::Horizontal, tipo_ < 0 ? int(Qt::AlignCenter) : int(Qt::AlignRight | Qt::AlignVCenter),
+                      Qt::TextAlignmentRole);
+  h->setStretchLastSection(tipo_ < 0);
+  cargando_ = false;
+}
+
+void TFPrestaShopAsociacionElementos::AplicarFiltro() {
+  if (tipo_ < 0) {
+    status_->showMessage(QString());
+    return;
+  }
+  filtro_.clear();
+  parametros_.clear();
+  std::string busqueda, rango;
+  const QString sf = cbFiltro_->currentIndex() >= 0 ? ObtenerCampoColumna(cbFiltro_->currentText()) : QString();
+  if (!edFiltro_->text().isEmpty() && !sf.isEmpty()) {
+    const std::string texto = S(edFiltro_->text());
+    if (sf == QStringLiteral("ID")) {
+      if (qv::http::IsDecimalId(texto)) {
+        busqueda = "ID = :FILTRO";
+        parametros_.push_back({"FILTRO", texto});
+      }
+    } else {
+      busqueda = S(sf) + " CONTAINING :FILTRO";
+      parametros_.push_back({"FILTRO", texto});
+    }
+  }
+  const QString rf = cbRango_->currentIndex() >= 0 ? ObtenerCampoColumna(cbRango_->currentText()) : QString();
+  if (!edHasta_->text().isEmpty() && !rf.isEmpty()) {
+    std::string desde = S(edDesde_->text()), hasta = S(edHasta_->text());
+    if (rf == QStringLiteral("ID")) {
+      if (!qv::http::IsDecimalId(desde)) desde = "0";
+      if (!qv::http::IsDecimalId(hasta)) hasta = "9999999";
+      rango = "ID >= CAST(:DESDE AS BIGINT) AND ID <= CAST(:HASTA AS BIGINT)";
+    } else {
+      rango = S(rf) + " >= :DESDE AND " + S(rf) + " <= :HASTA";
+    }
+    parametros_.push_back({"DESDE", desde});
+    parametros_.push_back({"HASTA", hasta});
+  }
+  std::string cond = busqueda;
+  if (!rango.empty()) cond = busqueda.empty() ? rango : busqueda + " AND (" + rango + ")";
+  if (!cond.empty()) filtro_ = "WHERE " + cond;
+  if (tr_->InTransaction()) tr_->Commit();
+  CargarDatos();
+  status_->showMessage(QString::number(rows_.rowCount()) + QLatin1Char(' ') + cbTipo_->currentText());
+}
+
+void TFPrestaShopAsociacionElementos::OrdenarPorCampo(const QString& field) {
+  if (ColumnaDe(field) < 0 || tipo_ < 0) return;
+  ascendente_ = field == campoOrden_ ? !ascendente_ : true;
+  campoOrden_ = field;
+  grid_->horizontalHeader()->setSortIndicatorShown(true);
+  grid_->horizontalHeader()->setSortIndicator(ColumnaDe(field), ascendente_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (tr_->InTransaction()) tr_->Commit();
+  CargarDatos();
+}
+
+void TFPrestaShopAsociacionElementos::CargarDatos() {
+  if (tipo_ < 0) return;
+  const auto& t = Tipos()[static_cast<size_t>(tipo_)];
+  std::vector<std::string> lines = {"WITH T1 AS ( "};
+  for (const char* l : t.filas) lines.push_back(l);
+  lines.push_back(") ");
+  lines.push_back("SELECT * FROM T1 ");
+  if (tipo_ == 3) {
+    lines.push_back(filtro_.empty() ? "WHERE 1=1" : filtro_);
+    lines.push_back("AND T1.PROPIEDAD1 NOT IN (SELECT PROPIEDAD_ FROM PROPIEDAD WHERE VALORESDINAMICOS=1)");
+  } else if (!filtro_.empty()) {
+    lines.push_back(filtro_);
+  }
+  // The column titles sort every type, products too.
+  const std::string orden = campoOrden_.isEmpty() ? t.ordenDefecto : S(campoOrden_);
+  lines.push_back("ORDER BY " + orden + (ascendente_ ? " ASC" : " DESC"));
+  cargando_ = true;
+  rows_.removeRows(0, rows_.rowCount());
+  try {
+    if (!tr_->InTransaction()) tr_->StartTransaction();
+    query_->Close();
+    query_->SQL().Clear();
+    ultimaConsulta_.clear();
+    for (const auto& l : lines) {
+      query_->SQL().Add(l);
+      ultimaConsulta_ += l + "\n";
+    }
+    for (const auto& [n, v] : parametros_) query_->ParamByName(n).SetString(v);
+    query_->Open();
+    while (!query_->Eof()) {
+      QList<QStandardItem*> fila;
+      for (const auto& c : columnas_) {
+        auto* item = new QStandardItem;
+        const auto& f = query_->FieldByName(S(c.campo));
+        item->setText(f.IsNull() ? QString() : Q(qv::Trim(f.AsString())));
+        item->setEditable(false);
+        if (c.campo == QStringLiteral("ENLAZADO")) {
+          item->setData(item->text() == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+          item->setText(QString());
+          item->setData(f.IsNull() ? QString() : Q(qv::Trim(f.AsString())), Qt::UserRole);
+        }
+        fila << item;
+      }
+      rows_.appendRow(fila);
+      const int r = rows_.rowCount() - 1;
+      rows_.item(r, 0)->setEditable(Editable(r, columnas_[0].campo));
+      rows_.item(r, 0)->setTextAlignment(Qt::AlignCenter);
+      query_->Next();
+    }
+    query_->Close();
+  } catch (const std::exception& e) {
+    MostrarInfo(QString::fromUtf8(e.what()));
+  }
+  cargando_ = false;
+}
+
+void TFPrestaShopAsociacionElementos::RecargarFila(int row) {
+  // The row as the link table holds it now.
+  if (tipo_ < 0 || row < 0 || row >= rows_.rowCount()) return;
+  const auto& t = Tipos()[static_cast<size_t>(tipo_)];
+  std::vector<std::string> lines = {"WITH T1 AS ( "};
+  for (const char* l : t.filas) lines.push_back(l);
+  lines.push_back(") ");
+  lines.push_back("SELECT * FROM T1 WHERE 1=1");
+  std::vector<std::pair<std::string, std::string>> p;
+  for (const auto& c : columnas_) {
+    if (c.campo == columnas_[0].campo || c.campo == QStringLiteral("ENLAZADO") || c.campo == QStringLiteral("NOMBRE"))
+      continue;
+    const bool clave = std::string(t.clave) == S(c.campo) ||
+                       std::any_of(t.claves.begin(), t.claves.end(),
+                                   [&](const auto& k) { return S(c.campo) == k.first; }) ||
+                       (tipo_ == 8 && c.campo == QStringLiteral("ARTICULO"));
+    if (!clave) continue;
+    lines.push_back("AND " + S(c.campo) + " = :K" + std::to_string(p.size()));
+    p.push_back({"K" + std::to_string(p.size()), S(Campo(row, c.campo))});
+  }
+  cargando_ = true;
+  try {
+    if (!tr_->InTransaction()) tr_->StartTransaction();
+    query_->Close();
+    query_->SQL().Clear();
+    for (const auto& l : lines) query_->SQL().Add(l);
+    for (const auto& [n, v] : p) query_->ParamByName(n).SetString(v);
+    query_->Open();
+    if (!query_->Eof()) {
+      for (size_t i = 0; i < columnas_.size(); ++i) {
+        const auto& f = query_->FieldByName(S(columnas_[i].campo));
+        const QString v = f.IsNull() ? QString() : Q(qv::Trim(f.AsString()));
+        auto* item = rows_.item(row, static_cast<int>(i));
+        if (columnas_[i].campo == QStringLiteral("ENLAZADO")) {
+          item->setData(v, Qt::UserRole);
+          item->setData(v == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        } else {
+          item->setText(v);
+        }
+      }
+      rows_.item(row, 0)->setEditable(Editable(row, columnas_[0].campo));
+    }
+    query_->Close();
+  } catch (const std::exception& e) {
+    MostrarInfo(QString::fromUtf8(e.what()));
+  }
+  cargando_ = false;
+}
+
+bool TFPrestaShopAsociacionElementos::Asignar(int row, const QString& value) {
+  if (tipo_ < 0) return false;
+  const auto& t = Tipos()[static_cast<size_t>(tipo_)];
+  const std::string v = S(value);
+  const bool pago = tipo_ == 9;
+  auto enlazado = [&] {
+    const QString e = Campo(row, QStringLiteral("ENLAZADO"));
+    return e.isEmpty() ? std::string("S") : S(e);
+  };
+  if (pago || qv::http::IsDecimalId(v)) {
+    std::string otro;
+    try {
+      if (!tr_->InTransaction()) tr_->StartTransaction();
+      Sql(*query_, t.comprobar);
+      if (pago) query_->ParamByName("MODULE").SetString(v);
+      else query_->ParamByName("ID").SetInteger(std::stoi(v));
+      for (const auto& [k, entero] : t.claves) {
+        const QString campo = tipo_ == 8 && std::string(k) == "ARTICULO_" ? QStringLiteral("ARTICULO") : Q(k);
+        const std::string x = S(Campo(row, campo));
+        if (entero) query_->ParamByName(k).SetInteger(std::stoi(x));
+        else query_->ParamByName(k).SetString(x);
+      }
+      query_->Open();
+      if (!query_->Eof()) otro = qv::Trim(query_->FieldByName(t.clave).AsString());
+      query_->Close();
+    } catch (const std::exception& e) {
+      MostrarInfo(QString::fromUtf8(e.what()));
+    }
+    if (!otro.empty()) {
+      Dialogs().Error(this, Q("El Id " + v + " que está intentando asociar al elemento " +
+                              S(Campo(row, Q(tipo_ == 8 ? "OFERTA_" : t.clave))) + " ya está asociado al elemento " +
+                              otro + ".\nDebe asociar el elemento a otro Id."));
+      return false;
+    }
+    if (tipo_ == 8) {
+      Dialogs().Error(this, QString::fromUtf8("No se permite añadir un nuevo ID a la oferta. Solamente se permite "
+                                              "eliminar el ID para volverla a exportar a PrestaShop desde la ventana "
+                                              "de exportación."));
+      return false;
+    }
+  } else if (!v.empty()) {
+    return false;  // neither a number nor empty: nothing to write
+  }
+  try {
+    if (!tr_->InTransaction()) tr_->StartTransaction();
+    qv::db::TIBSQL sql(ctx_.database, tr_.get());
+    for (const char* l : t.modificar) sql.SQL().Add(l);
+    for (const auto& c : columnas_) {
+      const std::string n = S(c.campo);
+      const std::string text = c.campo == columnas_[0].campo ? v : c.campo == QStringLiteral("ENLAZADO") ? enlazado()
+                                                                                                       : S(Campo(row, c.campo));
+      if (!sql.FindParam(n)) continue;
+      if (text.empty()) sql.ParamByName(n).Clear();
+      else if (n == "ID") sql.ParamByName(n).SetInteger(std::stoi(text));
+      else sql.ParamByName(n).SetString(text);
+    }
+    sql.ExecQuery();
+    tr_->Commit();
+  } catch (const std::exception& e) {
+    if (tr_->InTransaction()) tr_->Rollback();
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return false;
+  }
+  RecargarFila(row);
+  return true;
+}
+
+EleccionTienda TFPrestaShopAsociacionElementos::BuscarConDialogo(int tipo, const std::string& idProducto) {
+  const std::string key = std::to_string(tipo) + ":" + idProducto;
+  auto& d = busquedas_[key];
+  if (!d) {
+    if (tipo == 3)
+      d = std::make_unique<TFPrestaShopBusquedaGenerica>(this, ctx_.settings, ctx_.layoutFile, idProducto, 3);
+    else
+      d = std::make_unique<TFPrestaShopBusquedaGenerica>(this, ctx_.settings, ctx_.layoutFile, TipoDeBusqueda(tipo));
+    d->caFile = ctx_.caFile;
+  }
+  EleccionTienda e;
+  if (d->exec() != QDialog::Accepted) {
+    if (tipo == 3) busquedas_.erase(key);
+    return e;
+  }
+  e.id = d->IdSeleccionado();
+  e.texto = d->TextoSeleccionado();
+  if (tipo == 3 && e.id >= 0) {
+    // The product the chosen combination belongs to, as the shop listed it.
+    int col = -1;
+    for (int c = 0; c < d->Filas().columnCount(); ++c)
+      if (d->Filas().headerData(c, Qt::Horizontal).toString() == QStringLiteral("ID Producto")) col = c;
+    for (int r = 0; r < d->Filas().rowCount() && col >= 0; ++r)
+      if (d->Filas().item(r, 0)->text().toInt() == e.id) e.idProducto = S(d->Filas().item(r, col)->text());
+  }
+  return e;
+}
+
+void TFPrestaShopAsociacionElementos::BuscarElementoTienda(int row) {
+  if (tipo_ < 0 || row < 0 || row >= rows_.rowCount()) return;
+  if (tipo_ == 8) {
+    Dialogs().Error(this, QString::fromUtf8("Solamente se permite la eliminación de códigos de ofertas para volverlas "
+                                            "a exportar, no se permite asociar una tarifa existente!"));
+    return;
+  }
+  if (!Editable(row, columnas_[0].campo)) return;
+  std::string producto;
+  if (tipo_ == 3) {
+    // The lookup of this row's own product, built for it.
+    producto = S(Campo(row, QStringLiteral("ID_PRODUCT")));
+    if (!qv::http::IsDecimalId(producto)) return;
+  }
+  const EleccionTienda e = ctx_.buscar(tipo_, producto);
+  if (tipo_ == 9) {
+    if (!e.texto.empty()) Asignar(row, Q(e.texto));
+    return;
+  }
+  if (e.id < 0) return;  // nothing chosen
+  if (tipo_ == 3 && e.idProducto != producto) {
+    Dialogs().Error(this, Q("La combinación " + std::to_string(e.id) + " no pertenece al producto " + producto +
+                            " del artículo " + S(Campo(row, QStringLiteral("ARTICULO_"))) + "."));
+    return;
+  }
+  Asignar(row, QString::number(e.id));
+}
+
+void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
+  if (tipo_ != 0 || row < 0 || row >= rows_.rowCount()) return;
+  const QString id = Campo(row, QStringLiteral("ID"));
+  if (id.isEmpty()) return;
+  auto* item = rows_.item(row, ColumnaDe(QStringLiteral("ENLAZADO")));
+  const bool estaba = item->data(Qt::UserRole).toString() == QStringLiteral("S");
+  item->setData(estaba ? QStringLiteral("N") : QStringLiteral("S"), Qt::UserRole);
+  if (!Asignar(row, id)) return;
+  if (!estaba) return;
+  if (Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste proceso eliminará "
+                                                 "el artículo en la tienda online y desasociará su ID.")) != 6)
+    return;
+  bool ok = false;
+  try {
+    if (!tr_->InTransaction()) tr_->StartTransaction();
+    ok = ctx_.tienda && qv::core::EliminarProductoTienda(ctx_.tienda(), id.toLongLong(), *query_);
+    // The shop product is gone: its link row is emptied for good at once.
+    if (tr_->InTransaction()) {
+      if (ok) tr_->Commit();
+      else tr_->Rollback();
+    }
+  } catch (const std::exception& e) {
+    if (tr_->InTransaction()) tr_->Rollback();
+    MostrarInfo(QString::fromUtf8(e.what()));
+  }
+  RecargarFila(row);
+  if (ok) Dialogs().Information(this, QStringLiteral("Artículo con ID ") + id + QString::fromUtf8(" eliminado correctamente de la tienda online!"));
+}
+
+bool TFPrestaShopAsociacionElementos::ExportarFichero(const QString& path, int kind) {
+  const bool ok = ExportarModelo(rows_, Campos(), path, kind);
+  MostrarInfo(ok ? QStringLiteral("La tabla se ha exportado correctamente")
+                 : QStringLiteral("Ha ocurrido un error al exportar la tabla"));
+  return ok;
+}
+
+}  // namespace qv::gui

@@ -1,0 +1,145 @@
+// The link-table editor "PrestaShop - Asociación de elementos": for one of
+// eleven element types it lists every ERP element beside the shop id of its
+// link row (empty without one), lets the user type an id or pick one from a
+// lookup of the shop's elements, refuses an id that another element of the
+// type holds already, and writes the link row with an upsert, committed at
+// once. Products also show their link flag, which a click toggles and which
+// can remove the product from the shop. Search, range and sorting run in
+// the statement, with every value as a parameter; the layout of each type
+// is kept in Quiventa_Config.ini; the rows can be exported to a file.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/ShopWebservice.h"
+#include "gui/shell/GridForms.h"
+#include "platform/db/IBX.h"
+
+namespace qv::core {
+class TPrestaShopServerData;
+}
+
+namespace qv::gui {
+
+class TFPrestaShopBusquedaGenerica;
+
+// A choice made in the lookup of shop elements: the id (-1 none), the text
+// (payment modules) and, for combinations, the shop product it belongs to.
+struct EleccionTienda {
+  int id = -1;
+  std::string texto;
+  std::string idProducto;
+};
+
+struct ContextoAsociacion {
+  explicit ContextoAsociacion(const qv::core::SettingsHolder& s) : settings(s) {}
+  const qv::core::SettingsHolder& settings;
+  qv::db::TIBDatabase* database = nullptr;
+  std::string layoutFile;  // Quiventa_Config.ini
+  std::function<qv::core::ShopContext()> tienda;
+  // The lookup of one type (for combinations: of one shop product); by
+  // default the lookup dialog, one per type and per product, kept while the
+  // form lives.
+  std::function<EleccionTienda(int tipo, const std::string& idProducto)> buscar;
+  std::string caFile;
+};
+ContextoAsociacion ContextoAsociacionDeModulo(qv::core::TPrestaShopServerData& data);
+
+class TFPrestaShopAsociacionElementos : public QDialog {
+  Q_OBJECT
+ public:
+  struct Columna {
+    QString campo, titulo;
+    int ancho;
+  };
+  struct Tipo {
+    const char* caption;
+    std::vector<const char*> filas;    // the rows' select
+    std::vector<Columna> columnas;     // after the first
+    std::vector<const char*> modificar;
+    std::vector<const char*> comprobar;
+    std::vector<std::pair<const char*, bool>> claves;  // key parameters of the check (name, as an integer)
+    const char* clave;                                // the column naming an element
+    const char* ordenDefecto;
+  };
+  static const std::vector<Tipo>& Tipos();
+
+  TFPrestaShopAsociacionElementos(ContextoAsociacion ctx, QWidget* parent = nullptr);
+  ~TFPrestaShopAsociacionElementos() override;
+
+  int TipoElemento() const { return tipo_; }
+  QComboBox* cbTipoElemento() const { return cbTipo_; }
+  QTableView* dbgPrestaShop() const { return grid_; }
+  QStandardItemModel& Filas() { return rows_; }
+  QLineEdit* edFiltro() const { return edFiltro_; }
+  QLineEdit* edRangoDesde() const { return edDesde_; }
+  QLineEdit* edRangoHasta() const { return edHasta_; }
+  QComboBox* cbCampoFiltro() const { return cbFiltro_; }
+  QComboBox* cbCampoRango() const { return cbRango_; }
+  QPlainTextEdit* mInfo() const { return memo_; }
+  QStatusBar* StatusBar1() const { return status_; }
+  const std::string& UltimaConsulta() const { return ultimaConsulta_; }
+
+  QString Campo(int row, const QString& field) const;
+  int ColumnaDe(const QString& field) const;
+  bool Editable(int row, const QString& field) const;
+  // Writes a typed shop id (or module) into a row: the check, then the
+  // upsert, committed. False when refused.
+  bool Asignar(int row, const QString& value);
+  void BuscarElementoTienda(int row);
+  void CambiarEnlazado(int row);
+  void CambiarTipoElemento();
+  void AplicarFiltro();
+  void OrdenarPorCampo(const QString& field);
+  void MostrarInfo(const QString& text);
+  QString ObtenerCampoColumna(const QString& title) const;
+  bool ExportarFichero(const QString& path, int kind);
+
+ protected:
+  void done(int r) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void CrearColumnas();
+  void CargarDatos();
+  void RecargarFila(int row);
+  DisposicionGrid Disposicion() const;
+  std::vector<QString> Campos() const;
+  EleccionTienda BuscarConDialogo(int tipo, const std::string& idProducto);
+
+  ContextoAsociacion ctx_;
+  int tipo_ = -1;
+  bool ascendente_ = true;
+  QString campoOrden_;
+  std::string filtro_;
+  std::vector<std::pair<std::string, std::string>> parametros_;  // name, value of the condition
+  std::string ultimaConsulta_;
+  bool cargando_ = false;
+  std::vector<Columna> columnas_;
+  std::map<std::string, std::unique_ptr<TFPrestaShopBusquedaGenerica>> busquedas_;
+  std::unique_ptr<qv::db::TIBTransaction> tr_;
+  std::unique_ptr<qv::db::TIBQuery> query_;
+  QStandardItemModel rows_;
+  QComboBox* cbTipo_;
+  QLineEdit *edFiltro_, *edDesde_, *edHasta_;
+  QComboBox *cbFiltro_, *cbRango_;
+  QPushButton* bBuscar_;
+  QTableView* grid_;
+  QPlainTextEdit* memo_;
+  QStatusBar* status_;
+};
+
+}  // namespace qv::gui

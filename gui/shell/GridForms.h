@@ -1,0 +1,45 @@
+// Pieces shared by the grid forms of the panel (import, element
+// association, shop lookup): the information memo with the newest line
+// first, the stored layout of a grid per element type in Quiventa_Config.ini
+// and the export of the listed rows to a file.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+namespace qv::gui {
+
+// "hh:nn:ss - text" in front of what the memo holds.
+void AnadirLineaInfo(QPlainTextEdit* memo, const QString& text);
+
+// The layout of one element type: under "<form>\<type caption>" the two
+// field choices, under that path + "\T<form>dbgPrestaShop" one entry
+// "dbgPrestaShop.<field>" per column: its position, a comma and its width
+// (-1 hidden). `fields` are the fields of the view's logical columns.
+struct DisposicionGrid {
+  std::string file, form, caption;
+  QTableView* grid;
+  std::vector<QString> fields;
+  QComboBox* campoFiltro;
+  QComboBox* campoRango;
+};
+void GuardarDisposicion(const DisposicionGrid& d);
+// Applies a stored layout: the field choices (none when not stored or not
+// listed), then column by column in its place at that moment: a position
+// outside the columns ignores the entry, one that is no number keeps the
+// column's place; a whole width shows the column with that width, -1 hides
+// it; an entry without a comma changes nothing.
+void LeerDisposicion(const DisposicionGrid& d);
+
+// Writes the rows of a model to a file: 0 spreadsheet, 1 document, 2 HTML
+// (spreadsheet and document programs open the HTML table), 3 CSV, 4 XML
+// with one element per field. False when it could not be written.
+bool ExportarModelo(const QAbstractItemModel& model, const std::vector<QString>& fields, const QString& path,
+                    int kind);
+
+}  // namespace qv::gui

@@ -1,0 +1,257 @@
+// The link-table editor on the stand-in's demo database with the link
+// tables and the demo shop over HTTP: the writes of every type read back,
+// the refusal of an id another element holds, the product link flag with
+// the removal of the shop product (committed, the row refreshed), the
+// combinations lookup built for each row's own product, search, sorting
+// and export.
+#include <QtTest>
+#include <filesystem>
+
+#include "core/LogFiles.h"
+#include "core/Settings.h"
+#include "gui/association/AssociationForm.h"
+#include "gui/shell/PanelDialogs.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "service/schema/LinkSchema.h"
+#include "standins/shop/ShopServer.h"
+
+using namespace qv::gui;
+
+namespace {
+
+constexpr const char* kKey = "ASSOCKEY0123456789ASSOCKEY012345";
+
+class ScriptedDialogs : public PanelDialogs {
+ public:
+  void Error(QWidget*, const QString& t) override { texts << t; }
+  void Warning(QWidget*, const QString&, const QString& t) override { texts << t; }
+  void Information(QWidget*, const QString& t) override { texts << t; }
+  int Question(QWidget*, const QString& t) override {
+    texts << t;
+    return answer;
+  }
+  QStringList texts;
+  int answer = 6;
+};
+
+struct Mundo {
+  std::string dir = qv::guitest::TempDir("assoc");
+  std::unique_ptr<qv::shop::ShopServer> shop;
+  qv::testing::ErpTestDb db{true};
+  qv::core::SettingsHolder settings;
+  qv::http::HttpClient c1 = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient c2 = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient c3 = qv::core::CrearClienteRetado(settings);
+  std::vector<std::pair<int, std::string>> busquedas;
+  EleccionTienda respuesta;
+
+  Mundo() {
+    std::filesystem::create_directories(dir + "/Log");
+    qv::core::LogFiles::Install(
+        std::make_shared<qv::core::LogFiles>(dir + "/Log/QXPV.log", dir + "/Log/user_QXPV.log", dir + "/spool.eml"));
+    qv::shop::ShopOptions so;
+    so.key = kKey;
+    shop = std::make_unique<qv::shop::ShopServer>(so);
+    shop->Start(0);
+    db.Tr().Commit();
+    qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
+    for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
+    settings.Load(dir + "/Quiventa.ini");
+    settings.Get()->WriteString("PrestaShop", "URL PrestaShop", shop->BaseUrl());
+    settings.Get()->WriteString("PrestaShop", "Webservice API Key", kKey);
+  }
+  ContextoAsociacion Ctx() {
+    ContextoAsociacion c{settings};
+    c.database = &db.Db();
+    c.layoutFile = dir + "/Quiventa_Config.ini";
+    c.tienda = [this] { return qv::core::ShopContext{settings, "ua", c1, c2, c3, &qv::core::EscribirLog}; };
+    c.buscar = [this](int tipo, const std::string& producto) {
+      busquedas.push_back({tipo, producto});
+      return respuesta;
+    };
+    return c;
+  }
+  std::string One(const std::string& sql) {
+    auto q = db.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    const std::string v = q->IsEmpty() ? "<none>" : q->Fields(0).IsNull() ? "<null>" : q->Fields(0).AsString();
+    q->Close();
+    if (db.Tr().InTransaction()) db.Tr().Commit();
+    return v;
+  }
+};
+
+void Elegir(TFPrestaShopAsociacionElementos& f, int tipo) {
+  f.cbTipoElemento()->setCurrentIndex(tipo + 1);
+  f.CambiarTipoElemento();
+}
+
+int FilaDe(TFPrestaShopAsociacionElementos& f, const QString& field, const QString& value) {
+  for (int r = 0; r < f.Filas().rowCount(); ++r)
+    if (f.Campo(r, field) == value) return r;
+  return -1;
+}
+
+}  // namespace
+
+class AssociationFormTest : public QObject {
+  Q_OBJECT
+ private:
+  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+
+ private slots:
+  void initTestCase() { SetDialogs(dialogs_); }
+  void init() {
+    dialogs_->texts.clear();
+    dialogs_->answer = 6;
+  }
+
+  void ProductsWriteAndRefuse() {
+    Mundo m;
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    QCOMPARE(f.Filas().columnCount(), 1);
+    Elegir(f, 0);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001"), pan = FilaDe(f, "ARTICULO_", "PAN001");
+    QVERIFY(cam >= 0 && pan >= 0);
+    QCOMPARE(f.Campo(cam, "ID"), QString());
+    QVERIFY(f.Asignar(cam, "11"));
+    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || ENLAZADO || '/' || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
+             std::string("11/S/N"));
+    QCOMPARE(f.Campo(cam, "ID"), QStringLiteral("11"));
+    QVERIFY(!f.Editable(cam, "ID"));  // linked: the id is read-only
+    // Another article with the same id: refused, naming both.
+    QVERIFY(!f.Asignar(pan, "11"));
+    QCOMPARE(dialogs_->texts.last(),
+             QString::fromUtf8("El Id 11 que está intentando asociar al elemento PAN001 ya está asociado al elemento "
+                               "CAM001.\nDebe asociar el elemento a otro Id."));
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("0"));
+    QVERIFY(f.Asignar(cam, "11"));  // its own id again
+    // An emptied id skips the check and writes the row without one.
+    QVERIFY(f.Asignar(pan, ""));
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("<null>"));
+    // Search and sort in the statement, values as parameters.
+    f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("Nombre"));
+    f.edFiltro()->setText("CAMISETA");
+    f.AplicarFiltro();
+    QCOMPARE(f.Filas().rowCount(), 1);
+    QCOMPARE(f.StatusBar1()->currentMessage(), QStringLiteral("1 Productos"));
+    f.edFiltro()->setText("it's 100%");
+    f.AplicarFiltro();
+    QCOMPARE(f.Filas().rowCount(), 0);
+    QVERIFY(!f.mInfo()->toPlainText().contains("rror"));
+    f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("Id"));
+    f.edFiltro()->setText("x");  // no number: no condition
+    f.AplicarFiltro();
+    const int todos = f.Filas().rowCount();
+    QVERIFY(todos > 2);
+    f.OrdenarPorCampo("ARTICULO_");
+    const QString primero = f.Campo(0, "ARTICULO_");
+    f.OrdenarPorCampo("ARTICULO_");
+    QCOMPARE(f.Campo(todos - 1, "ARTICULO_"), primero);
+    // Export of the rows listed.
+    const QString csv = QString::fromStdString(m.dir + "/tabla.csv");
+    QVERIFY(f.ExportarFichero(csv, 3));
+    QVERIFY(QString::fromStdString(qv::guitest::ReadFile(csv.toStdString())).startsWith("Id;"));
+    QVERIFY(f.mInfo()->toPlainText().contains("La tabla se ha exportado correctamente"));
+  }
+
+  void UnlinkingCommitsAndRefreshesTheRow() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO, PS_SINC) VALUES ('CAM001', 1, 'S', 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    Elegir(f, 0);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001");
+    f.CambiarEnlazado(cam);
+    QVERIFY(dialogs_->texts.contains(QString::fromUtf8("Artículo con ID 1 eliminado correctamente de la tienda online!")));
+    // Committed at once: another connection sees the emptied link.
+    QCOMPARE(m.One("SELECT COALESCE(CAST(ID_PRODUCT AS VARCHAR(20)), '<null>') || '/' || ENLAZADO FROM PS_ARTICULO "
+                   "WHERE ARTICULO_ = 'CAM001'"),
+             std::string("<null>/N"));
+    QCOMPARE(f.Campo(cam, "ID"), QString());
+    // A second click finds no id and writes nothing back.
+    f.CambiarEnlazado(cam);
+    QCOMPARE(m.One("SELECT COALESCE(CAST(ID_PRODUCT AS VARCHAR(20)), '<null>') FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
+             std::string("<null>"));
+
+    // Answered No: the flag is written, the shop product stays.
+    m.db.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 2, ENLAZADO = 'S' WHERE ARTICULO_ = 'CAM001'");
+    m.db.Tr().Commit();
+    Elegir(f, 0);
+    dialogs_->answer = 7;
+    f.CambiarEnlazado(FilaDe(f, "ARTICULO_", "CAM001"));
+    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || ENLAZADO FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
+             std::string("2/N"));
+  }
+
+  void CombinationLookupPerProduct() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('CAM001', 1, 'S')");
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('PAN001', 2, 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    Elegir(f, 3);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001"), pan = FilaDe(f, "ARTICULO_", "PAN001");
+    QVERIFY(cam >= 0 && pan >= 0);
+    QCOMPARE(FilaDe(f, "ARTICULO_", "GOR001"), -1);  // no shop product: not listed
+    m.respuesta = {3, "", "1"};
+    f.BuscarElementoTienda(cam);
+    m.respuesta = {3, "", "1"};  // product 1's combination offered for PAN001's row
+    f.BuscarElementoTienda(pan);
+    QCOMPARE(m.busquedas.size(), size_t(2));
+    QCOMPARE(m.busquedas[0], (std::pair<int, std::string>{3, "1"}));
+    QCOMPARE(m.busquedas[1], (std::pair<int, std::string>{3, "2"}));
+    QVERIFY(dialogs_->texts.last().contains(QString::fromUtf8("no pertenece al producto 2")));
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_ = 'PAN001'"), std::string("0"));
+    QCOMPARE(m.One("SELECT ARTICULO_ FROM PS_COMBINACION WHERE ID_COMBINACION = 3"), std::string("CAM001"));
+    // Nothing chosen (-1): nothing written.
+    m.respuesta = {};
+    f.BuscarElementoTienda(pan);
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_COMBINACION"), std::string("1"));
+  }
+
+  void EveryTypeWritesItsLinkRow() {
+    Mundo m;
+    for (const char* sql : {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (7, 'Transferencia')",
+                            "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (8, 'Contado')",
+                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')",
+                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('SEU', 'Correos')"})
+      m.db.Exec(sql);
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    struct Caso {
+      int tipo;
+      const char* valor;
+      const char* consulta;
+    };
+    const Caso casos[] = {
+        {1, "9001", "SELECT COUNT(*) FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = 9001"},
+        {2, "9002", "SELECT COUNT(*) FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 9002"},
+        {4, "9004", "SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = 9004"},
+        {5, "9005", "SELECT COUNT(*) FROM PS_IVA WHERE ID_IVA = 9005"},
+        {6, "9006", "SELECT COUNT(*) FROM PS_CATEGORIA WHERE ID_CATEGORIA = 9006"},
+        {7, "9007", "SELECT COUNT(*) FROM PS_MARCA WHERE ID_MANUFACTURER = 9007"},
+        {9, "ps_wirepayment", "SELECT COUNT(*) FROM PS_FORMAPAGO WHERE MODULE = 'ps_wirepayment'"},
+        {10, "9010", "SELECT COUNT(*) FROM PS_FORMAENVIO WHERE ID_CARRIER = 9010"},
+    };
+    for (const Caso& c : casos) {
+      Elegir(f, c.tipo);
+      QVERIFY2(f.Filas().rowCount() > 0, TFPrestaShopAsociacionElementos::Tipos()[c.tipo].caption);
+      QVERIFY2(f.Asignar(0, c.valor), TFPrestaShopAsociacionElementos::Tipos()[c.tipo].caption);
+      QCOMPARE(m.One(c.consulta), std::string("1"));
+      QCOMPARE(f.Campo(0, c.tipo == 9 ? "MODULE" : "ID"), QString::fromLatin1(c.valor));
+      if (f.Filas().rowCount() > 1) {
+        QVERIFY(!f.Asignar(1, c.valor));  // the second element may not take it
+        QCOMPARE(m.One(c.consulta), std::string("1"));
+      }
+    }
+    // Offers: loaded without error; an id is never set here.
+    Elegir(f, 8);
+    if (f.Filas().rowCount() > 0) QVERIFY(!f.Asignar(0, "5"));
+    QVERIFY(!f.mInfo()->toPlainText().contains("rror"));
+  }
+};
+
+QTEST_MAIN(AssociationFormTest)
+#include "AssociationFormTest.moc"

@@ -1,0 +1,330 @@
+// The import form over real HTTP against the demo shop and on the
+// stand-in's demo database with the link tables: the lists without the
+// linked elements, each import type with its link rows read back, a second
+// import of a linked element refused, the attribute group's values that
+// follow it, the marks, filter, sorting and stored layout, and the busy
+// state that keeps a second command out of a running load.
+#include <QHeaderView>
+#include <QtTest>
+#include <filesystem>
+
+#include "core/LogFiles.h"
+#include "core/Settings.h"
+#include "gui/import/ImportForm.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "platform/runtime/IniFile.h"
+#include "service/schema/LinkSchema.h"
+#include "standins/shop/ShopServer.h"
+
+using namespace qv::gui;
+
+namespace {
+
+constexpr const char* kKey = "IMPORTKEY0123456789IMPORTKEY0123";
+
+struct Mundo {
+  std::string dir = qv::guitest::TempDir("import");
+  std::shared_ptr<qv::core::LogFiles> logs;
+  std::unique_ptr<qv::shop::ShopServer> shop;
+  qv::testing::ErpTestDb db{true};
+  qv::core::SettingsHolder settings;
+  qv::http::HttpClient c1 = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient c2 = qv::core::CrearClientePreautenticado();
+  qv::http::HttpClient c3 = qv::core::CrearClienteRetado(settings);
+
+  Mundo() {
+    std::filesystem::create_directories(dir + "/Log");
+    logs = std::make_shared<qv::core::LogFiles>(dir + "/Log/QXPV.log", dir + "/Log/user_QXPV.log", dir + "/spool.eml");
+    qv::core::LogFiles::Install(logs);
+    qv::shop::ShopOptions so;
+    so.key = kKey;
+    shop = std::make_unique<qv::shop::ShopServer>(so);
+    shop->Start(0);
+    db.Tr().Commit();
+    qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
+    for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
+    settings.Load(dir + "/Quiventa.ini");
+    Set("URL PrestaShop", shop->BaseUrl());
+    Set("Webservice API Key", kKey);
+  }
+  void Set(const std::string& k, const std::string& v) { settings.Get()->WriteString("PrestaShop", k, v); }
+  ContextoImportacion Ctx() {
+    ContextoImportacion c{settings};
+    c.database = &db.Db();
+    c.layoutFile = dir + "/Quiventa_Config.ini";
+    c.decimales = [] { return 2; };
+    c.tienda = [this] { return qv::core::ShopContext{settings, "ua", c1, c2, c3, &qv::core::EscribirLog}; };
+    return c;
+  }
+  std::string One(const std::string& sql) {
+    auto q = db.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    const std::string v = q->IsEmpty() ? "<none>" : q->Fields(0).AsString();
+    q->Close();
+    if (db.Tr().InTransaction()) db.Tr().Commit();
+    return v;
+  }
+  std::vector<std::string> UserLog() { return qv::guitest::LogMessages(logs->UserLogPath()); }
+};
+
+void Elegir(TFPrestaShopImportacion& f, int tipo) {
+  f.cbTipoElemento()->setCurrentIndex(tipo + 1);
+  f.CambiarTipoElemento();
+}
+
+QStringList Ids(TFPrestaShopImportacion& f) {
+  QStringList ids;
+  for (int r = 0; r < f.Vista().rowCount(); ++r)
+    ids << f.Campo(f.Vista().mapToSource(f.Vista().index(r, 0)).row(), "id");
+  return ids;
+}
+
+int FilaDe(TFPrestaShopImportacion& f, const QString& id) {
+  for (int r = 0; r < f.Filas().rowCount(); ++r)
+    if (f.Campo(r, "id") == id) return r;
+  return -1;
+}
+
+bool MemoTiene(TFPrestaShopImportacion& f, const QString& text) { return f.mInfo()->toPlainText().contains(text); }
+
+}  // namespace
+
+class ImportFormTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void NoTypeAndColumns() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    QCOMPARE(f.TipoActual(), -1);
+    QCOMPARE(f.Filas().columnCount(), 1);
+    QCOMPARE(f.Filas().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Seleccionar tipo de elemento"));
+    QCOMPARE(m.shop->TotalCount(), 0);  // no type: no request
+    QCOMPARE(TFPrestaShopImportacion::ColumnasTipo(6).size(), size_t(13));
+    QCOMPARE(TFPrestaShopImportacion::ColumnasTipo(5).size(), size_t(11));
+    // Nothing chosen: the import button only runs through.
+    f.bImportarClick();
+    QVERIFY(f.bImportar()->isEnabled());
+  }
+
+  void CategoriesImportAndDropOut() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (2, 'CAMI')");
+    m.db.Tr().Commit();
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 4);
+    const QStringList ids = Ids(f);
+    QVERIFY(!ids.contains("2"));  // linked already
+    QVERIFY(ids.contains("3"));
+    QVERIFY(MemoTiene(f, QStringLiteral("Datos cargados correctamente.")));
+    QVERIFY(m.shop->Requests().back().target.find("display=[id,name]&sort=[id_ASC]") != std::string::npos);
+    QCOMPARE(f.Campo(FilaDe(f, "3"), "name"), QStringLiteral("Clothes"));
+    QCOMPARE(f.Marca(FilaDe(f, "3")), QStringLiteral("N"));
+    // A lower-case mark is no mark.
+    f.PonerMarca(FilaDe(f, "4"), QStringLiteral("s"));
+    f.dbgPrestaShopCellClick(f.Vista().mapFromSource(f.Filas().index(FilaDe(f, "3"), 0)).row(), 0);
+    QCOMPARE(f.Marca(FilaDe(f, "3")), QStringLiteral("S"));
+    f.bImportarClick();
+    const std::string sub = m.One("SELECT SUBFAMILIA_ FROM PS_CATEGORIA WHERE ID_CATEGORIA = 3");
+    QVERIFY(sub != "<none>");
+    const std::string nombre = m.One("SELECT NOMBRE FROM SUBFAMILIA WHERE SUBFAMILIA_ = '" + sub + "'");
+    QVERIFY(MemoTiene(f, QString::fromStdString("Categoría 3 añadida como subfamilia " + nombre)));
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_CATEGORIA WHERE ID_CATEGORIA = 4"), std::string("0"));
+    QVERIFY(!Ids(f).contains("3"));
+    QVERIFY(Ids(f).contains("4"));
+    const auto log = m.UserLog();
+    QCOMPARE(log.back(), "Categoría 3 añadida como subfamilia " + nombre);
+  }
+
+  void CustomersAndASecondImportRefused() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 3);
+    QCOMPARE(Ids(f), (QStringList{"1", "2", "3"}));
+    f.PonerMarca(FilaDe(f, "1"), "S");
+    f.PonerMarca(FilaDe(f, "2"), "S");
+    // Customer 2 is linked meanwhile (by the service, say).
+    m.db.Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (2, 1, 'S')");
+    m.db.Tr().Commit();
+    f.bImportarClick();
+    const std::string codigo = m.One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = 1");
+    QVERIFY(codigo != "<none>");
+    const std::string nombre = m.One("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + codigo);
+    QVERIFY2(nombre.find("Fern") != std::string::npos && nombre.find("Luc") != std::string::npos, nombre.c_str());
+    QVERIFY(MemoTiene(f, QString::fromUtf8("Cliente 1 añadido correctamente a Ordalis ERP.")));
+    QVERIFY(MemoTiene(f, QString::fromUtf8("Error al importar el cliente 2: El cliente ya existe en Ordalis ERP")));
+    QCOMPARE(Ids(f), (QStringList{"3"}));
+  }
+
+  void AttributeGroupWithItsValuesAndTheValueMarks() {
+    Mundo m;
+    m.Set("Automatizar valores", "1");
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 1);
+    QCOMPARE(Ids(f), (QStringList{"1", "2"}));
+    f.PonerMarca(FilaDe(f, "2"), "S");
+    f.bImportarClick();
+    const std::string prop = m.One("SELECT PROPIEDAD_ FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = 2");
+    QVERIFY(prop != "<none>");
+    // Its three colours follow it, each linked, in order after the others.
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_VALOR_PROP WHERE PROPIEDAD_ = '" + prop + "'"), std::string("3"));
+    QCOMPARE(m.One("SELECT VALOR FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 6"), std::string("Black"));
+    QCOMPARE(m.One("SELECT ORDEN FROM VALOR_PROP WHERE PROPIEDAD_ = '" + prop + "' AND VALOR = 'Red'"),
+             std::string("3"));
+    QVERIFY(MemoTiene(f, QString::fromUtf8("Valor de propiedad 'White' añadido satisfactoriamente a Ordalis ERP.")));
+    QVERIFY(MemoTiene(f, QString::fromUtf8("Propiedad 2 añadida a Ordalis ERP correctamente.")));
+    QCOMPARE(Ids(f), (QStringList{"1"}));
+    // The value request never carries the key, whatever the key mode.
+    for (const auto& r : m.shop->Requests()) QVERIFY(r.target.find(kKey) == std::string::npos);
+
+    // Values: a click on one value's mark flips every value of its group.
+    Elegir(f, 2);
+    QVERIFY(!Ids(f).contains("5"));  // linked with the group
+    const QStringList valores = Ids(f);
+    QVERIFY(valores.contains("1") && valores.contains("2"));
+    f.PonerMarca(FilaDe(f, "2"), "S");
+    f.dbgPrestaShopCellClick(f.Vista().mapFromSource(f.Filas().index(FilaDe(f, "1"), 0)).row(), 0);
+    for (int r = 0; r < f.Filas().rowCount(); ++r)
+      if (f.Campo(r, "id_attribute_group") == "1")
+        QCOMPARE(f.Marca(r), f.Campo(r, "id") == "2" ? QStringLiteral("N") : QStringLiteral("S"));
+    // The mark-all title click, twice.
+    f.MarcarTodos();
+    for (int r = 0; r < f.Filas().rowCount(); ++r) QCOMPARE(f.Marca(r), QStringLiteral("S"));
+    f.MarcarTodos();
+    for (int r = 0; r < f.Filas().rowCount(); ++r) QCOMPARE(f.Marca(r), QStringLiteral("N"));
+  }
+
+  void OrdersListedAndImported() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('CAM001', 1, 'N', '2024-01-01')");
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('MOC001', 3, 'N', '2024-01-01')");
+    m.db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (1, 1, 'CAM001', 'S')");
+    for (int i = 1; i <= 3; ++i)
+      m.db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ")");
+    m.db.Tr().Commit();
+    m.Set("Serie PrestaShop", "1");
+    m.Set("Almacen PrestaShop", "001");
+    m.Set("Url webservice", "1");
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 6);
+    QCOMPARE(Ids(f), (QStringList{"1", "2", "3"}));
+    const int r1 = FilaDe(f, "1");
+    QCOMPARE(f.Marca(r1), QString());  // orders start unmarked, without a mark
+    QVERIFY(f.Campo(r1, "current_state").startsWith("2 - "));
+    QVERIFY(f.Campo(r1, "date_add").startsWith("2024/11/05"));
+    QVERIFY(f.Campo(r1, "total_paid_tax_incl").contains('.'));
+    // The key masked in the memo, present in the request.
+    QVERIFY(!f.mInfo()->toPlainText().contains(kKey));
+    f.dbgPrestaShopCellClick(f.Vista().mapFromSource(f.Filas().index(r1, 0)).row(), 0);
+    QCOMPARE(f.Marca(r1), QStringLiteral("S"));
+    f.bImportarClick();
+    const std::string numero = m.One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 1");
+    QVERIFY(numero != "<none>");
+    QCOMPARE(m.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9 AND NUMEROSALIDA_ = " + numero),
+             std::string("1"));
+    QVERIFY(MemoTiene(f, QString::fromStdString("Pedido 1 importado correctamente a Ordalis ERP. (01/" +
+                                                std::string(7 - numero.size(), '0') + numero + ")")));
+    bool conClave = false;
+    for (const auto& r : m.shop->Requests())
+      conClave = conClave || r.target.find("/api/orders/1/?ws_key=") != std::string::npos;
+    QVERIFY(conClave);
+    QCOMPARE(Ids(f), (QStringList{"2", "3"}));
+  }
+
+  void CombinationsOfLinkedProductsOnly() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('PAN001', 2, 'N', '2024-01-01')");
+    m.db.Tr().Commit();
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 5);
+    QCOMPARE(Ids(f), (QStringList{"6", "7", "8"}));  // product 2's three
+    const int r = FilaDe(f, "6");
+    QCOMPARE(f.Campo(r, "id_product"), QStringLiteral("2"));
+    QCOMPARE(f.Campo(r, "valor1"), QStringLiteral("S"));
+    QCOMPARE(f.Campo(r, "valor2"), QStringLiteral("White"));
+    QCOMPARE(f.Campo(r, "quantity"), QStringLiteral("4"));
+    QCOMPARE(f.Campo(FilaDe(f, "8"), "price"), QStringLiteral("2"));
+  }
+
+  void FilterSortAndLayout() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 0);
+    QCOMPARE(f.Filas().rowCount(), 6);
+    QCOMPARE(f.Campo(FilaDe(f, "1"), "price"), QStringLiteral("23.9"));
+    // Search on "Nombre", case-insensitive; a quote is an ordinary character.
+    f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("Nombre"));
+    f.edFiltro()->setText("HUMMINGBIRD");
+    f.AplicarFiltro();
+    QCOMPARE(Ids(f), (QStringList{"1", "2", "5"}));
+    QCOMPARE(f.StatusBar1()->currentMessage(), QStringLiteral("3 Productos"));
+    f.edFiltro()->setText("yet to come'");
+    f.AplicarFiltro();
+    QCOMPARE(Ids(f), (QStringList{"3"}));
+    // A search on "ID" that is no number applies nothing; a range on "ID".
+    f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("ID"));
+    f.edFiltro()->setText("x");
+    f.cbCampoRango()->setCurrentIndex(f.cbCampoRango()->findText("ID"));
+    f.edRangoDesde()->setText("");
+    f.edRangoHasta()->setText("4");
+    f.AplicarFiltro();
+    QCOMPARE(Ids(f), (QStringList{"1", "2", "3", "4"}));
+    f.edRangoHasta()->clear();
+    f.edFiltro()->clear();
+    f.AplicarFiltro();
+    // Sorting by name twice: ascending, then descending.
+    f.OrdenarPorCampo("name");
+    const QString primero = Ids(f).front();
+    f.OrdenarPorCampo("name");
+    QCOMPARE(Ids(f).back(), primero);
+    f.OrdenarPorCampo("id");
+    QCOMPARE(Ids(f).front(), QStringLiteral("1"));
+
+    // The layout of the type left is stored; entries are applied column by
+    // column (11 columns for products).
+    auto* h = f.dbgPrestaShop()->horizontalHeader();
+    f.dbgPrestaShop()->setColumnWidth(2, 222);
+    Elegir(f, -1);
+    qv::IniFile ini(m.dir + "/Quiventa_Config.ini");
+    const std::string sub = "FPrestaShopImportacion\\Productos\\TFPrestaShopImportaciondbgPrestaShop";
+    QCOMPARE(ini.ReadString(sub, "dbgPrestaShop.name", ""), std::string("2,222"));
+    QCOMPARE(ini.ReadString("FPrestaShopImportacion\\Productos", "ComboCampoFiltro", ""), std::string("ID"));
+    ini.WriteString(sub, "dbgPrestaShop.name", "3,120");
+    ini.WriteString(sub, "dbgPrestaShop.price", "12,80");
+    ini.WriteString(sub, "dbgPrestaShop.ecotax", "x,81");
+    ini.WriteString(sub, "dbgPrestaShop.weight", "7,-1");
+    ini.WriteString(sub, "dbgPrestaShop.description", "sin coma");
+    Elegir(f, 0);
+    QCOMPARE(h->visualIndex(2), 3);
+    QCOMPARE(f.dbgPrestaShop()->columnWidth(2), 120);
+    QCOMPARE(f.dbgPrestaShop()->columnWidth(3), 60);  // position 12 is outside: ignored whole
+    QCOMPARE(f.dbgPrestaShop()->columnWidth(4), 81);
+    QVERIFY(f.dbgPrestaShop()->isColumnHidden(7));
+    QCOMPARE(f.cbCampoFiltro()->currentText(), QStringLiteral("ID"));
+  }
+
+  void BusyWhileALoadRuns() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    bool ocupado = false, importarHabilitado = true, tipoHabilitado = true;
+    int peticiones = -1;
+    QTimer::singleShot(0, &f, [&] {
+      ocupado = f.Ocupado();
+      importarHabilitado = f.bImportar()->isEnabled();
+      tipoHabilitado = f.cbTipoElemento()->isEnabled();
+      peticiones = m.shop->TotalCount();
+      f.bImportarClick();  // ignored while the list loads
+      f.CambiarTipoElemento();
+    });
+    Elegir(f, 0);
+    QVERIFY(ocupado);
+    QVERIFY(!importarHabilitado);
+    QVERIFY(!tipoHabilitado);
+    QCOMPARE(m.shop->TotalCount(), peticiones);  // nothing more was sent meanwhile
+    QVERIFY(!f.Ocupado());
+    QVERIFY(f.bImportar()->isEnabled());
+  }
+};
+
+QTEST_MAIN(ImportFormTest)
+#include "ImportFormTest.moc"
