@@ -6,12 +6,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "business/documents/EntradaAlmacen.h"
+#include "business/documents/RoundingGuard.h"
+#include "business/documents/SalidaAlmacen.h"
+#include "business/framework/ObjectList.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
+#include "platform/runtime/ErrorReport.h"
 #include "business/treasury/MovimientoCartera.h"
 #include "business/treasury/Vencimiento.h"
 #include "platform/db/IBX.h"
@@ -92,6 +102,225 @@ double LiquidarAnticipos(const std::vector<Anticipo*>& anticipos, TVencimiento& 
     total += usado;
   }
   return total;
+}
+
+// Starts the statement afresh with the lines of a statement text.
+template <size_t N>
+void TextoSQL(qv::db::TIBSQL* sql, const char* const (&lineas)[N]) {
+  ResetSQL(sql);
+  for (const char* l : lineas) sql->SQL().Add(l);
+}
+
+// CCARTANTICIPO is stored as the decimal text of an integer; anything else
+// reads as 0.
+inline int32_t EnteroDeTexto(const std::string& s) {
+  char* fin = nullptr;
+  const long v = std::strtol(s.c_str(), &fin, 10);
+  return fin != s.c_str() ? static_cast<int32_t>(v) : 0;
+}
+
+// The first character of a one-letter text; the zero character when empty.
+inline char PrimerCaracter(const std::string& s) { return s.empty() ? '\0' : s[0]; }
+inline std::string TextoCaracter(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+// True, after the refusal is reported under "Eliminar factura", when a due
+// date of the invoice is settled (`marca` 'S' in its link table `enlace`:
+// VENCIMIENTOCOBRO with COBRADO, VENCIMIENTOPAGO with PAGADO) or remitted.
+// `que` names the settlement in the message.
+inline bool EliminacionRechazada(qv::db::TIBSQL* sql, const char* enlace, const char* marca, const char* que,
+                                 int32_t serie, int32_t numero) {
+  qv::db::TIBQuery q(sql->Database(), sql->Transaction());
+  SetSQL(&q, {"SELECT VC.VENCIMIENTO_", std::string("FROM ") + enlace + " VC",
+              "JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VC.VENCIMIENTO_",
+              std::string("WHERE (VC.SERIE_=:SERIE_ AND VC.FACTURA_=:FACTURA_) AND (VC.") + marca +
+                  "='S' OR V.REMESADO='S')"});
+  q.ParamByName("SERIE_").SetInteger(serie);
+  q.ParamByName("FACTURA_").SetInteger(numero);
+  const bool rechazada = Abrir(&q) > 0;
+  q.Close();
+  if (rechazada) {
+    char texto[160];
+    std::snprintf(texto, sizeof texto, "No se puede eliminar la factura %.4d/%.7d ya que tiene vencimientos %s",
+                  serie, numero, que);
+    qv::ReportError("Eliminar factura", texto);
+  }
+  return rechazada;
+}
+
+// Gives the advance movements back what the settling movements of the
+// invoice's due dates (link table `enlace`, amount column `columna`) used,
+// then deletes the due dates; the rows of the delete.
+inline int32_t BorrarVencimientosFactura(qv::db::TIBSQL* sql, const char* enlace, const char* columna, int32_t serie,
+                                         int32_t numero) {
+  const std::string deFactura = std::string("(select V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN ") + enlace +
+                                " C ON C.VENCIMIENTO_=V.VENCIMIENTO_ AND C.FACTURA_=:FACTURA_ AND C.SERIE_=:SERIE_)";
+  {
+    qv::db::TIBQuery q(sql->Database(), sql->Transaction());
+    qv::db::TIBSQL s(sql->Database(), sql->Transaction());
+    SetSQL(&q, {std::string("SELECT M.VTO_REF, M.NUM_REF, M.") + columna + " from MOVIMIENTOCARTERA M",
+                "WHERE (M.VENCIMIENTO_ IN " + deFactura + ") ", "AND M.NUMERO > 1"});
+    q.ParamByName("FACTURA_").SetInteger(numero);
+    q.ParamByName("SERIE_").SetInteger(serie);
+    Abrir(&q);
+    for (q.First(); !q.Eof(); q.Next()) {
+      const double importe = q.FieldByName(columna).AsDouble();
+      const int32_t vto = q.FieldByName("VTO_REF").AsInteger();
+      const int32_t num = q.FieldByName("NUM_REF").AsInteger();
+      SetSQL(sql, {"SELECT USADO FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
+      sql->ParamByName("VTO_REF").SetInteger(vto);
+      sql->ParamByName("NUM_REF").SetInteger(num);
+      sql->ExecQuery();
+      const double usado = sql->Eof() ? 0 : sql->FieldByName("USADO").AsDouble();
+      sql->Close();
+      SetSQL(&s, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
+      s.ParamByName("USADO").SetDouble(usado - importe);
+      s.ParamByName("VTO_REF").SetInteger(vto);
+      s.ParamByName("NUM_REF").SetInteger(num);
+      Ejecutar(&s);
+    }
+    q.Close();
+  }
+  SetSQL(sql, {"delete from VENCIMIENTO where VENCIMIENTO_ IN " + deFactura});
+  sql->ParamByName("FACTURA_").SetInteger(numero);
+  sql->ParamByName("SERIE_").SetInteger(serie);
+  return Ejecutar(sql);
+}
+
+// The advance references of an invoice (REFERENCIASVTO, side `es`).
+inline void BorrarReferenciasFactura(qv::db::TIBSQL* sql, int32_t serie, int32_t numero, char es) {
+  SetSQL(sql, {"DELETE FROM REFERENCIASVTO ",
+               es == 'S' ? "WHERE SERIE_REF=:serie and FACTURA_REF=:doc and ES='S'"
+                         : "WHERE SERIE_REF=:serie and FACTURA_REF=:doc and ES='E'"});
+  sql->ParamByName("serie").SetInteger(serie);
+  sql->ParamByName("doc").SetInteger(numero);
+  Ejecutar(sql);
+}
+
+inline int32_t TipoDocumento(const TSalidaAlmacen* d) { return d->TIPO_; }
+inline int32_t TipoDocumento(TEntradaAlmacen* d) { return d->GetTipo(); }
+
+// One reference row per gathered advance with an amount, applying it to the
+// invoice; the rows inserted.
+template <typename Anticipo>
+int32_t InsertarReferenciasFactura(qv::db::TIBSQL* sql, const std::vector<Anticipo*>& anticipos, int32_t serie,
+                                   int32_t numero, char es) {
+  int32_t filas = 0;
+  for (const Anticipo* a : anticipos) {
+    if (a->ImporteRef == 0) continue;
+    SetSQL(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
+                 "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
+                 "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
+                 es == 'S' ? ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'S')"
+                           : ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'E')"});
+    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
+    if (a->Documento != nullptr) {
+      sql->ParamByName("SERIE_").SetInteger(a->Documento->Serie->SERIE_);
+      sql->ParamByName("NUMERODOC_").SetInteger(a->Documento->Numero);
+      sql->ParamByName("TIPODOC_").SetInteger(TipoDocumento(a->Documento));
+    } else {
+      sql->ParamByName("SERIE_").SetNull();
+      sql->ParamByName("NUMERODOC_").SetNull();
+      sql->ParamByName("TIPODOC_").SetNull();
+    }
+    sql->ParamByName("TIPO_REF").SetNull();
+    sql->ParamByName("SERIE_REF").SetInteger(serie);
+    sql->ParamByName("NUMDOC_REF").SetNull();
+    sql->ParamByName("FACTURA_REF").SetInteger(numero);
+    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
+    filas += Ejecutar(sql);
+  }
+  return filas;
+}
+
+// What storing an invoice's due dates added up: the rows of the due dates'
+// inserts, their amounts and the advance amounts settled.
+struct TotalesVencimientos {
+  int32_t filas = 0;
+  double vencimientos = 0;
+  double anticipos = 0;
+};
+
+// Stores the invoice's due dates as its insert does. Without an advance
+// total every due date, in order; with one, the last first and then the
+// others whose amount does not round to 0, after which the advances of the
+// held documents (each read afresh as an `Albaran`, kept in `leidos`) are
+// gathered into `reunidos` from an empty list, referenced to the invoice
+// and settled once each against the last due date. A due date without an
+// invoice is given this one, and its party through `tomarParte`.
+template <typename Albaran, typename Factura, typename Vto, typename Anticipo, typename Leidos,
+          typename TomarParte>
+TotalesVencimientos GuardarVencimientosFactura(Factura& f, TObjectList<Vto>& vencimientos,
+                                               std::vector<Anticipo*>& reunidos, Leidos& leidos,
+                                               const TomarParte& tomarParte, char es, qv::db::TIBSQL* sql) {
+  // Each store gathers the advances afresh: what an earlier call gathered
+  // must not be referenced or settled a second time.
+  reunidos.clear();
+  leidos.Clear();
+  if (f.ANTICIPOTOTAL != 0 && vencimientos.Empty()) {
+    throw qv::Exception("La factura " + f.GetDescripcion() + " tiene anticipos y ningún vencimiento");
+  }
+  TotalesVencimientos t;
+  auto guardar = [&](Vto* v, double importe) {
+    if (v->Factura == nullptr) {
+      v->Factura = &f;
+      tomarParte(*v);
+    }
+    t.filas += v->Save(sql);
+    t.vencimientos += importe;
+  };
+  if (f.ANTICIPOTOTAL == 0) {
+    for (Vto* v : vencimientos) guardar(v, v->Importe);
+    return t;
+  }
+  Vto* ultimo = vencimientos.Items(static_cast<size_t>(vencimientos.Count() - 1));
+  guardar(ultimo, ultimo->Importe);
+  for (int i = 0; i + 1 < vencimientos.Count(); ++i) {
+    Vto* v = vencimientos.Items(static_cast<size_t>(i));
+    const double a = RedondearCentimos(v->Importe);
+    if (a != 0) guardar(v, a);
+  }
+  qv::db::TIBQuery q(sql->Database(), sql->Transaction());
+  for (const auto* held : f.Albaranes) {
+    auto* albaran = new Albaran();
+    leidos.Add(albaran);
+    albaran->Serie->SERIE_ = held->Serie->SERIE_;
+    albaran->Numero = held->Numero;
+    albaran->Consulta(&q);
+    auto reunir = [&](const TObjectList<Anticipo>& lista, bool propios) {
+      if (lista.Empty()) return;
+      for (Anticipo* a : lista) {
+        // A document's loader lists an advance once per later movement: it
+        // is gathered, referenced and settled once.
+        if (Reunido(reunidos, a)) continue;
+        reunidos.push_back(a);
+        a->SerieRef = f.Serie->SERIE_;
+        a->FacturaRef = f.Numero;
+        if (propios) a->ImporteRef = a->Importe;
+      }
+      qv::db::TIBSQL s(sql->Database(), sql->Transaction());
+      f.EliminarReferenciasVto(&s);
+      f.InsertarReferenciasVto(&s);
+    };
+    reunir(albaran->Anticipos, true);
+    reunir(albaran->AnticiposAplicados, false);
+  }
+  t.anticipos = LiquidarAnticipos(reunidos, *ultimo, &q, sql, f.Serie->SERIE_, f.Numero, es);
+  return t;
+}
+
+// Takes a copy of the document into the invoice's list (with the advance
+// amounts the copy leaves out), and marks the document invoiced by it.
+template <typename Doc, typename Factura>
+void TomarCopia(Doc& albaran, Factura& f) {
+  auto copia = std::make_unique<Doc>();
+  *copia = albaran;
+  copia->ANTICIPO = albaran.ANTICIPO;
+  copia->ANTICIPOTOTAL = albaran.ANTICIPOTOTAL;
+  copia->Factura = &f;
+  f.Albaranes.Add(copia.release());
+  albaran.Factura = &f;
+  albaran.FACTURADO = true;
+  albaran.FINALIZADO = true;
 }
 
 }  // namespace qv::business

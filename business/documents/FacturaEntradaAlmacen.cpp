@@ -124,16 +124,6 @@ const char* kUpdate[] = {
     "FECHA_CONTABLE=:FECHA_CONTABLE",
     ", FC_FIRMA=:FC_FIRMA, FC_FECHAFIRMA=:FC_FECHAFIRMA "};
 
-void Texto(TIBSQL* sql, const char* const* lineas, size_t n) {
-  ResetSQL(sql);
-  for (size_t i = 0; i < n; ++i) sql->SQL().Add(lineas[i]);
-}
-
-int32_t EnteroDeTexto(const std::string& s) {
-  char* fin = nullptr;
-  const long v = std::strtol(s.c_str(), &fin, 10);
-  return fin != s.c_str() ? static_cast<int32_t>(v) : 0;
-}
 
 }  // namespace
 
@@ -188,7 +178,7 @@ void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   p("CCARTANTICIPO").SetString(std::to_string(CCARTANTICIPO));
   p("TOTALIVA_TASAS").SetDouble(TOTALIVA_TASAS);
   p("TOTALRECARGO_TASAS").SetDouble(TOTALRECARGO_TASAS);
-  p("CRITERIOCAJA").SetString(CRITERIOCAJA == '\0' ? std::string() : std::string(1, CRITERIOCAJA));
+  p("CRITERIOCAJA").SetString(TextoCaracter(CRITERIOCAJA));
   if (insercion) {
     p("FECHA_CONTABLE").SetDateTime(FECHA_CONTABLE);
     p("FDIRECTA").SetInteger(FDIRECTA);
@@ -204,7 +194,7 @@ int32_t TFacturaEntradaAlmacen::Save(TIBSQL* sql) {
   if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
     throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
   }
-  Texto(sql, kInsert, std::size(kInsert));
+  TextoSQL(sql, kInsert);
   bool pagado = true;
   for (const TEntradaAlmacen* a : Albaranes) pagado = pagado && a->COBRADO;
   COBRADO = pagado;
@@ -221,7 +211,7 @@ int32_t TFacturaEntradaAlmacen::Save(TIBSQL* sql) {
 int32_t TFacturaEntradaAlmacen::Update(TIBSQL* sql) {
   Nuevo = false;
   Modificado = false;
-  Texto(sql, kUpdate, std::size(kUpdate));
+  TextoSQL(sql, kUpdate);
   if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",PAGADO=:PAGADO");
   sql->SQL().Add("WHERE SERIEFAC_=:SERIEFAC_ AND FACTURA_=:FACTURA_");
   AsignarParametros(sql, false);
@@ -232,23 +222,12 @@ int32_t TFacturaEntradaAlmacen::Update(TIBSQL* sql) {
 }
 
 int32_t TFacturaEntradaAlmacen::Eliminar(TIBSQL* sql) {
+  // A paid or remitted due date forbids the deletion before anything changes.
+  if (EliminacionRechazada(sql, "VENCIMIENTOPAGO", "PAGADO", "pagados y/o remesados", Serie->SERIE_, Numero)) {
+    return 0;
+  }
   {
     TIBQuery q(sql->Database(), sql->Transaction());
-    SetSQL(&q, {"SELECT VP.VENCIMIENTO_", "FROM VENCIMIENTOPAGO VP",
-                "JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VP.VENCIMIENTO_",
-                "WHERE (VP.SERIE_=:SERIE_ AND VP.FACTURA_=:FACTURA_) AND (VP.PAGADO='S' OR V.REMESADO='S')"});
-    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    q.ParamByName("FACTURA_").SetInteger(Numero);
-    const bool bloqueada = Abrir(&q) > 0;
-    q.Close();
-    if (bloqueada) {
-      char texto[160];
-      std::snprintf(texto, sizeof texto,
-                    "No se puede eliminar la factura %.4d/%.7d ya que tiene vencimientos pagados y/o remesados",
-                    Serie->SERIE_, Numero);
-      qv::ReportError("Eliminar factura", texto);
-      return 0;
-    }
     if (FDIRECTA == 1) {
       CargarLineas(&q);
       for (TEntradaAlmacen* a : Albaranes) {
@@ -356,8 +335,7 @@ int32_t TFacturaEntradaAlmacen::SetDatos(TDataSet* ds) {
   if (auto* c = ds->FindField("ANTICIPOFAC")) ANTICIPOFAC = c->AsDouble();
   if (auto* c = ds->FindField("CCARTANTICIPO")) CCARTANTICIPO = EnteroDeTexto(c->AsString());
   CargarAnticipos(&q);
-  const std::string criterio = f("CRITERIOCAJA").AsString();
-  CRITERIOCAJA = criterio.empty() ? '\0' : criterio[0];
+  CRITERIOCAJA = PrimerCaracter(f("CRITERIOCAJA").AsString());
   FECHA_CONTABLE = f("FECHA_CONTABLE").AsDateTime();
   return 0;
 }
@@ -430,15 +408,7 @@ int32_t TFacturaEntradaAlmacen::AgregarAlbaran(TEntradaAlmacen* albaran) {
     if (albaran->Proveedor->PROVEEDOR_ != Proveedor->PROVEEDOR_) return 0;
     if (IvaPortes->Codigo >= 0 && IvaPortes->Codigo != albaran->IvaPortes->Codigo) return 0;
   }
-  auto copia = std::make_unique<TEntradaAlmacen>();
-  *copia = *albaran;
-  copia->ANTICIPO = albaran->ANTICIPO;
-  copia->ANTICIPOTOTAL = albaran->ANTICIPOTOTAL;
-  copia->Factura = this;
-  Albaranes.Add(copia.release());
-  albaran->Factura = this;
-  albaran->FACTURADO = true;
-  albaran->FINALIZADO = true;
+  TomarCopia(*albaran, *this);
   *IvaPortes = *albaran->IvaPortes;
   *IvaImpEspecial = *albaran->IvaImpEspecial;
   return 1;

@@ -84,103 +84,26 @@ void TFacturaEntradaAlmacen::CalcularTotales(TIBQuery*) {
 }
 
 int32_t TFacturaEntradaAlmacen::GenerarVencimientos(TIBSQL* sql) {
-  // Each store gathers the advances afresh: what an earlier call gathered
-  // must not be referenced or settled a second time.
-  AnticiposAlbaranes.clear();
-  albaranesAnticipos_.Clear();
-  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
-    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
-  }
-  double debe = Proveedor->DEBE;
-  double haber = Proveedor->HABER;
-  int32_t filas = 0;
-  // A due date stored for this invoice carries the invoice and its supplier.
-  auto guardar = [&](TVencimientoPago* v, double importe) {
-    if (v->Factura == nullptr) {
-      v->Factura = this;
-      *v->Proveedor = *Proveedor;
-    }
-    filas += v->Save(sql);
-    haber += importe;
-  };
-  if (ANTICIPOTOTAL == 0) {
-    for (TVencimientoPago* v : Vencimientos) guardar(v, v->Importe);
-  } else {
-    TVencimientoPago* ultimo = Vencimientos.Items(static_cast<size_t>(Vencimientos.Count() - 1));
-    guardar(ultimo, ultimo->Importe);
-    for (int i = 0; i + 1 < Vencimientos.Count(); ++i) {
-      TVencimientoPago* v = Vencimientos.Items(static_cast<size_t>(i));
-      const double a = RedondearCentimos(v->Importe);
-      if (a != 0) guardar(v, a);
-    }
-    TIBQuery q(sql->Database(), sql->Transaction());
-    for (const TEntradaAlmacen* held : Albaranes) {
-      auto* albaran = new TAlbaranCompra();
-      albaranesAnticipos_.Add(albaran);
-      albaran->Serie->SERIE_ = held->Serie->SERIE_;
-      albaran->Numero = held->Numero;
-      albaran->Consulta(&q);
-      auto reunir = [&](const TObjectList<TVtoAnticipoPago>& lista, bool propios) {
-        if (lista.Empty()) return;
-        for (TVtoAnticipoPago* a : lista) {
-          // A note's loader lists an advance once per later movement: it is
-          // gathered, referenced and settled once.
-          if (Reunido(AnticiposAlbaranes, a)) continue;
-          AnticiposAlbaranes.push_back(a);
-          a->SerieRef = Serie->SERIE_;
-          a->FacturaRef = Numero;
-          if (propios) a->ImporteRef = a->Importe;
-        }
-        TIBSQL s(sql->Database(), sql->Transaction());
-        EliminarReferenciasVto(&s);
-        InsertarReferenciasVto(&s);
-      };
-      reunir(albaran->Anticipos, true);
-      reunir(albaran->AnticiposAplicados, false);
-    }
-    debe += LiquidarAnticipos(AnticiposAlbaranes, *ultimo, &q, sql, Serie->SERIE_, Numero, 'E');
-  }
+  const TotalesVencimientos t = GuardarVencimientosFactura<TAlbaranCompra>(
+      *this, Vencimientos, AnticiposAlbaranes, albaranesAnticipos_,
+      [&](TVencimientoPago& v) { *v.Proveedor = *Proveedor; }, 'E', sql);
+  // The due dates are owed to the supplier, the advances settled were paid.
+  const double debe = Proveedor->DEBE + t.anticipos;
+  const double haber = Proveedor->HABER + t.vencimientos;
   Proveedor->ActualizarDebeHaber(sql, debe, haber);
   Proveedor->DEBE = debe;
   Proveedor->HABER = haber;
   Proveedor->SetSaldo(haber - debe);
   Proveedor->ActualizarSaldo(sql);
-  return filas;
+  return t.filas;
 }
 
 void TFacturaEntradaAlmacen::EliminarReferenciasVto(TIBSQL* sql) {
-  SetSQL(sql, {"DELETE FROM REFERENCIASVTO ", "WHERE SERIE_REF=:serie and FACTURA_REF=:doc and ES='E'"});
-  sql->ParamByName("serie").SetInteger(Serie->SERIE_);
-  sql->ParamByName("doc").SetInteger(Numero);
-  Ejecutar(sql);
+  BorrarReferenciasFactura(sql, Serie->SERIE_, Numero, 'E');
 }
 
 int32_t TFacturaEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
-  int32_t filas = 0;
-  for (TVtoAnticipoPago* a : AnticiposAlbaranes) {
-    if (a->ImporteRef == 0) continue;
-    SetSQL(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
-                 "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
-                 "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
-                 ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'E')"});
-    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
-    if (a->Documento != nullptr) {
-      sql->ParamByName("SERIE_").SetInteger(a->Documento->Serie->SERIE_);
-      sql->ParamByName("NUMERODOC_").SetInteger(a->Documento->Numero);
-      sql->ParamByName("TIPODOC_").SetInteger(a->Documento->GetTipo());
-    } else {
-      sql->ParamByName("SERIE_").SetNull();
-      sql->ParamByName("NUMERODOC_").SetNull();
-      sql->ParamByName("TIPODOC_").SetNull();
-    }
-    sql->ParamByName("TIPO_REF").SetNull();
-    sql->ParamByName("SERIE_REF").SetInteger(Serie->SERIE_);
-    sql->ParamByName("NUMDOC_REF").SetNull();
-    sql->ParamByName("FACTURA_REF").SetInteger(Numero);
-    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
-    filas += Ejecutar(sql);
-  }
-  return filas;
+  return InsertarReferenciasFactura(sql, AnticiposAlbaranes, Serie->SERIE_, Numero, 'E');
 }
 
 int32_t TFacturaEntradaAlmacen::CargarVencimientos(TIBQuery* query) {
@@ -202,39 +125,7 @@ int32_t TFacturaEntradaAlmacen::CargarVencimientos(TIBQuery* query) {
 }
 
 int32_t TFacturaEntradaAlmacen::EliminarVencimientos(TIBSQL* sql) {
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    TIBSQL s(sql->Database(), sql->Transaction());
-    SetSQL(&q, {"SELECT M.VTO_REF, M.NUM_REF, M.DEBE from MOVIMIENTOCARTERA M",
-                "WHERE (M.VENCIMIENTO_ IN (select V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN VENCIMIENTOPAGO C ON "
-                "C.VENCIMIENTO_=V.VENCIMIENTO_ AND C.FACTURA_=:FACTURA_ AND C.SERIE_=:SERIE_)) ",
-                "AND M.NUMERO > 1"});
-    q.ParamByName("FACTURA_").SetInteger(Numero);
-    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    Abrir(&q);
-    for (q.First(); !q.Eof(); q.Next()) {
-      const double importe = q.FieldByName("DEBE").AsDouble();
-      const int32_t vto = q.FieldByName("VTO_REF").AsInteger();
-      const int32_t num = q.FieldByName("NUM_REF").AsInteger();
-      SetSQL(sql, {"SELECT USADO FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
-      sql->ParamByName("VTO_REF").SetInteger(vto);
-      sql->ParamByName("NUM_REF").SetInteger(num);
-      sql->ExecQuery();
-      const double usado = sql->Eof() ? 0 : sql->FieldByName("USADO").AsDouble();
-      sql->Close();
-      SetSQL(&s, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
-      s.ParamByName("USADO").SetDouble(usado - importe);
-      s.ParamByName("VTO_REF").SetInteger(vto);
-      s.ParamByName("NUM_REF").SetInteger(num);
-      Ejecutar(&s);
-    }
-    q.Close();
-  }
-  SetSQL(sql, {"delete from VENCIMIENTO where VENCIMIENTO_ IN (select V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN "
-               "VENCIMIENTOPAGO P ON P.VENCIMIENTO_=V.VENCIMIENTO_ AND P.FACTURA_=:FACTURA_ AND P.SERIE_=:SERIE_)"});
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  const int32_t filas = Ejecutar(sql);
+  const int32_t filas = BorrarVencimientosFactura(sql, "VENCIMIENTOPAGO", "DEBE", Serie->SERIE_, Numero);
   LimpiarVencimientos();
   return filas;
 }

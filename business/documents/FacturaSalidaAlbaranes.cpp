@@ -40,15 +40,8 @@ bool TFacturaSalidaAlmacen::AgregarAlbaran(TSalidaAlmacen* albaran, TIBQuery*, T
     if (IvaPortes->Codigo >= 0 && IvaPortes->Codigo != albaran->IvaPortes->Codigo) return false;
     if (venta != nullptr && !(*venta->TipoVenta == *TipoVenta)) return false;
   }
-  auto copia = std::make_unique<TSalidaAlmacen>();
-  *copia = *albaran;
-  copia->ANTICIPO = albaran->ANTICIPO;
-  copia->ANTICIPOTOTAL = albaran->ANTICIPOTOTAL;
-  copia->Factura = this;
-  Albaranes.Add(copia.release());
-  albaran->Factura = this;
-  albaran->FACTURADO = true;
-  albaran->FINALIZADO = true;
+  // The invoice holds a plain outgoing document made from the note.
+  TomarCopia(static_cast<TSalidaAlmacen&>(*albaran), *this);
   *IvaPortes = *albaran->IvaPortes;
   return true;
 }

@@ -147,11 +147,6 @@ const char* kUpdate[] = {
     ", NUMEROCONT_=:NUMEROCONT_, ID_TERMINAL=:ID_TERMINAL, ENVIADO_EMAIL=:ENVIADO_EMAIL, TIPOVENTA_=:TIPOVENTA_, "
     "DESCTIPOVENTA=:DESCTIPOVENTA "};
 
-void Texto(TIBSQL* sql, const char* const* lineas, size_t n) {
-  ResetSQL(sql);
-  for (size_t i = 0; i < n; ++i) sql->SQL().Add(lineas[i]);
-}
-
 }  // namespace
 
 void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
@@ -209,7 +204,7 @@ void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   p("EFACTURADO").SetString(EscribirSN(EFACTURADO));
   p("TOTALIVA_TASAS").SetDouble(TOTALIVA_TASAS);
   p("TOTALRECARGO_TASAS").SetDouble(TOTALRECARGO_TASAS);
-  p("CRITERIOCAJA").SetString(CRITERIOCAJA == '\0' ? std::string() : std::string(1, CRITERIOCAJA));
+  p("CRITERIOCAJA").SetString(TextoCaracter(CRITERIOCAJA));
   p("EFAC_ENVIADA").SetString(EscribirSN(EFAC_ENVIADA));
   p("NUM_REG_FACE").SetString(NUM_REG_FACE);
   if (std::trunc(FECHA_RECEP_FACE) != 0) {
@@ -251,7 +246,7 @@ int32_t TFacturaSalidaAlmacen::Save(TIBSQL* sql) {
   if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
     throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
   }
-  Texto(sql, kInsert, std::size(kInsert));
+  TextoSQL(sql, kInsert);
   // Collected when every invoiced note is (so when there is none).
   bool cobrado = true;
   for (const TSalidaAlmacen* a : Albaranes) cobrado = cobrado && a->COBRADO;
@@ -270,7 +265,7 @@ int32_t TFacturaSalidaAlmacen::Save(TIBSQL* sql) {
 int32_t TFacturaSalidaAlmacen::Update(TIBSQL* sql) {
   Nuevo = false;
   Modificado = false;
-  Texto(sql, kUpdate, std::size(kUpdate));
+  TextoSQL(sql, kUpdate);
   if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",COBRADO=:COBRADO");
   sql->SQL().Add(" WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_");
   AsignarParametros(sql, false);
@@ -330,25 +325,13 @@ int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) {
 
 int32_t TFacturaSalidaAlmacen::Eliminar(TIBSQL* sql) {
   const bool rectificativa = dynamic_cast<TFacturaSalidaRectificativa*>(this) != nullptr;
+  // A collected or remitted due date forbids the deletion; it is checked
+  // before anything of the invoice or its notes is touched.
+  if (EliminacionRechazada(sql, "VENCIMIENTOCOBRO", "COBRADO", "cobrados y/o remesados", Serie->SERIE_, Numero)) {
+    return 0;
+  }
   {
-    // A collected or remitted due date forbids the deletion; it is checked
-    // before anything of the invoice or its notes is touched.
     TIBQuery q(sql->Database(), sql->Transaction());
-    SetSQL(&q, {"SELECT VC.VENCIMIENTO_", "FROM VENCIMIENTOCOBRO VC",
-                "JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VC.VENCIMIENTO_",
-                "WHERE (VC.SERIE_=:SERIE_ AND VC.FACTURA_=:FACTURA_) AND (VC.COBRADO='S' OR V.REMESADO='S')"});
-    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    q.ParamByName("FACTURA_").SetInteger(Numero);
-    const bool bloqueada = Abrir(&q) > 0;
-    q.Close();
-    if (bloqueada) {
-      char texto[160];
-      std::snprintf(texto, sizeof texto,
-                    "No se puede eliminar la factura %.4d/%.7d ya que tiene vencimientos cobrados y/o remesados",
-                    Serie->SERIE_, Numero);
-      qv::ReportError("Eliminar factura", texto);
-      return 0;
-    }
     if (rectificativa || FDIRECTA == 1) {
       CargarLineas(&q);
       for (TSalidaAlmacen* a : Albaranes) {

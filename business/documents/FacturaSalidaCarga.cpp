@@ -11,6 +11,7 @@
 #include "business/customers/Cliente.h"
 #include "business/customers/Contacto.h"
 #include "business/documents/AlbaranVenta.h"
+#include "business/documents/FacturaComun.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
@@ -30,15 +31,17 @@ using qv::db::TIBSQL;
 
 namespace {
 
-// CCARTANTICIPO is stored as the decimal text of an integer; anything else
-// reads as 0.
-int32_t EnteroDeTexto(const std::string& s) {
-  char* fin = nullptr;
-  const long v = std::strtol(s.c_str(), &fin, 10);
-  return fin != s.c_str() ? static_cast<int32_t>(v) : 0;
+// The customer's texts as the invoice row keeps them (the NIF under the
+// name the select gives it).
+void LeerTextosCliente(TDataSet* ds, TCliente& c, const char* nif) {
+  c.SetNIF(ds->FieldByName(nif).AsString());
+  c.SetNombre(ds->FieldByName("nomcli").AsString());
+  c.SetNomComercial(ds->FieldByName("nomcomercialcli").AsString());
+  c.SetDireccion(ds->FieldByName("direccioncli").AsString());
+  c.SetCPostal(ds->FieldByName("cpostalcli").AsString());
+  c.SetPoblacion(ds->FieldByName("poblacioncli").AsString());
+  c.SetProvincia(ds->FieldByName("provinciacli").AsString());
 }
-
-char PrimerCaracter(const std::string& s) { return s.empty() ? '\0' : s[0]; }
 
 // The guarded group of the e-invoice extension: a row without those
 // columns leaves the rest of the group unread.
@@ -92,13 +95,7 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
     }
   }
   // The invoice shows the customer as it was issued to.
-  Cliente->SetNIF(f("NIF").AsString());
-  Cliente->SetNombre(f("nomcli").AsString());
-  Cliente->SetNomComercial(f("nomcomercialcli").AsString());
-  Cliente->SetDireccion(f("direccioncli").AsString());
-  Cliente->SetCPostal(f("cpostalcli").AsString());
-  Cliente->SetPoblacion(f("poblacioncli").AsString());
-  Cliente->SetProvincia(f("provinciacli").AsString());
+  LeerTextosCliente(ds, *Cliente, "NIF");
   NOMCLI = f("NOMCLI").AsString();
   Vendedor->Vendedor = f("VENDEDOR_").AsString();
   Vendedor->Nombre = f("NOMVENDEDOR").AsString();
@@ -196,13 +193,7 @@ int32_t TFacturaSalidaAlmacen::SetDatosResumen(TDataSet* ds) {
   CRITERIOCAJA = PrimerCaracter(criterio);
   Cliente->LeerCampos(ds);
   try {
-    Cliente->SetNIF(f("NIFCLI").AsString());
-    Cliente->SetNombre(f("nomcli").AsString());
-    Cliente->SetNomComercial(f("nomcomercialcli").AsString());
-    Cliente->SetDireccion(f("direccioncli").AsString());
-    Cliente->SetCPostal(f("cpostalcli").AsString());
-    Cliente->SetPoblacion(f("poblacioncli").AsString());
-    Cliente->SetProvincia(f("provinciacli").AsString());
+    LeerTextosCliente(ds, *Cliente, "NIFCLI");
     Cliente->SetEFacturable(LeerSN(f("efacturable")));
   } catch (const qv::Exception&) {
   }

@@ -22,139 +22,30 @@ using qv::db::TIBQuery;
 using qv::db::TIBSQL;
 
 int32_t TFacturaSalidaAlmacen::GenerarVencimientos(TIBSQL* sql) {
-  // Each store gathers the advances afresh: what an earlier call gathered
-  // must not be referenced or settled a second time.
-  AnticiposAlbaranes.clear();
-  albaranesAnticipos_.Clear();
-  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
-    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
-  }
-  double debe = Cliente->DEBE;
-  double haber = Cliente->HABER;
-  int32_t filas = 0;
-  // A due date stored for this invoice carries the invoice and its customer.
-  auto guardar = [&](TVencimientoCobro* v, double importe) {
-    if (v->Factura == nullptr) {
-      v->Factura = this;
-      *v->Cliente = *Cliente;
-    }
-    filas += v->Save(sql);
-    debe += importe;
-  };
-  if (ANTICIPOTOTAL == 0) {
-    for (TVencimientoCobro* v : Vencimientos) guardar(v, v->Importe);
-  } else {
-    TVencimientoCobro* ultimo = Vencimientos.Items(static_cast<size_t>(Vencimientos.Count() - 1));
-    guardar(ultimo, ultimo->Importe);
-    for (int i = 0; i + 1 < Vencimientos.Count(); ++i) {
-      TVencimientoCobro* v = Vencimientos.Items(static_cast<size_t>(i));
-      const double a = RedondearCentimos(v->Importe);
-      if (a != 0) guardar(v, a);
-    }
-    TIBQuery q(sql->Database(), sql->Transaction());
-    for (const TSalidaAlmacen* held : Albaranes) {
-      auto* albaran = new TAlbaranVenta();
-      albaranesAnticipos_.Add(albaran);
-      albaran->Serie->SERIE_ = held->Serie->SERIE_;
-      albaran->Numero = held->Numero;
-      albaran->Consulta(&q);
-      auto reunir = [&](const TObjectList<TVtoAnticipoCobro>& lista, bool propios) {
-        if (lista.Empty()) return;
-        for (TVtoAnticipoCobro* a : lista) {
-          // A note's loader lists an advance once per later movement: it is
-          // gathered, referenced and settled once.
-          if (Reunido(AnticiposAlbaranes, a)) continue;
-          AnticiposAlbaranes.push_back(a);
-          a->SerieRef = Serie->SERIE_;
-          a->FacturaRef = Numero;
-          if (propios) a->ImporteRef = a->Importe;
-        }
-        TIBSQL s(sql->Database(), sql->Transaction());
-        EliminarReferenciasVto(&s);
-        InsertarReferenciasVto(&s);
-      };
-      reunir(albaran->Anticipos, true);
-      reunir(albaran->AnticiposAplicados, false);
-    }
-    haber += LiquidarAnticipos(AnticiposAlbaranes, *ultimo, &q, sql, Serie->SERIE_, Numero, 'S');
-  }
+  const TotalesVencimientos t = GuardarVencimientosFactura<TAlbaranVenta>(
+      *this, Vencimientos, AnticiposAlbaranes, albaranesAnticipos_,
+      [&](TVencimientoCobro& v) { *v.Cliente = *Cliente; }, 'S', sql);
+  // The due dates are owed by the customer, the advances settled are paid.
+  const double debe = Cliente->DEBE + t.vencimientos;
+  const double haber = Cliente->HABER + t.anticipos;
   Cliente->ActualizarDebeHaber(sql, debe, haber);
   Cliente->DEBE = debe;
   Cliente->HABER = haber;
   Cliente->SetSaldo(debe - haber);
   Cliente->ActualizarSaldo(sql);
-  return filas;
+  return t.filas;
 }
 
 void TFacturaSalidaAlmacen::EliminarReferenciasVto(TIBSQL* sql) {
-  SetSQL(sql, {"DELETE FROM REFERENCIASVTO ", "WHERE SERIE_REF=:serie and FACTURA_REF=:doc and ES='S'"});
-  sql->ParamByName("serie").SetInteger(Serie->SERIE_);
-  sql->ParamByName("doc").SetInteger(Numero);
-  Ejecutar(sql);
+  BorrarReferenciasFactura(sql, Serie->SERIE_, Numero, 'S');
 }
 
 int32_t TFacturaSalidaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
-  int32_t filas = 0;
-  for (const TVtoAnticipoCobro* a : AnticiposAlbaranes) {
-    if (a->ImporteRef == 0) continue;
-    SetSQL(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
-                 "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
-                 "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
-                 ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'S')"});
-    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
-    if (a->Documento != nullptr) {
-      sql->ParamByName("SERIE_").SetInteger(a->Documento->Serie->SERIE_);
-      sql->ParamByName("NUMERODOC_").SetInteger(a->Documento->Numero);
-      sql->ParamByName("TIPODOC_").SetInteger(a->Documento->TIPO_);
-    } else {
-      sql->ParamByName("SERIE_").SetNull();
-      sql->ParamByName("NUMERODOC_").SetNull();
-      sql->ParamByName("TIPODOC_").SetNull();
-    }
-    sql->ParamByName("TIPO_REF").SetNull();
-    sql->ParamByName("SERIE_REF").SetInteger(Serie->SERIE_);
-    sql->ParamByName("NUMDOC_REF").SetNull();
-    sql->ParamByName("FACTURA_REF").SetInteger(Numero);
-    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
-    filas += Ejecutar(sql);
-  }
-  return filas;
+  return InsertarReferenciasFactura(sql, AnticiposAlbaranes, Serie->SERIE_, Numero, 'S');
 }
 
 int32_t TFacturaSalidaAlmacen::EliminarVencimientos(TIBSQL* sql) {
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    TIBSQL s(sql->Database(), sql->Transaction());
-    SetSQL(&q, {"SELECT M.VTO_REF, M.NUM_REF, M.HABER from MOVIMIENTOCARTERA M",
-                "WHERE (M.VENCIMIENTO_ IN (select V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN VENCIMIENTOCOBRO C ON "
-                "C.VENCIMIENTO_=V.VENCIMIENTO_ AND C.FACTURA_=:FACTURA_ AND C.SERIE_=:SERIE_)) ",
-                "AND M.NUMERO > 1"});
-    q.ParamByName("FACTURA_").SetInteger(Numero);
-    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    Abrir(&q);
-    for (q.First(); !q.Eof(); q.Next()) {
-      const double haber = q.FieldByName("HABER").AsDouble();
-      const int32_t vto = q.FieldByName("VTO_REF").AsInteger();
-      const int32_t num = q.FieldByName("NUM_REF").AsInteger();
-      SetSQL(sql, {"SELECT USADO FROM MOVIMIENTOCARTERA", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
-      sql->ParamByName("VTO_REF").SetInteger(vto);
-      sql->ParamByName("NUM_REF").SetInteger(num);
-      sql->ExecQuery();
-      const double usado = sql->Eof() ? 0 : sql->FieldByName("USADO").AsDouble();
-      sql->Close();
-      SetSQL(&s, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ", "WHERE VENCIMIENTO_=:VTO_REF AND NUMERO=:NUM_REF"});
-      s.ParamByName("USADO").SetDouble(usado - haber);
-      s.ParamByName("VTO_REF").SetInteger(vto);
-      s.ParamByName("NUM_REF").SetInteger(num);
-      Ejecutar(&s);
-    }
-    q.Close();
-  }
-  SetSQL(sql, {"delete from VENCIMIENTO where VENCIMIENTO_ IN (select V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN "
-               "VENCIMIENTOCOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_ AND C.FACTURA_=:FACTURA_ AND C.SERIE_=:SERIE_)"});
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  const int32_t filas = Ejecutar(sql);
+  const int32_t filas = BorrarVencimientosFactura(sql, "VENCIMIENTOCOBRO", "HABER", Serie->SERIE_, Numero);
   LimpiarVencimientos();
   return filas;
 }

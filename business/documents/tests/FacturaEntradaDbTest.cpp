@@ -304,6 +304,48 @@ TEST_F(FacturaEntradaDbTest, PayablesAreStoredWithTheInvoiceAndMoveTheBalance) {
   EXPECT_NEAR(Real("SELECT HABER FROM PROVEEDOR WHERE PROVEEDOR_='P1'"), 140.5, 1e-9);
 }
 
+// What the update writes back is read by the load: a stored invoice loaded
+// and updated keeps its advance amount and advance code.
+TEST_F(FacturaEntradaDbTest, LoadingAndUpdatingKeepsWhatTheUpdateWrites) {
+  if (!HayRecepciones()) GTEST_SKIP() << "no ENTRADAALMACEN table in the stand-in yet";
+  TFacturaEntradaAlmacen f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = 33;
+  f.Proveedor->PROVEEDOR_ = "P1";
+  f.ANTICIPOFAC = 12.5;
+  f.CCARTANTICIPO = 31;
+  f.Save(sql_.get());
+  TFacturaEntradaAlmacen g;
+  g.Serie->SERIE_ = 1;
+  g.Numero = 33;
+  ASSERT_EQ(g.Consulta(q_.get()), 1);
+  EXPECT_EQ(g.ANTICIPOFAC, 12.5);
+  EXPECT_EQ(g.CCARTANTICIPO, 31);
+  g.Update(sql_.get());
+  EXPECT_EQ(Real("SELECT ANTICIPOFAC FROM FACTURACOMPRA WHERE FACTURA_=33"), 12.5);
+  EXPECT_EQ(Texto("SELECT CCARTANTICIPO FROM FACTURACOMPRA WHERE FACTURA_=33"), "31");
+}
+
+// With an advance total the last due date is stored first, one whose amount
+// rounds to 0 is left out, and every stored one carries the invoice and
+// its supplier.
+TEST_F(FacturaEntradaDbTest, DueDatesOfAnInvoiceWithAdvancesCarryTheInvoice) {
+  TFacturaEntradaAlmacen f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = 34;
+  f.Proveedor->PROVEEDOR_ = "P1";
+  f.Proveedor->Consulta(q_.get());
+  f.SetAnticipoTotal(5);
+  Vencimiento(f, 30, 1);
+  Vencimiento(f, 0.004, 2);
+  Vencimiento(f, 20, 3);
+  f.Save(sql_.get());
+  const std::string de = " FROM VENCIMIENTOPAGO WHERE SERIE_=1 AND FACTURA_=34 AND PROVEEDOR_='P1'";
+  EXPECT_EQ(Entero("SELECT COUNT(*)" + de), 2);
+  EXPECT_EQ(Entero("SELECT FIRST 1 NUMERO" + de + " ORDER BY VENCIMIENTO_"), 3);
+  EXPECT_NEAR(Real("SELECT HABER FROM PROVEEDOR WHERE PROVEEDOR_='P1'"), 40 + 50, 1e-9);
+}
+
 // An advance total without a due date is refused before anything is
 // written.
 TEST_F(FacturaEntradaDbTest, AnAdvanceTotalWithoutDueDatesIsRefusedBeforeWriting) {
