@@ -166,8 +166,11 @@ int32_t GuardarLineasAlmacen(qv::db::TIBSQL* sql, const TLadoAlmacen& lado, cons
   const int n = lineas.Count();
   std::vector<int32_t> origen(static_cast<size_t>(n));
   std::vector<int32_t> conservados;
+  const bool recordadas = !guardadas.Vacia();
+  qv::db::TIBQuery temporal(sql->Database(), sql->Transaction());
   for (int i = 0; i < n; ++i) {
-    origen[static_cast<size_t>(i)] = guardadas.Numero(lineas[static_cast<size_t>(i)]);
+    TLineaAlmacen* l = lineas[static_cast<size_t>(i)];
+    origen[static_cast<size_t>(i)] = recordadas ? guardadas.Numero(l) : (l->Existe(&temporal) ? l->NUM_LIN : -1);
     if (origen[static_cast<size_t>(i)] >= 0) conservados.push_back(origen[static_cast<size_t>(i)]);
   }
   // 1. Rows of lines that are gone, with all that hangs from them.

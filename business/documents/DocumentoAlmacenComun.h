@@ -52,6 +52,7 @@ class TLineasGuardadas {
  public:
   void Recordar(const TObjectList<TLineaAlmacen>& lineas);
   void Olvidar() { guardadas_.clear(); }
+  bool Vacia() const { return guardadas_.empty(); }
   // The NUM_LIN under which the line's rows are stored, -1 when it was never
   // stored (or is not the line that was).
   int32_t Numero(const TLineaAlmacen* linea) const;
@@ -80,7 +81,9 @@ int32_t InsertarLineasAlmacen(qv::db::TIBSQL* sql, TObjectList<TLineaAlmacen>& l
 // Makes the stored lines match the list. The rows of lines no longer in the
 // list go with everything stored under their number; a line whose position
 // changed takes its own rows to its new number; then every line is updated,
-// or inserted when it was never stored. The number of lines.
+// or inserted when it was never stored. Lines that no load or store of this
+// document remembered (a document filled by other means) count as stored
+// under the NUM_LIN they carry when their row exists. The number of lines.
 int32_t GuardarLineasAlmacen(qv::db::TIBSQL* sql, const TLadoAlmacen& lado, const TClaveAlmacen& clave,
                              TObjectList<TLineaAlmacen>& lineas, const TAlmacen& almacen,
                              TLineasGuardadas& guardadas);

@@ -567,5 +567,22 @@ TEST_F(EntradaAlmacenDbTest, AdvancesAreStoredOnceAndLoadedBack) {
   EXPECT_TRUE(presupuesto.Anticipos.Empty());
 }
 
+TEST_F(EntradaAlmacenDbTest, LinesFilledByOtherMeansAreUpdatedInPlace) {
+  Linea("MOC001", 1, "a");
+  Linea("BAR001", 2, "b");
+  doc.InsertarLineas(sql.get());
+  db.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+          "NUM_LIN_REF, ES, ES_REF) VALUES (10, 2, 40, 1, 9, 2, 5, 0, 'E', 'E')");
+  // A copy of the document knows nothing of what was stored: its lines are
+  // taken as stored under their numbers, and their links stay.
+  TEntradaAlmacen copia;
+  copia = doc;
+  copia.Lineas[1]->CANTIDAD = 7;
+  EXPECT_EQ(copia.GuardarLineas(sql.get()), 2);
+  EXPECT_EQ(Lineas(), "0:MOC001 1:BAR001");
+  EXPECT_EQ(Cuenta("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEAENTRADA WHERE NUMERO_=40 AND NUM_LIN=1"), 7);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUMERO_=40 AND NUM_LIN=1"), 1);
+}
+
 }  // namespace
 }  // namespace qv::business

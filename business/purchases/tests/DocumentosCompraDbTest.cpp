@@ -24,6 +24,7 @@
 #include "business/purchases/PropuestaCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/FormaPago.h"
+#include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Variant.h"
@@ -633,6 +634,46 @@ TEST_F(DocumentosCompraDbTest, QuoteColumnsWithAProspect) {
   } catch (const qv::Exception& e) {
     EXPECT_EQ(e.Message(), "¡Indique un proveedor/posible proveedor!");
   }
+}
+
+TEST_F(DocumentosCompraDbTest, NoteAdvancesAndIntrastatHeaderTravelWithTheNote) {
+  auto d = Nuevo<TAlbaranCompra>();
+  d->Numero = 90;
+  Linea(*d, "MOC001", 10, 10);
+  d->CalcularTotales(q.get());
+  auto* a = new TVtoAnticipoPago();
+  a->Importe = 25;
+  a->Fecha = 45000;
+  a->Documento = d.get();
+  d->Anticipos.Add(a);
+  d->ANTICIPOTOTAL = 25;
+  d->Guardar(sql.get());
+  d->Guardar(sql.get());  // stored twice: still one advance with its two movements
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM VTOANTIPAGO WHERE TIPO_=10 AND NUMEROENTRADA_=90 AND PROVEEDOR_='TEXSUR'"),
+            1);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM MOVIMIENTOCARTERA"), 2);
+  db.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN, CONDICIONES_, NATURALEZA_, "
+          "TRANSPORTE_, PUERTO_, REG_) VALUES ('E', 10, 2, 90, 0, 'EXW', 11, 3, 4, 5)");
+
+  TAlbaranCompra r;
+  r.Serie->SetSerie(2);
+  r.Numero = 90;
+  ASSERT_EQ(r.Consulta(q.get()), 1);
+  ASSERT_EQ(r.Anticipos.Count(), 1);
+  EXPECT_DOUBLE_EQ(r.Anticipos[0]->Importe, 25);
+  EXPECT_EQ(r.Anticipos[0]->Concepto, "Anticipo Albarán 0002/0000090");
+  EXPECT_DOUBLE_EQ(r.ANTICIPOTOTAL, 25);
+  EXPECT_EQ(r.Proveedor->INTST_CONDICIONES_, "EXW");
+  EXPECT_EQ(r.Proveedor->INTST_NATURALEZA_, 11);
+  EXPECT_EQ(r.Proveedor->INTST_REG_, 5);
+  ASSERT_EQ(r.Lineas.Count(), 1);
+
+  // Deleted, the note takes its advance, lines and Intrastat rows along.
+  r.Eliminar(sql.get());
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM VTOANTIPAGO"), 0);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM VENCIMIENTO"), 0);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM INTST_DECLARACION"), 0);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM LINEAENTRADA"), 0);
 }
 
 }  // namespace
