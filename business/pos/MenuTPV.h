@@ -52,6 +52,26 @@ class TMenuTPV : public TKit {
   // article is left alone); flags as LeerCampos.
   virtual void LeerCabecera(TDataSet* dataset);
 
+  // Whether MENU holds the code.
+  bool Existe(TIBQuery* query) override;
+  // Frees the courses, then loads the menu with its courses (withdrawn
+  // articles left out) and the menu article; the rows read.
+  int32_t Consulta(TIBQuery* query) override;
+  // Stores the menu article when missing, the MENU row and one ARTMENU row
+  // per course article (courses numbered again in list order); the rows of
+  // the MENU insert.
+  int32_t Save(TIBSQL* sql) override;
+  // As Save over the stored menu: the menu article rewritten, the courses
+  // replaced; the rows of the MENU update.
+  int32_t Update(TIBSQL* sql) override;
+  // Deletes the courses and the MENU row (the menu article stays); the rows
+  // of the MENU delete.
+  int32_t Eliminar(TIBSQL* sql) override;
+  // The menu article's cost from the courses: a running total of cost x
+  // factor of each course's articles, divided by the course's number of
+  // articles after each course. Stored in the menu article and returned.
+  virtual double CalcularPrecioCoste();
+
   // The course at index; EListError outside the list.
   TGrupo* GetGrupo(int32_t index) const;
   void SetNumPlatos(int32_t v) { NPlatos = v; }

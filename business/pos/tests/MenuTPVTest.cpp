@@ -2,6 +2,9 @@
 // courses and the two row readers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/GrupoExtra.h"
@@ -163,6 +166,74 @@ TEST_F(MenuTPVDbTest, LeerCabeceraLeavesTheMenuArticleAlone) {
   EXPECT_EQ(m.GetArticulo()->Codigo, "");
   EXPECT_EQ(m.GetArticulo()->Nombre, "");
   EXPECT_EQ(m.Actualizado, 1);
+}
+
+
+// The cost formula divides the running total at each course, the earlier
+// courses included: the figures the ERP's menus are priced with.
+TEST(MenuTPVTest, TheCostDividesTheRunningTotalAtEachCourse) {
+  struct Caso {
+    std::vector<std::vector<double>> cursos;
+    double coste;
+  };
+  for (const Caso& c : std::vector<Caso>{{{{4, 6}}, 5}, {{{4, 6}, {3}}, 8}, {{{4, 6}, {2, 4}}, 5.5}, {{}, 0}}) {
+    TMenuTPV m;
+    for (size_t i = 0; i < c.cursos.size(); ++i) {
+      TGrupo* g = NuevoGrupo(m, "C" + std::to_string(i), static_cast<int>(c.cursos[i].size()));
+      for (size_t j = 0; j < c.cursos[i].size(); ++j) {
+        g->GetArticulo(static_cast<int32_t>(j))->PrecioCoste = c.cursos[i][j];
+        g->GetArticulo(static_cast<int32_t>(j))->Factor = 1;
+      }
+    }
+    EXPECT_DOUBLE_EQ(m.CalcularPrecioCoste(), c.coste);
+    EXPECT_DOUBLE_EQ(m.GetArticulo()->PrecioCoste, c.coste);
+  }
+}
+
+TEST_F(MenuTPVDbTest, AMenuIsStoredWithItsCoursesAndLoadedBack) {
+  for (const char* a : {"MD1", "Primero0", "Primero1", "Segundo0"}) {
+    if (std::string(a) != "MD1") db.Exec(std::string("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('") + a + "', '" + a + "')");
+  }
+  TMenuTPV m;
+  m.SetCodigo("MD1");
+  m.SetNombre("Menú del día");
+  m.SetNumPlatos(2);
+  NuevoGrupo(m, "Primero", 2);
+  NuevoGrupo(m, "Segundo", 1);
+  m.GetGrupo(0)->SetNumero(7);  // stored again as its position
+  m.GetGrupo(1)->GetArticulo(0)->IncPrecio = 1.5;
+  auto sql = db.NewSQL();
+  EXPECT_EQ(m.Save(sql.get()), 1);
+  EXPECT_EQ(db.Count("ARTMENU"), 3);
+  auto& stored = Abrir("SELECT COUNT(*) FROM ARTICULO WHERE ARTICULO_ = 'MD1'");
+  EXPECT_EQ(stored.Fields(0).AsInteger(), 1);  // the menu article was missing
+
+  TMenuTPV r;
+  r.SetCodigo("MD1");
+  auto q = db.NewQuery();
+  EXPECT_EQ(r.Consulta(q.get()), 3);
+  EXPECT_EQ(r.Nombre, "Menú del día");
+  EXPECT_EQ(r.NPlatos, 2);
+  ASSERT_EQ(r.Grupos.Count(), 2);
+  EXPECT_EQ(r.GetGrupo(0)->Numero, 0);
+  EXPECT_EQ(r.GetGrupo(0)->Nombre, "Primero");
+  EXPECT_EQ(r.GetGrupo(0)->Articulos.Count(), 2);
+  EXPECT_EQ(r.GetGrupo(1)->GetArticulo(0)->Codigo, "Segundo0");
+  EXPECT_DOUBLE_EQ(r.GetGrupo(1)->GetArticulo(0)->IncPrecio, 1.5);
+  EXPECT_EQ(r.GetGrupo(1)->GetArticulo(0)->Grupo, r.GetGrupo(1));
+
+  // A withdrawn option is not loaded; the rewrite replaces the courses.
+  db.Exec("UPDATE ARTICULO SET FECHABAJA = '2026-01-01' WHERE ARTICULO_ = 'Primero1'");
+  EXPECT_EQ(r.Consulta(q.get()), 2);
+  EXPECT_EQ(r.GetGrupo(0)->Articulos.Count(), 1);
+  r.SetNombre("Menú de noche");
+  EXPECT_EQ(r.Update(sql.get()), 1);
+  EXPECT_EQ(db.Count("ARTMENU"), 2);
+  EXPECT_TRUE(r.Existe(q.get()));
+  EXPECT_EQ(r.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("ARTMENU"), 0);
+  EXPECT_FALSE(r.Existe(q.get()));
+  EXPECT_EQ(r.Grupos.Count(), 0);
 }
 
 }  // namespace
