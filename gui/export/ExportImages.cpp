@@ -1,0 +1,211 @@
+// The upload of an article's pictures as images of its shop product, each
+// recorded in PS_IMAGEN_ARTICULO so that it is sent once.
+#include <QApplication>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "core/Lookups.h"
+#include "gui/export/ExportForm.h"
+#include "gui/export/ExportImages.h"
+#include "platform/folders/Folders.h"
+#include "platform/http/Url.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+
+namespace qv::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+void Procesar() { QApplication::processEvents(); }
+
+std::string Mayusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A name that stays inside its folder.
+bool NombrePlano(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos &&
+         n.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+qv::TDateTime FechaModificacionArchivo(const std::string& ruta) {
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(ruta, ec);
+  if (ec) return qv::EncodeDateTime(1601, 1, 1, 0, 0, 0);
+  const auto sys = std::chrono::file_clock::to_sys(t);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  return qv::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                            static_cast<int>(ms % 1000));
+}
+
+int32_t TFPrestaShopExportacion::ObtenerImagenEnlazada(int32_t idProducto, const std::string& nombre) {
+  q1_->Close();
+  q1_->SQL().Clear();
+  q1_->SQL().Add(
+      "SELECT FECHA_ARCHIVO,DECLINATION  FROM PS_IMAGEN_ARTICULO PIA WHERE PIA.ID_PRODUCT = :ID_PRODUCT AND "
+      "NOMBRE_IMAGEN = :PATH_IMAGEN");
+  if (!q1_->Prepared()) q1_->Prepare();
+  q1_->ParamByName("ID_PRODUCT").SetInteger(idProducto);
+  q1_->ParamByName("PATH_IMAGEN").SetString(nombre);
+  q1_->Open();
+  int32_t r = -50;
+  if (!q1_->IsEmpty()) {
+    q1_->Last();
+    r = q1_->FieldByName("DECLINATION").AsInteger();
+  }
+  q1_->Close();
+  if (tr1_->InTransaction()) tr1_->Commit();
+  return r;
+}
+
+bool TFPrestaShopExportacion::GuardarImagenEnlazada(int32_t idProducto, int32_t idImagen, const std::string& ruta,
+                                                    qv::TDateTime fecha) {
+  try {
+    q1_->Close();
+    q1_->SQL().Clear();
+    q1_->SQL().Add("UPDATE OR INSERT INTO PS_IMAGEN_ARTICULO");
+    q1_->SQL().Add("(ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN,FECHA_ARCHIVO)");
+    q1_->SQL().Add("VALUES (:ID_PRODUCT,:DECLINATION,:NOMBRE_IMAGEN,:FECHA_ARCHIVO)");
+    q1_->SQL().Add("MATCHING (ID_PRODUCT,DECLINATION)");
+    q1_->ParamByName("ID_PRODUCT").SetInteger(idProducto);
+    q1_->ParamByName("DECLINATION").SetInteger(idImagen);
+    q1_->ParamByName("NOMBRE_IMAGEN").SetString(fs::path(ruta).filename().string());
+    q1_->ParamByName("FECHA_ARCHIVO").SetDateTime(fecha);
+    q1_->ExecSQL();
+    tr1_->Commit();
+    return true;
+  } catch (const std::exception& e) {
+    if (tr1_->InTransaction()) tr1_->Rollback();
+    MemoYLog(0, std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
+    return false;
+  }
+}
+
+void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articulo) {
+  int imagenStream = 0;
+  if (auto ini = entorno_.settings->Get()) imagenStream = ini->ReadInteger("PrestaShop", "Imagen Stream", 0);
+  try {
+    q1_->Close();
+    q1_->SQL().Clear();
+    q1_->SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'");
+    if (!q1_->Prepared()) q1_->Prepare();
+    q1_->Open();
+    const std::string base = q1_->IsEmpty() ? std::string() : q1_->FieldByName("OPTIONVALUE").AsString();
+    q1_->Close();
+    if (tr1_->InTransaction()) tr1_->Commit();
+    Procesar();
+    if (base.empty()) {
+      MemoYLog(0, "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
+      return;
+    }
+    if (!NombrePlano(articulo)) throw qv::Exception("el código de artículo " + articulo + " no es un nombre de carpeta");
+    const std::string carpeta = qv::PathJoin(base, articulo);
+    std::error_code ec;
+    if (!fs::is_directory(carpeta, ec)) {
+      Procesar();
+      return;
+    }
+    const std::string idTexto = qv::core::ObtenerIdProducto(*q1_, articulo);
+    q1_->Close();
+    if (tr1_->InTransaction()) tr1_->Commit();
+    if (idTexto.empty()) throw qv::Exception("el artículo " + articulo + " no está enlazado a un producto");
+    const int32_t idProducto = std::stoi(idTexto);
+    Procesar();
+    std::vector<fs::path> ficheros;
+    for (const auto& e : fs::directory_iterator(carpeta))
+      if (!e.is_directory()) ficheros.push_back(e.path());
+    const std::string url =
+        url_ + "/api/images/products/" + qv::core::ShopId(idProducto) + "?ws_key=" + qv::http::UrlEncode(key_);
+    for (const fs::path& ruta : ficheros) {
+      Procesar();
+      const std::string nombre = ruta.filename().string();
+      if (!fs::exists(ruta)) {
+        MostrarInfo(Q("Error al exportar: la imagen " + ruta.string() + " no existe"));
+        continue;
+      }
+      if (nombre.find("th_fdra_") != std::string::npos) {
+        MostrarInfo(Q("La imagen " + nombre + " no se traspasa."));
+        continue;
+      }
+      const std::string ext = Mayusculas(ruta.extension().string());
+      if (ext != ".JPG" && ext != ".PNG" && ext != ".JPEG") {
+        MostrarInfo(QStringLiteral(
+            "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg o png"));
+        continue;
+      }
+      std::string respuesta;
+      try {
+        if (ObtenerImagenEnlazada(idProducto, nombre) != -50) continue;  // sent before
+        qv::http::MultipartForm form;
+        form.AddFileFromPath("image", ruta.string());
+        if (imagenStream != 0) {
+          idHttp1_.RequestHeaders().Clear();
+          idHttp1_.SetFollowRedirects(true);
+          idHttp1_.SetConnectTimeout(std::chrono::milliseconds(timeout_ * 1000));
+          idHttp1_.SetCredentials(key_, "");
+          idHttp1_.SetPreemptiveAuthentication(false);
+          idHttp1_.SetUserAgent(userAgent_);
+          respuesta = idHttp1_.Post(url, form).body;
+        } else {
+          net_.RequestHeaders().Clear();
+          net_.SetUserAgent(userAgent_);
+          respuesta = net_.Post(url, form).body;
+        }
+      } catch (const std::exception& e) {
+        MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(e.what())));
+        continue;
+      }
+      try {
+        const qv::XmlDocument doc = qv::core::LeerRespuestaXml(qv::core::SinTabuladorInicial(respuesta));
+        const std::string idImagen = doc.DocumentElement().FindNode("image").FindNode("id").Text();
+        if (idImagen.empty()) {
+          MostrarInfo(Q("La imagen " + nombre + " no se ha subido correctamente."));
+        } else {
+          const int32_t imagen = std::stoi(idImagen);
+          // The link is written before anything else; a picture the link
+          // table cannot hold is taken back out of the shop, so that the
+          // next export does not add it a second time.
+          if (GuardarImagenEnlazada(idProducto, imagen, ruta.string(), FechaModificacionArchivo(ruta.string()))) {
+            MostrarInfo(Q("Imagen " + nombre + " añadida correctamente"));
+          } else if (!EliminarImagenTienda(idProducto, imagen)) {
+            MemoYLog(0, "La imagen " + nombre + " se ha subido a PrestaShop con el ID " + idImagen +
+                            " pero no se ha podido enlazar ni retirar de la tienda");
+          }
+        }
+      } catch (const std::exception&) {
+        MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta));
+      }
+      Procesar();
+    }
+  } catch (const std::exception& e) {
+    if (tr1_->InTransaction()) tr1_->Rollback();
+    MostrarInfo(Q(std::string("Error al exportar imagen: ") + e.what()));
+  }
+}
+
+bool TFPrestaShopExportacion::EliminarImagenTienda(int32_t idProducto, int32_t idImagen) {
+  try {
+    const qv::core::ShopSettings s = Ajustes();
+    qv::core::PrepararClienteDelete(idHttp1_, s, userAgent_);
+    idHttp1_.SetPreemptiveAuthentication(true);
+    const std::string url = qv::core::ShopUrl(
+        s, "/api/images/products/" + qv::core::ShopId(idProducto) + "/" + qv::core::ShopId(idImagen), "?ws_key=");
+    const qv::http::HttpResponse r = idHttp1_.Delete(url);
+    return r.statusCode == 200 || r.statusCode == 204;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace qv::gui

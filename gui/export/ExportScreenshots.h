@@ -1,0 +1,18 @@
+// Pictures of the export form for the panel's screenshot run: the form with
+// no type chosen and then with each of the five element types loaded.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "gui/export/ExportForm.h"
+
+namespace qv::gui {
+
+// Saves "export-0-ninguno.png" and "export-1-productos.png" ...
+// "export-5-precios.png" in `carpeta`. Without an entorno, the data
+// module's is used. The form is shown over `owner` and closed afterwards.
+void CapturarExportacion(const QString& carpeta, QWidget* owner = nullptr);
+void CapturarExportacion(const QString& carpeta, QWidget* owner, const TEntornoExportacion& entorno);
+
+}  // namespace qv::gui
