@@ -232,6 +232,21 @@ int32_t InsertarReferenciasFactura(qv::db::TIBSQL* sql, const std::vector<Antici
   return filas;
 }
 
+// An invoice whose advances have no due date to be settled against is
+// refused before anything of it is written.
+template <typename Factura>
+void ComprobarVencimientosAnticipo(Factura& f) {
+  if (f.ANTICIPOTOTAL != 0 && f.Vencimientos.Empty()) {
+    throw qv::Exception("La factura " + f.GetDescripcion() + " tiene anticipos y ningún vencimiento");
+  }
+}
+
+// Collected (paid) when every held document is, so when there is none.
+template <typename Doc>
+bool TodosCobrados(const TObjectList<Doc>& documentos) {
+  return std::all_of(documentos.begin(), documentos.end(), [](const Doc* d) { return d->COBRADO; });
+}
+
 // What storing an invoice's due dates added up: the rows of the due dates'
 // inserts, their amounts and the advance amounts settled.
 struct TotalesVencimientos {
@@ -256,9 +271,7 @@ TotalesVencimientos GuardarVencimientosFactura(Factura& f, TObjectList<Vto>& ven
   // must not be referenced or settled a second time.
   reunidos.clear();
   leidos.Clear();
-  if (f.ANTICIPOTOTAL != 0 && vencimientos.Empty()) {
-    throw qv::Exception("La factura " + f.GetDescripcion() + " tiene anticipos y ningún vencimiento");
-  }
+  ComprobarVencimientosAnticipo(f);
   TotalesVencimientos t;
   auto guardar = [&](Vto* v, double importe) {
     if (v->Factura == nullptr) {

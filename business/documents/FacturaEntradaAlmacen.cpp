@@ -189,15 +189,9 @@ void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
 }
 
 int32_t TFacturaEntradaAlmacen::Save(TIBSQL* sql) {
-  // Advances with no due date to be settled against refuse the invoice
-  // before anything of it is written.
-  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
-    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
-  }
+  ComprobarVencimientosAnticipo(*this);
   TextoSQL(sql, kInsert);
-  bool pagado = true;
-  for (const TEntradaAlmacen* a : Albaranes) pagado = pagado && a->COBRADO;
-  COBRADO = pagado;
+  COBRADO = TodosCobrados(Albaranes);
   AsignarParametros(sql, true);
   const int32_t filas = Ejecutar(sql);
   FacturarAlbaranes(sql);

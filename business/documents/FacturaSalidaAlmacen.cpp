@@ -241,16 +241,9 @@ void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
 }
 
 int32_t TFacturaSalidaAlmacen::Save(TIBSQL* sql) {
-  // An invoice whose advances have no due date to be settled against is
-  // refused before anything of it is written.
-  if (ANTICIPOTOTAL != 0 && Vencimientos.Empty()) {
-    throw qv::Exception("La factura " + GetDescripcion() + " tiene anticipos y ningún vencimiento");
-  }
+  ComprobarVencimientosAnticipo(*this);
   TextoSQL(sql, kInsert);
-  // Collected when every invoiced note is (so when there is none).
-  bool cobrado = true;
-  for (const TSalidaAlmacen* a : Albaranes) cobrado = cobrado && a->COBRADO;
-  COBRADO = cobrado;
+  COBRADO = TodosCobrados(Albaranes);
   AsignarParametros(sql, true);
   const int32_t filas = Ejecutar(sql);
   FacturarAlbaranes(sql);
