@@ -832,6 +832,19 @@ class ExportFormTest : public QObject {
       QCOMPARE(imagenes, 1);
       QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), std::string("1"));
     }
+    // "Imagen Stream" on: the other client, whose refusal arrives as its error
+    Set("Imagen Stream", "1");
+    WriteFile(fotos + "/A1/nueva.jpeg", ReferenceJpeg());
+    Fallo("POST", "/api/images/products", 500, "<html>caido</html>");
+    f->ExportarImagenesArticulo("A1");
+    QVERIFY2(Memo(*f).contains("Error al añadir la imagen nueva.jpeg: "), qPrintable(Memo(*f)));
+    QVERIFY(!Memo(*f).contains(kKey));
+    f->ExportarImagenesArticulo("A1");
+    QVERIFY(Lineas(*f).filter("Imagen nueva.jpeg añadida correctamente").size() == 1);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='nueva.jpeg'"), std::string("1"));
+    // an article code is never taken as a path
+    f->ExportarImagenesArticulo("../A1");
+    QVERIFY(Lineas(*f)[0].contains("Error al exportar imagen: "));
     // a missing folder option is reported once in the memo and the log
     Exec("DELETE FROM CONFIG WHERE OPTIONNAME='ArtDocsPath'");
     logs_.clear();
