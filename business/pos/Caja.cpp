@@ -1,5 +1,11 @@
 #include "business/pos/Caja.h"
 
+#include <utility>
+#include <vector>
+
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+
 #include "business/catalogue/Almacen.h"
 #include "business/commercial/Vendedor.h"
 #include "business/dormant/MovimientoCaja.h"
@@ -73,6 +79,68 @@ void TCaja::Limpiar() {
   Nuevo = 1;
   Modificado = 0;
   Actualizado = 0;
+}
+
+namespace {
+
+// The columns of a till after its number, each with its field.
+std::vector<std::pair<const char*, const std::string*>> Textos(const TCaja& c) {
+  return {{"NOMBRE", &c.Nombre},
+          {"CTACONTABLE", &c.CtaContable},
+          {"FMTTICKET", &c.FmtTicket},
+          {"FMTTICKETBORRADOR", &c.FmtTicketBorrador},
+          {"FMTTICKETREGALO", &c.FmtTicketRegalo},
+          {"FMTRESUMENTICKET", &c.FmtResumenTicket},
+          {"FMTRESUMENCIERRE", &c.FmtResumenCierre},
+          {"FMTRESUMENCIERRETURNO", &c.FmtResumenCierreTurno},
+          {"FMTVALE", &c.FmtVale},
+          {"FMTFACTURA", &c.FmtFactura},
+          {"FMTCOMANDA", &c.FmtComanda},
+          {"FMTRESUMENIVA", &c.FmtResumenIVA},
+          {"FMTCITA", &c.FmtCita},
+          {"CCCONTADO_FAC", &c.CCContado_Fac},
+          {"CCTARJETA_FAC", &c.CCTarjeta_Fac},
+          {"CCCONTADO_TIC", &c.CCContado_Tic},
+          {"CCTARJETA_TIC", &c.CCTarjeta_Tic},
+          {"CCCONTADO_ING", &c.CCContado_Ing},
+          {"CCTARJETA_ING", &c.CCTarjeta_Ing},
+          {"CCCONTADO_RET", &c.CCContado_Ret}};
+}
+
+void Enlazar(TIBSQL* sql, const TCaja& c) {
+  sql->ParamByName("CAJA_").SetInteger(c.Codigo);
+  sql->ParamByName("ALMACEN_").SetString(c.Almacen->GetCodigo());
+  sql->ParamByName("SERIE_").SetInteger(c.Serie->SERIE_);
+  sql->ParamByName("NUMINICIERRE").SetInteger(c.NumIniCierre);
+  for (const auto& [columna, valor] : Textos(c)) sql->ParamByName(columna).SetString(*valor);
+  sql->ParamByName("ACTIVO").SetSmallInt(c.Activo ? 1 : 0);
+}
+
+}  // namespace
+
+int32_t TCaja::Save(TIBSQL* sql) {
+  std::string columnas = "CAJA_, ALMACEN_, SERIE_, NUMINICIERRE, ACTIVO";
+  std::string parametros = ":CAJA_, :ALMACEN_, :SERIE_, :NUMINICIERRE, :ACTIVO";
+  for (const auto& [columna, valor] : Textos(*this)) {
+    columnas += std::string(", ") + columna;
+    parametros += std::string(", :") + columna;
+  }
+  SetSQL(sql, {"INSERT INTO CAJA (" + columnas + ") VALUES (" + parametros + ")"});
+  Enlazar(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+int32_t TCaja::Update(TIBSQL* sql) {
+  std::string lista = "ALMACEN_=:ALMACEN_, SERIE_=:SERIE_, NUMINICIERRE=:NUMINICIERRE, ACTIVO=:ACTIVO";
+  for (const auto& [columna, valor] : Textos(*this)) lista += std::string(", ") + columna + "=:" + columna;
+  SetSQL(sql, {"UPDATE CAJA SET " + lista + " WHERE CAJA_=:CAJA_"});
+  Enlazar(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = Modificado = 0;
+  return filas;
 }
 
 void TCaja::LeerCampos(TDataSet* dataset) {

@@ -100,6 +100,11 @@ class TCaja : public TObjetoGestion {
   // NUMINICIERRE, the eleven formats and ACTIVO (active when above 0); a
   // missing column raises the dataset's error.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the CAJA row (every column LeerCampos reads); flags cleared.
+  // Rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of the till number; updated 1. Rows affected.
+  int32_t Update(TIBSQL* sql) override;
   // The till number as an integer.
   Variant GetClave() override;
   void SetClave(Variant clave) override;

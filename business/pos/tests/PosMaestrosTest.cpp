@@ -2,6 +2,8 @@
 // defaults, resets, copies and row readers over the stand-in schema.
 #include <gtest/gtest.h>
 
+#include "standins/erp/testing/ColumnRoundTrip.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,6 +547,63 @@ TEST_F(PosDbTest, LocalizadorReadsItsRow) {
 
   // With a room, a row without the room's columns raises.
   EXPECT_ANY_THROW(l.LeerCampos(&Abrir("SELECT * FROM LOCALIZADOR WHERE LOCALIZADOR_ = 'B01'")));
+}
+
+
+TEST_F(PosDbTest, CajaColumnsRoundTripThroughSaveAndUpdate) {
+  TCaja c;
+  c.Codigo = 4;
+  using qv::Variant;
+  std::vector<qv::testing::RoundTripColumn> columnas = {
+      {"ALMACEN_", "A1", "A2", {}, [&](const Variant& v) { c.Almacen->SetCodigo(v.ToString()); }},
+      {"SERIE_", 3, 5, {}, [&](const Variant& v) { c.Serie->SERIE_ = v.ToInt(); }},
+      {"NUMINICIERRE", 7, 8, {}, [&](const Variant& v) { c.NumIniCierre = v.ToInt(); }},
+      {"ACTIVO", 1, 0, {}, [&](const Variant& v) { c.Activo = v.ToInt() != 0; }},
+  };
+  std::vector<std::pair<const char*, std::string*>> textos = {
+      {"NOMBRE", &c.Nombre}, {"CTACONTABLE", &c.CtaContable}, {"FMTTICKET", &c.FmtTicket},
+      {"FMTTICKETBORRADOR", &c.FmtTicketBorrador}, {"FMTTICKETREGALO", &c.FmtTicketRegalo},
+      {"FMTRESUMENTICKET", &c.FmtResumenTicket}, {"FMTRESUMENCIERRE", &c.FmtResumenCierre},
+      {"FMTRESUMENCIERRETURNO", &c.FmtResumenCierreTurno}, {"FMTVALE", &c.FmtVale},
+      {"FMTFACTURA", &c.FmtFactura}, {"FMTCOMANDA", &c.FmtComanda}, {"FMTRESUMENIVA", &c.FmtResumenIVA},
+      {"FMTCITA", &c.FmtCita}, {"CCCONTADO_FAC", &c.CCContado_Fac}, {"CCTARJETA_FAC", &c.CCTarjeta_Fac},
+      {"CCCONTADO_TIC", &c.CCContado_Tic}, {"CCTARJETA_TIC", &c.CCTarjeta_Tic},
+      {"CCCONTADO_ING", &c.CCContado_Ing}, {"CCTARJETA_ING", &c.CCTarjeta_Ing},
+      {"CCCONTADO_RET", &c.CCContado_Ret}};
+  for (const auto& [columna, campo] : textos) {
+    std::string* destino = campo;
+    columnas.push_back({columna, std::string(columna).substr(0, 5) + "a" + std::to_string(columnas.size()),
+                        std::string(columna).substr(0, 5) + "b" + std::to_string(columnas.size()), {},
+                        [destino](const Variant& v) { *destino = v.ToString(); }});
+  }
+  auto sql = db.NewSQL();
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "CAJA", {{"CAJA_", 4}});
+  trip.Run(columnas, [&] { EXPECT_EQ(c.Save(sql.get()), 1); }, [&] { EXPECT_EQ(c.Update(sql.get()), 1); });
+  EXPECT_EQ(c.Actualizado, 1);
+}
+
+TEST_F(PosDbTest, TipoVentaStoresItsCodeUpperCaseAndKeepsItsOwn) {
+  TTipoVenta t;
+  t.Codigo = "mesa";
+  t.Descripcion = "En mesa";
+  auto sql = db.NewSQL();
+  EXPECT_EQ(t.Save(sql.get()), 1);
+  EXPECT_EQ(t.Codigo, "mesa");
+  EXPECT_EQ(Abrir("SELECT TIPOVENTA_ FROM TIPOVENTA").Fields(0).AsString(), "MESA");
+  TTipoVenta r;
+  r.Codigo = "MESA";
+  auto q = db.NewQuery();
+  EXPECT_EQ(r.Consulta(q.get()), 1);
+  EXPECT_EQ(r.Descripcion, "En mesa");
+  r.Descripcion = "Terraza";
+  EXPECT_EQ(r.Update(sql.get()), 1);
+  TTipoVenta nadie;
+  nadie.Codigo = "NADA";
+  nadie.Descripcion = "sigue";
+  EXPECT_EQ(nadie.Consulta(q.get()), 0);
+  EXPECT_EQ(nadie.Descripcion, "sigue");
+  EXPECT_EQ(r.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("TIPOVENTA"), 0);
 }
 
 }  // namespace
