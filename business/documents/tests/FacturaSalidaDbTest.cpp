@@ -495,6 +495,7 @@ TEST_F(FacturaSalidaDbTest, AdvancesOfTheNotesAreReferencedAndSettledOnce) {
     EXPECT_NEAR(Real("SELECT USADO FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=500 AND NUMERO=2"), 20 * c.almacenajes,
                 1e-9);
     EXPECT_EQ(Entero("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE VTO_REF=500 AND SUBTIPO='F'"), c.almacenajes);
+    EXPECT_NEAR(Real("SELECT SUM(HABER) FROM MOVIMIENTOCARTERA WHERE VTO_REF=500"), 20 * c.almacenajes, 1e-9);
     EXPECT_NEAR(Real("SELECT HABER FROM CLIENTE WHERE CLIENTE_=2"), haber + 20 * c.almacenajes, 1e-9);
     // The settlement was booked on the last due date, which was stored first.
     EXPECT_EQ(Entero("SELECT FIRST 1 VC.NUMERO FROM MOVIMIENTOCARTERA M JOIN VENCIMIENTOCOBRO VC ON "
@@ -512,6 +513,7 @@ TEST_F(FacturaSalidaDbTest, AdvancesOfTheNotesAreReferencedAndSettledOnce) {
       // Deleting gives the used amount back and removes the references.
       EXPECT_EQ(leida.Eliminar(sql_.get()), 1);
       EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASVTO WHERE ES='S' AND FACTURA_REF=" + factura), 0);
+      EXPECT_NEAR(Real("SELECT USADO FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=500 AND NUMERO=2"), 0, 1e-9);
       EXPECT_EQ(Entero("SELECT COUNT(*) FROM VENCIMIENTO V JOIN VENCIMIENTOCOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_"),
                 0);
     }
