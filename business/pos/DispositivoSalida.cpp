@@ -1,7 +1,13 @@
 #include "business/pos/DispositivoSalida.h"
 
+#include <utility>
+#include <vector>
+
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ArticuloPropio.h"
+
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 
 namespace qv::business {
 
@@ -112,6 +118,117 @@ void TImpresora::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+int32_t TDispositivoSalida::Consulta(TIBQuery* query) {
+  LimpiarArticulos();
+  SetSQL(query, {"SELECT *", "FROM " + Tabla, "WHERE " + CamposClave + " = :COD_"});
+  query->ParamByName("COD_").SetString(Codigo);
+  int32_t filas = 0;
+  if (Abrir(query) > 0) {
+    query->First();
+    LeerCampos(query);
+    filas = query->RecordCount();
+    Nuevo = Modificado = 0;
+  }
+  query->Close();
+  return filas;
+}
+
+int32_t TDispositivoSalida::Eliminar(TIBSQL* sql) {
+  SetSQL(sql, {"DELETE FROM " + Tabla + " WHERE +" + CamposClave + " = :COD_"});
+  sql->ParamByName("COD_").SetString(Codigo);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+namespace {
+
+std::vector<std::pair<const char*, const std::string*>> TextosImpresora(const TImpresora& i) {
+  return {{"DESCICOM", &i.Descripcion},
+          {"IMPSISTEMA", &i.ImpSistema},
+          {"PUERTOCAJON", &i.PuertoCajon},
+          {"FMTTICKET", &i.FmtTicket},
+          {"FMTTICKETBORRADOR", &i.FmtTicketBorrador},
+          {"FMTTICKETREGALO", &i.FmtTicketRegalo},
+          {"FMTRESUMENTICKET", &i.FmtResumenTicket},
+          {"FMTVALE", &i.FmtVale},
+          {"FMTFACTURA", &i.FmtFactura},
+          {"FMTMVTOCAJA", &i.FmtMvtoCaja},
+          {"FMTCOMANDA", &i.FmtComanda},
+          {"FMTCOMANDAENVIOORDEN", &i.FmtComandaEnvioOrden},
+          {"FMTCOMANDACAMBIOLOC", &i.FmtComandaCambioLoc},
+          {"FMTBONOCLIENTE", &i.FmtBonoCliente},
+          {"FMTRESUMENCIERRETURNO", &i.FmtResumenCierreTurno},
+          {"FMTRESUMENCIERRECAJA", &i.FmtResumenCierreCaja},
+          {"FMTRESUMENIVA", &i.FmtResumenIVA},
+          {"FMTCECABANK", &i.FmtCecabank},
+          {"FMTCITA", &i.FmtCita},
+          {"SECUENCIACAJON", &i.SecuenciaCajon},
+          {"SECUENCIACORTEPAPEL", &i.SecuenciaCortePapel}};
+}
+
+void EnlazarImpresora(TIBSQL* sql, const TImpresora& i) {
+  sql->ParamByName("CODIMPRE_").SetString(i.Codigo);
+  for (const auto& [columna, valor] : TextosImpresora(i)) sql->ParamByName(columna).SetString(*valor);
+  sql->ParamByName("COPIASTICKET").SetSmallInt(i.CopiasTicket);
+  sql->ParamByName("ABRIRCAJONCIERRETICKET").SetSmallInt(i.AbrirCajonCierreTicket ? 1 : 0);
+  sql->ParamByName("CORTARPAPELFINTICKET").SetSmallInt(i.CortarPapelFinTicket ? 1 : 0);
+  BindNullIfNotAboveZero(sql->ParamByName("SALON_"), i.Salon);
+}
+
+constexpr const char* kOtrasImpresora[] = {"COPIASTICKET", "ABRIRCAJONCIERRETICKET", "CORTARPAPELFINTICKET", "SALON_"};
+
+}  // namespace
+
+int32_t TImpresora::Save(TIBSQL* sql) {
+  std::string columnas = "CODIMPRE_", parametros = ":CODIMPRE_";
+  for (const auto& [columna, valor] : TextosImpresora(*this)) {
+    columnas += std::string(", ") + columna;
+    parametros += std::string(", :") + columna;
+  }
+  for (const char* c : kOtrasImpresora) {
+    columnas += std::string(", ") + c;
+    parametros += std::string(", :") + c;
+  }
+  SetSQL(sql, {"INSERT INTO IMPRESORA (" + columnas + ") VALUES (" + parametros + ")"});
+  EnlazarImpresora(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+int32_t TImpresora::Update(TIBSQL* sql) {
+  std::string lista;
+  for (const auto& [columna, valor] : TextosImpresora(*this)) {
+    lista += (lista.empty() ? "" : ", ") + std::string(columna) + " = :" + columna;
+  }
+  for (const char* c : kOtrasImpresora) lista += std::string(", ") + c + " = :" + c;
+  SetSQL(sql, {"UPDATE IMPRESORA SET " + lista + " WHERE CODIMPRE_ = :CODIMPRE_"});
+  EnlazarImpresora(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = Modificado = 0;
+  return filas;
+}
+
+bool TImpresora::BuscarCodigo(TIBQuery* query, bool porSistema) {
+  if (porSistema) {
+    SetSQL(query, {"SELECT codimpre_ FROM IMPRESORA", "WHERE IMPSISTEMA = :IMPSISTEMA"});
+    query->ParamByName("IMPSISTEMA").SetString(ImpSistema);
+  } else {
+    SetSQL(query, {"SELECT codimpre_ FROM IMPRESORA", "WHERE codimpre_ = :codimpre_"});
+    query->ParamByName("codimpre_").SetString(Codigo);
+  }
+  bool encontrada = false;
+  if (Abrir(query) > 0) {
+    query->First();
+    Codigo = query->FieldByName("codimpre_").AsString();
+    encontrada = true;
+  }
+  query->Close();
+  return encontrada;
 }
 
 }  // namespace qv::business

@@ -46,6 +46,11 @@ class TDispositivoSalida : public TObjetoGestion {
   // Frees every routed article with its sub-objects, in order, and empties
   // the list.
   void LimpiarArticulos();
+  // Frees the routed articles, then loads the row of the code; the rows
+  // found (new and modified cleared when found).
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the row of the code; flags cleared. Rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
 };
 
 class TImpresora : public TDispositivoSalida {
@@ -91,6 +96,13 @@ class TImpresora : public TDispositivoSalida {
   // Reads every IMPRESORA column (flags on when not 0, a NULL room as 0);
   // the routed articles stay.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the IMPRESORA row (room NULL when 0); flags cleared.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of the code; updated 1.
+  int32_t Update(TIBSQL* sql) override;
+  // Looks the printer up by its system printer name (porSistema) or by its
+  // code; when found the code becomes the stored one. Whether found.
+  bool BuscarCodigo(TIBQuery* query, bool porSistema);
 };
 
 }  // namespace qv::business

@@ -1,5 +1,10 @@
 #include "business/pos/MonitorCocina.h"
 
+#include <utility>
+
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+
 namespace qv::business {
 
 namespace {
@@ -83,6 +88,59 @@ void TMonitorCocina::LeerCampos(TDataSet* dataset) {
   Actualizado = 1;
   Nuevo = 0;
   Modificado = 0;
+}
+
+namespace {
+
+void EnlazarMonitor(TIBSQL* sql, const TMonitorCocina& m) {
+  sql->ParamByName("CODMON_").SetString(m.Codigo);
+  sql->ParamByName("DESCMON").SetString(m.Descripcion);
+  sql->ParamByName("MODO").SetSmallInt(m.Modo);
+  sql->ParamByName("ANCHOCOMANDA").SetSmallInt(m.AnchoComanda);
+  sql->ParamByName("TIPOAVISO").SetSmallInt(m.TipoAviso);
+  sql->ParamByName("PATHSONIDOAVISO").SetString(m.PathSonidoAviso);
+  sql->ParamByName("TEXTOTTSAVISO").SetString(m.TextoTtsAviso);
+  sql->ParamByName("MAXTIEMPOPREPARACION").SetSmallInt(m.MaxTiempoPreparacion);
+  sql->ParamByName("IDXVOICE").SetSmallInt(m.IdxVoice);
+  sql->ParamByName("ULTHORAFINAL").SetSmallInt(m.UltHoraFinal);
+  for (auto [prefijo, fuente] : {std::pair<const char*, const qv::TFont*>{"HEADERFONT", &m.FuenteCabecera},
+                                 {"CONTENTFONT", &m.FuenteContenido}}) {
+    const std::string p = prefijo;
+    sql->ParamByName(p + "NAME").SetString(fuente->Name);
+    sql->ParamByName(p + "COLOR").SetInteger(static_cast<int32_t>(fuente->Color));
+    sql->ParamByName(p + "SIZE").SetSmallInt(static_cast<int16_t>(fuente->Size));
+  }
+}
+
+constexpr const char* kColumnasMonitor[] = {"DESCMON", "MODO", "ANCHOCOMANDA", "TIPOAVISO", "PATHSONIDOAVISO",
+                                            "TEXTOTTSAVISO", "MAXTIEMPOPREPARACION", "IDXVOICE", "ULTHORAFINAL",
+                                            "HEADERFONTNAME", "HEADERFONTCOLOR", "HEADERFONTSIZE",
+                                            "CONTENTFONTNAME", "CONTENTFONTCOLOR", "CONTENTFONTSIZE"};
+
+}  // namespace
+
+int32_t TMonitorCocina::Save(TIBSQL* sql) {
+  std::string columnas = "CODMON_", parametros = ":CODMON_";
+  for (const char* c : kColumnasMonitor) {
+    columnas += std::string(", ") + c;
+    parametros += std::string(", :") + c;
+  }
+  SetSQL(sql, {"INSERT INTO MONITORCOCINA (" + columnas + ") VALUES (" + parametros + ")"});
+  EnlazarMonitor(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Nuevo = Modificado = Actualizado = 0;
+  return filas;
+}
+
+int32_t TMonitorCocina::Update(TIBSQL* sql) {
+  std::string lista;
+  for (const char* c : kColumnasMonitor) lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c;
+  SetSQL(sql, {"UPDATE MONITORCOCINA SET " + lista + " WHERE CODMON_ = :CODMON_"});
+  EnlazarMonitor(sql, *this);
+  const int32_t filas = Ejecutar(sql);
+  Actualizado = 1;
+  Nuevo = Modificado = 0;
+  return filas;
 }
 
 }  // namespace qv::business

@@ -48,6 +48,10 @@ class TMonitorCocina : public TDispositivoSalida {
   // Limpiar, then the row; a font whose name column is empty keeps its
   // defaults.
   void LeerCampos(TDataSet* dataset) override;
+  // Inserts the MONITORCOCINA row with both fonts; flags cleared.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the row of the code; updated 1.
+  int32_t Update(TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

@@ -2,6 +2,8 @@
 // the routed articles) and row readers.
 #include <gtest/gtest.h>
 
+#include "standins/erp/testing/ColumnRoundTrip.h"
+
 #include <string>
 #include <vector>
 
@@ -303,6 +305,63 @@ TEST_F(DispositivosDbTest, MonitorCocinaReadsItsRowWithTheHourAndFontRules) {
     EXPECT_EQ(m.Descripcion, "");
     EXPECT_EQ(m.AnchoComanda, 0);
   }
+}
+
+
+TEST_F(DispositivosDbTest, PrinterAndMonitorRoundTripTheirColumns) {
+  using qv::Variant;
+  TImpresora i;
+  i.Codigo = "IMP1";
+  std::vector<qv::testing::RoundTripColumn> columnas = {
+      {"DESCICOM", "Barra", "Cocina", {}, [&](const Variant& v) { i.Descripcion = v.ToString(); }},
+      {"IMPSISTEMA", "EPSON1", "EPSON2", {}, [&](const Variant& v) { i.ImpSistema = v.ToString(); }},
+      {"FMTTICKET", "t1.fr3", "t2.fr3", {}, [&](const Variant& v) { i.FmtTicket = v.ToString(); }},
+      {"FMTCITA", "c1.fr3", "c2.fr3", {}, [&](const Variant& v) { i.FmtCita = v.ToString(); }},
+      {"FMTCECABANK", "k1", "k2", {}, [&](const Variant& v) { i.FmtCecabank = v.ToString(); }},
+      {"COPIASTICKET", 2, 3, {}, [&](const Variant& v) { i.CopiasTicket = static_cast<int16_t>(v.ToInt()); }},
+      {"SECUENCIACAJON", "27,1", "27,2", {}, [&](const Variant& v) { i.SecuenciaCajon = v.ToString(); }},
+      {"ABRIRCAJONCIERRETICKET", 1, 0, {}, [&](const Variant& v) { i.AbrirCajonCierreTicket = v.ToInt() != 0; }},
+      {"SECUENCIACORTEPAPEL", "29,1", "29,2", {}, [&](const Variant& v) { i.SecuenciaCortePapel = v.ToString(); }},
+      {"CORTARPAPELFINTICKET", 0, 1, {}, [&](const Variant& v) { i.CortarPapelFinTicket = v.ToInt() != 0; }},
+      {"SALON_", 4, 5, 0, [&](const Variant& v) { i.Salon = v.ToInt(); }},
+  };
+  auto sql = db.NewSQL();
+  qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), "IMPRESORA", {{"CODIMPRE_", "IMP1"}});
+  trip.Run(columnas, [&] { EXPECT_EQ(i.Save(sql.get()), 1); }, [&] { EXPECT_EQ(i.Update(sql.get()), 1); });
+  TImpresora b;
+  b.ImpSistema = "EPSON2";
+  auto q = db.NewQuery();
+  EXPECT_TRUE(b.BuscarCodigo(q.get(), true));
+  EXPECT_EQ(b.Codigo, "IMP1");
+  EXPECT_EQ(b.Consulta(q.get()), 1);
+  EXPECT_EQ(b.Descripcion, "Cocina");
+  b.Codigo = "NADA";
+  EXPECT_FALSE(b.BuscarCodigo(q.get(), false));
+  b.Codigo = "IMP1";
+  EXPECT_EQ(b.Eliminar(sql.get()), 1);
+  EXPECT_EQ(db.Count("IMPRESORA"), 0);
+
+  TMonitorCocina m;
+  m.Codigo = "MON1";
+  std::vector<qv::testing::RoundTripColumn> monitor = {
+      {"DESCMON", "Cocina", "Barra", {}, [&](const Variant& v) { m.Descripcion = v.ToString(); }},
+      {"MODO", 1, 2, {}, [&](const Variant& v) { m.Modo = static_cast<int16_t>(v.ToInt()); }},
+      {"ANCHOCOMANDA", 300, 310, {}, [&](const Variant& v) { m.AnchoComanda = static_cast<int16_t>(v.ToInt()); }},
+      {"TIPOAVISO", 2, 3, {}, [&](const Variant& v) { m.TipoAviso = static_cast<int16_t>(v.ToInt()); }},
+      {"PATHSONIDOAVISO", "a.wav", "b.wav", {}, [&](const Variant& v) { m.PathSonidoAviso = v.ToString(); }},
+      {"TEXTOTTSAVISO", "hola", "adios", {}, [&](const Variant& v) { m.TextoTtsAviso = v.ToString(); }},
+      {"MAXTIEMPOPREPARACION", 15, 20, {}, [&](const Variant& v) { m.MaxTiempoPreparacion = static_cast<int16_t>(v.ToInt()); }},
+      {"IDXVOICE", 1, 2, {}, [&](const Variant& v) { m.IdxVoice = static_cast<int16_t>(v.ToInt()); }},
+      {"ULTHORAFINAL", 5, 6, {}, [&](const Variant& v) { m.UltHoraFinal = static_cast<int16_t>(v.ToInt()); }},
+      {"HEADERFONTNAME", "Arial", "Verdana", {}, [&](const Variant& v) { m.FuenteCabecera.Name = v.ToString(); }},
+      {"HEADERFONTCOLOR", 255, 65280, {}, [&](const Variant& v) { m.FuenteCabecera.Color = v.ToInt(); }},
+      {"HEADERFONTSIZE", 12, 14, {}, [&](const Variant& v) { m.FuenteCabecera.Size = v.ToInt(); }},
+      {"CONTENTFONTNAME", "Tahoma", "Courier", {}, [&](const Variant& v) { m.FuenteContenido.Name = v.ToString(); }},
+      {"CONTENTFONTCOLOR", 16, 32, {}, [&](const Variant& v) { m.FuenteContenido.Color = v.ToInt(); }},
+      {"CONTENTFONTSIZE", 9, 10, {}, [&](const Variant& v) { m.FuenteContenido.Size = v.ToInt(); }},
+  };
+  qv::testing::ColumnRoundTrip viaje(db.Db(), db.Tr(), "MONITORCOCINA", {{"CODMON_", "MON1"}});
+  viaje.Run(monitor, [&] { EXPECT_EQ(m.Save(sql.get()), 1); }, [&] { EXPECT_EQ(m.Update(sql.get()), 1); });
 }
 
 }  // namespace
