@@ -10,11 +10,11 @@
 # (the project's runner, rooted in the demo folder, under the system account
 # "quiventa") and starts it. The service backs the company database up and
 # migrates the link tables; the script links a few demo articles to the shop
-# products of the same reference, with the shop's tax rule groups and the
-# combinations of the first shop order, pushes that order with curl to
-# RecibirPedido, which imports it, and prints what happened, with the orders
-# now in the ERP. A second run stops the previous demo and starts
-# from scratch.
+# products, with the shop's tax rule groups and their combinations, adds two
+# pending orders to the demo shop, waits for the orders timer to import them,
+# pushes the first shop order with curl to RecibirPedido, which imports it,
+# and prints what happened, with the orders now in the ERP. A second run
+# stops the previous demo and starts from scratch.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -87,6 +87,50 @@ shop_url="http://$(grep -o 'listening on [0-9.:]*' "$demo/shop.out" | awk '{prin
 [ "$shop_url" != "http://" ] || die "the shop stand-in did not start (see $demo/shop.out)"
 echo "shop: $shop_url"
 
+say "Adding two pending orders to the demo shop (paid, of articles the demo links)"
+# Each order is priced by the shop itself: posted once to read the rows'
+# prices, then again with its totals. Their ids follow the demo's orders.
+QV_SHOP_URL="$shop_url" QV_SHOP_KEY="$shop_key" python3 - <<'PY'
+import base64, os, urllib.request, xml.etree.ElementTree as ET
+url, key = os.environ["QV_SHOP_URL"], os.environ["QV_SHOP_KEY"]
+auth = "Basic " + base64.b64encode((key + ":").encode()).decode()
+
+def call(method, path, body=None):
+    req = urllib.request.Request(url + "/api/" + path, data=body.encode() if body else None, method=method,
+                                 headers={"Authorization": auth, "Content-Type": "text/xml"})
+    with urllib.request.urlopen(req) as r:
+        data = r.read()
+    return ET.fromstring(data) if data.strip() else None
+
+def order_xml(customer, address, date, rows, incl, excl):
+    t = lambda name, value: "<%s>%s</%s>" % (name, value, name)
+    money = lambda v: "%.2f" % v
+    fields = [("id_address_delivery", address), ("id_address_invoice", address), ("id_cart", 0),
+              ("id_currency", 1), ("id_lang", 1), ("id_customer", customer), ("id_carrier", 1),
+              ("current_state", 2), ("module", "ps_wirepayment"), ("payment", "Bank transfer"),
+              ("valid", 1), ("date_add", date), ("date_upd", date),
+              ("total_paid", money(incl)), ("total_paid_tax_incl", money(incl)), ("total_paid_tax_excl", money(excl)),
+              ("total_paid_real", money(incl)), ("total_products", money(excl)), ("total_products_wt", money(incl)),
+              ("total_shipping", "0.00"), ("total_shipping_tax_incl", "0.00"), ("total_shipping_tax_excl", "0.00"),
+              ("total_discounts", "0.00"), ("total_discounts_tax_incl", "0.00"), ("total_discounts_tax_excl", "0.00"),
+              ("conversion_rate", 1)]
+    lines = "".join("<order_row>%s%s%s</order_row>" % (t("product_id", p), t("product_attribute_id", c),
+                                                        t("product_quantity", q)) for p, c, q in rows)
+    return ("<prestashop><order>" + "".join(t(n, v) for n, v in fields) +
+            "<associations><order_rows>" + lines + "</order_rows></associations></order></prestashop>")
+
+# (customer, delivery address, date, rows of (product, combination, quantity))
+for customer, address, date, rows in [(2, 3, "2024-11-08 12:30:00", [(2, 6, 1), (3, 0, 2)]),
+                                       (1, 1, "2024-11-09 17:05:12", [(2, 7, 2)])]:
+    draft = call("POST", "orders", order_xml(customer, address, date, rows, 0, 0)).findtext("order/id")
+    details = call("GET", "order_details?display=full&filter[id_order]=[%s]" % draft)
+    incl = sum(float(d.findtext("total_price_tax_incl")) for d in details.iter("order_detail"))
+    excl = sum(float(d.findtext("total_price_tax_excl")) for d in details.iter("order_detail"))
+    call("DELETE", "orders/" + draft)
+    order = call("POST", "orders", order_xml(customer, address, date, rows, round(incl, 2), round(excl, 2)))
+    print("pending shop order %s: customer %s, %.2f with VAT" % (order.findtext("order/id"), customer, incl))
+PY
+
 say "Writing Quiventa.ini and installing the service"
 data="$QV_COMMON_APPDATA/Orvalde sistemas/Ordalis ERP"
 mkdir -p "$data"
@@ -104,7 +148,7 @@ Serie PrestaShop=1
 Almacen PrestaShop=001
 Intervalo productos=1
 Intervalo pedidos=1
-Pedido minimo=1
+Pedido minimo=2
 [Base de datos]
 Usuario=SYSDBA
 Clave=$fb_password
@@ -148,27 +192,39 @@ for code in CAM001 PAN001 MOC001; do
 done
 if [ -n "$sql" ]; then printf '%sCOMMIT;\n' "$sql" | isql >/dev/null; fi
 
-say "Linking the shop's tax rule groups and the combinations of the first shop order"
+say "Linking the shop's tax rule groups and the combinations of the linked products"
 order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | head -n 1)"
 # The three tax rule groups (21 %, 10 %, 4 %) are the ERP's VAT types 1 to 3.
 sql="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1);"$'\n'
 sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (2, 2);"$'\n'
 sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (3, 3);"$'\n'
-# Each combination row of the order: the variant of the same number of the
-# article its product is linked to.
-while read -r product combination; do
-  [ -n "$combination" ] && [ "$combination" != "0" ] || continue
-  for j in "${!products[@]}"; do
-    [ "${products[$j]}" = "$product" ] || continue
-    code="$(echo CAM001 PAN001 MOC001 | cut -d' ' -f$((j + 1)))"
-    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $combination, '$code', 'S');"$'\n'
-    echo "combination $combination of shop product $product -> $code variant $combination"
-  done
-done < <(shop_get "orders/$order" | python3 -c '
-import sys, xml.etree.ElementTree as ET
-for r in ET.parse(sys.stdin).getroot().iter("order_row"):
-    print((r.findtext("product_id") or "").strip(), (r.findtext("product_attribute_id") or "").strip())')
+# The combinations of each linked product, in id order, are the variants 1,
+# 2, ... of the article it is linked to.
+for j in "${!products[@]}"; do
+  code="$(echo CAM001 PAN001 MOC001 | cut -d' ' -f$((j + 1)))"
+  n=0
+  while read -r combination; do
+    [ -n "$combination" ] || continue
+    n=$((n + 1))
+    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $n, '$code', 'S');"$'\n'
+    echo "combination $combination of shop product ${products[$j]} -> $code variant $n"
+  done < <(shop_get "combinations?display=%5Bid%5D&filter%5Bid_product%5D=%5B${products[$j]}%5D&sort=%5Bid_ASC%5D" |
+           xml_values id)
+done
 printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
+
+say "Waiting for the orders timer to import the pending orders (its first sweep comes a minute after the start)"
+# "Pedido minimo" 2: the sweep asks for the orders from 2 on, imports those of
+# linked articles and reports the others; order 1 is left for the push below.
+imported=0
+for _ in $(seq 120); do
+  imported="$(echo "SELECT COUNT(*) FROM PS_PEDIDO;" | isql | awk 'NF == 1 && $1 ~ /^[0-9]+$/ {print $1}' | tail -n 1)"
+  [ "${imported:-0}" -ge 2 ] && break
+  sleep 1
+done
+echo "orders imported by the sweep: ${imported:-0}"
+grep -a "importado correctamente a Ordalis ERP\|RecibirPedidosPendientes" "$data/Log/user_QXPV.log" | tr -d '\r' |
+  sed 's/ *$//' | tail -n 6 || true
 
 say "Pushing one shop order to RecibirPedido"
 echo "order $order: $(curl -sS "$rest/RecibirPedido/$order")"
@@ -197,6 +253,5 @@ REST address:  $rest/Conectado
 Logs:          $data/Log/QXPV.log and user_QXPV.log
 Service:       $QV_SERVICE_ROOT (runner state and output.log)
 Stop it with:  QV_SERVICE_ROOT=$QV_SERVICE_ROOT QV_COMMON_APPDATA=$QV_COMMON_APPDATA $svc STOP
-Not yet wired in this build: the timed product and combination updates and the timed order
-import; the timers run and log on their schedule.
+The timers go on every minute: the orders timer imports new shop orders of linked articles.
 EOF

@@ -10,9 +10,25 @@ qv_test(service_orders_tests
     tests/ServiceTestSupport.cpp
     tests/CustomerImportTest.cpp
     tests/SweepTest.cpp
+  LIBS service erp_testing shop_standin_lib
+  LABELS db)
+
+# Every order imported once: concurrent imports, the database and the shop
+# failing, the program killed.
+qv_test(service_exactly_once_tests
+  SOURCES
+    tests/ServiceTestSupport.cpp
     tests/ExactlyOnceTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
-target_compile_definitions(service_orders_tests PRIVATE
+target_compile_definitions(service_exactly_once_tests PRIVATE
   QV_SERVICE_PROGRAM="$<TARGET_FILE:QuiventaServerSvc>")
-add_dependencies(service_orders_tests QuiventaServerSvc)
+add_dependencies(service_exactly_once_tests QuiventaServerSvc)
+
+# The sweep on the demo's data, apart: the demo shop is larger.
+qv_test(service_demo_sweep_tests
+  SOURCES
+    tests/ServiceTestSupport.cpp
+    tests/DemoSweepTest.cpp
+  LIBS service erp_testing shop_standin_lib
+  LABELS db)

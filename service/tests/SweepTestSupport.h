@@ -24,10 +24,10 @@ inline constexpr const char* kOrderShopKey = "QVPUSHED0123456789QVPUSHED012345";
 
 class OrderEnv : public ServiceEnv {
  protected:
-  // The database, the links and the shop; the settings (through the test
+  // The database, the links and the shop (its data set `tienda`); the settings (through the test
   // server when `servidor`, with `extra` after them) and the data module.
   void PrepararPedidos(bool servidor, const std::vector<std::tuple<std::string, std::string, std::string>>& extra = {},
-                       bool arrancar = true) {
+                       bool arrancar = true, const std::string& tienda = "empty") {
     {
       qv::db::TIBDatabase db;
       AbrirEmpresa(db);
@@ -47,7 +47,7 @@ class OrderEnv : public ServiceEnv {
 
     qv::shop::ShopOptions options;
     options.key = kOrderShopKey;
-    options.dataSet = "empty";
+    options.dataSet = tienda;
     options.threads = 16;
     shop_ = std::make_unique<qv::shop::ShopServer>(options);
     shop_->Start(0);
