@@ -180,23 +180,9 @@ int32_t TFacturaTPV::UpdateTicketBaiId(TIBSQL* sql) {
   return Ejecutar(sql);
 }
 
-int32_t TFacturaTPV::UpdateContado(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE FACTURA SET CONTADO = :CONTADO WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
-  sql->ParamByName("CONTADO").SetDouble(CONTADO);
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  return Ejecutar(sql);
-}
+int32_t TFacturaTPV::UpdateContado(TIBSQL* sql) { return UpdateContadoTPV(sql, kTablasFacturaTPV, *this); }
 
-int32_t TFacturaTPV::UpdateCambio(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE FACTURA SET CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES WHERE FACTURA_ = :FACTURA_ "
-               "AND SERIE_ = :SERIE_"});
-  sql->ParamByName("CAMBIO").SetDouble(CAMBIO);
-  sql->ParamByName("OBSERVACIONES").SetString(OBSERVACIONES);
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  return Ejecutar(sql);
-}
+int32_t TFacturaTPV::UpdateCambio(TIBSQL* sql) { return UpdateCambioTPV(sql, kTablasFacturaTPV, *this); }
 
 int32_t TFacturaTPV::CargarPagos(TIBQuery* query) { return CargarPagosTPV(query, kTablasFacturaTPV, *this); }
 

@@ -135,6 +135,27 @@ int32_t EliminarPagosTPV(TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta&
   return Ejecutar(sql);
 }
 
+int32_t UpdateContadoTPV(TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d) {
+  const std::string clave = t.clave;
+  SetSQL(sql, {std::string("UPDATE ") + t.cabecera + " SET CONTADO = :CONTADO WHERE " + clave + " = :" + clave +
+               " AND SERIE_ = :SERIE_"});
+  sql->ParamByName("CONTADO").SetDouble(d.CONTADO);
+  sql->ParamByName(clave).SetInteger(d.Numero);
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  return Ejecutar(sql);
+}
+
+int32_t UpdateCambioTPV(TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d) {
+  const std::string clave = t.clave;
+  SetSQL(sql, {std::string("UPDATE ") + t.cabecera + " SET CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES WHERE " +
+               clave + " = :" + clave + " AND SERIE_ = :SERIE_"});
+  sql->ParamByName("CAMBIO").SetDouble(d.CAMBIO);
+  sql->ParamByName("OBSERVACIONES").SetString(d.OBSERVACIONES);
+  sql->ParamByName(clave).SetInteger(d.Numero);
+  sql->ParamByName("SERIE_").SetInteger(SerieTPV(d));
+  return Ejecutar(sql);
+}
+
 bool VencimientosCobradosTPV(TIBQuery* query, const TablasTPV& t, const TDocumentoVenta& d) {
   const std::string clave = t.clave;
   SetSQL(query, {"SELECT VT.VENCIMIENTO_", "FROM VENCIMIENTOTPV VT",

@@ -56,6 +56,11 @@ int32_t InsertarPagosTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumen
 int32_t CargarPagosTPV(qv::db::TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d);
 int32_t EliminarPagosTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d);
 
+// The cash amount, and the change with the notes, of the stored header;
+// rows affected.
+int32_t UpdateContadoTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d);
+int32_t UpdateCambioTPV(qv::db::TIBSQL* sql, const TablasTPV& t, const TDocumentoVenta& d);
+
 // Whether a due date of the document carries a movement after its initial
 // one (a collection) or is remitted: such a due date must not be removed.
 bool VencimientosCobradosTPV(qv::db::TIBQuery* query, const TablasTPV& t, const TDocumentoVenta& d);

@@ -1,6 +1,7 @@
 #include "business/pos/Ticket.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
 
 #include "business/commercial/Vendedor.h"
@@ -247,23 +248,9 @@ int32_t TTicket::UpdateTicketBaiId(TIBSQL* sql) {
   return EscribirBandera(sql, *this, "TICKETBAI_ID", std::to_string(TICKETBAI_ID));
 }
 
-int32_t TTicket::UpdateContado(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE TICKET SET CONTADO = :CONTADO WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
-  sql->ParamByName("CONTADO").SetDouble(CONTADO);
-  sql->ParamByName("TICKET_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  return Ejecutar(sql);
-}
+int32_t TTicket::UpdateContado(TIBSQL* sql) { return UpdateContadoTPV(sql, kTablasTicket, *this); }
 
-int32_t TTicket::UpdateCambio(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE TICKET SET CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES WHERE TICKET_ = :TICKET_ AND "
-               "SERIE_ = :SERIE_"});
-  sql->ParamByName("CAMBIO").SetDouble(CAMBIO);
-  sql->ParamByName("OBSERVACIONES").SetString(OBSERVACIONES);
-  sql->ParamByName("TICKET_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(SerieTPV(*this));
-  return Ejecutar(sql);
-}
+int32_t TTicket::UpdateCambio(TIBSQL* sql) { return UpdateCambioTPV(sql, kTablasTicket, *this); }
 
 int32_t TTicket::InsertarPagos(TIBSQL* sql) { return InsertarPagosTPV(sql, kTablasTicket, *this); }
 
@@ -321,26 +308,35 @@ bool TTicket::ExisteDefinitivo(TIBSQL* sql) {
   return existe;
 }
 
+namespace {
+
+// The header columns a parked and a reserved ticket rewrite alike, in their
+// order, then the given ones: "COLUMN = :COLUMN, ...".
+std::string ListaSet(std::initializer_list<const char*> propias) {
+  static constexpr const char* kComunes[] = {
+      "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
+      "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO",
+      "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO",
+      "CUENTA", "TARJETA", "VALE", "MARVINO", "HABITACION_MARVINO", "BASE1", "BASE2", "BASE3", "BASEEXENTA",
+      "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3"};
+  std::string lista;
+  auto anadir = [&](const char* c) { lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c; };
+  for (const char* c : kComunes) anadir(c);
+  for (const char* c : propias) anadir(c);
+  return lista;
+}
+
+}  // namespace
+
 int32_t TTicket::ModificarAparcado(TIBSQL* sql) {
   if (TICKET_DEF > 0 && !ExisteDefinitivo(sql)) {
     TICKET_DEF = 0;
     SERIE_DEF = 0;
   }
-  SetSQL(sql, {"UPDATE TICKET_APARCADO SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, "
-               "ALMACEN_ = :ALMACEN_, FECHA_APERTURA = :FECHA_APERTURA, CLIENTE_ = :CLIENTE_, "
-               "LOCALIZADOR = :LOCALIZADOR, CAJA_ = :CAJA_, TIPOLOCALIZADOR = :TIPOLOCALIZADOR, "
-               "NCOMENSALES = :NCOMENSALES, FECHAAPERTURA = :FECHAAPERTURA, FECHACIERRE = :FECHACIERRE, "
-               "NUMLINEAS = :NUMLINEAS, NOMCLI = :NOMCLI, PORDTO = :PORDTO, IMPORTEDTO = :IMPORTEDTO, "
-               "PORCOMI_VENDEDOR = :PORCOMI_VENDEDOR, BASE = :BASE, CUANTIAIVA = :CUANTIAIVA, "
-               "CUANTIARECARGO = :CUANTIARECARGO, IMPORTETOTAL = :IMPORTETOTAL, CONTADO = :CONTADO, "
-               "CUENTA = :CUENTA, TARJETA = :TARJETA, VALE = :VALE, MARVINO = :MARVINO, "
-               "HABITACION_MARVINO = :HABITACION_MARVINO, BASE1 = :BASE1, BASE2 = :BASE2, BASE3 = :BASE3, "
-               "BASEEXENTA = :BASEEXENTA, IMPORTEIVA1 = :IMPORTEIVA1, IMPORTEIVA2 = :IMPORTEIVA2, "
-               "IMPORTEIVA3 = :IMPORTEIVA3, RECARGO1 = :RECARGO1, RECARGO2 = :RECARGO2, RECARGO3 = :RECARGO3, "
-               "CAMBIO = :CAMBIO, IMPRESO = :IMPRESO, IMPRESOBORRADOR = :IMPRESOBORRADOR, VALIDADO = :VALIDADO, "
-               "NUMCOMANDA = :NUMCOMANDA, SERIE_DEF = :SERIE_DEF, TICKET_DEF = :TICKET_DEF, "
-               "MAXORDENVIADO = :MAXORDENVIADO, REFERENCIA = :REFERENCIA, HORAIMPCUENTA = :HORAIMPCUENTA, "
-               "HORAENVORDEN = :HORAENVORDEN, TFIDE_NUMERO_ = :TFIDE_NUMERO_, TFIDE_MOV_PUNTOS = :TFIDE_MOV_PUNTOS",
+  SetSQL(sql, {"UPDATE TICKET_APARCADO SET " +
+                   ListaSet({"CAMBIO", "IMPRESO", "IMPRESOBORRADOR", "VALIDADO", "NUMCOMANDA", "SERIE_DEF",
+                             "TICKET_DEF", "MAXORDENVIADO", "REFERENCIA", "HORAIMPCUENTA", "HORAENVORDEN",
+                             "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"}),
                "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
   EnlazarCabecera(sql, *this);
   // The parked row is written under the key it was loaded with.
@@ -619,18 +615,7 @@ int32_t TTicket::EliminarReservado(TIBSQL* sql) {
 }
 
 int32_t TTicket::ModificarReservado(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE TICKET_RESERVADO SET TURNO = :TURNO, VENDEDOR_ = :VENDEDOR_, NOMVENDEDOR = :NOMVENDEDOR, "
-               "ALMACEN_ = :ALMACEN_, FECHA_APERTURA = :FECHA_APERTURA, CLIENTE_ = :CLIENTE_, "
-               "LOCALIZADOR = :LOCALIZADOR, CAJA_ = :CAJA_, TIPOLOCALIZADOR = :TIPOLOCALIZADOR, "
-               "NCOMENSALES = :NCOMENSALES, FECHAAPERTURA = :FECHAAPERTURA, FECHACIERRE = :FECHACIERRE, "
-               "NUMLINEAS = :NUMLINEAS, NOMCLI = :NOMCLI, PORDTO = :PORDTO, IMPORTEDTO = :IMPORTEDTO, "
-               "PORCOMI_VENDEDOR = :PORCOMI_VENDEDOR, BASE = :BASE, CUANTIAIVA = :CUANTIAIVA, "
-               "CUANTIARECARGO = :CUANTIARECARGO, IMPORTETOTAL = :IMPORTETOTAL, CONTADO = :CONTADO, "
-               "CUENTA = :CUENTA, TARJETA = :TARJETA, VALE = :VALE, MARVINO = :MARVINO, "
-               "HABITACION_MARVINO = :HABITACION_MARVINO, BASE1 = :BASE1, BASE2 = :BASE2, BASE3 = :BASE3, "
-               "BASEEXENTA = :BASEEXENTA, IMPORTEIVA1 = :IMPORTEIVA1, IMPORTEIVA2 = :IMPORTEIVA2, "
-               "IMPORTEIVA3 = :IMPORTEIVA3, RECARGO1 = :RECARGO1, RECARGO2 = :RECARGO2, RECARGO3 = :RECARGO3, "
-               "REFERENCIA = :REFERENCIA",
+  SetSQL(sql, {"UPDATE TICKET_RESERVADO SET " + ListaSet({"REFERENCIA"}),
                "WHERE TICKET_ = :TICKET_"});
   EnlazarCabecera(sql, *this);
   sql->ParamByName("NUMLINEAS").SetInteger(Lineas->Count());

@@ -188,6 +188,15 @@ TEST_F(FacturaTPVDbTest, AnInvoiceIsStoredWithItsDueDateAndLoadedBack) {
   EXPECT_EQ(r->Update(sql.get()), 1);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE FACTURA_=125"), 0);
   EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 100);
+
+  r->CONTADO = 9.5;
+  r->CAMBIO = 0.5;
+  r->OBSERVACIONES = "cambio";
+  EXPECT_EQ(r->UpdateContado(sql.get()), 1);
+  EXPECT_EQ(r->UpdateCambio(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM FACTURA WHERE FACTURA_=125 AND CONTADO=9.5 AND CAMBIO=0.5 AND "
+                  "OBSERVACIONES='cambio'"),
+            1);
 }
 
 TEST_F(FacturaTPVDbTest, DeleteTakesEverythingOrRefusesWithACollectedDueDate) {
