@@ -9,11 +9,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QTime>
 #include <QVBoxLayout>
 
 #include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
+#include "gui/shell/GridForms.h"
 #include "platform/runtime/IniFile.h"
 
 namespace qv::gui {
@@ -539,23 +539,21 @@ namespace {
 std::string SeccionTipo(int tipo) {
   return std::string(kFormulario) + "\\" + EntradasTipoElemento().at(tipo + 1).toStdString();
 }
-std::string SeccionColumnas(int tipo) { return SeccionTipo(tipo) + "\\T" + kFormulario + "dbgPrestaShop"; }
 }  // namespace
+
+DisposicionGrid TFPrestaShopExportacion::Disposicion() const {
+  DisposicionGrid d{entorno_.layoutFile, kFormulario, EntradasTipoElemento().at(tipo_ + 1).toStdString(),
+                    grid_, {}, cbCampoFiltro_, cbCampoRango_};
+  for (const QString& campo : filas_.Campos()) d.fields.push_back(campo);
+  return d;
+}
 
 void TFPrestaShopExportacion::GuardarConfiguracionGrid() {
   if (tipo_ == kTipoNinguno || entorno_.layoutFile.empty()) return;
   try {
+    GuardarDisposicion(Disposicion());
     qv::IniFile ini(entorno_.layoutFile);
-    ini.WriteString(SeccionTipo(tipo_), "ComboCampoFiltro", cbCampoFiltro_->currentText().toStdString());
-    ini.WriteString(SeccionTipo(tipo_), "ComboCampoRango", cbCampoRango_->currentText().toStdString());
     ini.WriteInteger(SeccionTipo(tipo_), "MostrarEnlazados", cbEnlazados_->isChecked() ? 1 : 0);
-    QHeaderView* h = grid_->horizontalHeader();
-    for (int l = 0; l < h->count(); ++l) {
-      const std::string campo = filas_.Campos().value(l).toStdString();
-      const int ancho = h->isSectionHidden(l) ? -1 : h->sectionSize(l);
-      ini.WriteString(SeccionColumnas(tipo_), "dbgPrestaShop." + campo,
-                      std::to_string(h->visualIndex(l)) + "," + std::to_string(ancho));
-    }
   } catch (const std::exception& e) {
     MostrarInfo(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
   }
@@ -565,33 +563,9 @@ void TFPrestaShopExportacion::LeerConfiguracionGrid() {
   if (tipo_ == kTipoNinguno || entorno_.layoutFile.empty()) return;
   moviendo_ = true;
   try {
+    LeerDisposicion(Disposicion());
     qv::IniFile ini(entorno_.layoutFile);
-    const auto elegir = [&](QComboBox* cb, const char* clave) {
-      const QString t = Q(ini.ReadString(SeccionTipo(tipo_), clave, ""));
-      cb->setCurrentIndex(t.isEmpty() ? -1 : cb->findText(t));
-    };
-    elegir(cbCampoFiltro_, "ComboCampoFiltro");
-    elegir(cbCampoRango_, "ComboCampoRango");
     cbEnlazados_->setChecked(ini.ReadInteger(SeccionTipo(tipo_), "MostrarEnlazados", 0) != 0);
-    // column by column, each in its place at that moment
-    QHeaderView* h = grid_->horizontalHeader();
-    const int n = h->count();
-    for (int v = 0; v < n; ++v) {
-      const int l = h->logicalIndex(v);
-      const QString entrada =
-          Q(ini.ReadString(SeccionColumnas(tipo_), "dbgPrestaShop." + filas_.Campos().value(l).toStdString(), ""));
-      const qsizetype coma = entrada.indexOf(QLatin1Char(','));
-      if (coma < 0) continue;
-      bool posOk = false, anchoOk = false;
-      const int pos = entrada.left(coma).trimmed().toInt(&posOk);
-      const int ancho = entrada.mid(coma + 1).trimmed().toInt(&anchoOk);
-      if (posOk && (pos < 0 || pos >= n)) continue;
-      if (posOk) h->moveSection(h->visualIndex(l), pos);
-      if (anchoOk) {
-        h->setSectionHidden(l, ancho == -1);
-        if (ancho != -1) h->resizeSection(l, ancho);
-      }
-    }
   } catch (const std::exception& e) {
     MostrarInfo(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
   }
@@ -602,9 +576,7 @@ void TFPrestaShopExportacion::LeerConfiguracionGrid() {
 
 void TFPrestaShopExportacion::MostrarInfo(const QString& texto) {
   bMaximizar_->setEnabled(false);
-  const QString linea = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" - ") + texto;
-  const QString antes = memo_->toPlainText();
-  memo_->setPlainText(antes.isEmpty() ? linea : linea + QStringLiteral("\r\n") + antes);
+  AnadirLineaInfo(memo_, texto);
   bMaximizar_->setEnabled(true);
 }
 
@@ -639,7 +611,8 @@ void TFPrestaShopExportacion::closeEvent(QCloseEvent* e) {
 // --- Grid export -----------------------------------------------------------------
 
 bool TFPrestaShopExportacion::ExportarTabla(const QString& ruta, int tipo) {
-  const bool ok = ExportarFilas(filas_, ruta, tipo);
+  const std::vector<QString> campos(filas_.Campos().begin(), filas_.Campos().end());
+  const bool ok = ExportarModelo(filas_, campos, ruta, tipo);
   MostrarInfo(ok ? QStringLiteral("La tabla se ha exportado correctamente")
                  : QStringLiteral("Ha ocurrido un error al exportar la tabla"));
   return ok;

@@ -30,6 +30,7 @@
 #include "core/ShopWebservice.h"
 #include "core/UpdateReadiness.h"
 #include "gui/export/ExportGrid.h"
+#include "gui/shell/GridForms.h"
 #include "platform/db/IBX.h"
 #include "platform/http/HttpClient.h"
 #include "platform/xml/XmlDocument.h"
@@ -169,6 +170,7 @@ class TFPrestaShopExportacion : public QDialog {
     bool antes;
   };
   void Construir();
+  DisposicionGrid Disposicion() const;
   void HabilitarComandos(bool habilitados);
   QString Fila(const char* campo) const { return filas_.Valor(actual_, QString::fromLatin1(campo)); }
   std::string FilaS(const char* campo) const { return Fila(campo).toStdString(); }

@@ -1,8 +1,6 @@
 #include "gui/export/ExportGrid.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTextStream>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -393,70 +391,6 @@ void TDelegadoMarca::paint(QPainter* painter, const QStyleOptionViewItem& option
   caja.rect = QRect(option.rect.center().x() - lado / 2, option.rect.center().y() - lado / 2, lado, lado);
   const QWidget* w = option.widget;
   (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_CheckBox, &caja, painter, w);
-}
-
-// --- Grid export -------------------------------------------------------------
-
-bool ExportarFilas(const TFilasExportacion& filas, const QString& ruta, int tipo) {
-  if (tipo < 0 || tipo > 4) return false;
-  QFile f(ruta);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QTextStream out(&f);
-  const auto esc = [](const QString& t) { return t.toHtmlEscaped(); };
-  const int nf = filas.rowCount(), nc = filas.columnCount();
-  const auto titulo = [&](int c) { return filas.headerData(c, Qt::Horizontal).toString(); };
-  const auto celda = [&](int r, int c) { return filas.Valor(r, filas.Campos().at(c)); };
-  const auto tabla = [&](const QString& abre, const QString& cierra, const QString& celdaAbre,
-                         const QString& celdaCierra, const QString& tituloAbre, const QString& tituloCierra) {
-    out << abre;
-    for (int c = 0; c < nc; ++c) out << tituloAbre << esc(titulo(c)) << tituloCierra;
-    out << cierra;
-    for (int r = 0; r < nf; ++r) {
-      out << abre;
-      for (int c = 0; c < nc; ++c) out << celdaAbre << esc(celda(r, c)) << celdaCierra;
-      out << cierra;
-    }
-  };
-  if (tipo == 0) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-           "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-           "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Exportación\"><Table>\n";
-    const QString d = QStringLiteral("<Cell><Data ss:Type=\"String\">"), fin = QStringLiteral("</Data></Cell>");
-    tabla("<Row>", "</Row>\n", d, fin, d, fin);
-    out << "</Table></Worksheet>\n</Workbook>\n";
-  } else if (tipo == 3) {
-    const auto campo = [](QString v) {
-      if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n')))
-        v = QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-      return v;
-    };
-    QStringList l;
-    for (int c = 0; c < nc; ++c) l << campo(titulo(c));
-    out << l.join(QLatin1Char(';')) << "\n";
-    for (int r = 0; r < nf; ++r) {
-      l.clear();
-      for (int c = 0; c < nc; ++c) l << campo(celda(r, c));
-      out << l.join(QLatin1Char(';')) << "\n";
-    }
-  } else if (tipo == 4) {
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rows>\n";
-    for (int r = 0; r < nf; ++r) {
-      out << "  <row>";
-      for (int c = 0; c < nc; ++c) {
-        const QString n = filas.Campos().at(c).isEmpty() ? QStringLiteral("campo") : filas.Campos().at(c);
-        out << "<" << n << ">" << esc(celda(r, c)) << "</" << n << ">";
-      }
-      out << "</row>\n";
-    }
-    out << "</rows>\n";
-  } else {
-    out << "<html><head><meta charset=\"utf-8\"><title>Grid to HTML Export</title></head><body><table border=\"1\">\n";
-    tabla("<tr>", "</tr>\n", "<td>", "</td>", "<th>", "</th>");
-    out << "</table></body></html>\n";
-  }
-  out.flush();
-  f.close();
-  return f.error() == QFile::NoError;
 }
 
 }  // namespace qv::gui

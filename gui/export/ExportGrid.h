@@ -122,9 +122,4 @@ class TDelegadoMarca : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// Writes the visible rows with their titles to a file of a kind: 0 MS Excel
-// (spreadsheet XML), 1 MS Word and 2 HTML (an HTML table), 3 CSV (';'),
-// 4 XML (one element per field). False when it cannot be written.
-bool ExportarFilas(const TFilasExportacion& filas, const QString& ruta, int tipo);
-
 }  // namespace qv::gui

@@ -555,7 +555,7 @@ class ExportFormTest : public QObject {
     QVERIFY(f->ExportarTabla(base + ".html", 2));
     QVERIFY(leer(base + ".html").contains("<td>Caja; &quot;regalo&quot; &lt;b&gt;</td>"));
     QVERIFY(f->ExportarTabla(base + ".xls", 0));
-    QVERIFY(leer(base + ".xls").contains("<Cell><Data ss:Type=\"String\">A2</Data></Cell>"));
+    QVERIFY(leer(base + ".xls").contains("<td>A2</td>"));
     QVERIFY(f->ExportarTabla(base + ".xml", 4));
     QVERIFY(leer(base + ".xml").contains("<ARTICULO_>A2</ARTICULO_>"));
     QVERIFY(Lineas(*f)[0].endsWith("La tabla se ha exportado correctamente"));
