@@ -260,11 +260,8 @@ bool TAlmacen::ExisteArtAlmacen(TIBQuery* query) {
 
 int32_t TAlmacen::RestarStock(TIBSQL* sql, double cantidad) {
   if (Articulo == nullptr || !Articulo->AfectaStock) return 0;
-  sql->Close();
-  sql->SQL().Clear();
-  sql->SQL().Add(
-      "UPDATE ARTALMACEN SET stock = stock - :cantidad, sincronizado_artalm=:sincronizado "
-      "WHERE (almacen_ = :almacen_ AND articulo_ = :articulo_);");
+  SetSQLReutilizable(sql, {"UPDATE ARTALMACEN SET stock = stock - :cantidad, sincronizado_artalm=:sincronizado "
+                           "WHERE (almacen_ = :almacen_ AND articulo_ = :articulo_);"});
   sql->ParamByName("articulo_").SetString(Articulo->Codigo);
   sql->ParamByName("almacen_").SetString(Codigo);
   sql->ParamByName("cantidad").SetDouble(cantidad);

@@ -77,6 +77,14 @@ class TAlbaranVenta : public TSalidaAlmacen {
 
   // Operations on the note.
   void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Points on the card's type when the rounded total reaches its minimum
+  // sale: over every line (but the "^FIDE" redemption lines) when the type
+  // counts all articles, else line by line with the detail rule found for
+  // the line's article, subfamily and brand on the note's date (a rule
+  // without both points and amount falls back on the type's pair). An
+  // accrual amount of 0 earns nothing. Always 0; database errors of the rule
+  // look-ups reach the caller.
+  int32_t CalcularPuntosFidelizacion(qv::db::TIBQuery* query, TTarjetaFidelizacion* tarjeta) override;
   virtual void CalcularDescuentosLinea(TLineaAlmacen* linea);
   int32_t ActualizarStock(qv::db::TIBSQL* sql) override;
   int32_t DeshacerStock(qv::db::TIBSQL* sql) override;

@@ -2,7 +2,9 @@
 // built on it) from one joined query: each stored line becomes a
 // TLineaAlmacen with its article, unit, VAT types, extra tax, offer, pack,
 // variant with its property values, texts and e-invoice references.
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "business/catalogue/Almacen.h"
@@ -78,6 +80,11 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
   if (filas > 0) {
     TIBQuery q(query->Database(), query->Transaction());
     auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
+    // Lines of an article already seen in this load take its properties
+    // from the first such line, and an article found to be no pack is not
+    // looked up again: the same transaction gives the same answer.
+    std::map<std::string, const TArticulo*> propiedadesDe;
+    std::set<std::string> sinPack;
     query->First();
     while (!query->Eof()) {
       auto* l = new TLineaAlmacen();
@@ -169,18 +176,26 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         }
       }
       l->SetTFidePuntosCanjeados(f("tfide_puntos_canjeados").AsInteger());
-      {
+      if (sinPack.count(art.Codigo) == 0) {
         auto pack = std::make_unique<TPack>();
         pack->SetCodigo(art.Codigo);
         if (pack->Existe(&q)) {
           pack->Consulta(&q);
           l->Kit = std::move(pack);
           l->EsKit = true;
+        } else {
+          sinPack.insert(art.Codigo);
         }
       }
       l->SetCajas(f("CAJAS").AsDouble());
       l->SetBultosLin(f("BULTOSLIN").AsInteger());
-      art.CargarPropiedades(&q);
+      if (const auto visto = propiedadesDe.find(art.Codigo); visto != propiedadesDe.end()) {
+        *art.Propiedades = *visto->second->Propiedades;
+        art.Cargados.Propiedades = true;
+      } else {
+        art.CargarPropiedades(&q);
+        propiedadesDe.emplace(art.Codigo, &art);
+      }
       const bool conValores = f("DESGLOSE_").AsInteger() > 0 || !qv::Trim(f("PROPIEDAD_").AsString()).empty();
       if (art.Propiedades->NumElementos() > 0 && conValores) {
         auto nuevo = std::make_unique<TDesglose>();

@@ -4,9 +4,12 @@
 // line and renumbering.
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/Automovil.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
@@ -14,6 +17,8 @@
 #include "business/catalogue/Marca.h"
 #include "business/commercial/Rapel.h"
 #include "business/commercial/TarjetaFidelizacion.h"
+#include "business/commercial/TipoTarjetaFidelizacion.h"
+#include "business/customers/DetalleTjtaFidelizacion.h"
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
 #include "business/customers/DireccionEnvio.h"
@@ -26,6 +31,7 @@
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
+#include "business/treasury/FormaPago.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
 
@@ -220,9 +226,16 @@ std::unique_ptr<TRapel> RapelDeLinea(TAlbaranVenta& d, TLineaAlmacen& l, TIBQuer
 void TAlbaranVenta::GenerarRapeles(TIBSQL* sql) {
   TIBQuery q(sql->Database(), sql->Transaction());
   TIBSQL escritura(sql->Database(), sql->Transaction());
+  // An article found under no rebate is not looked up again for the note's
+  // other lines (the customer, the date and the article decide).
+  std::set<std::string> sinRapel;
   for (TLineaAlmacen* l : Lineas) {
+    if (sinRapel.count(l->Articulo->Codigo) != 0) continue;
     std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
-    if (!rapel) continue;
+    if (!rapel) {
+      sinRapel.insert(l->Articulo->Codigo);
+      continue;
+    }
     rapel->CalcularImporteGenerado(&q);
     l->RAPEL_GENERADO = rapel->ImporteLinea(*l);
     l->RAPEL_CODIGO = rapel->Codigo;
@@ -233,9 +246,14 @@ void TAlbaranVenta::GenerarRapeles(TIBSQL* sql) {
 void TAlbaranVenta::DeshacerRapeles(TIBSQL* sql) {
   TIBQuery q(sql->Database(), sql->Transaction());
   TIBSQL escritura(sql->Database(), sql->Transaction());
+  std::set<std::string> sinRapel;
   for (TLineaAlmacen* l : Lineas) {
+    if (sinRapel.count(l->Articulo->Codigo) != 0) continue;
     std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
-    if (!rapel) continue;
+    if (!rapel) {
+      sinRapel.insert(l->Articulo->Codigo);
+      continue;
+    }
     rapel->CalcularImporteGenerado(&q, l->CANTIDAD, l->CANTIDAD * l->Articulo->Litros, l->BASE,
                                    l->BASE + l->IMPORTEIVA);
     l->RAPEL_GENERADO = 0;
@@ -452,6 +470,106 @@ int32_t TPedidoCliente::ImportarLinea(TLineaAlmacen* origenLinea, TIBQuery* quer
   origenLinea->ActualizarCantPedida(&sql, cantidad);
   EnlazarLineas(*this, &sql);
   return resultado;
+}
+
+int32_t TPedidoCliente::ImportarPresupuesto(TSalidaAlmacen* documento, TIBQuery* query) {
+  if (documento == nullptr) return 0;
+  int32_t resultado = 0;
+  if (documento->PEDIDO != kEstadoTodo) {
+    TIBSQL sql(query->Database(), query->Transaction());
+    if (!sql.Transaction()->InTransaction()) sql.Transaction()->StartTransaction();
+    auto* presupuesto = dynamic_cast<TPresupuesto*>(documento);
+    if (Lineas.Empty()) {
+      TomarCabeceraDe(*documento, query);
+      if (presupuesto != nullptr) {
+        *PosibleCliente = *presupuesto->PosibleCliente;
+        *Subcuenta = *presupuesto->Subcuenta;
+      }
+      PORDTO = documento->PORDTO;
+      PORTES = documento->PORTES;
+      NUMBULTOS = documento->NUMBULTOS;
+      *FormaPago = *documento->FormaPago;
+      PORRECFINANCIERO = documento->PORRECFINANCIERO;
+      resultado = 1;
+    } else {
+      resultado =
+          Serie->SERIE_ == documento->Serie->SERIE_ && Cliente->CLIENTE_ == documento->Cliente->CLIENTE_ ? 1 : 0;
+    }
+    if (resultado == 1) {
+      for (TLineaAlmacen* origen : documento->Lineas) {
+        if (origen->PEDIDO == kEstadoTodo) continue;
+        origen->ConsultaImagen(query);
+        auto* nueva = new TLineaAlmacen();
+        *nueva = *origen;
+        origen->Consulta(query, false);
+        nueva->SalidaAlmacen = this;
+        nueva->DocumentoVenta = this;
+        const double pendiente = origen->CANTIDAD - origen->CANT_PEDIDA;
+        Lineas.Add(nueva);
+        nueva->NUM_LIN = Lineas.Count() - 1;
+        nueva->LineaVinculada = origen;
+        origen->LineaVinculada = nueva;
+        origen->CANT_PEDIDA += pendiente;
+        if (origen->CANT_PEDIDA >= origen->CANTIDAD) origen->PEDIDO = kEstadoTodo;
+        nueva->CANT_PEDIDA = pendiente;
+        nueva->CANTIDAD = pendiente;
+        origen->ActualizarCantPedida(&sql, pendiente);
+      }
+      EnlazarLineas(*this, &sql);
+    }
+  }
+  qv::TDateTime entrega = 0;
+  if (const auto* presupuesto = dynamic_cast<const TPresupuesto*>(documento)) {
+    entrega = presupuesto->FECHAENTREGA;
+  } else if (const auto* pedido = dynamic_cast<const TPedidoCliente*>(documento)) {
+    entrega = pedido->FECHAPREVENTREGA;
+  }
+  FECHAPREVENTREGA = entrega < qv::Now() ? 0 : std::trunc(entrega);
+  return resultado;
+}
+
+namespace {
+
+// The line's amount with its taxes, added in the ERP's order.
+double ImporteFidelizable(const TLineaAlmacen& l) {
+  return l.IMPORTETOTAL + l.IMPORTEIVA + l.IMPIVA_TASAS + l.IMPORTERECARGO + l.IMPRECARGO_TASAS;
+}
+
+// Points for an amount: whole accruals of `importeAcum` (truncated toward
+// zero) times `puntosAcum`; an accrual amount of 0 earns nothing.
+int32_t PuntosPorImporte(double importe, double importeAcum, int32_t puntosAcum) {
+  if (importeAcum == 0) return 0;
+  return static_cast<int32_t>(std::trunc(RedondearCentimos(importe) / importeAcum)) * puntosAcum;
+}
+
+}  // namespace
+
+int32_t TAlbaranVenta::CalcularPuntosFidelizacion(TIBQuery* query, TTarjetaFidelizacion* tarjeta) {
+  if (tarjeta == nullptr) return 0;
+  TTipoTarjetaFidelizacion& tipo = *tarjeta->TipoTarjeta;
+  if (!(RedondearCentimos(TOTAL) >= tipo.ImpMinVenta)) return 0;
+  const auto cuenta = [](const TLineaAlmacen& l) { return l.Articulo->Codigo != "^FIDE"; };
+  if (tipo.TodosArt) {
+    double suma = 0;
+    for (const TLineaAlmacen* l : Lineas) {
+      if (cuenta(*l)) suma += ImporteFidelizable(*l);
+    }
+    TFIDE_MOV_PUNTOS += PuntosPorImporte(suma, tipo.ImporteAcum, tipo.PuntosAcum);
+    return 0;
+  }
+  for (const TLineaAlmacen* l : Lineas) {
+    if (!cuenta(*l)) continue;
+    const TArticulo& a = *l->Articulo;
+    std::unique_ptr<TDetalleTjtaFidelizacion> regla = tipo.BuscarDetalle(
+        query, a.Codigo, a.SubFamilia != nullptr ? a.SubFamilia->Codigo : std::string(), a.Marca->Codigo, FECHA);
+    if (!regla) continue;
+    if (regla->FIDE_TT_PTOS_ACUM != 0 && regla->FIDE_TT_IMP_ACUM != 0) {
+      TFIDE_MOV_PUNTOS += PuntosPorImporte(ImporteFidelizable(*l), regla->FIDE_TT_IMP_ACUM, regla->FIDE_TT_PTOS_ACUM);
+    } else {
+      TFIDE_MOV_PUNTOS += PuntosPorImporte(ImporteFidelizable(*l), tipo.ImporteAcum, tipo.PuntosAcum);
+    }
+  }
+  return 0;
 }
 
 }  // namespace qv::business

@@ -1,15 +1,19 @@
 // Advance payments of the sales-side stock documents: the advances received
 // on the document (Anticipos) and those of other documents applied to it
-// (AnticiposAplicados), loaded from and stored to the treasury tables.
+// (AnticiposAplicados), loaded from and stored to the treasury tables. Each
+// stored advance gets its initial movement (number 1, written by the due
+// date itself) and an advance movement on its portfolio concept.
 #include <cstdio>
 #include <string>
 
 #include "business/customers/Cliente.h"
+#include "business/documents/MovimientoAnticipo.h"
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/SalidaAlmacen.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
+#include "business/commercial/Vendedor.h"
 #include "business/treasury/VtoAnticipo.h"
 
 namespace qv::business {
@@ -82,6 +86,7 @@ void TSalidaAlmacen::GuardarAnticipos(TIBSQL* sql) {
     a->Save(sql);
   }
   InsertarReferenciasVto(sql);
+  GuardarMovimientosAnticipo<TMvtoCarteraCobro>(Anticipos, sql, "S", "SUMA", true);
 }
 
 }  // namespace qv::business

@@ -18,6 +18,7 @@ void TDocumento::CalcularTotales(qv::db::TIBQuery*) {}
 int32_t TDocumento::ActualizarStock(qv::db::TIBSQL*) { return 0; }
 int32_t TDocumento::DeshacerStock(qv::db::TIBSQL*) { return 0; }
 int32_t TDocumento::Validar(qv::db::TIBSQL*) { return 0; }
+int32_t TDocumento::CalcularPuntosFidelizacion(qv::db::TIBQuery*, TTarjetaFidelizacion*) { return 0; }
 void TDocumento::GenerarAlbaran(qv::db::TIBQuery*, qv::db::TIBSQL*) {}
 
 void TDocumento::Guardar(qv::db::TIBSQL* sql) {

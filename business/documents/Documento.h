@@ -21,6 +21,7 @@ namespace qv::business {
 
 class TSerie;
 class TContacto;
+class TTarjetaFidelizacion;
 
 // A notification taking its sender (the documents always pass null).
 using TNotifyEvent = std::function<void(void* sender)>;
@@ -114,6 +115,11 @@ class TDocumento {
   // Frees the signature and clears its date (the date stays when there is
   // no picture).
   virtual void BorrarFirma();
+  // Adds the loyalty points the document earns on the card to
+  // TFIDE_MOV_PUNTOS (never clearing it first); the query serves the rule
+  // look-ups. Only the sales delivery-note family earns points: here
+  // nothing is added. Always 0.
+  virtual int32_t CalcularPuntosFidelizacion(qv::db::TIBQuery* query, TTarjetaFidelizacion* tarjeta);
   // The document's caption ("Albarán de Venta : 0001/0000025" ...).
   virtual std::string GetDescripcion() = 0;
   // Reads the signature picture and its date from the current row; absent

@@ -63,6 +63,14 @@ class TPedidoCliente : public TAlbaranVenta {
   // when served in full and writes the order's own columns.
   int32_t ActualizarEstadoServido(qv::db::TIBSQL* sql);
   int32_t ImportarLinea(TLineaAlmacen* origen, qv::db::TIBQuery* query, double cantidad) override;
+  // Takes over every line of a quote (or another sales document) not yet
+  // fully ordered, each with the quantity still pending, and links both
+  // lines; an empty order takes the document's header first. An order that
+  // already has lines takes them only from a document of its own series and
+  // customer. Either way the expected delivery becomes the document's
+  // delivery date (0 when it lies in the past). 1 when lines were taken.
+  // Database errors reach the caller.
+  int32_t ImportarPresupuesto(TSalidaAlmacen* documento, qv::db::TIBQuery* query);
   // The amount of the order not yet served (unrounded).
   double ImportePendienteServir(qv::db::TIBQuery* query);
 

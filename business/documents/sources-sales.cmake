@@ -20,5 +20,6 @@ qv_test(business_documents_sales_tests
     tests/PedidoClienteDbTest.cpp
     tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp
+    tests/DocumentoVentaExtrasTest.cpp
   LIBS business_all erp_testing erp_column_roundtrip
 )

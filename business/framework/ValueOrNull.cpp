@@ -86,6 +86,28 @@ void ResetSQL(qv::db::TIBSQL* sql) { Reset(sql); }
 void SetSQL(qv::db::TIBQuery* query, std::initializer_list<std::string> lines) { Set(query, lines); }
 void SetSQL(qv::db::TIBSQL* sql, std::initializer_list<std::string> lines) { Set(sql, lines); }
 
+namespace {
+
+template <typename T>
+void SetReutilizable(T* statement, std::initializer_list<std::string> lines) {
+  const qv::db::TSQLText& actual = statement->SQL();
+  bool igual = actual.Count() == lines.size();
+  size_t i = 0;
+  for (auto it = lines.begin(); igual && it != lines.end(); ++it, ++i) igual = actual[i] == *it;
+  if (igual) {
+    statement->Close();
+    return;
+  }
+  Set(statement, lines);
+}
+
+}  // namespace
+
+void SetSQLReutilizable(qv::db::TIBSQL* sql, std::initializer_list<std::string> lines) { SetReutilizable(sql, lines); }
+void SetSQLReutilizable(qv::db::TIBQuery* query, std::initializer_list<std::string> lines) {
+  SetReutilizable(query, lines);
+}
+
 std::string ParameterList(const std::string& prefix, size_t count) {
   std::string list;
   for (size_t i = 0; i < count; ++i) {

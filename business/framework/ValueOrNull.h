@@ -57,6 +57,12 @@ void ResetSQL(qv::db::TIBSQL* sql);
 // ResetSQL, then the lines in order.
 void SetSQL(qv::db::TIBQuery* query, std::initializer_list<std::string> lines);
 void SetSQL(qv::db::TIBSQL* sql, std::initializer_list<std::string> lines);
+// Like SetSQL, but a statement that already holds exactly these lines is
+// only closed: it stays prepared and keeps its parameters, so a caller that
+// runs one statement per line binds every parameter each time and pays one
+// prepare for all the lines.
+void SetSQLReutilizable(qv::db::TIBSQL* sql, std::initializer_list<std::string> lines);
+void SetSQLReutilizable(qv::db::TIBQuery* query, std::initializer_list<std::string> lines);
 
 // ":<prefix>0, :<prefix>1, ..." with count names (empty for 0), for
 // "column IN (...)" and "column NOT IN (...)" conditions.

@@ -339,8 +339,7 @@ namespace {
 void PonerInsercionReferencia(TIBSQL* sql, const TLineaAlmacen& a, const TLineaAlmacen& b) {
   const ClaveLinea ca = ClaveDe(a);
   const ClaveLinea cb = ClaveDe(b);
-  sql->Close();
-  SetSQL(sql, {ca.venta ? "INSERT INTO REFERENCIASSALIDA (" : "INSERT INTO REFERENCIASENTRADA (",
+  SetSQLReutilizable(sql, {ca.venta ? "INSERT INTO REFERENCIASSALIDA (" : "INSERT INTO REFERENCIASENTRADA (",
                            "TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, ", "TIPO_, SERIE_, NUMERO_, NUM_LIN, ",
                            "ES, ES_REF", ")", "VALUES(", ":TIPO_REF, :SERIE_REF, :NUMERO_REF, :NUM_LIN_REF, ",
                            ":TIPO_, :SERIE_, :NUMERO_, :NUM_LIN, ", ":ES, :ES_REF", ")"});
@@ -385,8 +384,7 @@ namespace {
 int32_t SumarCantidad(TIBSQL* sql, const TLineaAlmacen& l, const char* asignacion, const char* param,
                       double cantidad) {
   const ClaveLinea c = ClaveDe(l);
-  sql->Close();
-  SetSQL(sql, {c.venta ? "UPDATE LINEASALIDA SET " : "UPDATE LINEAENTRADA SET ", asignacion,
+  SetSQLReutilizable(sql, {c.venta ? "UPDATE LINEASALIDA SET " : "UPDATE LINEAENTRADA SET ", asignacion,
                            "WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_ ", "AND NUM_LIN=:NUM_LIN"});
   c.Enlazar(*sql);
   sql->ParamByName(param).SetDouble(cantidad);
@@ -429,8 +427,7 @@ int32_t TLineaAlmacen::ActualizarRapel(TIBSQL* sql) {
 
 int32_t TLineaAlmacen::ConsultaImagen(TIBQuery* query) {
   const ClaveLinea c = ClaveDe(*this);
-  query->Close();
-  SetSQL(query, {c.venta ? "SELECT LSIMG FROM LINEASALIDA L" : "SELECT LSIMG FROM LINEAENTRADA L",
+  SetSQLReutilizable(query, {c.venta ? "SELECT LSIMG FROM LINEASALIDA L" : "SELECT LSIMG FROM LINEAENTRADA L",
                              "WHERE L.NUMERO_=:NUMERO_ AND L.SERIE_=:SERIE_ ", "AND L.TIPO_=:TIPO_ AND L.NUM_LIN=:NUM_LIN"});
   c.Enlazar(*query);
   Abrir(query);

@@ -50,6 +50,9 @@ void PedidoYAlbaran(benchmark::State& state) {
   auto q = d.db.NewQuery();
   auto sql = d.db.NewSQL();
   uint64_t enviados = 0;
+  uint64_t preparados = 0;
+  uint64_t guardar = 0;
+  uint64_t leer = 0;
   for (auto _ : state) {
     // The order as the import fills it (customer and articles loaded) is
     // not part of the measure.
@@ -76,18 +79,26 @@ void PedidoYAlbaran(benchmark::State& state) {
     state.ResumeTiming();
     p.CalcularTotales(q.get());
     p.Save(sql.get());
+    guardar = StatementCounters().Executed;
     TPedidoCliente leido;
     leido.Serie->SetSerie(1);
     leido.Numero = p.Numero;
     leido.Consulta(q.get());
+    leer = StatementCounters().Executed - guardar;
     leido.GenerarAlbaran(q.get(), sql.get());
     enviados = StatementCounters().Executed;
+    preparados = StatementCounters().Prepared;
     state.PauseTiming();
     d.db.Tr().Rollback();
     state.ResumeTiming();
   }
   state.counters["statements"] = static_cast<double>(enviados);
   state.counters["per_line"] = static_cast<double>(enviados) / kLineas;
+  state.counters["prepares"] = static_cast<double>(preparados);
+  // The three steps: the order stored, read back, served into the note.
+  state.counters["store"] = static_cast<double>(guardar);
+  state.counters["load"] = static_cast<double>(leer);
+  state.counters["serve"] = static_cast<double>(enviados - guardar - leer);
 }
 BENCHMARK(PedidoYAlbaran)->Unit(benchmark::kMillisecond);
 
@@ -95,6 +106,7 @@ void ASentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
   qv::db::TIBSQL sql(&d.db.Db(), &d.db.Tr());
   uint64_t enviados = 0;
+  uint64_t preparados = 0;
   auto ejecutar = [&](const std::string& texto, auto&& asignar) {
     SetSQL(&sql, {texto});
     asignar(sql);
@@ -158,11 +170,13 @@ void ASentencias(benchmark::State& state) {
              "NUMEROSALIDA_ = 1",
              [](qv::db::TIBSQL&) {});
     enviados = StatementCounters().Executed;
+    preparados = StatementCounters().Prepared;
     state.PauseTiming();
     d.db.Tr().Rollback();
     state.ResumeTiming();
   }
   state.counters["statements"] = static_cast<double>(enviados);
+  state.counters["prepares"] = static_cast<double>(preparados);
 }
 BENCHMARK(ASentencias)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,56 @@
+// The advance movement that both sides of the stock documents store for each
+// advance received or paid on a document: after the due date and its
+// initial movement (number 1), a movement of the side's kind on the
+// advance's portfolio concept with the advance's date, text and amount, the
+// concept's counter-account and the part of the advance that invoices
+// already use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "business/commercial/Vendedor.h"
+#include "business/framework/ObjectList.h"
+#include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
+#include "business/treasury/ConceptoCartera.h"
+#include "business/treasury/MovimientoCartera.h"
+#include "business/treasury/Vencimiento.h"
+#include "platform/db/IBX.h"
+
+namespace qv::business {
+
+// `lado` is the side letter of REFERENCIASVTO ("S" or "E") and `alias` the
+// name the used-amount sum takes; `conVendedor` copies the advance's
+// salesperson into the movement (the sales side).
+template <typename Movimiento, typename Anticipo>
+void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL* sql, const char* lado,
+                                const std::string& alias, bool conVendedor) {
+  qv::db::TIBQuery temporal(sql->Database(), sql->Transaction());
+  for (Anticipo* a : anticipos) {
+    if (a->Movimientos.Empty()) continue;
+    TVencimiento* vto = a->Movimientos.Items(0)->Vencimiento;
+    if (vto == nullptr) vto = a;
+    auto* m = new Movimiento();
+    vto->Movimientos.Add(m);
+    m->Vencimiento = vto;
+    m->Numero = static_cast<uint16_t>(m->NuevoNumero(&temporal));
+    m->Fecha = a->Fecha;
+    m->ConceptoCartera->SetCodigo(a->ConceptoCartera);
+    m->ConceptoCartera->Consulta(&temporal);
+    m->Concepto = a->Concepto;
+    m->SetImporte(a->Importe);
+    m->Contrapartida = m->ConceptoCartera->Contrapartida;
+    if (conVendedor) *m->Vendedor = *a->Vendedor;
+    SetSQL(&temporal, {"SELECT SUM(IMPORTE_REF) AS " + alias + " FROM REFERENCIASVTO ",
+                       "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='" + std::string(lado) +
+                           "' AND (FACTURA_REF IS NOT NULL OR FACTURA_REF>0)"});
+    temporal.ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
+    Abrir(&temporal);
+    m->Usado = temporal.IsEmpty() || temporal.FieldByName(alias).IsNull() ? 0 : temporal.FieldByName(alias).AsDouble();
+    temporal.Close();
+    m->Save(sql);
+  }
+}
+
+}  // namespace qv::business
