@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "business/framework/ConfigAlmacen.h"
 #include "business/framework/ObjectList.h"
 #include "platform/runtime/DateTime.h"
 
@@ -65,7 +66,7 @@ class TClienteGastoMarvino {
   std::string Texto;  // 8-bit
 };
 
-class TConfigFile {
+class TConfigFile : public TConfiguracionTerminal {
  public:
   // Opens the four ini files by name (a missing file is no error) and
   // creates the serial-port settings, fonts, string lists, the hotel-charge
@@ -77,7 +78,7 @@ class TConfigFile {
   // Frees the ini files, the hotel-charge entries and their list, the
   // serial-port settings, the string lists, the fonts and the terminal
   // profile; never the storages. It does not save.
-  virtual ~TConfigFile();
+  ~TConfigFile() override;
   TConfigFile(const TConfigFile&) = delete;
   TConfigFile& operator=(const TConfigFile&) = delete;
 
@@ -395,6 +396,25 @@ class TConfigFile {
   bool UsarExtras = false;  // IniFile1 Sinqro\UsarExtras
   bool ActualizarExtras = false;  // IniFile1 Sinqro\ActualizarExtras
 
+  // Writes every setting where the key table (ConfigFileClaves.h) keeps it:
+  // the ini keys of the terminal's identity always; with DBStorage2 its
+  // block, between the start and the commit of its transaction; with
+  // DBStorage1 the rest (its own keys and those of the four ini files, the
+  // printers' section and the hotel-charge customers), the same way.
+  // Nothing is caught: a failing write ends the save with its error, what
+  // was written stays written and the storage's transaction stays open.
+  void GuardarConfiguracion() override;
+  // The path of a setting that can differ per terminal profile: unchanged
+  // while ConfVisualTerminal is off; with it on, the profile's code is put
+  // after the first backslash ("Botonera\T01\NumColBotonesArticulo"), or
+  // replaces a path without one ("General" becomes "T01").
+  std::string RutaTerminal(const std::string& ruta) const;
+  // Deletes the "Marvino_CliGasto" subtree of DBStorage1 and writes one
+  // value per hotel-charge customer under its number.
+  void GuardarClientesGastoMarvino();
+  // Section and key joined by the storage's path rule; empty without
+  // DBStorage1.
+  std::string RutaClienteGasto(const std::string& seccion, const std::string& clave) const;
   // Frees every hotel-charge entry and empties the list.
   void LimpiarClientesGastoMarvino();
 };

@@ -41,6 +41,20 @@ class TLineaTransferencia : public TLineaAlmacen {
   TDocumento* Documento2 = nullptr;
 
   void SetImporteCoste(double v) { ImporteCoste = v; }
+
+  // The cost amount and the line total from the quantity, the price and the
+  // cost price (times the selected variant's stock formula; by boxes with
+  // the sales and purchase factors, unless the line only belongs to a
+  // document of the second kind of type 21). No VAT or discount is
+  // recalculated.
+  void Calcular() override;
+  // Writes the exit row (LINEASALIDA, origin warehouse) and the entry row
+  // (LINEAENTRADA, destination warehouse) under the owner's key (the second
+  // owner's when both are set), each followed by the selected variant's
+  // property values; a new variant is inserted once, before the first. The
+  // rows of the entry row's insert; 0 and nothing written without an owner.
+  // Database errors reach the caller.
+  int32_t Save(qv::db::TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

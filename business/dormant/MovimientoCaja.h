@@ -24,6 +24,9 @@ class TConjuntoImportesFP;
 class TConjuntoMovimientosCaja;
 class TMovimientoCartera;
 class TRecuentoSaldoFinal;
+class TSerie;
+class TTurno;
+class TVencimiento;
 
 class TConceptoMovimientoCaja : public TObjetoGestion {
  public:
@@ -49,6 +52,18 @@ class TConceptoMovimientoCaja : public TObjetoGestion {
   Variant GetClave() override;
   // The description.
   std::string GetDescripcion() override;
+
+  // The lowest code from 1 not in use; raises qv::Exception when every code
+  // up to 999999 is taken.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Inserts the concept; every flag 0; the rows affected.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites kind, description and account; updated 1; the rows affected.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the concept of Codigo; 1 when a row was read, else 0.
+  int32_t Consulta(TIBQuery* query) override;
+  // Deletes the concept; every flag 0; the rows affected.
+  int32_t Eliminar(TIBSQL* sql) override;
 };
 
 class TMovimientoCaja : public TObjetoGestion {
@@ -99,10 +114,55 @@ class TMovimientoCaja : public TObjetoGestion {
   // none otherwise; TPVPC_CECABANK when present. The flags stay.
   void LeerCampos(TDataSet* dataset) override;
 
-  // Frees every portfolio movement and empties the list.
+  // Every operation below takes the till, shift, warehouse and series from
+  // the owner chain (owner list, its shift, the shift's till); a movement
+  // outside a shift with a till raises qv::Exception. Database errors reach
+  // the caller; nothing commits.
+
+  // The lowest number from 1 not in use in the till's series; raises
+  // qv::Exception when none is left.
+  Variant NuevoCodigo(TIBQuery* query) override;
+  // Numbers the movement (the series' movement counter moves past it),
+  // inserts its row, its portfolio movements and its payment forms; every
+  // flag 0; the rows of the movement's insert.
+  int32_t Save(TIBSQL* sql) override;
+  // Rewrites the movement's row and its payment forms (not the portfolio
+  // movements); updated 1; the rows of the update.
+  int32_t Update(TIBSQL* sql) override;
+  // Loads the movement of the series and number with its portfolio
+  // movements and payment forms (reloaded even without the row); 1 when
+  // the row was read. The flags stay.
+  int32_t Consulta(TIBQuery* query) override;
+
+  // Frees every portfolio movement (with the due date made for it) and
+  // empties the list.
   void LimpiarMovimientosCartera();
+  // Loads the portfolio movements of this movement in that series, each
+  // with a point-of-sale due date of its own; their number.
+  int32_t CargarMovimientosCartera(TIBQuery* query, int32_t serie);
+  // Inserts every listed portfolio movement with the next free number of
+  // its due date; the rows affected.
+  int32_t GuardarMovimientosCartera(TIBSQL* sql);
+  // Replaces the payment list by the stored rows; their number.
+  int32_t CargarFormasPago(TIBQuery* query);
+  // One MOVIMIENTOCAJA_FP row per item of the payment list; the items.
+  int32_t InsertarFormasPago(TIBSQL* sql);
+  // Deletes the movement's MOVIMIENTOCAJA_FP rows; the rows affected.
+  int32_t EliminarFormasPago(TIBSQL* sql);
   // The total of the payment list.
   void SetTotalFormasPago(double v);
+
+ private:
+  // The shift of the owner list, with its till and the till's series and
+  // warehouse; raises qv::Exception when a link is missing.
+  const TTurno& TurnoPropietario() const;
+  TSerie& SerieCaja() const;
+  // Binds the columns the insert and the update share.
+  void EnlazarValores(TIBSQL* sql) const;
+  void EnlazarClave(TIBSQL* sql) const;
+
+  // The point-of-sale due dates made for the loaded portfolio movements.
+  TObjectList<TVencimiento> vencimientosPropios_;
 };
 
 }  // namespace qv::business

@@ -4,6 +4,7 @@
 list(APPEND QV_AREA_SOURCES
   Cita.cpp
   ConfigFile.cpp
+  ConfigFileClaves.cpp
   FacturaDirecta.cpp
   LineaTransferencia.cpp
   MovimientoCaja.cpp
@@ -14,7 +15,10 @@ qv_test(business_dormant_tests
     tests/CitaTest.cpp
     tests/CitaOpsTest.cpp
     tests/ConfigFileTest.cpp
+    tests/ConfigFileGuardarTest.cpp
     tests/DocumentosTest.cpp
+    tests/LineaTransferenciaTest.cpp
     tests/MovimientoCajaTest.cpp
-  LIBS business_all erp_testing
+    tests/MovimientoCajaOpsTest.cpp
+  LIBS business_all erp_testing erp_column_roundtrip
 )

@@ -1,5 +1,8 @@
 #include "business/framework/ConfigAlmacen.h"
 
+#include <exception>
+
+#include "platform/runtime/ErrorReport.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/StringList.h"
@@ -20,7 +23,21 @@ TConfigAlmacen::TConfigAlmacen(const std::string& iniFileName,
   ModosBusqueda->Add("\"por Referencia de Proveedor\",PRO");
 }
 
-TConfigAlmacen::~TConfigAlmacen() = default;
+TConfigAlmacen::~TConfigAlmacen() {
+  if (!ConfigFile) return;
+  try {
+    GuardarConfigFile();
+  } catch (const std::exception& e) {
+    qv::ReportError("Error", std::string("No se pudo guardar la configuración del terminal: ") + e.what());
+  }
+  ConfigFile.reset();
+}
+
+void TConfigAlmacen::GuardarConfigFile() {
+  if (!ConfigFile) return;
+  ConfigFile->GuardarConfiguracion();
+  ConfigFile.reset();
+}
 
 qv::storage::SettingsStorage& TConfigAlmacen::Empresa() {
   if (StorageEmpresa == nullptr) {

@@ -17,12 +17,23 @@ class SettingsStorage;
 
 namespace qv::business {
 
+// What the settings object needs of a terminal configuration it may hold
+// (business/dormant's TConfigFile): its save.
+class TConfiguracionTerminal {
+ public:
+  virtual ~TConfiguracionTerminal() = default;
+  virtual void GuardarConfiguracion() = 0;
+};
+
 class TConfigAlmacen {
  public:
   // Opens iniFileName (a missing file is no error: every read gives its
   // default); either storage may be null and be assigned later.
   TConfigAlmacen(const std::string& iniFileName, qv::storage::SettingsStorage* storageEmpresa,
                  qv::storage::SettingsStorage* storageSistema);
+  // A terminal configuration still held is saved and freed; a failing save
+  // is reported through the error sink, never raised from here (save it
+  // with GuardarConfigFile first to see the failure).
   virtual ~TConfigAlmacen();
   TConfigAlmacen(const TConfigAlmacen&) = delete;
   TConfigAlmacen& operator=(const TConfigAlmacen&) = delete;
@@ -45,6 +56,13 @@ class TConfigAlmacen {
   uint8_t ActivarOfertasAlmacen = 0;
   qv::storage::SettingsStorage* StorageEmpresa = nullptr;  // not owned
   qv::storage::SettingsStorage* StorageSistema = nullptr;  // not owned
+  // The terminal configuration, when one was handed over; owned.
+  std::unique_ptr<TConfiguracionTerminal> ConfigFile;
+
+  // Saves the held terminal configuration, then frees and forgets it;
+  // nothing without one. A failing save reaches the caller and the object
+  // stays held.
+  void GuardarConfigFile();
 
   // Reads every cached setting from the company storage and the ini file.
   void LeerConfiguracion();
