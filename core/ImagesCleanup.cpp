@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/Lookups.h"
 #include "platform/folders/Folders.h"
 #include "platform/runtime/StrUtils.h"
 #include "platform/xml/XmlDocument.h"
@@ -70,9 +71,7 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                               qv::db::TIBTransaction& reads, const std::string& articulo) {
   const ShopSettings s = ShopSettings::Read(ctx.settings);
   qv::db::TIBQuery local(query.Database(), &reads);
-  local.SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'");
-  local.Open();
-  const std::string folder = local.IsEmpty() ? std::string() : local.FieldByName("OPTIONVALUE").AsString();
+  const std::string folder = ObtenerCarpetaImagenes(local);
   local.Close();
 
   if (folder.empty()) {

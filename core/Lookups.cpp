@@ -319,6 +319,13 @@ bool IvaIncluidoEnPrecios(TIBQuery& query) {
   return Exists(query);
 }
 
+std::string ObtenerCarpetaImagenes(TIBQuery& query) {
+  Statement(query, {"SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'"});
+  if (Run(query).IsEmpty()) return {};
+  query.First();
+  return query.FieldByName("OPTIONVALUE").AsString();
+}
+
 int32_t ObtenerLongitudCuentaContable(TIBQuery& query) {
   Statement(query, {"SELECT OPTIONVALUE FROM CONFIG WHERE OPTIONNAME = 'LongCtaCon' and SECTION = 'A3'"});
   return IntegerOr(query, "OPTIONVALUE", 0);

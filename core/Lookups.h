@@ -124,6 +124,9 @@ std::string ObtenerFamiliaPrestashop(TIBQuery& query);
 
 // Option 'IvaIncPrecios' stored exactly as 'TRUE' (in any section).
 bool IvaIncluidoEnPrecios(TIBQuery& query);
+// The ERP's picture folder: option 'ArtDocsPath' (the first row's value);
+// empty text when it is missing.
+std::string ObtenerCarpetaImagenes(TIBQuery& query);
 // Option 'LongCtaCon' of section 'A3' as an integer; 0 when missing. Raises
 // EConvertError when the stored text is no integer.
 int32_t ObtenerLongitudCuentaContable(TIBQuery& query);

@@ -66,6 +66,19 @@ std::string MaskWsKey(std::string_view url) {
   return out;
 }
 
+std::string OcultarClave(std::string_view texto, const std::string& key) {
+  std::string out = MaskWsKey(texto);
+  if (key.empty()) return out;
+  for (const std::string& forma : {key, qv::http::UrlEncode(key)}) {
+    size_t pos = 0;
+    while ((pos = out.find(forma, pos)) != std::string::npos) {
+      out.replace(pos, forma.size(), "********");
+      pos += 8;
+    }
+  }
+  return out;
+}
+
 HttpClient CrearClientePreautenticado() {
   HttpClient client(qv::http::ClientKind::PreAuthenticating);
   client.SetFollowRedirects(true);

@@ -82,6 +82,10 @@ std::string ShopUrl(const ShopSettings& s, std::string_view pathAndQuery, std::s
 // The URL with the value of every ws_key parameter replaced by asterisks: the
 // only form in which a URL may be logged or shown.
 std::string MaskWsKey(std::string_view url);
+// A text to log that may carry the webservice key (a URL, a client's or the
+// shop's message): every ws_key value masked and the key itself, as given
+// and percent-encoded, replaced by asterisks.
+std::string OcultarClave(std::string_view texto, const std::string& key);
 
 // --- Clients ----------------------------------------------------------------
 

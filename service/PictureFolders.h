@@ -13,4 +13,9 @@ namespace qv::service {
 std::optional<std::string> CarpetaImagenesArticulo(const std::string& carpetaImagenes,
                                                    const std::string& articulo);
 
+// Whether the file name ends in one of the picture extensions the shop
+// takes: ".jpg", ".png", ".jpeg" or ".bmp", compared exactly (FOTO.JPG is
+// not one).
+bool EsExtensionImagen(const std::string& nombre);
+
 }  // namespace qv::service

@@ -54,29 +54,36 @@ void BM_ConectadoConcurrent(benchmark::State& state) {
 }
 BENCHMARK(BM_ConectadoConcurrent)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Runs `cycles` cycles of one timer that is switched off for its handler and
+// on again after it, as the update timers are.
+void CiclosDeTimer(int64_t cycles) {
+  boost::asio::io_context io;
+  int64_t fired = 0;
+  TimerServicio* self = nullptr;
+  TimerServicio t(io, 1, true, [&] {
+    self->SetEnabled(false);
+    ++fired;
+    if (fired >= cycles) {
+      io.stop();
+      return;
+    }
+    self->SetEnabled(true);
+  });
+  self = &t;
+  io.run();
+  benchmark::DoNotOptimize(fired);
+}
+
 void BM_TimerCycles(benchmark::State& state) {
   const int64_t cycles = state.range(0);
   double growth = 0;
   for (auto _ : state) {
-    boost::asio::io_context io;
-    int64_t fired = 0;
-    TimerServicio* self = nullptr;
-    TimerServicio t(io, 1, true, [&] {
-      // As the update timers do: off for the run, on again after it.
-      self->SetEnabled(false);
-      ++fired;
-      if (fired >= cycles) {
-        io.stop();
-        return;
-      }
-      self->SetEnabled(true);
-    });
-    self = &t;
-    // Warm-up cycles first, then the measured ones.
+    // Warm-up cycles first (allocator pools, the loop's own structures),
+    // then the measured ones.
+    CiclosDeTimer(1000);
     const double before = RssKb();
-    io.run();
+    CiclosDeTimer(cycles);
     growth = RssKb() - before;
-    benchmark::DoNotOptimize(fired);
   }
   state.counters["cycles"] = static_cast<double>(cycles);
   state.counters["private_kb_growth"] = growth;

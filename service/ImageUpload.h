@@ -1,0 +1,40 @@
+// The upload of an article's pictures to its shop product: every picture of
+// the article's folder that PS_IMAGEN_ARTICULO does not list for the product
+// is posted to the shop's images of the product, and the shop's new image id
+// is recorded (and committed) at once, so that no picture goes twice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/db/IBX.h"
+#include "platform/runtime/DateTime.h"
+
+namespace qv::core {
+class TPrestaShopServerData;
+}
+
+namespace qv::service {
+
+// Posts the new pictures of the article. `query` is bound to the company
+// database and a transaction that this operation commits after each
+// recorded image. `procesarPendientes` runs between two files. Every
+// failure becomes a log record (category "Sistema"); nothing is raised.
+void SubirImagenesProducto(qv::core::TPrestaShopServerData& datos, qv::db::TIBQuery& query,
+                           const std::string& articulo, const std::function<void()>& procesarPendientes = {});
+
+// The DECLINATION of the last link row of that file name for the product,
+// -50 when there is none. Database failures raise.
+int32_t LeerEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, const std::string& nombre);
+
+// Writes (or rewrites) the link row of the product's shop image: the file's
+// name without folder and its date. Not committed; a failure is logged and
+// answered false.
+bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t declinacion,
+                         const std::string& ruta, qv::TDateTime fecha);
+
+// The last-write time of the file in UTC; 0 when it cannot be read.
+qv::TDateTime FechaModificacionArchivo(const std::string& ruta);
+
+}  // namespace qv::service
