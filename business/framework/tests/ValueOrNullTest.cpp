@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "business/framework/Sentencia.h"
 #include "business/framework/tests/TestObjects.h"
 
 namespace qv::business::testing {
@@ -97,6 +98,31 @@ TEST_F(ValueOrNullTest, SetSQLStartsTheStatementAfreshWithItsLines) {
   ResetSQL(query.get());
   EXPECT_EQ(query->SQL().Count(), 0u);
   EXPECT_FALSE(query->Active());
+}
+
+// A statement run once per line with the same lines is prepared once: the
+// same lines only close it, other lines start it afresh.
+TEST_F(ValueOrNullTest, AReusableStatementIsPreparedOnceForTheSameLines) {
+  qv::db::ResetStatementCounters();
+  for (int id = 1; id <= 3; ++id) {
+    SetSQLReutilizable(sql.get(), {"INSERT INTO T_VALORES (ID, ENTERO)", "VALUES (:ID, :ENTERO)"});
+    sql->ParamByName("ID").SetInteger(id);
+    sql->ParamByName("ENTERO").SetInteger(id * 10);
+    EXPECT_EQ(Ejecutar(sql.get()), 1);
+  }
+  EXPECT_EQ(qv::db::StatementCounters().Prepared, 1u);
+  EXPECT_EQ(qv::db::StatementCounters().Executed, 3u);
+  for (int vez = 0; vez < 2; ++vez) {
+    SetSQLReutilizable(query.get(), {"SELECT ENTERO FROM T_VALORES", "WHERE ID = :ID"});
+    query->ParamByName("ID").SetInteger(2 + vez);
+    query->Open();
+    EXPECT_EQ(query->Fields(0).AsInteger(), 20 + 10 * vez);
+  }
+  EXPECT_EQ(qv::db::StatementCounters().Prepared, 2u);
+  SetSQLReutilizable(sql.get(), {"DELETE FROM T_VALORES WHERE ID = :ID"});
+  EXPECT_FALSE(sql->Prepared());
+  sql->ParamByName("ID").SetInteger(1);
+  EXPECT_EQ(Ejecutar(sql.get()), 1);
 }
 
 TEST_F(ValueOrNullTest, ParameterListsNameEachValueAndBindThemInOrder) {
