@@ -908,7 +908,11 @@ class ExportFormTest : public QObject {
   }
 
   void screenshots() {
-    const QString out = QString::fromStdString(Dir()) + "/shots";
+    // QV_EXPORT_SHOTS names a folder where the pictures are kept for a look
+    const QString out = qEnvironmentVariableIsSet("QV_EXPORT_SHOTS") ? qEnvironmentVariable("QV_EXPORT_SHOTS")
+                                                                     : QString::fromStdString(Dir()) + "/shots";
+    Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (40, 'A1', 'S', 'N')");
+    Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (41, 'A3', 'S', 'S')");
     CapturarExportacion(out, nullptr, Entorno());
     for (const char* n : {"export-0-ninguno.png", "export-1-productos.png", "export-5-precios.png"})
       QVERIFY(QFile::exists(out + "/" + n));
