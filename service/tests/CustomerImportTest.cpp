@@ -89,6 +89,14 @@ TEST_F(CustomerImportTest, AnUnknownCustomerRaises) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Clientes(), antes);
   EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0);
+
+  // An id from the order that is no plain number never reaches a URL.
+  shop_->ResetCounts();
+  error.clear();
+  EXPECT_FALSE(Importar("3/../../addresses", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(shop_->TotalCount(), 0);
+  EXPECT_EQ(Clientes(), antes);
 }
 
 }  // namespace
