@@ -418,6 +418,11 @@ TEST_F(TicketDbTest, ACollectedOrRemittedDueDateRefusesUpdateAndDelete) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE TICKET_=50"), 1) << marca;
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TICKET WHERE TICKET_=50"), 1) << marca;
     EXPECT_DOUBLE_EQ(Valor("SELECT CUENTA FROM TICKET WHERE TICKET_=50"), 30) << marca;
+    // The loaded due date carries the flags its own guards look at.
+    auto r = Ticket(50);
+    r->Consulta(q.get());
+    ASSERT_NE(r->Vencimiento, nullptr);
+    EXPECT_EQ(r->Vencimiento->Remesado, marca == "remesa");
   }
 }
 
