@@ -146,13 +146,7 @@ int32_t TFacturaTPV::Eliminar(TIBSQL* sql) {
 
 int32_t TFacturaTPV::InsertarLineas(TIBSQL* sql) {
   ContadorLineas = 0;
-  for (int32_t i = 0; i < Lineas->Count(); ++i) {
-    TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
-    if (l == nullptr) continue;
-    l->SetNumLin(i);
-    l->InsertarLineaVenta(sql, "LINEAFACTURA");
-  }
-  return Lineas->Count();
+  return InsertarLineasTPV(sql, *this, "LINEAFACTURA");
 }
 
 int32_t TFacturaTPV::EliminarLineas(TIBSQL* sql) {

@@ -530,6 +530,16 @@ void PonerOferta(const OfertaGuardada& o, TIBQuery* aux, TLineaVenta& linea) {
 
 }  // namespace
 
+int32_t InsertarLineasTPV(TIBSQL* sql, TDocumentoVenta& d, const std::string& tabla) {
+  for (int32_t i = 0; i < d.Lineas->Count(); ++i) {
+    TLineaVenta* l = d.Lineas->Items(static_cast<size_t>(i));
+    if (l == nullptr) continue;
+    l->SetNumLin(i);
+    l->InsertarLineaVenta(sql, tabla);
+  }
+  return d.Lineas->Count();
+}
+
 int32_t CargarLineasTPV(TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d) {
   const std::string clave = t.clave;
   const std::string unionValores = t.unionValores;

@@ -98,6 +98,10 @@ int32_t CargarVencimientoTPV(qv::db::TIBQuery* query, const TablasTPV& t, TDocum
 // copy of its customer, instalment 1 and concepto as its text.
 TVencimientoTPV* CrearVencimientoTPV(TDocumentoVenta& d, double importe, const std::string& concepto);
 
+// Stores every line of the list in order into tabla, each numbered by its
+// position (empty entries skipped); the length of the list.
+int32_t InsertarLineasTPV(qv::db::TIBSQL* sql, TDocumentoVenta& d, const std::string& tabla);
+
 // Rebuilds the document's line list from its stored rows; the row count.
 int32_t CargarLineasTPV(qv::db::TIBQuery* query, const TablasTPV& t, TDocumentoVenta& d);
 

@@ -205,12 +205,7 @@ void TTicket::InsertarLineas(TIBSQL* sql) {
       }
       q.Close();
     }
-    for (int32_t i = 0; i < Lineas->Count(); ++i) {
-      TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
-      if (l == nullptr) continue;
-      l->SetNumLin(i);
-      l->InsertarLineaVenta(sql, "LINEAVENTA");
-    }
+    InsertarLineasTPV(sql, *this, "LINEAVENTA");
   } catch (...) {
     caja.SetCodigo(cajaPropia);
     throw;
@@ -374,12 +369,7 @@ void TTicket::InsertarLineasAparcado(TIBSQL* sql) {
   caja.Serie->SERIE_ = SerieAparcado;
   caja.Codigo = CajaAparcado;
   try {
-    for (int32_t i = 0; i < Lineas->Count(); ++i) {
-      TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
-      if (l == nullptr) continue;
-      l->SetNumLin(i);
-      l->InsertarLineaVenta(sql, "LINEAVENTA_APARCADO");
-    }
+    InsertarLineasTPV(sql, *this, "LINEAVENTA_APARCADO");
   } catch (...) {
     restaurar();
     throw;
@@ -592,13 +582,7 @@ bool TTicket::LeerCabeceraReservado(TIBQuery* ds) {
 int32_t TTicket::CargarLineasReservado(TIBQuery* query) { return CargarLineasTPV(query, kTablasReservado, *this); }
 
 int32_t TTicket::InsertarLineasReservado(TIBSQL* sql) {
-  for (int32_t i = 0; i < Lineas->Count(); ++i) {
-    TLineaVenta* l = Lineas->Items(static_cast<size_t>(i));
-    if (l == nullptr) continue;
-    l->SetNumLin(i);
-    l->InsertarLineaVenta(sql, "LINEAVENTA_RESERVADO");
-  }
-  return Lineas->Count();
+  return InsertarLineasTPV(sql, *this, "LINEAVENTA_RESERVADO");
 }
 
 int32_t TTicket::EliminarLineasReservado(TIBSQL* sql) {
