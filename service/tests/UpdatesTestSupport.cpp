@@ -93,22 +93,7 @@ void UpdatesEnv::StartModule() {
   ASSERT_TRUE(modulo_.datos);
 }
 
-std::string UpdatesEnv::One(const std::string& sql) {
-  qv::db::TIBDatabase db;
-  db.SetDatabaseName(company_);
-  db.SetUser(qv::testing::TestUser());
-  db.Open();
-  qv::db::TIBTransaction tr(&db);
-  tr.StartTransaction();
-  qv::db::TIBQuery q(&db, &tr);
-  q.SQL().Add(sql);
-  q.Open();
-  const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
-  q.Close();
-  tr.Commit();
-  db.Close();
-  return v;
-}
+std::string UpdatesEnv::One(const std::string& sql) { return OneCompany(sql); }
 
 std::string UpdatesEnv::Sinc(const std::string& articulo) {
   return One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = '" + articulo + "'");
