@@ -214,22 +214,7 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("pnCabecera"));
-  header->setStyleSheet(QStringLiteral("#pnCabecera { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                       "stop:0 #0b6e4f, stop:1 #7fc8a9); }"));
-  auto* hl = new QVBoxLayout(header);
-  auto* t1 = new QLabel(QStringLiteral("PrestaShop"), header);
-  QFont tf = t1->font();
-  tf.setPixelSize(22);
-  tf.setBold(true);
-  t1->setFont(tf);
-  t1->setStyleSheet(QStringLiteral("color: white;"));
-  auto* t2 = new QLabel(QString::fromUtf8("Asociación de elementos"), header);
-  t2->setStyleSheet(QStringLiteral("color: white;"));
-  hl->addWidget(t1);
-  hl->addWidget(t2);
-  root->addWidget(header);
+  root->addWidget(CabeceraPrestaShop(this, QString::fromUtf8("Asociación de elementos")));
 
   auto* sel = new QHBoxLayout;
   sel->addWidget(new QLabel(QStringLiteral("Tipo de elemento:"), this));
@@ -259,6 +244,11 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
   edHasta_->setObjectName(QStringLiteral("edRangoHasta"));
   cbRango_ = new QComboBox(this);
   cbRango_->setObjectName(QStringLiteral("cbCampoRango"));
+  edFiltro_->setMinimumWidth(90);
+  cbFiltro_->setMinimumWidth(100);
+  cbRango_->setMinimumWidth(100);
+  edDesde_->setMinimumWidth(45);
+  edHasta_->setMinimumWidth(45);
   campo(QStringLiteral("Buscar:"), edFiltro_);
   campo(QStringLiteral("Campo:"), cbFiltro_);
   campo(QStringLiteral("Desde:"), edDesde_);
@@ -426,7 +416,7 @@ void TFPrestaShopAsociacionElementos::CrearColumnas() {
   for (size_t i = 0; i < columnas_.size(); ++i) {
     rows_.setHeaderData(static_cast<int>(i), Qt::Horizontal, columnas_[i].titulo);
     grid_->setColumnHidden(static_cast<int>(i), false);
-    grid_->setColumnWidth(static_cast<int>(i), columnas_[i].ancho);
+    grid_->setColumnWidth(static_cast<int>(i), AnchoColumna(grid_, columnas_[i].titulo, columnas_[i].ancho));
   }
   rows_.setHeaderData(0, Qt::Horizontal, tipo_ < 0 ? int(Qt::AlignCenter) : int(Qt::AlignRight | Qt::AlignVCenter),
                       Qt::TextAlignmentRole);

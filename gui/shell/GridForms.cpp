@@ -1,13 +1,41 @@
 #include "gui/shell/GridForms.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTextStream>
 #include <QTime>
 
 #include "platform/runtime/IniFile.h"
 
 namespace qv::gui {
+
+QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo) {
+  auto* header = new QWidget(parent);
+  header->setObjectName(QStringLiteral("pnCabecera"));
+  header->setStyleSheet(QStringLiteral("#pnCabecera { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                       "stop:0 #0b6e4f, stop:1 #7fc8a9); }"));
+  auto* hl = new QVBoxLayout(header);
+  auto* t1 = new QLabel(QStringLiteral("PrestaShop"), header);
+  QFont tf = t1->font();
+  tf.setPixelSize(22);
+  tf.setBold(true);
+  t1->setFont(tf);
+  t1->setStyleSheet(QStringLiteral("color: white;"));
+  auto* t2 = new QLabel(subtitulo, header);
+  t2->setStyleSheet(QStringLiteral("color: white;"));
+  hl->addWidget(t1);
+  hl->addWidget(t2);
+  return header;
+}
+
+int AnchoColumna(const QTableView* grid, const QString& titulo, int ancho) {
+  const QFontMetrics fm(grid->horizontalHeader()->font());
+  return std::max(ancho, fm.horizontalAdvance(titulo) + 18);
+}
 
 void AnadirLineaInfo(QPlainTextEdit* memo, const QString& text) {
   const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" - ") + text;

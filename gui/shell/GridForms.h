@@ -9,10 +9,19 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTableView>
+#include <QWidget>
 #include <string>
 #include <vector>
 
 namespace qv::gui {
+
+// The header of the grid forms: "PrestaShop" and the form's subtitle on a
+// colour gradient.
+QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo);
+
+// A column's width: the one asked for, widened where its title would not
+// show whole.
+int AnchoColumna(const QTableView* grid, const QString& titulo, int ancho);
 
 // "hh:nn:ss - text" in front of what the memo holds.
 void AnadirLineaInfo(QPlainTextEdit* memo, const QString& text);

@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
                      [&window] { window.MostrarDesdeBandeja(); });
     if (!window.Tray()) window.showMinimized();
     const QByteArray shots = qgetenv("QV_GUI_SCREENSHOTS");
+    // The pictures show the service as it is: it is not started for them
+    // (before the first status tick, which may come before the pictures).
+    if (!shots.isEmpty()) window.Servicio().SetAutoArranque(false);
     if (!shots.isEmpty())
       QTimer::singleShot(500, &window, [&] { qv::gui::GuardarCapturas(window, about, data, QString::fromLocal8Bit(shots)); });
     rc = app.exec();

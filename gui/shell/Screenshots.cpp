@@ -83,8 +83,6 @@ void CapturaDesglose(TFPrestaShopInterface& window, qv::core::TPrestaShopServerD
 void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::TPrestaShopServerData& data,
                      const QString& folder) {
   QDir().mkpath(folder);
-  // The pictures show the service as it is: it is not started for them.
-  window.Servicio().SetAutoArranque(false);
   window.showNormal();
   Esperar(2500);  // the first status tick
   window.pcQuiventa()->setCurrentIndex(0);

@@ -98,7 +98,7 @@ TFSeleccionarDesglose::TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* par
   auto* dl = new QVBoxLayout(desgloses_);
   controlesPanel_ = new QWidget(desgloses_);
   controlesPanel_->setObjectName(QStringLiteral("pnControles"));
-  controlesPanel_->setMinimumHeight(kTop + 50);
+  controlesPanel_->setMinimumHeight(kTop + 70);  // a label and a control below it, whole
   dl->addWidget(controlesPanel_, 1);
   pnGrid_ = new QWidget(desgloses_);
   pnGrid_->setObjectName(QStringLiteral("pnGridValores"));
@@ -241,7 +241,7 @@ void TFSeleccionarDesglose::showEvent(QShowEvent* e) {
   concepto_->setText(Q(articulo_->Nombre));
   if (!TestGrid()) {
     const int columnas = std::max<int>(1, static_cast<int>(controles_.size()));
-    resize(std::max(554, kPaso * columnas + 2 * kMargen + 24), 375);
+    resize(std::max(554, kPaso * columnas + 2 * kMargen + 24), std::max(375, sizeHint().height()));
   }
 }
 

@@ -11,7 +11,7 @@
 #include "core/Settings.h"
 #include "gui/association/AssociationForm.h"
 #include "gui/shell/PanelDialogs.h"
-#include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/ShopWorld.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/shop/ShopServer.h"
 
@@ -34,51 +34,20 @@ class ScriptedDialogs : public PanelDialogs {
   int answer = 6;
 };
 
-struct Mundo {
-  std::string dir = qv::guitest::TempDir("assoc");
-  std::unique_ptr<qv::shop::ShopServer> shop;
-  qv::testing::ErpTestDb db{true};
-  qv::core::SettingsHolder settings;
-  qv::http::HttpClient c1 = qv::core::CrearClientePreautenticado();
-  qv::http::HttpClient c2 = qv::core::CrearClientePreautenticado();
-  qv::http::HttpClient c3 = qv::core::CrearClienteRetado(settings);
+struct Mundo : qv::guitest::ShopWorld {
+  Mundo() : ShopWorld("assoc", kKey) {}
   std::vector<std::pair<int, std::string>> busquedas;
   EleccionTienda respuesta;
-
-  Mundo() {
-    std::filesystem::create_directories(dir + "/Log");
-    qv::core::LogFiles::Install(
-        std::make_shared<qv::core::LogFiles>(dir + "/Log/QXPV.log", dir + "/Log/user_QXPV.log", dir + "/spool.eml"));
-    qv::shop::ShopOptions so;
-    so.key = kKey;
-    shop = std::make_unique<qv::shop::ShopServer>(so);
-    shop->Start(0);
-    db.Tr().Commit();
-    qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
-    for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
-    settings.Load(dir + "/Quiventa.ini");
-    settings.Get()->WriteString("PrestaShop", "URL PrestaShop", shop->BaseUrl());
-    settings.Get()->WriteString("PrestaShop", "Webservice API Key", kKey);
-  }
   ContextoAsociacion Ctx() {
     ContextoAsociacion c{settings};
     c.database = &db.Db();
     c.layoutFile = dir + "/Quiventa_Config.ini";
-    c.tienda = [this] { return qv::core::ShopContext{settings, "ua", c1, c2, c3, &qv::core::EscribirLog}; };
+    c.tienda = [this] { return Tienda(); };
     c.buscar = [this](int tipo, const std::string& producto) {
       busquedas.push_back({tipo, producto});
       return respuesta;
     };
     return c;
-  }
-  std::string One(const std::string& sql) {
-    auto q = db.NewQuery();
-    q->SQL().Add(sql);
-    q->Open();
-    const std::string v = q->IsEmpty() ? "<none>" : q->Fields(0).IsNull() ? "<null>" : q->Fields(0).AsString();
-    q->Close();
-    if (db.Tr().InTransaction()) db.Tr().Commit();
-    return v;
   }
 };
 

@@ -11,7 +11,7 @@
 #include "core/LogFiles.h"
 #include "core/Settings.h"
 #include "gui/import/ImportForm.h"
-#include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/ShopWorld.h"
 #include "platform/runtime/IniFile.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/shop/ShopServer.h"
@@ -22,50 +22,16 @@ namespace {
 
 constexpr const char* kKey = "IMPORTKEY0123456789IMPORTKEY0123";
 
-struct Mundo {
-  std::string dir = qv::guitest::TempDir("import");
-  std::shared_ptr<qv::core::LogFiles> logs;
-  std::unique_ptr<qv::shop::ShopServer> shop;
-  qv::testing::ErpTestDb db{true};
-  qv::core::SettingsHolder settings;
-  qv::http::HttpClient c1 = qv::core::CrearClientePreautenticado();
-  qv::http::HttpClient c2 = qv::core::CrearClientePreautenticado();
-  qv::http::HttpClient c3 = qv::core::CrearClienteRetado(settings);
-
-  Mundo() {
-    std::filesystem::create_directories(dir + "/Log");
-    logs = std::make_shared<qv::core::LogFiles>(dir + "/Log/QXPV.log", dir + "/Log/user_QXPV.log", dir + "/spool.eml");
-    qv::core::LogFiles::Install(logs);
-    qv::shop::ShopOptions so;
-    so.key = kKey;
-    shop = std::make_unique<qv::shop::ShopServer>(so);
-    shop->Start(0);
-    db.Tr().Commit();
-    qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
-    for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
-    settings.Load(dir + "/Quiventa.ini");
-    Set("URL PrestaShop", shop->BaseUrl());
-    Set("Webservice API Key", kKey);
-  }
-  void Set(const std::string& k, const std::string& v) { settings.Get()->WriteString("PrestaShop", k, v); }
+struct Mundo : qv::guitest::ShopWorld {
+  Mundo() : ShopWorld("import", kKey) {}
   ContextoImportacion Ctx() {
     ContextoImportacion c{settings};
     c.database = &db.Db();
     c.layoutFile = dir + "/Quiventa_Config.ini";
     c.decimales = [] { return 2; };
-    c.tienda = [this] { return qv::core::ShopContext{settings, "ua", c1, c2, c3, &qv::core::EscribirLog}; };
+    c.tienda = [this] { return Tienda(); };
     return c;
   }
-  std::string One(const std::string& sql) {
-    auto q = db.NewQuery();
-    q->SQL().Add(sql);
-    q->Open();
-    const std::string v = q->IsEmpty() ? "<none>" : q->Fields(0).AsString();
-    q->Close();
-    if (db.Tr().InTransaction()) db.Tr().Commit();
-    return v;
-  }
-  std::vector<std::string> UserLog() { return qv::guitest::LogMessages(logs->UserLogPath()); }
 };
 
 void Elegir(TFPrestaShopImportacion& f, int tipo) {
@@ -196,14 +162,7 @@ class ImportFormTest : public QObject {
 
   void OrdersListedAndImported() {
     Mundo m;
-    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('CAM001', 1, 'N', '2024-01-01')");
-    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('MOC001', 3, 'N', '2024-01-01')");
-    m.db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (1, 1, 'CAM001', 'S')");
-    for (int i = 1; i <= 3; ++i)
-      m.db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ")");
-    m.db.Tr().Commit();
-    m.Set("Serie PrestaShop", "1");
-    m.Set("Almacen PrestaShop", "001");
+    m.EnlazarPrimerPedido();
     m.Set("Url webservice", "1");
     TFPrestaShopImportacion f(m.Ctx());
     Elegir(f, 6);
