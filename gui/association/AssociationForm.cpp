@@ -12,6 +12,7 @@
 #include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
 #include "gui/association/LookupDialog.h"
+#include "gui/shell/GridForms.h"
 #include "gui/shell/PanelDialogs.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/StrUtils.h"
@@ -234,16 +235,12 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
     fl->addWidget(new QLabel(label, this));
     fl->addWidget(w, 1);
   };
-  edFiltro_ = new QLineEdit(this);
-  edFiltro_->setObjectName(QStringLiteral("edFiltro"));
-  cbFiltro_ = new QComboBox(this);
-  cbFiltro_->setObjectName(QStringLiteral("cbCampoFiltro"));
-  edDesde_ = new QLineEdit(this);
-  edDesde_->setObjectName(QStringLiteral("edRangoDesde"));
-  edHasta_ = new QLineEdit(this);
-  edHasta_->setObjectName(QStringLiteral("edRangoHasta"));
-  cbRango_ = new QComboBox(this);
-  cbRango_->setObjectName(QStringLiteral("cbCampoRango"));
+  const ControlesFiltro filtro = CrearControlesFiltro(this);
+  edFiltro_ = filtro.edFiltro;
+  cbFiltro_ = filtro.cbCampoFiltro;
+  edDesde_ = filtro.edRangoDesde;
+  edHasta_ = filtro.edRangoHasta;
+  cbRango_ = filtro.cbCampoRango;
   edFiltro_->setMinimumWidth(90);
   cbFiltro_->setMinimumWidth(100);
   cbRango_->setMinimumWidth(100);

@@ -61,10 +61,7 @@ ContextoAsociacion ContextoAsociacionDeModulo(qv::core::TPrestaShopServerData& d
 class TFPrestaShopAsociacionElementos : public QDialog {
   Q_OBJECT
  public:
-  struct Columna {
-    QString campo, titulo;
-    int ancho;
-  };
+  using Columna = ColumnaGrid;
   struct Tipo {
     const char* caption;
     std::vector<const char*> filas;    // the rows' select

@@ -175,29 +175,22 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
   sel->addStretch(1);
   root->addLayout(sel);
 
-  auto* fl = new QHBoxLayout;
-  fl->addWidget(new QLabel(QStringLiteral("Buscar:"), this));
-  edFiltro_ = new QLineEdit(this);
-  edFiltro_->setObjectName(QStringLiteral("edFiltro"));
-  fl->addWidget(edFiltro_, 2);
-  fl->addWidget(new QLabel(QStringLiteral("Campo:"), this));
-  cbFiltro_ = new QComboBox(this);
-  cbFiltro_->setObjectName(QStringLiteral("cbCampoFiltro"));
+  const ControlesFiltro filtro = CrearControlesFiltro(this);
+  edFiltro_ = filtro.edFiltro;
+  cbFiltro_ = filtro.cbCampoFiltro;
+  edDesde_ = filtro.edRangoDesde;
+  edHasta_ = filtro.edRangoHasta;
+  cbRango_ = filtro.cbCampoRango;
   cbFiltro_->setMinimumWidth(130);
-  fl->addWidget(cbFiltro_, 1);
-  fl->addWidget(new QLabel(QStringLiteral("Desde:"), this));
-  edDesde_ = new QLineEdit(this);
-  edDesde_->setObjectName(QStringLiteral("edRangoDesde"));
-  fl->addWidget(edDesde_, 1);
-  fl->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
-  edHasta_ = new QLineEdit(this);
-  edHasta_->setObjectName(QStringLiteral("edRangoHasta"));
-  fl->addWidget(edHasta_, 1);
-  fl->addWidget(new QLabel(QStringLiteral("Campo:"), this));
-  cbRango_ = new QComboBox(this);
-  cbRango_->setObjectName(QStringLiteral("cbCampoRango"));
   cbRango_->setMinimumWidth(130);
-  fl->addWidget(cbRango_, 1);
+  auto* fl = new QHBoxLayout;
+  const std::pair<const char*, std::pair<QWidget*, int>> campos[] = {
+      {"Buscar:", {edFiltro_, 2}}, {"Campo:", {cbFiltro_, 1}}, {"Desde:", {edDesde_, 1}},
+      {"Hasta:", {edHasta_, 1}},   {"Campo:", {cbRango_, 1}}};
+  for (const auto& [etiqueta, control] : campos) {
+    fl->addWidget(new QLabel(QString::fromLatin1(etiqueta), this));
+    fl->addWidget(control.first, control.second);
+  }
   bBuscar_ = new QPushButton(QStringLiteral("Buscar"), this);
   bBuscar_->setObjectName(QStringLiteral("bBuscar"));
   fl->addWidget(bBuscar_);

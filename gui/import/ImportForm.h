@@ -56,10 +56,7 @@ ContextoImportacion ContextoDeModulo(qv::core::TPrestaShopServerData& data);
 class TFPrestaShopImportacion : public QDialog {
   Q_OBJECT
  public:
-  struct Columna {
-    QString campo, titulo;
-    int ancho;
-  };
+  using Columna = ColumnaGrid;
   // The seven types, by index: caption, resource, link table and column.
   struct Tipo {
     const char* caption;

@@ -13,6 +13,21 @@
 
 namespace qv::gui {
 
+ControlesFiltro CrearControlesFiltro(QWidget* parent) {
+  auto edit = [parent](const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  auto combo = [parent](const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+  };
+  return {edit("edFiltro"), combo("cbCampoFiltro"), edit("edRangoDesde"), edit("edRangoHasta"),
+          combo("cbCampoRango")};
+}
+
 QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo) {
   auto* header = new QWidget(parent);
   header->setObjectName(QStringLiteral("pnCabecera"));

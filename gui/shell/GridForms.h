@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTableView>
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace qv::gui {
+
+// A grid column of a form: its field, its title and its width in pixels.
+struct ColumnaGrid {
+  QString campo, titulo;
+  int ancho;
+};
+
+// The search and range controls of a grid form (parented, not laid out):
+// edFiltro, cbCampoFiltro, edRangoDesde, edRangoHasta and cbCampoRango.
+struct ControlesFiltro {
+  QLineEdit* edFiltro;
+  QComboBox* cbCampoFiltro;
+  QLineEdit* edRangoDesde;
+  QLineEdit* edRangoHasta;
+  QComboBox* cbCampoRango;
+};
+ControlesFiltro CrearControlesFiltro(QWidget* parent);
 
 // The header of the grid forms: "PrestaShop" and the form's subtitle on a
 // colour gradient.
