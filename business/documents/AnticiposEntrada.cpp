@@ -171,7 +171,7 @@ void TEntradaAlmacen::GuardarAnticipos(TIBSQL* sql) {
     m->SetImporte(a->Importe);
     m->Contrapartida = m->ConceptoCartera->Contrapartida;
     SetSQL(&q, {"SELECT SUM(IMPORTE_REF) AS IMP_USADO FROM REFERENCIASVTO ",
-                "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='E' AND (FACTURA_REF IS NOT NULL OR FACTURA_REF>0)"});
+                "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='E' AND FACTURA_REF IS NOT NULL AND FACTURA_REF > 0"});
     q.ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
     Abrir(&q);
     m->Usado = q.IsEmpty() || q.FieldByName("IMP_USADO").IsNull() ? 0 : q.FieldByName("IMP_USADO").AsFloat();

@@ -12,6 +12,7 @@
 #include "business/treasury/Vencimiento.h"
 #include "business/treasury/VencimientoFactura.h"
 #include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::business {
 
@@ -82,6 +83,10 @@ void TMovimientoCartera::SetImporte(double importe) {
     Debe = importe;
   } else if (ConceptoCartera->Partida == 'H') {
     Haber = importe;
+  } else {
+    // Storing the movement as 0/0 would lose the amount without a word.
+    throw qv::Exception("El concepto de cartera " + std::to_string(ConceptoCartera->Codigo) +
+                        " no tiene partida");
   }
 }
 
@@ -222,13 +227,13 @@ int32_t TMovimientoCartera::NuevoNumero(TIBQuery* query) {
 
 int32_t TMovimientoCartera::ActualizarUsado(TIBSQL* sql, double importe) {
   sql->Close();
-  // The new total comes from this object's own USADO, as the documents
-  // that consume an advance expect; they call it on the advance movement
-  // they loaded in the same transaction.
-  SetSQL(sql, {"UPDATE MOVIMIENTOCARTERA SET USADO=:USADO ",
+  // The increment is added in the statement itself: the stored total may
+  // have grown since this object was loaded (another document using the
+  // same advance), and rewriting it from memory would lose that use.
+  SetSQL(sql, {"UPDATE MOVIMIENTOCARTERA SET USADO = COALESCE(USADO, 0) + :IMPORTE ",
                "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND NUMERO = 2 AND SUBTIPO ='A'"});
   sql->ParamByName("VENCIMIENTO_").SetInteger(CodigoVencimiento(Vencimiento));
-  sql->ParamByName("USADO").SetDouble(Usado + importe);
+  sql->ParamByName("IMPORTE").SetDouble(importe);
   return Ejecutar(sql);
 }
 

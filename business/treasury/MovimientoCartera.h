@@ -87,13 +87,14 @@ class TMovimientoCartera : public TObjetoGestion {
   // The first free movement number of the due date; raises
   // ESinNumeroLibre when none fits the 16-bit number.
   int32_t NuevoNumero(TIBQuery* query);
-  // Writes this object's USADO plus the amount into USADO of movement 2
-  // (subtype 'A') of the due date; this object's own USADO is not changed.
-  // Rows affected.
+  // Adds the amount to the stored USADO of movement 2 (subtype 'A') of the
+  // due date, in the statement, so uses made meanwhile are kept; this
+  // object's own USADO is not changed. Rows affected.
   int32_t ActualizarUsado(TIBSQL* sql, double importe);
 
   // Puts the amount into debit when the concept's side is 'D', into credit
-  // when it is 'H'; otherwise (or without a concept) changes nothing.
+  // when it is 'H'; raises qv::Exception when the concept has no such side.
+  // Without a concept it changes nothing.
   void SetImporte(double importe);
 
  private:

@@ -329,6 +329,17 @@ class EntradaAlmacenDbTest : public ::testing::Test {
     }
     return r;
   }
+  // An advance of supplier TEXSUR paid on this document.
+  TVtoAnticipoPago* AnticipoPropio(double importe) {
+    db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
+    doc.Proveedor->SetCodigo("TEXSUR");
+    auto* a = new TVtoAnticipoPago();
+    a->Fecha = 45000;
+    a->Importe = importe;
+    a->Documento = &doc;
+    doc.Anticipos.Add(a);
+    return a;
+  }
   int Cuenta(const std::string& select) {
     qv::db::TIBQuery c(&db.Db(), &db.Tr());
     c.SQL().Add(select);
@@ -497,13 +508,7 @@ TEST(EntradaAlmacenEstadosTest, AdvanceTexts) {
 }
 
 TEST_F(EntradaAlmacenDbTest, AdvancesAreStoredOnceAndLoadedBack) {
-  db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
-  doc.Proveedor->SetCodigo("TEXSUR");
-  auto* a = new TVtoAnticipoPago();
-  a->Fecha = 45000;
-  a->Importe = 30;
-  a->Documento = &doc;
-  doc.Anticipos.Add(a);
+  TVtoAnticipoPago* a = AnticipoPropio(30);
   // An advance of order 5 applied to this receipt, and one with no amount.
   db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (900, 'B', 50)");
   db.Exec("INSERT INTO VTOANTIPAGO (VENCIMIENTO_, PROVEEDOR_, SERIE_, NUMEROENTRADA_, TIPO_, NUMERO) VALUES "
@@ -565,6 +570,28 @@ TEST_F(EntradaAlmacenDbTest, AdvancesAreStoredOnceAndLoadedBack) {
   presupuesto.Anticipos.Add(new TVtoAnticipoPago());
   presupuesto.CargarAnticipos(q.get());
   EXPECT_TRUE(presupuesto.Anticipos.Empty());
+}
+
+TEST_F(EntradaAlmacenDbTest, AdvanceMovementCountsOnlyUsesThatNameAnInvoice) {
+  TVtoAnticipoPago* a = AnticipoPropio(30);
+  doc.GuardarAnticipos(sql.get());
+  const std::string vto = std::to_string(a->Codigo);
+  ASSERT_GT(a->Codigo, 0);
+  // Uses of this advance by other documents: one by invoice 7, one whose
+  // invoice reference is 0 (no invoice) and one without any.
+  for (const char* fila : {"7, 4", "0, 6", "NULL, 3"}) {
+    db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, "
+            "NUMDOC_REF, FACTURA_REF, IMPORTE_REF, ES) VALUES (" +
+            vto + ", 3, 70, 10, 10, 3, 70, " + fila + ", 'E')");
+  }
+  doc.EliminarAnticipos(sql.get());
+  doc.GuardarAnticipos(sql.get());
+  ASSERT_EQ(std::to_string(a->Codigo), vto);
+  qv::db::TIBQuery c(&db.Db(), &db.Tr());
+  c.SQL().Add("SELECT USADO FROM MOVIMIENTOCARTERA WHERE NUMERO = 2 AND VENCIMIENTO_=" + vto);
+  c.Open();
+  ASSERT_FALSE(c.Eof());
+  EXPECT_EQ(c.Fields(0).AsDouble(), 4);
 }
 
 TEST_F(EntradaAlmacenDbTest, LinesFilledByOtherMeansAreUpdatedInPlace) {

@@ -21,6 +21,7 @@
 #include "business/treasury/VencimientoFactura.h"
 #include "business/treasury/VencimientoTPV.h"
 #include "business/treasury/VtoAnticipo.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
 namespace {
@@ -140,8 +141,7 @@ TEST(MovimientoCarteraTest, SetImporteGoesToTheConceptsSide) {
     double debe;
     double haber;
   };
-  for (const Caso& c : {Caso{'D', 100, -1}, Caso{'H', -1, 100}, Caso{'\0', -1, -1},
-                        Caso{'X', -1, -1}}) {
+  for (const Caso& c : {Caso{'D', 100, -1}, Caso{'H', -1, 100}}) {
     SCOPED_TRACE(c.partida);
     TMvtoCarteraCobro m;
     m.Debe = -1;
@@ -150,6 +150,21 @@ TEST(MovimientoCarteraTest, SetImporteGoesToTheConceptsSide) {
     m.SetImporte(100);
     EXPECT_EQ(m.Debe, c.debe);
     EXPECT_EQ(m.Haber, c.haber);
+  }
+  // A concept without a side would leave the movement at 0/0: refused.
+  for (char partida : {'\0', 'X'}) {
+    SCOPED_TRACE(static_cast<int>(partida));
+    TMvtoCarteraCobro m;
+    m.ConceptoCartera->SetCodigo(12);
+    m.ConceptoCartera->SetPartida(partida);
+    try {
+      m.SetImporte(100);
+      ADD_FAILURE() << "no error";
+    } catch (const qv::Exception& e) {
+      EXPECT_STREQ(e.what(), "El concepto de cartera 12 no tiene partida");
+    }
+    EXPECT_EQ(m.Debe, 0);
+    EXPECT_EQ(m.Haber, 0);
   }
   TMovimientoCartera plano;
   plano.SetImporte(5);

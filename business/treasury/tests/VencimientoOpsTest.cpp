@@ -358,6 +358,30 @@ TEST_F(VencimientoDbTest, UsedAmountOfTheAdvanceMovement) {
   EXPECT_EQ(m.ActualizarUsado(sql.get(), 30), 0);
 }
 
+TEST_F(VencimientoDbTest, UsesOfTheAdvanceMadeMeanwhileAreKept) {
+  Movimiento(42, 1, 100, 0, "A");
+  Movimiento(42, 2, 0, 100, "A");
+  TVtoAnticipoCobro v;
+  v.Codigo = 42;
+  // Two documents loaded the advance movement while USADO was 0; each then
+  // uses part of it.
+  TMvtoCarteraCobro uno;
+  TMvtoCarteraCobro otro;
+  for (TMvtoCarteraCobro* m : {&uno, &otro}) {
+    m->Vencimiento = &v;
+    m->Numero = 2;
+  }
+  EXPECT_EQ(uno.ActualizarUsado(sql.get(), 30), 1);
+  EXPECT_EQ(otro.ActualizarUsado(sql.get(), 25), 1);
+  auto& r = Abrir("SELECT USADO FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_ = 42 AND NUMERO = 2");
+  EXPECT_EQ(r.Fields(0).AsDouble(), 55);
+  // A movement stored without a used amount starts from 0.
+  db.Exec("UPDATE MOVIMIENTOCARTERA SET USADO = NULL WHERE VENCIMIENTO_ = 42 AND NUMERO = 2");
+  EXPECT_EQ(uno.ActualizarUsado(sql.get(), 10), 1);
+  auto& n = Abrir("SELECT USADO FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_ = 42 AND NUMERO = 2");
+  EXPECT_EQ(n.Fields(0).AsDouble(), 10);
+}
+
 // ---- due dates ----
 
 TEST_F(VencimientoDbTest, DueDateNextNumber) {
