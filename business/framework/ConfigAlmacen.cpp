@@ -73,6 +73,63 @@ void TConfigAlmacen::LeerConfiguracion() {
 }
 
 std::string TConfigAlmacen::GetRutaBD() { return IniERP->ReadString("Sistema", "RutaBD", ""); }
+void TConfigAlmacen::SetRutaBD(const std::string& ruta) { IniERP->WriteString("Sistema", "RutaBD", ruta); }
+std::string TConfigAlmacen::GetIPServidor() { return IniERP->ReadString("Sistema", "IPServidor", "127.0.0.1"); }
+void TConfigAlmacen::SetIPServidor(const std::string& ip) { IniERP->WriteString("Sistema", "IPServidor", ip); }
+std::string TConfigAlmacen::GetIPServidorBD() { return IniERP->ReadString("General", "IPServidorBD", ""); }
+std::string TConfigAlmacen::GetRutaBDAlmacen() { return IniERP->ReadString("General", "RutaBDAlmacen", ""); }
+void TConfigAlmacen::SetRutaBDAlmacen(const std::string& ruta) {
+  IniERP->WriteString("General", "RutaBDAlmacen", ruta);
+}
+
+void TConfigAlmacen::SetIniEmpresa(const std::string& fichero) {
+  IniEmpresa.reset();
+  IniEmpresa = std::make_unique<qv::IniFile>(fichero);
+}
+void TConfigAlmacen::SetIniEmpresaUsuario(const std::string& fichero) {
+  IniEmpresaUsuario.reset();
+  IniEmpresaUsuario = std::make_unique<qv::IniFile>(fichero);
+}
+void TConfigAlmacen::SetIniDatos(const std::string& fichero) {
+  NombreIniDatos = fichero;
+  IniDatos.reset();
+  IniDatos = std::make_unique<qv::IniFile>(fichero);
+}
+
+int32_t TConfigAlmacen::GetConexionDefecto() {
+  return IniDatos ? IniDatos->ReadInteger("DATOS", "ConexionDefecto", -1) : -1;
+}
+
+namespace {
+// Up to and including the last backslash, colon or slash; empty without one.
+std::string ParteCarpeta(const std::string& fichero) {
+  const auto pos = fichero.find_last_of("\\:/");
+  return pos == std::string::npos ? std::string() : fichero.substr(0, pos + 1);
+}
+}  // namespace
+
+void TConfigAlmacen::ObtenerConexionDatos(std::string& servidor, std::string& carpeta) {
+  qv::TStringList lineas;
+  IniERP->ReadSectionValues("DATOS", lineas);
+  if (lineas.Count() == 0) {
+    servidor = GetIPServidorBD();
+    carpeta = ParteCarpeta(GetRutaBDAlmacen());
+    return;
+  }
+  int32_t indice = GetConexionDefecto();
+  if (indice < 0) indice = 0;
+  if (indice >= lineas.Count())
+    throw qv::Exception("La conexión por defecto " + std::to_string(indice) + " no existe en la sección DATOS");
+  std::string valor = lineas.ValueFromIndex(indice);
+  // The value stands between quotes: drop the first and the last character.
+  valor = valor.size() >= 2 ? valor.substr(1, valor.size() - 2) : std::string();
+  qv::TStringList partes;
+  partes.SetCommaText(valor);
+  if (partes.Count() < 3)
+    throw qv::Exception("La conexión " + std::to_string(indice) + " de la sección DATOS está incompleta");
+  servidor = partes[1];
+  carpeta = ParteCarpeta(partes[2]);
+}
 
 bool TConfigAlmacen::GetFirmaDigitalActiva() {
   FirmaDigitalActiva = IniERP->ReadBool("ePadInk", "Enabled", false);

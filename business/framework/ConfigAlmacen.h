@@ -39,6 +39,12 @@ class TConfigAlmacen {
   TConfigAlmacen& operator=(const TConfigAlmacen&) = delete;
 
   std::unique_ptr<qv::IniFile> IniERP;
+  // The per-company ini files (common folder, user's folder) and the ini
+  // file holding the "DATOS" connection list; null until set.
+  std::unique_ptr<qv::IniFile> IniEmpresa;
+  std::unique_ptr<qv::IniFile> IniEmpresaUsuario;
+  std::unique_ptr<qv::IniFile> IniDatos;
+  std::string NombreIniDatos;
   uint16_t NDecimales = 0;
   uint8_t AjustarDecimalesVentas = 0;
   uint8_t AjustarDecimalesCompras = 0;
@@ -68,6 +74,27 @@ class TConfigAlmacen {
   void LeerConfiguracion();
 
   std::string GetRutaBD();
+  void SetRutaBD(const std::string& ruta);
+  std::string GetIPServidor();
+  void SetIPServidor(const std::string& ip);
+  std::string GetIPServidorBD();
+  std::string GetRutaBDAlmacen();
+  void SetRutaBDAlmacen(const std::string& ruta);
+
+  // Each frees the ini object it replaces and opens the named file.
+  void SetIniEmpresa(const std::string& fichero);
+  void SetIniEmpresaUsuario(const std::string& fichero);
+  void SetIniDatos(const std::string& fichero);
+  // "ConexionDefecto" of section "DATOS" of the "DATOS" ini file; -1 when
+  // absent or when no such file was set.
+  int32_t GetConexionDefecto();
+  // The default ERP connection: the entry of section "DATOS" of the ERP
+  // ini file chosen by GetConexionDefecto (a negative position counts as
+  // the first), split as comma text: its second part is the server, the
+  // folder part of its third the folder. Without entries: IPServidorBD and
+  // the folder part of RutaBDAlmacen. Raises qv::Exception when the chosen
+  // entry does not exist or has fewer than three parts.
+  void ObtenerConexionDatos(std::string& servidor, std::string& carpeta);
   bool GetFirmaDigitalActiva();
 
   bool GetIvaIncPrecios();
