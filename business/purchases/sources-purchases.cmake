@@ -24,3 +24,9 @@ qv_test(business_purchases_documents_tests
     tests/DocumentosCompraDbTest.cpp
   LIBS business_all erp_testing erp_column_roundtrip
 )
+
+qv_test(business_purchases_serving_variants_tests
+  SOURCES
+    tests/ServirPedidoCompraDesgloseTest.cpp
+  LIBS business_all erp_testing
+)
