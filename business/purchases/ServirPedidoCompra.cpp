@@ -118,6 +118,9 @@ int32_t TAlbaranCompra::ServirPedido(TEntradaAlmacen* origen, TIBQuery* query, T
   } else if (origen->Serie->SERIE_ != Serie->SERIE_ || origen->Proveedor->PROVEEDOR_ != Proveedor->PROVEEDOR_) {
     return 0;
   }
+  // Lines of orders served before into this note were spread then: walking
+  // them again would divide a line of boxes once more.
+  const int primeraNueva = Lineas.Count();
   // One note line per order line with something left to receive.
   for (TLineaAlmacen* lp : origen->Lineas) {
     if (lp->SERVIDO == 1) continue;
@@ -140,7 +143,7 @@ int32_t TAlbaranCompra::ServirPedido(TEntradaAlmacen* origen, TIBQuery* query, T
   }
   // One line per chosen variant of an article with dynamic properties.
   bool renumerar = false;
-  for (int i = 0; i < Lineas.Count(); ++i) {
+  for (int i = primeraNueva; i < Lineas.Count(); ++i) {
     TLineaAlmacen* m = Lineas[static_cast<size_t>(i)];
     TArticulo& art = *m->Articulo;
     if (m->Desglosada != 0 || art.Desgloses->Desgloses.Empty() || !art.TienePropiedadesDinamicas()) continue;

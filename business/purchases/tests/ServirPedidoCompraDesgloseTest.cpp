@@ -186,6 +186,29 @@ TEST_F(ServirPedidoCompraDesgloseTest, AnArticleSoldByBoxesReceivesTheChosenUnit
   EXPECT_EQ(nota.Lineas[1]->Articulo->Desgloses->GetPrimerSeleccionado()->Codigo, 3);
 }
 
+// A second order served into the same note leaves the lines of the first
+// as they were: a line of boxes spread before is not divided again.
+TEST_F(ServirPedidoCompraDesgloseTest, ASecondOrderLeavesTheLinesOfTheFirstAsTheyWere) {
+  db_.Exec("UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 6 WHERE ARTICULO_ = 'PAN001'");
+  auto primero = Pedido(1);
+  TLineaAlmacen* l = Linea(*primero, "PAN001", 12);
+  primero->Guardar(sql_.get());
+  Elegir(*l, {12});
+  auto segundo = Pedido(2);
+  Linea(*segundo, "GUI001", 3);
+  segundo->Guardar(sql_.get());
+  TAlbaranCompra nota;
+  ASSERT_EQ(nota.ServirPedido(primero.get(), q_.get(), sql_.get()), 1);
+  ASSERT_EQ(nota.ServirPedido(segundo.get(), q_.get(), sql_.get()), 1);
+  ASSERT_EQ(nota.Lineas.Count(), 2);
+  EXPECT_DOUBLE_EQ(nota.Lineas[0]->CANTIDAD, 12);
+  EXPECT_DOUBLE_EQ(nota.Lineas[0]->CANT_SERVIDA, 12);
+  EXPECT_DOUBLE_EQ(nota.Lineas[1]->CANTIDAD, 3);
+  nota.Guardar(sql_.get());
+  EXPECT_DOUBLE_EQ(Real("SELECT CANTIDAD FROM LINEAENTRADA WHERE TIPO_ = 10 AND NUM_LIN = 0"), 12);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_ = 10"), 2);
+}
+
 // Without chosen quantities (and without anyone to ask) the line is served
 // whole, as one line, and serving the same order again copies nothing.
 TEST_F(ServirPedidoCompraDesgloseTest, NoChosenVariantsServeTheLineWhole) {
