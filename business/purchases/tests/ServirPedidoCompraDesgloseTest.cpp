@@ -209,6 +209,33 @@ TEST_F(ServirPedidoCompraDesgloseTest, ASecondOrderLeavesTheLinesOfTheFirstAsThe
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_ = 10"), 2);
 }
 
+// The stored note of a spread line receives each variant's units into the
+// warehouse, and takes them out again when its stock is undone.
+TEST_F(ServirPedidoCompraDesgloseTest, TheSpreadNoteReceivesTheStockOfEachVariant) {
+  auto variante = [&](int desglose) {
+    return Real("SELECT STOCK FROM DESG_ALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'PAN001' AND DESGLOSE_ = " +
+                std::to_string(desglose));
+  };
+  const double s = variante(1), m = variante(2), l = variante(3);
+  const double total = Real("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'PAN001'");
+  auto pedido = Pedido(1);
+  TLineaAlmacen* linea = Linea(*pedido, "PAN001", 5);
+  pedido->Guardar(sql_.get());
+  Elegir(*linea, {2, 3});
+  TAlbaranCompra nota;
+  ASSERT_EQ(nota.ServirPedido(pedido.get(), q_.get(), sql_.get()), 1);
+  nota.Guardar(sql_.get());
+  ASSERT_EQ(nota.ActualizarStock(sql_.get()), 1);
+  EXPECT_DOUBLE_EQ(variante(1), s + 2);
+  EXPECT_DOUBLE_EQ(variante(2), m + 3);
+  EXPECT_DOUBLE_EQ(variante(3), l);
+  EXPECT_DOUBLE_EQ(Real("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'PAN001'"), total + 5);
+  ASSERT_EQ(nota.DeshacerStock(sql_.get()), 1);
+  EXPECT_DOUBLE_EQ(variante(1), s);
+  EXPECT_DOUBLE_EQ(variante(2), m);
+  EXPECT_DOUBLE_EQ(Real("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'PAN001'"), total);
+}
+
 // Without chosen quantities (and without anyone to ask) the line is served
 // whole, as one line, and serving the same order again copies nothing.
 TEST_F(ServirPedidoCompraDesgloseTest, NoChosenVariantsServeTheLineWhole) {
