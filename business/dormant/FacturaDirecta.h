@@ -37,6 +37,39 @@ class TFacturaDirectaEntrada : public TDocumento {
   void LimpiarLineas() override;
   // Always empty.
   std::string GetDescripcion() override;
+  // Restores the stock the stored delivery note moved and deletes it, then
+  // deletes the invoice; the invoice's rows deleted. A note that is not
+  // stored (the sales wrapper after a load holds the lines in a note of its
+  // own) is left to the invoice, which restores and deletes the notes it
+  // invoices itself.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Stores the note and moves its stock, adds it to the invoice again and
+  // rewrites the invoice (FDIRECTA 1); the invoice's rows.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Checks series, supplier and warehouse, inserts the note, moves its stock
+  // and inserts the invoice made from it, numbering the invoice from its
+  // series when it has no number; the note's rows (0: nothing stored).
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // Loads the note and the invoice by the keys they carry; the invoice's rows.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // The note's totals, then the invoice's over the note added to it again.
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Stores the note, moves its stock and rewrites the invoice, adding the
+  // note with the caller's query; a new wrapper is saved
+  // whole instead (its note stored once).
+  virtual int32_t ActualizarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
+  // Inserts the note, moves its stock and inserts the invoice, adding the
+  // note with the caller's query; the invoice always takes the
+  // series' next number. No checks.
+  virtual int32_t InsertarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
+
+ private:
+  // Empties the invoice and adds the note to it again.
+  void AgregarAlbaran(qv::db::TIBQuery* query);
+  // Takes the invoice's series code and number.
+  void TomarClave();
+  // Save after the note's store (already done when `notaGuardada`).
+  int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);
 };
 
 class TFacturaDirectaSalida : public TDocumento {
@@ -59,6 +92,40 @@ class TFacturaDirectaSalida : public TDocumento {
   void LimpiarLineas() override;
   // Always empty.
   std::string GetDescripcion() override;
+  // Restores the stock the stored delivery note moved and deletes it, then
+  // deletes the invoice; the invoice's rows deleted. A note that is not
+  // stored (the sales wrapper after a load holds the lines in a note of its
+  // own) is left to the invoice, which restores and deletes the notes it
+  // invoices itself.
+  int32_t Eliminar(qv::db::TIBSQL* sql) override;
+  // Stores the note and moves its stock, adds it to the invoice again and
+  // rewrites the invoice (FDIRECTA 1); the invoice's rows.
+  int32_t Update(qv::db::TIBSQL* sql) override;
+  // Checks series, customer and warehouse, inserts the note, moves its stock
+  // and inserts the invoice made from it, numbering the invoice from its
+  // series when it has no number; the note's rows (0: nothing stored).
+  int32_t Save(qv::db::TIBSQL* sql) override;
+  // Loads the invoice by the wrapper's key and moves the lines of the
+  // notes it invoices into the wrapped note (the header from the first);
+  // the invoice then holds no note. The invoice's rows.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // The note's totals, then the invoice's over the note added to it again.
+  void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Stores the note, moves its stock and rewrites the invoice, adding the
+  // note with the caller's query; the invoice is
+  // rewritten.
+  virtual int32_t ActualizarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
+  // Inserts the note, moves its stock and inserts the invoice, adding the
+  // note with the caller's query; the invoice keeps its number. No checks.
+  virtual int32_t InsertarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
+
+ private:
+  // Empties the invoice and adds the note to it again.
+  void AgregarAlbaran(qv::db::TIBQuery* query);
+  // Takes the invoice's series code and number.
+  void TomarClave();
+  // Save after the note's store (already done when `notaGuardada`).
+  int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);
 };
 
 }  // namespace qv::business

@@ -17,6 +17,7 @@ qv_test(business_dormant_tests
     tests/ConfigFileTest.cpp
     tests/ConfigFileGuardarTest.cpp
     tests/DocumentosTest.cpp
+    tests/FacturaDirectaOpsTest.cpp
     tests/LineaTransferenciaTest.cpp
     tests/MovimientoCajaTest.cpp
     tests/MovimientoCajaOpsTest.cpp

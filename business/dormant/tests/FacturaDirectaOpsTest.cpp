@@ -1,0 +1,169 @@
+// Direct invoices stored, loaded and deleted as one document against the
+// stand-in database: the delivery note and its invoice together.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "business/documents/AlbaranVenta.h"
+#include "business/documents/FacturaEntradaAlmacen.h"
+#include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/documents/tests/DocumentosVentaFixture.h"
+#include "business/dormant/FacturaDirecta.h"
+#include "business/lines/LineaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/purchases/AlbaranCompra.h"
+#include "business/purchases/Proveedor.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
+
+namespace qv::business::testing {
+namespace {
+
+class FacturaDirectaOpsTest : public DocumentosVentaTest {
+ protected:
+  double Stock() {
+    return Valor("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_='001' AND ARTICULO_='GUI001'").ToDouble();
+  }
+  // A new sales wrapper of customer 2, series 1, warehouse 001, one line.
+  std::unique_ptr<TFacturaDirectaSalida> Venta(double cantidad = 3) {
+    auto d = std::make_unique<TFacturaDirectaSalida>();
+    d->Albaran->Serie->SetSerie(1);
+    d->Albaran->Cliente->SetCliente(2);
+    d->Albaran->Cliente->Consulta(q_.get());
+    d->Albaran->Almacen->Codigo = "001";
+    d->Albaran->FECHA = qv::EncodeDate(2026, 4, 9);
+    d->Albaran->PORDTO = 5;
+    Linea(*d->Albaran, "GUI001", cantidad, 20);
+    return d;
+  }
+};
+
+// A sales wrapper stores its note (stock moved) and a direct invoice of it,
+// numbered from the series and dated as the note; a load moves
+// the invoice's lines into the wrapped note and leaves the invoice without
+// notes; a delete restores the stock once and removes both rows.
+TEST_F(FacturaDirectaOpsTest, SalesDirectInvoiceIsSavedLoadedAndDeleted) {
+  const double antes = Stock();
+  auto d = Venta();
+  d->CalcularTotales(q_.get());
+  EXPECT_GT(d->TOTAL, 0);
+  EXPECT_DOUBLE_EQ(d->TOTAL, d->Albaran->TOTAL);
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  EXPECT_FALSE(d->Nuevo);
+  EXPECT_FALSE(d->Modificado);
+  ASSERT_GT(d->Numero, 0);
+  EXPECT_EQ(d->Serie->SERIE_, 1);
+  EXPECT_EQ(d->Numero, d->Factura->Numero);
+  EXPECT_DOUBLE_EQ(Stock(), antes - 3);
+  const std::string clave = "SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURA WHERE " + clave), 1);
+  // The note's discount is applied once: the invoice of the one note
+  // totals what the note does.
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTETOTAL FROM FACTURA WHERE " + clave).ToDouble(), d->Albaran->TOTAL);
+  EXPECT_DOUBLE_EQ(d->Factura->FECHACIERRE, qv::EncodeDate(2026, 4, 9));
+  EXPECT_EQ(Entero("SELECT SIGUIENTEFACTURA FROM SERIE WHERE SERIE_=1"), d->Numero + 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND SERIEFAC_=1 AND NUMEROFAC_=" +
+                   std::to_string(d->Numero)),
+            1);
+
+  TFacturaDirectaSalida leida;
+  leida.Serie->SetSerie(1);
+  leida.SetNumero(d->Numero);
+  ASSERT_EQ(leida.Consulta(q_.get()), 1);
+  EXPECT_EQ(leida.Factura->Albaranes.Count(), 0);
+  ASSERT_EQ(leida.Albaran->Lineas.Count(), 1);
+  EXPECT_DOUBLE_EQ(leida.Albaran->Lineas[0]->CANTIDAD, 3);
+  EXPECT_DOUBLE_EQ(leida.Albaran->PORDTO, 5);
+  EXPECT_EQ(leida.Albaran->Cliente->CLIENTE_, 2);
+  EXPECT_DOUBLE_EQ(leida.TOTAL, leida.Factura->TOTAL);
+  EXPECT_GT(leida.TOTAL, 0);
+
+  EXPECT_EQ(leida.Eliminar(sql_.get()), 1);
+  EXPECT_DOUBLE_EQ(Stock(), antes);  // restored once, not twice
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURA WHERE " + clave), 0);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND SERIEFAC_=1"), 0);
+}
+
+// Series, customer and warehouse are checked before anything is written.
+TEST_F(FacturaDirectaOpsTest, SalesSaveRefusesUnknownSeriesCustomerOrWarehouse) {
+  struct Caso {
+    const char* nombre;
+    void (*estropear)(TFacturaDirectaSalida&);
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"series", [](TFacturaDirectaSalida& d) { d.Albaran->Serie->SetSerie(99); }, "¡La serie indicada no existe!"},
+      {"customer", [](TFacturaDirectaSalida& d) { d.Albaran->Cliente->SetCliente(999); },
+       "¡El cliente indicado no existe!"},
+      {"warehouse", [](TFacturaDirectaSalida& d) { d.Albaran->Almacen->Codigo = "ZZZ"; },
+       "¡El almacén indicado no existe!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto d = Venta();
+    c.estropear(*d);
+    try {
+      d->Save(sql_.get());
+      ADD_FAILURE() << "no exception";
+    } catch (const qv::Exception& e) {
+      EXPECT_STREQ(e.what(), c.mensaje);
+    }
+    EXPECT_TRUE(d->Nuevo);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN"), 0);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURA"), 0);
+  }
+}
+
+// A purchase wrapper numbers an invoice without a number from the series
+// and moves the purchase-invoice counter past it; one with a number keeps
+// it and leaves the counter alone. Either invoice is direct.
+TEST_F(FacturaDirectaOpsTest, PurchaseDirectInvoiceIsNumberedFromTheSeriesOnlyWithoutANumber) {
+  db_.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('P1', 'Suministros')");
+  for (int numero : {0, 40}) {
+    SCOPED_TRACE(numero);
+    const int contador = Entero("SELECT SIGFACTURACOMPRA FROM SERIE WHERE SERIE_=1");
+    TFacturaDirectaEntrada d;
+    d.Albaran->Serie->SetSerie(1);
+    d.Albaran->Proveedor->PROVEEDOR_ = "P1";
+    d.Albaran->Almacen->Codigo = "001";
+    d.Albaran->FECHA = qv::EncodeDate(2026, 5, 2);
+    d.Factura->SetNumero(numero);
+    ASSERT_EQ(d.Save(sql_.get()), 1);
+    EXPECT_FALSE(d.Nuevo);
+    EXPECT_EQ(d.Numero, d.Factura->Numero);
+    const std::string clave = "SERIEFAC_=1 AND FACTURA_=" + std::to_string(d.Numero);
+    EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURACOMPRA WHERE " + clave), 1);
+    EXPECT_DOUBLE_EQ(d.Factura->FECHA, qv::EncodeDate(2026, 5, 2));
+    if (numero == 0) {
+      EXPECT_GE(d.Numero, 1);
+      EXPECT_EQ(Entero("SELECT SIGFACTURACOMPRA FROM SERIE WHERE SERIE_=1"), d.Numero + 1);
+    } else {
+      EXPECT_EQ(d.Numero, 40);
+      EXPECT_EQ(Entero("SELECT SIGFACTURACOMPRA FROM SERIE WHERE SERIE_=1"), contador);
+    }
+  }
+  TFacturaDirectaEntrada mal;
+  mal.Albaran->Serie->SetSerie(1);
+  mal.Albaran->Proveedor->PROVEEDOR_ = "NADIE";
+  mal.Albaran->Almacen->Codigo = "001";
+  EXPECT_THROW(mal.Save(sql_.get()), qv::Exception);
+}
+
+// A new purchase wrapper updated through the invoice-update slot stores its
+// note once: the save that follows does not insert it a second time.
+TEST_F(FacturaDirectaOpsTest, PurchaseInvoiceUpdateOfANewWrapperStoresTheNoteOnce) {
+  db_.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('P1', 'Suministros')");
+  TFacturaDirectaEntrada d;
+  d.Albaran->Serie->SetSerie(1);
+  d.Albaran->Proveedor->PROVEEDOR_ = "P1";
+  d.Albaran->Almacen->Codigo = "001";
+  ASSERT_NO_THROW(d.ActualizarFactura(sql_.get(), q_.get()));
+  EXPECT_FALSE(d.Nuevo);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10"), 1);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURACOMPRA WHERE SERIEFAC_=1 AND FACTURA_=" + std::to_string(d.Numero)),
+            1);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
