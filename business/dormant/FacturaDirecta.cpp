@@ -1,5 +1,7 @@
 #include "business/dormant/FacturaDirecta.h"
 
+#include <type_traits>
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Automovil.h"
 #include "business/commercial/Vendedor.h"
@@ -21,6 +23,8 @@ using qv::db::TIBSQL;
 
 namespace {
 
+// ---- what differs between the purchase and the sales side ----
+
 // Empties the invoice and adds the note to it again.
 void AgregarNota(TFacturaEntradaAlmacen& factura, TAlbaranCompra& nota, TIBQuery*) {
   factura.LimpiarLineas();
@@ -36,127 +40,104 @@ void AgregarNota(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota, TIBQuery* 
   factura.AgregarAlbaran(&nota, query);
 }
 
-// Deletes the pair: the stored note first, its stock restored, then the
-// invoice. A note that was never stored has moved no stock of its own: the
-// invoice's delete restores and deletes the notes it invoices.
-template <class Nota, class Factura>
-int32_t EliminarPar(Nota& nota, Factura& factura, TIBSQL* sql) {
-  if (!nota.Nuevo) {
-    nota.DeshacerStock(sql);
-    nota.Eliminar(sql);
-  }
-  return factura.Eliminar(sql);
-}
-
-// Stores the note and moves its stock, adds it again and rewrites the
-// invoice as a direct one; the invoice's rows.
-template <class Nota, class Factura>
-void GuardarPar(Nota& nota, Factura& factura, TIBSQL* sql, TIBQuery* query) {
-  nota.Guardar(sql);
-  nota.ActualizarStock(sql);
-  AgregarNota(factura, nota, query);
-}
-
-// The checks of a wrapper's save, before anything is written.
-void ValidarNota(TDocumento& nota, TObjetoGestion& tercero, TAlmacen& almacen, TIBQuery* query,
-                 const char* sinTercero) {
+// The checks of a save, before anything is written: series, party (the
+// supplier or the customer), warehouse.
+void ComprobarNota(TDocumento& nota, TObjetoGestion& tercero, TAlmacen& almacen, TIBQuery* query, const char* sinTercero) {
   if (nota.Serie->Consulta(query) == 0) throw qv::Exception("¡La serie indicada no existe!");
   if (!tercero.Existe(query)) throw qv::Exception(sinTercero);
   if (almacen.Consulta(query) == 0) throw qv::Exception("¡El almacén indicado no existe!");
 }
+void ComprobarNota(TAlbaranCompra& nota, TIBQuery* query) {
+  ComprobarNota(nota, *nota.Proveedor, *nota.Almacen, query, "¡El proveedor indicado no existe!");
+}
+void ComprobarNota(TAlbaranVenta& nota, TIBQuery* query) {
+  ComprobarNota(nota, *nota.Cliente, *nota.Almacen, query, "¡El cliente indicado no existe!");
+}
+
+// The first free number of the invoice's series, with the series' counter
+// of the side written past it.
+void Numerar(TFacturaEntradaAlmacen& factura, TIBSQL* sql, TIBQuery* query) {
+  factura.Serie->UpdateSigFacturaCompra(sql, factura.NuevoNumero(query).ToInt() + 1);
+  factura.SetNumero(factura.Serie->SIGFACTURACOMPRA - 1);
+}
+
+void Numerar(TFacturaSalidaAlmacen& factura, TIBSQL* sql, TIBQuery* query) {
+  factura.Serie->UpdateSiguienteFactura(sql, factura.NuevoNumero(query).ToInt() + 1);
+  factura.SetNumero(factura.Serie->SIGUIENTEFACTURA - 1);
+}
+
+// What a save takes from the note once it is added.
+void TrasAgregar(TFacturaEntradaAlmacen&, TAlbaranCompra&) {}
+void TrasAgregar(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota) { factura.SetPorDto(nota.PORDTO); }
+
+// The invoice's date and, on the sales side, its totals, before the insert.
+void AntesDeInsertar(TFacturaEntradaAlmacen& factura, TAlbaranCompra& nota, TIBQuery*) {
+  factura.SetFecha(nota.FECHA);
+}
+void AntesDeInsertar(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota, TIBQuery* query) {
+  factura.SetFechaCierre(nota.FECHA);
+  factura.CalcularTotales(query);
+}
 
 }  // namespace
 
-// ---- TFacturaDirectaEntrada ----
+// ---- both sides ----
 
-TFacturaDirectaEntrada::TFacturaDirectaEntrada()
-    : Factura(std::make_unique<TFacturaEntradaAlmacen>()),
-      Albaran(std::make_unique<TAlbaranCompra>()) {
-  NombreDocumento = "Factura Compra";
-  CodigoTipo = "FACTC";
-  NombreClase = "TFacturaDirectaEntrada";
-}
+template <class F, class A>
+TFacturaDirecta<F, A>::TFacturaDirecta() : Factura(std::make_unique<F>()), Albaran(std::make_unique<A>()) {}
 
-TFacturaDirectaEntrada::~TFacturaDirectaEntrada() {
+template <class F, class A>
+TFacturaDirecta<F, A>::~TFacturaDirecta() {
   Albaran.reset();
   Factura.reset();
 }
 
-void TFacturaDirectaEntrada::LimpiarLineas() {}
-std::string TFacturaDirectaEntrada::GetDescripcion() { return std::string(); }
+template <class F, class A>
+void TFacturaDirecta<F, A>::LimpiarLineas() {}
 
-void TFacturaDirectaEntrada::AgregarAlbaran(TIBQuery* query) { AgregarNota(*Factura, *Albaran, query); }
+template <class F, class A>
+std::string TFacturaDirecta<F, A>::GetDescripcion() {
+  return std::string();
+}
 
-void TFacturaDirectaEntrada::TomarClave() {
+template <class F, class A>
+void TFacturaDirecta<F, A>::AgregarAlbaran(TIBQuery* query) {
+  AgregarNota(*Factura, *Albaran, query);
+}
+
+template <class F, class A>
+void TFacturaDirecta<F, A>::TomarClave() {
   Serie->SetSerie(Factura->Serie->SERIE_);
   SetNumero(Factura->Numero);
 }
 
-int32_t TFacturaDirectaEntrada::Eliminar(TIBSQL* sql) { return EliminarPar(*Albaran, *Factura, sql); }
-
-int32_t TFacturaDirectaEntrada::Update(TIBSQL* sql) {
-  {
-    TIBQuery query(sql->Database(), sql->Transaction());
-    GuardarPar(*Albaran, *Factura, sql, &query);
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::Eliminar(TIBSQL* sql) {
+  if (!Albaran->Nuevo) {
+    Albaran->DeshacerStock(sql);
+    Albaran->Eliminar(sql);
   }
-  Factura->SetNuevo(false);
-  Factura->FDIRECTA = 1;
-  Factura->Guardar(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
-  return 1;
+  return Factura->Eliminar(sql);
 }
 
-int32_t TFacturaDirectaEntrada::Save(TIBSQL* sql) { return GuardarNuevo(sql, false); }
-
-int32_t TFacturaDirectaEntrada::GuardarNuevo(TIBSQL* sql, bool notaGuardada) {
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::Update(TIBSQL* sql) {
   TIBQuery query(sql->Database(), sql->Transaction());
-  ValidarNota(*Albaran, *Albaran->Proveedor, *Albaran->Almacen, &query, "¡El proveedor indicado no existe!");
-  int32_t filas = 1;
-  if (!notaGuardada) {
-    Albaran->SetFinalizado(false);
-    filas = Albaran->Save(sql);
-    if (filas == 0) return 0;
-    Albaran->ActualizarStock(sql);
-  }
-  AgregarAlbaran(&query);
-  Factura->Serie->Consulta(&query);
-  if (Factura->Numero == 0) {
-    const int32_t siguiente = Factura->NuevoNumero(&query).ToInt() + 1;
-    Factura->Serie->UpdateSigFacturaCompra(sql, siguiente);
-    Factura->SetNumero(Factura->Serie->SIGFACTURACOMPRA - 1);
-  }
-  Factura->SetFecha(Albaran->FECHA);
-  Factura->FDIRECTA = 1;
-  Factura->Save(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
-  return filas;
+  return Reescribir(sql, &query, false);
 }
 
-int32_t TFacturaDirectaEntrada::Consulta(TIBQuery* query) {
-  Albaran->Consulta(query);
-  const int32_t filas = Factura->Consulta(query);
-  SetTotal(Factura->TOTAL);
-  TomarClave();
-  return filas;
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::ActualizarFactura(TIBSQL* sql, TIBQuery* query) {
+  return Reescribir(sql, query, std::is_same_v<F, TFacturaEntradaAlmacen> && Nuevo);
 }
 
-void TFacturaDirectaEntrada::CalcularTotales(TIBQuery* query) {
-  Albaran->CalcularTotales(query);
-  const bool nueva = Factura->GetNuevo();
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::Reescribir(TIBSQL* sql, TIBQuery* query, bool guardarNuevo) {
+  Albaran->Guardar(sql);
+  Albaran->ActualizarStock(sql);
   AgregarAlbaran(query);
-  Factura->SetNuevo(nueva);
-  Factura->CalcularTotales(query);
-  SetTotal(Factura->TOTAL);
-}
-
-int32_t TFacturaDirectaEntrada::ActualizarFactura(TIBSQL* sql, TIBQuery* query) {
-  GuardarPar(*Albaran, *Factura, sql, query);
   Factura->FDIRECTA = 1;
-  if (Nuevo) {
+  if (guardarNuevo) {
     // The note is stored and its stock moved already: the save stores the
     // rest of the pair without inserting the note a second time.
     GuardarNuevo(sql, true);
@@ -170,68 +151,15 @@ int32_t TFacturaDirectaEntrada::ActualizarFactura(TIBSQL* sql, TIBQuery* query) 
   return 1;
 }
 
-int32_t TFacturaDirectaEntrada::InsertarFactura(TIBSQL* sql, TIBQuery* query) {
-  const int32_t filas = Albaran->Save(sql);
-  Albaran->ActualizarStock(sql);
-  AgregarAlbaran(query);
-  Factura->Serie->Consulta(query);
-  const int32_t siguiente = Factura->NuevoNumero(query).ToInt() + 1;
-  Factura->Serie->UpdateSigFacturaCompra(sql, siguiente);
-  Factura->SetNumero(Factura->Serie->SIGFACTURACOMPRA - 1);
-  TomarClave();
-  Factura->FDIRECTA = 1;
-  Factura->Save(sql);
-  Nuevo = false;
-  Modificado = false;
-  return filas;
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::Save(TIBSQL* sql) {
+  return GuardarNuevo(sql, false);
 }
 
-// ---- TFacturaDirectaSalida ----
-
-TFacturaDirectaSalida::TFacturaDirectaSalida()
-    : Factura(std::make_unique<TFacturaSalidaAlmacen>()),
-      Albaran(std::make_unique<TAlbaranVenta>()) {
-  NombreDocumento = "Factura Venta";
-  CodigoTipo = "FACTV";
-  NombreClase = "TFacturaDirectaSalida";
-}
-
-TFacturaDirectaSalida::~TFacturaDirectaSalida() {
-  Albaran.reset();
-  Factura.reset();
-}
-
-void TFacturaDirectaSalida::LimpiarLineas() {}
-std::string TFacturaDirectaSalida::GetDescripcion() { return std::string(); }
-
-void TFacturaDirectaSalida::AgregarAlbaran(TIBQuery* query) { AgregarNota(*Factura, *Albaran, query); }
-
-void TFacturaDirectaSalida::TomarClave() {
-  Serie->SetSerie(Factura->Serie->SERIE_);
-  SetNumero(Factura->Numero);
-}
-
-int32_t TFacturaDirectaSalida::Eliminar(TIBSQL* sql) { return EliminarPar(*Albaran, *Factura, sql); }
-
-int32_t TFacturaDirectaSalida::Update(TIBSQL* sql) {
-  {
-    TIBQuery query(sql->Database(), sql->Transaction());
-    GuardarPar(*Albaran, *Factura, sql, &query);
-  }
-  Factura->SetNuevo(false);
-  Factura->FDIRECTA = 1;
-  Factura->Guardar(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
-  return 1;
-}
-
-int32_t TFacturaDirectaSalida::Save(TIBSQL* sql) { return GuardarNuevo(sql, false); }
-
-int32_t TFacturaDirectaSalida::GuardarNuevo(TIBSQL* sql, bool notaGuardada) {
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::GuardarNuevo(TIBSQL* sql, bool notaGuardada) {
   TIBQuery query(sql->Database(), sql->Transaction());
-  ValidarNota(*Albaran, *Albaran->Cliente, *Albaran->Almacen, &query, "¡El cliente indicado no existe!");
+  ComprobarNota(*Albaran, &query);
   int32_t filas = 1;
   if (!notaGuardada) {
     Albaran->SetFinalizado(false);
@@ -240,21 +168,70 @@ int32_t TFacturaDirectaSalida::GuardarNuevo(TIBSQL* sql, bool notaGuardada) {
     Albaran->ActualizarStock(sql);
   }
   AgregarAlbaran(&query);
-  Factura->SetPorDto(Albaran->PORDTO);
+  TrasAgregar(*Factura, *Albaran);
   Factura->Serie->Consulta(&query);
-  if (Factura->Numero == 0) {
-    const int32_t siguiente = Factura->NuevoNumero(&query).ToInt() + 1;
-    Factura->Serie->UpdateSiguienteFactura(sql, siguiente);
-    Factura->SetNumero(Factura->Serie->SIGUIENTEFACTURA - 1);
-  }
-  Factura->SetFechaCierre(Albaran->FECHA);
-  Factura->CalcularTotales(&query);
+  if (Factura->Numero == 0) Numerar(*Factura, sql, &query);
+  AntesDeInsertar(*Factura, *Albaran, &query);
   Factura->FDIRECTA = 1;
   Factura->Save(sql);
   TomarClave();
   Nuevo = false;
   Modificado = false;
   return filas;
+}
+
+template <class F, class A>
+void TFacturaDirecta<F, A>::CalcularTotales(TIBQuery* query) {
+  Albaran->CalcularTotales(query);
+  const bool nueva = Factura->GetNuevo();
+  AgregarAlbaran(query);
+  Factura->SetNuevo(nueva);
+  Factura->CalcularTotales(query);
+  SetTotal(Factura->TOTAL);
+}
+
+template <class F, class A>
+int32_t TFacturaDirecta<F, A>::InsertarFactura(TIBSQL* sql, TIBQuery* query) {
+  const int32_t filas = Albaran->Save(sql);
+  Albaran->ActualizarStock(sql);
+  AgregarAlbaran(query);
+  if constexpr (std::is_same_v<F, TFacturaEntradaAlmacen>) {
+    Factura->Serie->Consulta(query);
+    Numerar(*Factura, sql, query);
+  }
+  Factura->FDIRECTA = 1;
+  Factura->Save(sql);
+  TomarClave();
+  Nuevo = false;
+  Modificado = false;
+  return filas;
+}
+
+template class TFacturaDirecta<TFacturaEntradaAlmacen, TAlbaranCompra>;
+template class TFacturaDirecta<TFacturaSalidaAlmacen, TAlbaranVenta>;
+
+// ---- TFacturaDirectaEntrada ----
+
+TFacturaDirectaEntrada::TFacturaDirectaEntrada() {
+  NombreDocumento = "Factura Compra";
+  CodigoTipo = "FACTC";
+  NombreClase = "TFacturaDirectaEntrada";
+}
+
+int32_t TFacturaDirectaEntrada::Consulta(TIBQuery* query) {
+  Albaran->Consulta(query);
+  const int32_t filas = Factura->Consulta(query);
+  SetTotal(Factura->TOTAL);
+  TomarClave();
+  return filas;
+}
+
+// ---- TFacturaDirectaSalida ----
+
+TFacturaDirectaSalida::TFacturaDirectaSalida() {
+  NombreDocumento = "Factura Venta";
+  CodigoTipo = "FACTV";
+  NombreClase = "TFacturaDirectaSalida";
 }
 
 int32_t TFacturaDirectaSalida::Consulta(TIBQuery* query) {
@@ -287,38 +264,6 @@ int32_t TFacturaDirectaSalida::Consulta(TIBQuery* query) {
   Factura->LimpiarAlbaranes();
   SetTotal(Factura->TOTAL);
   TomarClave();
-  return filas;
-}
-
-void TFacturaDirectaSalida::CalcularTotales(TIBQuery* query) {
-  Albaran->CalcularTotales(query);
-  const bool nueva = Factura->GetNuevo();
-  AgregarAlbaran(query);
-  Factura->SetNuevo(nueva);
-  Factura->CalcularTotales(query);
-  SetTotal(Factura->TOTAL);
-}
-
-int32_t TFacturaDirectaSalida::ActualizarFactura(TIBSQL* sql, TIBQuery* query) {
-  GuardarPar(*Albaran, *Factura, sql, query);
-  Factura->SetNuevo(false);
-  Factura->FDIRECTA = 1;
-  Factura->Guardar(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
-  return 1;
-}
-
-int32_t TFacturaDirectaSalida::InsertarFactura(TIBSQL* sql, TIBQuery* query) {
-  const int32_t filas = Albaran->Save(sql);
-  Albaran->ActualizarStock(sql);
-  AgregarAlbaran(query);
-  Factura->FDIRECTA = 1;
-  Factura->Save(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
   return filas;
 }
 

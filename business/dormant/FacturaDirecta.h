@@ -5,6 +5,7 @@
 // both are documents whose series and number mirror their invoice's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,26 +18,25 @@ class TAlbaranVenta;
 class TFacturaEntradaAlmacen;
 class TFacturaSalidaAlmacen;
 
-class TFacturaDirectaEntrada : public TDocumento {
+// What both sides share: the owned pair and the operations that treat it
+// alike. Every operation runs on the caller's statement or query; database
+// errors reach the caller.
+template <class Factura_, class Albaran_>
+class TFacturaDirecta : public TDocumento {
  public:
-  // Display name "Factura Compra", type code "FACTC", class name
-  // "TFacturaDirectaEntrada"; a new purchase invoice and delivery note.
-  TFacturaDirectaEntrada();
+  // A new invoice and delivery note of the side.
+  TFacturaDirecta();
   // Frees the delivery note, then the invoice.
-  ~TFacturaDirectaEntrada() override;
-  TFacturaDirectaEntrada(const TFacturaDirectaEntrada&) = delete;
-  TFacturaDirectaEntrada& operator=(const TFacturaDirectaEntrada&) = delete;
+  ~TFacturaDirecta() override;
+  TFacturaDirecta(const TFacturaDirecta&) = delete;
+  TFacturaDirecta& operator=(const TFacturaDirecta&) = delete;
 
   // The invoice that is stored; owned, never null.
-  std::unique_ptr<TFacturaEntradaAlmacen> Factura;
+  std::unique_ptr<Factura_> Factura;
   // The delivery note that holds the lines and moves the stock; owned,
   // never null.
-  std::unique_ptr<TAlbaranCompra> Albaran;
+  std::unique_ptr<Albaran_> Albaran;
 
-  // Does nothing: the lines belong to the delivery note.
-  void LimpiarLineas() override;
-  // Always empty.
-  std::string GetDescripcion() override;
   // Restores the stock the stored delivery note moved and deletes it, then
   // deletes the invoice; the invoice's rows deleted. A note that is not
   // stored (the sales wrapper after a load holds the lines in a note of its
@@ -44,88 +44,65 @@ class TFacturaDirectaEntrada : public TDocumento {
   // invoices itself.
   int32_t Eliminar(qv::db::TIBSQL* sql) override;
   // Stores the note and moves its stock, adds it to the invoice again and
-  // rewrites the invoice (FDIRECTA 1); the invoice's rows.
+  // rewrites the invoice (FDIRECTA 1); 1.
   int32_t Update(qv::db::TIBSQL* sql) override;
-  // Checks series, supplier and warehouse, inserts the note, moves its stock
-  // and inserts the invoice made from it, numbering the invoice from its
-  // series when it has no number; the note's rows (0: nothing stored).
-  int32_t Save(qv::db::TIBSQL* sql) override;
-  // Loads the note and the invoice by the keys they carry; the invoice's rows.
-  int32_t Consulta(qv::db::TIBQuery* query) override;
+  // Does nothing: the lines belong to the delivery note.
+  void LimpiarLineas() override;
   // The note's totals, then the invoice's over the note added to it again.
   void CalcularTotales(qv::db::TIBQuery* query) override;
+  // Always empty.
+  std::string GetDescripcion() override;
   // Stores the note, moves its stock and rewrites the invoice, adding the
-  // note with the caller's query; a new wrapper is saved
-  // whole instead (its note stored once).
+  // note with the caller's query (a new purchase wrapper is saved whole
+  // instead, its note stored once); 1.
   virtual int32_t ActualizarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
   // Inserts the note, moves its stock and inserts the invoice, adding the
-  // note with the caller's query; the invoice always takes the
-  // series' next number. No checks.
+  // note with the caller's query; no checks (the purchase invoice always
+  // takes the series' next number, the sales one keeps its own). The
+  // note's rows.
   virtual int32_t InsertarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
+  // Checks series, party (supplier or customer) and warehouse, inserts the
+  // note, moves its stock and inserts the invoice made from it, numbering
+  // the invoice from its series when it has no number; the note's rows (0:
+  // nothing stored, the flags as they were).
+  int32_t Save(qv::db::TIBSQL* sql) override;
 
- private:
+ protected:
   // Empties the invoice and adds the note to it again.
   void AgregarAlbaran(qv::db::TIBQuery* query);
   // Takes the invoice's series code and number.
   void TomarClave();
-  // Save after the note's store (already done when `notaGuardada`).
+  // Stores the note, moves its stock and adds it with the query, then
+  // rewrites the invoice (or, with `guardarNuevo`, saves the rest of the
+  // pair as a new one); clears the wrapper's flags; 1.
+  int32_t Reescribir(qv::db::TIBSQL* sql, qv::db::TIBQuery* query, bool guardarNuevo);
+  // Save; the note is stored and its stock moved already when
+  // `notaGuardada`.
   int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);
 };
 
-class TFacturaDirectaSalida : public TDocumento {
+extern template class TFacturaDirecta<TFacturaEntradaAlmacen, TAlbaranCompra>;
+extern template class TFacturaDirecta<TFacturaSalidaAlmacen, TAlbaranVenta>;
+
+class TFacturaDirectaEntrada : public TFacturaDirecta<TFacturaEntradaAlmacen, TAlbaranCompra> {
+ public:
+  // Display name "Factura Compra", type code "FACTC", class name
+  // "TFacturaDirectaEntrada".
+  TFacturaDirectaEntrada();
+  // Loads the note and the invoice by the keys they carry; the invoice's
+  // rows.
+  int32_t Consulta(qv::db::TIBQuery* query) override;
+};
+
+class TFacturaDirectaSalida : public TFacturaDirecta<TFacturaSalidaAlmacen, TAlbaranVenta> {
  public:
   // Display name "Factura Venta", type code "FACTV", class name
-  // "TFacturaDirectaSalida"; a new sales invoice and delivery note.
+  // "TFacturaDirectaSalida".
   TFacturaDirectaSalida();
-  // Frees the delivery note, then the invoice.
-  ~TFacturaDirectaSalida() override;
-  TFacturaDirectaSalida(const TFacturaDirectaSalida&) = delete;
-  TFacturaDirectaSalida& operator=(const TFacturaDirectaSalida&) = delete;
-
-  // The invoice that is stored; owned, never null.
-  std::unique_ptr<TFacturaSalidaAlmacen> Factura;
-  // The delivery note that holds the lines and moves the stock; owned,
-  // never null.
-  std::unique_ptr<TAlbaranVenta> Albaran;
-
-  // Does nothing: the lines belong to the delivery note.
-  void LimpiarLineas() override;
-  // Always empty.
-  std::string GetDescripcion() override;
-  // Restores the stock the stored delivery note moved and deletes it, then
-  // deletes the invoice; the invoice's rows deleted. A note that is not
-  // stored (the sales wrapper after a load holds the lines in a note of its
-  // own) is left to the invoice, which restores and deletes the notes it
-  // invoices itself.
-  int32_t Eliminar(qv::db::TIBSQL* sql) override;
-  // Stores the note and moves its stock, adds it to the invoice again and
-  // rewrites the invoice (FDIRECTA 1); the invoice's rows.
-  int32_t Update(qv::db::TIBSQL* sql) override;
-  // Checks series, customer and warehouse, inserts the note, moves its stock
-  // and inserts the invoice made from it, numbering the invoice from its
-  // series when it has no number; the note's rows (0: nothing stored).
-  int32_t Save(qv::db::TIBSQL* sql) override;
-  // Loads the invoice by the wrapper's key and moves the lines of the
-  // notes it invoices into the wrapped note (the header from the first);
-  // the invoice then holds no note. The invoice's rows.
+  // Loads the invoice by the wrapper's key and moves the lines of the notes
+  // it invoices into the wrapped note (the header from the first); the
+  // invoice then holds no note. The invoice's rows.
   int32_t Consulta(qv::db::TIBQuery* query) override;
-  // The note's totals, then the invoice's over the note added to it again.
-  void CalcularTotales(qv::db::TIBQuery* query) override;
-  // Stores the note, moves its stock and rewrites the invoice, adding the
-  // note with the caller's query; the invoice is
-  // rewritten.
-  virtual int32_t ActualizarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
-  // Inserts the note, moves its stock and inserts the invoice, adding the
-  // note with the caller's query; the invoice keeps its number. No checks.
-  virtual int32_t InsertarFactura(qv::db::TIBSQL* sql, qv::db::TIBQuery* query);
-
- private:
-  // Empties the invoice and adds the note to it again.
-  void AgregarAlbaran(qv::db::TIBQuery* query);
-  // Takes the invoice's series code and number.
-  void TomarClave();
-  // Save after the note's store (already done when `notaGuardada`).
-  int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);
 };
 
 }  // namespace qv::business
