@@ -237,6 +237,55 @@ TEST_F(RapelCalculoTest, WritesOnlyTheAmountGeneratedAndTheQuantitySold) {
   EXPECT_DOUBLE_EQ(leido.Tramos[1]->Cuantia, 2);
 }
 
+// The headers and the article of the ERP may carry columns named as the line
+// columns the sums read; every sum names its line table, so such a column
+// neither makes the query ambiguous nor gets summed in place of the line's.
+TEST_F(RapelCalculoTest, HeaderColumnsNamedAsTheLineColumnsDoNotDisturbTheSums) {
+  db.Tr().Commit();
+  for (const char* tabla : {"SALIDAALMACEN", "TICKET", "FACTURA", "ARTICULO", "CLIENTE"}) {
+    for (const char* columna : {"CANTIDAD", "BASE", "IMPORTEIVA", "CUANTIAIVA"}) {
+      auto q = db.NewQuery();
+      q->SQL().Add("SELECT COUNT(*) AS N FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T "
+                   "AND RDB$FIELD_NAME = :C");
+      q->ParamByName("T").SetString(tabla);
+      q->ParamByName("C").SetString(columna);
+      q->Open();
+      const bool existe = q->FieldByName("N").AsInteger() > 0;
+      q->Close();
+      if (!existe) {
+        db.Exec(std::string("ALTER TABLE ") + tabla + " ADD " + columna +
+                " DOUBLE PRECISION DEFAULT 1000");
+      }
+    }
+  }
+  db.Tr().Commit();
+  for (const char* tabla : {"SALIDAALMACEN", "TICKET", "FACTURA", "ARTICULO", "CLIENTE"}) {
+    db.Exec(std::string("UPDATE ") + tabla +
+            " SET CANTIDAD = 1000, BASE = 1000, IMPORTEIVA = 1000, CUANTIAIVA = 1000");
+  }
+  struct Caso {
+    int tipo;
+    double cantidadVendida;
+  };
+  // Wine in the period: 20 units, 15 litres, net 200, gross 242.
+  const std::vector<Caso> casos = {{TRapel::kTipoUnidades, 20},
+                                   {TRapel::kTipoLitros, 15},
+                                   {TRapel::kTipoNeto, 200},
+                                   {TRapel::kTipoBruto, 242}};
+  int codigo = 1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    GuardarRapel(codigo, c.tipo, "VINO", "", "");
+    auto q = db.NewQuery();
+    TRapel r;
+    r.SetCodigo(codigo);
+    ASSERT_EQ(r.Consulta(q.get()), 1);
+    ASSERT_NO_THROW(r.CalcularImporteGenerado(q.get()));
+    EXPECT_NEAR(r.CantidadVendida, c.cantidadVendida, 1e-6);
+    ++codigo;
+  }
+}
+
 // A failing write reaches the caller and leaves the stored rebate, tiers
 // included, as it was.
 TEST_F(RapelCalculoTest, AFailureReachesTheCallerAndLeavesTheRebateStored) {
