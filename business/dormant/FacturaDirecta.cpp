@@ -172,12 +172,17 @@ int32_t TFacturaDirecta<F, A>::GuardarNuevo(TIBSQL* sql, bool notaGuardada) {
   Factura->Serie->Consulta(&query);
   if (Factura->Numero == 0) Numerar(*Factura, sql, &query);
   AntesDeInsertar(*Factura, *Albaran, &query);
+  InsertarDirecta(sql);
+  return filas;
+}
+
+template <class F, class A>
+void TFacturaDirecta<F, A>::InsertarDirecta(TIBSQL* sql) {
   Factura->FDIRECTA = 1;
   Factura->Save(sql);
   TomarClave();
   Nuevo = false;
   Modificado = false;
-  return filas;
 }
 
 template <class F, class A>
@@ -199,11 +204,7 @@ int32_t TFacturaDirecta<F, A>::InsertarFactura(TIBSQL* sql, TIBQuery* query) {
     Factura->Serie->Consulta(query);
     Numerar(*Factura, sql, query);
   }
-  Factura->FDIRECTA = 1;
-  Factura->Save(sql);
-  TomarClave();
-  Nuevo = false;
-  Modificado = false;
+  InsertarDirecta(sql);
   return filas;
 }
 

@@ -76,6 +76,9 @@ class TFacturaDirecta : public TDocumento {
   // rewrites the invoice (or, with `guardarNuevo`, saves the rest of the
   // pair as a new one); clears the wrapper's flags; 1.
   int32_t Reescribir(qv::db::TIBSQL* sql, qv::db::TIBQuery* query, bool guardarNuevo);
+  // Inserts the invoice as a direct one, takes its key and clears the
+  // wrapper's flags.
+  void InsertarDirecta(qv::db::TIBSQL* sql);
   // Save; the note is stored and its stock moved already when
   // `notaGuardada`.
   int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);

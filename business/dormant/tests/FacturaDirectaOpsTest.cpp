@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
@@ -24,6 +25,24 @@ class FacturaDirectaOpsTest : public DocumentosVentaTest {
  protected:
   double Stock() {
     return Valor("SELECT STOCK FROM ARTALMACEN WHERE ALMACEN_='001' AND ARTICULO_='GUI001'").ToDouble();
+  }
+  // A new purchase wrapper of supplier P1, series 1, warehouse 001, with a
+  // line of the article.
+  std::unique_ptr<TFacturaDirectaEntrada> Compra(double cantidad) {
+    db_.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('P1', 'Suministros')");
+    auto d = std::make_unique<TFacturaDirectaEntrada>();
+    d->Albaran->Serie->SetSerie(1);
+    d->Albaran->Proveedor->PROVEEDOR_ = "P1";
+    d->Albaran->Almacen->Codigo = "001";
+    auto* l = new TLineaAlmacen();
+    l->EntradaAlmacen = d->Albaran.get();
+    l->Articulo->SetCodigo("GUI001");
+    l->Articulo->Consulta(q_.get());
+    l->CONCEPTO = "GUI001";
+    l->CANTIDAD = cantidad;
+    l->PRECIO = 10;
+    d->Albaran->Lineas.Add(l);
+    return d;
   }
   // A new sales wrapper of customer 2, series 1, warehouse 001, one line.
   std::unique_ptr<TFacturaDirectaSalida> Venta(double cantidad = 3) {
@@ -163,6 +182,88 @@ TEST_F(FacturaDirectaOpsTest, PurchaseInvoiceUpdateOfANewWrapperStoresTheNoteOnc
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10"), 1);
   EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURACOMPRA WHERE SERIEFAC_=1 AND FACTURA_=" + std::to_string(d.Numero)),
             1);
+}
+
+// A purchase pair moves the stock in; loaded by the keys it carries it
+// finds its note and invoice again; deleted it takes the stock back out
+// once and leaves neither row.
+TEST_F(FacturaDirectaOpsTest, PurchaseDirectInvoiceIsLoadedAndDeletedWithItsStock) {
+  const double antes = Stock();
+  auto d = Compra(4);
+  d->CalcularTotales(q_.get());
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  EXPECT_DOUBLE_EQ(Stock(), antes + 4);
+
+  TFacturaDirectaEntrada leida;
+  leida.Albaran->Serie->SetSerie(1);
+  leida.Albaran->SetNumero(d->Albaran->Numero);
+  leida.Factura->Serie->SetSerie(1);
+  leida.Factura->SetNumero(d->Numero);
+  ASSERT_EQ(leida.Consulta(q_.get()), 1);
+  EXPECT_EQ(leida.Numero, d->Numero);
+  EXPECT_EQ(leida.Serie->SERIE_, 1);
+  ASSERT_EQ(leida.Albaran->Lineas.Count(), 1);
+  EXPECT_EQ(leida.Factura->FDIRECTA, 1);
+  EXPECT_DOUBLE_EQ(leida.TOTAL, leida.Factura->TOTAL);
+
+  EXPECT_EQ(leida.Eliminar(sql_.get()), 1);
+  EXPECT_DOUBLE_EQ(Stock(), antes);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURACOMPRA"), 0);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10"), 0);
+}
+
+// The invoice-insert slot always numbers a purchase invoice from its
+// series, whatever number it had; a sales one keeps its own. Both are
+// direct.
+TEST_F(FacturaDirectaOpsTest, InvoiceInsertSlotNumbersOnlyThePurchaseInvoice) {
+  auto c = Compra(1);
+  c->Factura->SetNumero(77);
+  c->InsertarFactura(sql_.get(), q_.get());
+  EXPECT_NE(c->Numero, 77);
+  EXPECT_EQ(Entero("SELECT SIGFACTURACOMPRA FROM SERIE WHERE SERIE_=1"), c->Numero + 1);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURACOMPRA WHERE SERIEFAC_=1 AND FACTURA_=" + std::to_string(c->Numero)),
+            1);
+
+  auto v = Venta();
+  v->Factura->SetNumero(55);
+  v->InsertarFactura(sql_.get(), q_.get());
+  EXPECT_EQ(v->Numero, 55);
+  EXPECT_FALSE(v->Nuevo);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURA WHERE SERIE_=1 AND FACTURA_=55"), 1);
+}
+
+// An invoice of two delivery notes loads into one wrapped note holding the
+// lines of both, in order, with the header of the first only; the invoice
+// keeps no note.
+TEST_F(FacturaDirectaOpsTest, SalesLoadTakesTheLinesOfEveryNoteAndTheHeaderOfTheFirst) {
+  std::vector<std::unique_ptr<TAlbaranVenta>> notas;
+  for (const char* referencia : {"PRIMERA", "SEGUNDA"}) {
+    auto n = Nuevo<TAlbaranVenta>(1, 2);
+    n->REFERENCIA = referencia;
+    n->NUMBULTOS = notas.empty() ? 3 : 9;
+    Linea(*n, "GUI001", notas.empty() ? 1 : 2, 24);
+    n->Guardar(sql_.get());
+    notas.push_back(std::move(n));
+  }
+  TFacturaSalidaAlmacen f;
+  for (auto& n : notas) ASSERT_TRUE(f.AgregarAlbaran(n.get(), q_.get()));
+  f.Serie->SERIE_ = 1;
+  f.Serie->Consulta(q_.get());
+  f.NuevoNumero(q_.get());
+  f.FDIRECTA = 1;
+  f.Guardar(sql_.get());
+
+  TFacturaDirectaSalida d;
+  d.Serie->SetSerie(1);
+  d.SetNumero(f.Numero);
+  ASSERT_EQ(d.Consulta(q_.get()), 1);
+  EXPECT_EQ(d.Factura->Albaranes.Count(), 0);
+  ASSERT_EQ(d.Albaran->Lineas.Count(), 2);
+  EXPECT_DOUBLE_EQ(d.Albaran->Lineas[0]->CANTIDAD, 1);
+  EXPECT_DOUBLE_EQ(d.Albaran->Lineas[1]->CANTIDAD, 2);
+  EXPECT_EQ(d.Albaran->REFERENCIA, "PRIMERA");
+  EXPECT_EQ(d.Albaran->NUMBULTOS, 3);
+  EXPECT_EQ(d.Numero, f.Numero);
 }
 
 }  // namespace
