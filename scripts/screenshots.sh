@@ -7,8 +7,9 @@
 # demo shop on a free loopback port and an Xvfb on a free display, runs
 # QuiventaServerGUI there and lets it save PNG files of the main window with
 # each tab, the configuration form with each panel, the about box, the
-# lookup dialog of shop elements, the import and element association forms
-# and the variant-selection window into OUT_DIR. As in the main job, the panel and the service lie in a program
+# lookup dialog of shop elements, the export form with each element type
+# (stock of the demo warehouse 001), the import and element association
+# forms and the variant-selection window into OUT_DIR. As in the main job, the panel and the service lie in a program
 # folder beside the ERP program (whose version resource names the ERP and so
 # the data folder with its system database), and the service is installed
 # through the project's runner (its start-up checks migrate the link tables;
@@ -75,6 +76,8 @@ URL PrestaShop=http://127.0.0.1:$port
 Webservice API Key=$key
 Tipo intervalo pedidos=0
 Id Almacen PrestaShop=0
+Almacen PrestaShop=001
+Stock a Exportar=1
 [Email avisos]
 DirRemitente=avisos@ejemplo.com
 INI

@@ -215,7 +215,7 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);
-  root->addWidget(CabeceraPrestaShop(this, QString::fromUtf8("Asociación de elementos")));
+  root->addWidget(CabeceraPrestaShop(this, QString::fromUtf8("Asociación de elementos"), QString::fromUtf8("Asociación")));
 
   auto* sel = new QHBoxLayout;
   sel->addWidget(new QLabel(QStringLiteral("Tipo de elemento:"), this));
@@ -280,8 +280,14 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
   for (QLineEdit* e : {edFiltro_, edDesde_, edHasta_})
     connect(e, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int l) {
-    if (l >= 0 && l < static_cast<int>(columnas_.size())) OrdenarPorCampo(columnas_[static_cast<size_t>(l)].campo);
+    if (l < 0 || l >= static_cast<int>(columnas_.size())) return;
+    tituloPulsado_ = true;
+    OrdenarPorCampo(columnas_[static_cast<size_t>(l)].campo);
   });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int desde, int hasta) {
+    DeshacerMovimientoTrasTitulo(grid_->horizontalHeader(), tituloPulsado_, desde, hasta);
+  });
+  acExport_ = CrearAccionExportar(this, grid_, [this](const QString& ruta, int tipo) { ExportarFichero(ruta, tipo); });
   connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (tipo_ == 0 && i.column() == ColumnaDe(QStringLiteral("ENLAZADO"))) CambiarEnlazado(i.row());
   });

@@ -104,6 +104,9 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   void MostrarInfo(const QString& text);
   QString ObtenerCampoColumna(const QString& title) const;
   bool ExportarFichero(const QString& path, int kind);
+  // "Exportar" (Ctrl+Alt+E, also in the grid's pop-up menu): the save
+  // dialog, then ExportarFichero with the chosen file and type.
+  QAction* acExport() const { return acExport_; }
 
  protected:
   void done(int r) override;
@@ -137,6 +140,8 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   QTableView* grid_;
   QPlainTextEdit* memo_;
   QStatusBar* status_;
+  QAction* acExport_ = nullptr;
+  bool tituloPulsado_ = false;  // a title click takes the next column move back
 };
 
 }  // namespace qv::gui

@@ -2,10 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QTime>
@@ -381,7 +379,6 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
   grid_->horizontalHeader()->setSectionsMovable(true);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->horizontalHeader()->setSortIndicatorShown(true);
-  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   root->addWidget(grid_, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -427,24 +424,9 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
     memo_->setFixedHeight(grow ? 248 : 48);
     more->setText(grow ? QStringLiteral("-") : QStringLiteral("+"));
   });
-  auto* exportAction = new QAction(QStringLiteral("Exportar"), this);
-  exportAction->setObjectName(QStringLiteral("acExport"));
-  exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
-  addAction(exportAction);
-  connect(exportAction, &QAction::triggered, this, [this] {
-    QString selected;
-    const QString filters = QStringLiteral(
-        "MS Excel (*.xls);;MS Word (*.doc);;HTML (*.htm *.html);;CSV (*.csv *.txt);;XML files (*.xml)");
-    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filters, &selected);
-    if (path.isEmpty()) return;
-    const int kind = filters.split(QStringLiteral(";;")).indexOf(selected);
+  CrearAccionExportar(this, grid_, [this](const QString& path, int kind) {
     MostrarInfo(ExportarFichero(path, kind) ? QStringLiteral("La tabla se ha exportado correctamente")
                                             : QStringLiteral("Ha ocurrido un error al exportar la tabla"));
-  });
-  connect(grid_, &QWidget::customContextMenuRequested, this, [this, exportAction](const QPoint& p) {
-    QMenu menu(this);
-    menu.addAction(exportAction);
-    menu.exec(grid_->viewport()->mapToGlobal(p));
   });
 
   labelInfo_->clear();

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,12 +117,7 @@ void TFPrestaShopExportacion::Construir() {
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->setSpacing(2);
 
-  auto* cabecera = new QLabel(QStringLiteral("<b>PrestaShop</b><br>Exportación / Actualización"), this);
-  cabecera->setContentsMargins(8, 4, 8, 4);
-  raiz->addWidget(cabecera);
-  auto* banda = new QLabel(QStringLiteral("Exportación"), this);
-  banda->setStyleSheet(QStringLiteral("background: rgb(220,0,110); color: white; font-weight: bold; padding: 2px;"));
-  raiz->addWidget(banda);
+  raiz->addWidget(CabeceraPrestaShop(this, QStringLiteral("Exportación / Actualización"), QStringLiteral("Exportación")));
 
   auto* eleccion = new QHBoxLayout;
   eleccion->setContentsMargins(6, 0, 6, 0);
@@ -231,6 +225,7 @@ void TFPrestaShopExportacion::Construir() {
   raiz->addWidget(sbInfo_);
 
   acExport_ = new QAction(QStringLiteral("Exportar"), this);
+  acExport_->setObjectName(QStringLiteral("acExport"));
   acExport_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   addAction(acExport_);
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -452,12 +447,7 @@ void TFPrestaShopExportacion::TituloPulsado(const QString& campo) {
 
 void TFPrestaShopExportacion::ColumnaMovida(int desde, int hasta) {
   if (moviendo_) return;
-  if (tituloPulsado_) {
-    tituloPulsado_ = false;
-    moviendo_ = true;
-    grid_->horizontalHeader()->moveSection(hasta, desde);
-    moviendo_ = false;
-  }
+  DeshacerMovimientoTrasTitulo(grid_->horizontalHeader(), tituloPulsado_, desde, hasta);
 }
 
 void TFPrestaShopExportacion::MarcarCambiosPendientes(bool pendientes) {
@@ -620,13 +610,10 @@ bool TFPrestaShopExportacion::ExportarTabla(const QString& ruta, int tipo) {
 
 void TFPrestaShopExportacion::acExportExecute() {
   if (ocupado_ || !filas_.Activo()) return;
-  const QStringList filtros{QStringLiteral("MS Excel (*.xls)"), QStringLiteral("MS Word (*.doc)"),
-                            QStringLiteral("HTML (*.htm *.html)"), QStringLiteral("CSV (*.csv *.txt)"),
-                            QStringLiteral("XML files (*.xml)")};
-  QString elegido;
-  const QString ruta = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), {}, filtros.join(";;"), &elegido);
+  int tipo = 0;
+  const QString ruta = PedirFicheroExportacion(this, &tipo);
   if (ruta.isEmpty()) return;
-  ExportarTabla(ruta, std::max(0, static_cast<int>(filtros.indexOf(elegido))));
+  ExportarTabla(ruta, tipo);
 }
 
 }  // namespace qv::gui

@@ -158,7 +158,7 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);
-  root->addWidget(CabeceraPrestaShop(this, QString::fromUtf8("Importación")));
+  root->addWidget(CabeceraPrestaShop(this, QString::fromUtf8("Importación"), QString::fromUtf8("Importación")));
 
   auto* sel = new QHBoxLayout;
   sel->addWidget(new QLabel(QStringLiteral("Tipo de elemento:"), this));
@@ -258,8 +258,15 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
           [this](const QModelIndex& i) { dbgPrestaShopCellClick(i.row(), i.column()); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
     if (ocupado_ || logical < 0 || logical >= static_cast<int>(columnas_.size())) return;
-    if (columnas_[static_cast<size_t>(logical)].campo == QStringLiteral("importar")) MarcarTodos();
-    else OrdenarPorCampo(columnas_[static_cast<size_t>(logical)].campo);
+    if (columnas_[static_cast<size_t>(logical)].campo == QStringLiteral("importar")) {
+      MarcarTodos();
+      return;
+    }
+    tituloPulsado_ = true;
+    OrdenarPorCampo(columnas_[static_cast<size_t>(logical)].campo);
+  });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int desde, int hasta) {
+    DeshacerMovimientoTrasTitulo(grid_->horizontalHeader(), tituloPulsado_, desde, hasta);
   });
 
   CambiarTipoElemento();

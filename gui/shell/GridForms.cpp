@@ -1,6 +1,11 @@
 #include "gui/shell/GridForms.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QFontMetrics>
 #include <algorithm>
 #include <QHeaderView>
@@ -28,23 +33,77 @@ ControlesFiltro CrearControlesFiltro(QWidget* parent) {
           combo("cbCampoRango")};
 }
 
-QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo) {
-  auto* header = new QWidget(parent);
+QPixmap ImagenCabecera() {
+  QPixmap p(48, 48);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  // a shopping bag: white body, handle and the panel's green mark
+  g.setPen(QPen(Qt::white, 3));
+  g.setBrush(Qt::NoBrush);
+  g.drawArc(QRect(15, 4, 18, 20), 0, 180 * 16);
+  QPainterPath bolsa;
+  bolsa.addRoundedRect(QRectF(6, 14, 36, 30), 5, 5);
+  g.setPen(Qt::NoPen);
+  g.setBrush(Qt::white);
+  g.drawPath(bolsa);
+  g.setBrush(QColor(8, 158, 95));
+  g.drawEllipse(QRectF(17, 22, 14, 14));
+  return p;
+}
+
+QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo, const QString& banda) {
+  auto* marco = new QWidget(parent);
+  marco->setObjectName(QStringLiteral("pnMarcoCabecera"));
+  auto* ml = new QVBoxLayout(marco);
+  ml->setContentsMargins(0, 0, 0, 0);
+  ml->setSpacing(0);
+  auto* header = new QWidget(marco);
   header->setObjectName(QStringLiteral("pnCabecera"));
   header->setStyleSheet(QStringLiteral("#pnCabecera { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                        "stop:0 #0b6e4f, stop:1 #7fc8a9); }"));
-  auto* hl = new QVBoxLayout(header);
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(8, 6, 8, 6);
+  auto* imagen = new QLabel(header);
+  imagen->setObjectName(QStringLiteral("imgCabecera"));
+  imagen->setPixmap(ImagenCabecera());
+  imagen->setFixedSize(48, 48);
+  hl->addWidget(imagen);
+  auto* textos = new QVBoxLayout;
+  textos->setSpacing(0);
   auto* t1 = new QLabel(QStringLiteral("PrestaShop"), header);
+  t1->setObjectName(QStringLiteral("lbCabeceraTitulo"));
   QFont tf = t1->font();
   tf.setPixelSize(22);
   tf.setBold(true);
   t1->setFont(tf);
   t1->setStyleSheet(QStringLiteral("color: white;"));
   auto* t2 = new QLabel(subtitulo, header);
+  t2->setObjectName(QStringLiteral("lbCabeceraSubtitulo"));
   t2->setStyleSheet(QStringLiteral("color: white;"));
-  hl->addWidget(t1);
-  hl->addWidget(t2);
-  return header;
+  textos->addWidget(t1);
+  textos->addWidget(t2);
+  hl->addLayout(textos, 1);
+  ml->addWidget(header);
+  auto* strip = new QWidget(marco);
+  strip->setObjectName(QStringLiteral("pnAPPColor"));
+  strip->setFixedHeight(5);
+  strip->setStyleSheet(QStringLiteral("background: rgb(8,158,95);"));
+  ml->addWidget(strip);
+  if (!banda.isEmpty()) {
+    auto* b = new QLabel(banda, marco);
+    b->setObjectName(QStringLiteral("lbBanda"));
+    b->setStyleSheet(QStringLiteral("background: rgb(220,0,110); color: white; font-weight: bold; padding: 2px;"));
+    ml->addWidget(b);
+  }
+  return marco;
+}
+
+bool DeshacerMovimientoTrasTitulo(QHeaderView* cabecera, bool& tituloPulsado, int desde, int hasta) {
+  if (!tituloPulsado || !cabecera) return false;
+  tituloPulsado = false;  // cleared first: the move back reports itself too
+  cabecera->moveSection(hasta, desde);
+  return true;
 }
 
 int AnchoColumna(const QTableView* grid, const QString& titulo, int ancho) {
@@ -162,6 +221,39 @@ bool ExportarModelo(const QAbstractItemModel& model, const std::vector<QString>&
   }
   out.flush();
   return f.error() == QFile::NoError;
+}
+
+std::function<QString(QWidget* parent, int* kind)>& DialogoExportacion() {
+  static std::function<QString(QWidget*, int*)> dialogo;
+  return dialogo;
+}
+
+QString PedirFicheroExportacion(QWidget* parent, int* kind) {
+  if (DialogoExportacion()) return DialogoExportacion()(parent, kind);
+  const QStringList filtros{QStringLiteral("MS Excel (*.xls)"), QStringLiteral("MS Word (*.doc)"),
+                            QStringLiteral("HTML (*.htm *.html)"), QStringLiteral("CSV (*.csv *.txt)"),
+                            QStringLiteral("XML files (*.xml)")};
+  QString elegido;
+  const QString ruta =
+      QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar"), {}, filtros.join(QStringLiteral(";;")), &elegido);
+  if (kind) *kind = std::max(0, static_cast<int>(filtros.indexOf(elegido)));
+  return ruta;
+}
+
+QAction* CrearAccionExportar(QWidget* form, QTableView* grid, std::function<void(const QString&, int)> exportar) {
+  auto* accion = new QAction(QStringLiteral("Exportar"), form);
+  accion->setObjectName(QStringLiteral("acExport"));
+  accion->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+  accion->setShortcutContext(Qt::WindowShortcut);
+  form->addAction(accion);
+  grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  grid->addAction(accion);
+  QObject::connect(accion, &QAction::triggered, form, [form, exportar = std::move(exportar)] {
+    int kind = 0;
+    const QString ruta = PedirFicheroExportacion(form, &kind);
+    if (!ruta.isEmpty()) exportar(ruta, kind);
+  });
+  return accion;
 }
 
 }  // namespace qv::gui

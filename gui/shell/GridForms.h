@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,20 @@ struct ControlesFiltro {
 };
 ControlesFiltro CrearControlesFiltro(QWidget* parent);
 
-// The header of the grid forms: "PrestaShop" and the form's subtitle on a
-// colour gradient.
-QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo);
+// The header of the grid forms: the shop picture (imgCabecera), "PrestaShop"
+// and the form's subtitle on a colour gradient, with the colour strip of the
+// panel's dialogs along its bottom edge; with a `banda` text, a caption band
+// in the form's colour follows below it.
+QWidget* CabeceraPrestaShop(QWidget* parent, const QString& subtitulo, const QString& banda = {});
+
+// The picture of the grid forms' header (48 x 48).
+QPixmap ImagenCabecera();
+
+// The column-move rule of the grid forms: a title click arms `tituloPulsado`;
+// the next column move is then taken back (the column returns from `hasta`
+// to `desde`) and the mark cleared; every other move stands. True when it
+// took the move back.
+bool DeshacerMovimientoTrasTitulo(QHeaderView* cabecera, bool& tituloPulsado, int desde, int hasta);
 
 // A column's width: the one asked for, widened where its title would not
 // show whole.
@@ -68,5 +82,17 @@ void LeerDisposicion(const DisposicionGrid& d);
 // with one element per field. False when it could not be written.
 bool ExportarModelo(const QAbstractItemModel& model, const std::vector<QString>& fields, const QString& path,
                     int kind);
+
+// The save dialog of a grid export, filtered "MS Excel (*.xls)", "MS Word
+// (*.doc)", "HTML (*.htm *.html)", "CSV (*.csv *.txt)" and "XML files
+// (*.xml)": the chosen file and, in `kind`, the kind of its filter (as
+// ExportarModelo). Empty when cancelled. Tests put their own answer in
+// DialogoExportacion().
+QString PedirFicheroExportacion(QWidget* parent, int* kind);
+std::function<QString(QWidget* parent, int* kind)>& DialogoExportacion();
+
+// The "Exportar" command of a grid form (acExport, Ctrl+Alt+E, also in the
+// grid's pop-up menu): asks for the file and hands it to `exportar`.
+QAction* CrearAccionExportar(QWidget* form, QTableView* grid, std::function<void(const QString&, int)> exportar);
 
 }  // namespace qv::gui

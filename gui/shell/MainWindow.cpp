@@ -19,6 +19,7 @@
 #include "core/ServiceStatus.h"
 #include "gui/association/AssociationForm.h"
 #include "gui/config/ConfigForm.h"
+#include "gui/export/ExportForm.h"
 #include "gui/import/ImportForm.h"
 #include "gui/shell/AboutBox.h"
 
@@ -178,6 +179,11 @@ void TFPrestaShopInterface::CrearMenus() {
   connect(acReiniciar_, &QAction::triggered, this, [this] { service_->Reiniciar(); });
   connect(acSalir_, &QAction::triggered, this, [this] { acSalirExecute(); });
   connect(acConfig_, &QAction::triggered, this, [this] { acPrestashopConfigExecute(); });
+  connect(acExportacion_, &QAction::triggered, this, [this] {
+    if (ocupado_) return;
+    TFPrestaShopExportacion form(this, EntornoDelModulo());
+    form.exec();
+  });
   connect(acImportacion_, &QAction::triggered, this, [this] {
     if (ocupado_) return;
     TFPrestaShopImportacion form(ContextoDeModulo(data_), this);

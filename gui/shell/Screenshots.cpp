@@ -13,6 +13,7 @@
 #include "gui/association/LookupDialog.h"
 #include "gui/import/ImportForm.h"
 #include "gui/config/ConfigForm.h"
+#include "gui/export/ExportScreenshots.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/SeleccionarDesglose.h"
@@ -138,6 +139,7 @@ void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::T
     Guardar(form, folder, QStringLiteral("asociacion-combinaciones"));
     form.close();
   }
+  CapturarExportacion(folder, &window);
   CapturaDesglose(window, data, folder, "GOR001", QStringLiteral("desglose-rejilla"));
   CapturaDesglose(window, data, folder, "CAM001", QStringLiteral("desglose-propiedades"));
   window.acSalirExecute();

@@ -1,9 +1,9 @@
 // Pictures of the panel's windows for a visual check (scripts/screenshots.sh
 // asks for them through QV_GUI_SCREENSHOTS): the main window with each tab,
 // the configuration form with each panel, the about box, the lookup
-// dialog, the import and element association forms and the variant-
-// selection window, saved as PNG files into a folder; the program then
-// ends.
+// dialog, the export form with each element type, the import and element
+// association forms and the variant-selection window, saved as PNG files
+// into a folder; the program then ends.
 #pragma once
 
 #include <QString>

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "gui/association/AssociationForm.h"
 #include "gui/shell/PanelDialogs.h"
+#include "gui/tests/GridFormChecks.h"
 #include "gui/tests/ShopWorld.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/shop/ShopServer.h"
@@ -123,6 +124,26 @@ class AssociationFormTest : public QObject {
     QVERIFY(f.ExportarFichero(csv, 3));
     QVERIFY(QString::fromStdString(qv::guitest::ReadFile(csv.toStdString())).startsWith("Id;"));
     QVERIFY(f.mInfo()->toPlainText().contains("La tabla se ha exportado correctamente"));
+  }
+
+  void HeaderColumnMoveAndExportCommand() {
+    Mundo m;
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    QCOMPARE(qv::guitest::CheckGridHeader(f, QString::fromUtf8("Asociación de elementos"),
+                                          QString::fromUtf8("Asociación")),
+             QString());
+    Elegir(f, 0);
+    QVERIFY(f.Filas().columnCount() >= 4);
+    QCOMPARE(qv::guitest::CheckMoveUndoneAfterTitleClick(f.dbgPrestaShop(), 1), QString());
+    // Ctrl+Alt+E: the save dialog's file and type reach the export
+    QCOMPARE(f.acExport()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+    QVERIFY(f.dbgPrestaShop()->actions().contains(f.acExport()));
+    const QString htm = QString::fromStdString(m.dir + "/tabla.htm");
+    QVERIFY(qv::guitest::RunExportCommand(f, htm, 2));
+    QVERIFY(QString::fromStdString(qv::guitest::ReadFile(htm.toStdString())).contains("CAM001"));
+    QVERIFY(f.mInfo()->toPlainText().contains("La tabla se ha exportado correctamente"));
+    // a cancelled dialog writes nothing
+    QVERIFY(!qv::guitest::RunExportCommand(f, QString(), 2));
   }
 
   void UnlinkingCommitsAndRefreshesTheRow() {

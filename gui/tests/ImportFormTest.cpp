@@ -11,6 +11,7 @@
 #include "core/LogFiles.h"
 #include "core/Settings.h"
 #include "gui/import/ImportForm.h"
+#include "gui/tests/GridFormChecks.h"
 #include "gui/tests/ShopWorld.h"
 #include "platform/runtime/IniFile.h"
 #include "service/schema/LinkSchema.h"
@@ -260,6 +261,22 @@ class ImportFormTest : public QObject {
     QCOMPARE(f.dbgPrestaShop()->columnWidth(4), 81);
     QVERIFY(f.dbgPrestaShop()->isColumnHidden(7));
     QCOMPARE(f.cbCampoFiltro()->currentText(), QStringLiteral("ID"));
+  }
+
+  void HeaderAndColumnMoveAfterTitleClick() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    QCOMPARE(qv::guitest::CheckGridHeader(f, QString::fromUtf8("Importación"), QString::fromUtf8("Importación")),
+             QString());
+    Elegir(f, 0);
+    // a sorting click ("Nombre") takes the next move back
+    QCOMPARE(qv::guitest::CheckMoveUndoneAfterTitleClick(f.dbgPrestaShop(), 2), QString());
+    // the mark column's title marks every row and arms nothing
+    QHeaderView* h = f.dbgPrestaShop()->horizontalHeader();
+    const int moved = h->logicalIndex(1);
+    emit h->sectionClicked(0);
+    h->moveSection(1, 3);
+    QCOMPARE(h->visualIndex(moved), 3);
   }
 
   void BusyWhileALoadRuns() {

@@ -16,6 +16,7 @@
 #include "gui/export/ExportGrid.h"
 #include "gui/export/ExportImages.h"
 #include "gui/export/ExportScreenshots.h"
+#include "gui/tests/GridFormChecks.h"
 #include "platform/runtime/IniFile.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/erp/testing/ErpTestDb.h"
@@ -561,6 +562,12 @@ class ExportFormTest : public QObject {
     QVERIFY(Lineas(*f)[0].endsWith("La tabla se ha exportado correctamente"));
     QVERIFY(!f->ExportarTabla(base + "/no/such/dir.csv", 3));
     QVERIFY(Lineas(*f)[0].endsWith("Ha ocurrido un error al exportar la tabla"));
+    // the command asks for the file and exports to the chosen type
+    QVERIFY(qv::guitest::RunExportCommand(*f, base + "-orden.xml", 4));
+    QVERIFY(leer(base + "-orden.xml").contains("<ARTICULO_>A2</ARTICULO_>"));
+    QCOMPARE(qv::guitest::CheckGridHeader(*f, QString::fromUtf8("Exportación / Actualización"),
+                                          QString::fromUtf8("Exportación")),
+             QString());
   }
 
   // --- export runs --------------------------------------------------------------------
