@@ -104,6 +104,27 @@ TEST_F(FacturaDirectaOpsTest, SalesDirectInvoiceIsSavedLoadedAndDeleted) {
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND SERIEFAC_=1"), 0);
 }
 
+// Rewriting a stored sales pair updates its note and its invoice in place:
+// still one note, invoiced by the one direct invoice, with the new amount.
+TEST_F(FacturaDirectaOpsTest, SalesUpdateRewritesTheStoredPair) {
+  auto d = Venta(2);
+  d->CalcularTotales(q_.get());
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  const int numero = d->Numero;
+  d->Albaran->Lineas[0]->CANTIDAD = 5;
+  d->CalcularTotales(q_.get());
+  d->Modificado = true;
+  EXPECT_EQ(d->Update(sql_.get()), 1);
+  EXPECT_FALSE(d->Modificado);
+  EXPECT_EQ(d->Numero, numero);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURA"), 1);
+  const std::string clave = "SERIE_=1 AND FACTURA_=" + std::to_string(numero);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURA WHERE " + clave), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTETOTAL FROM FACTURA WHERE " + clave).ToDouble(), d->Albaran->TOTAL);
+  EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), numero);
+}
+
 // Series, customer and warehouse are checked before anything is written.
 TEST_F(FacturaDirectaOpsTest, SalesSaveRefusesUnknownSeriesCustomerOrWarehouse) {
   struct Caso {
