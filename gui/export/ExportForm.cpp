@@ -135,6 +135,7 @@ void TFPrestaShopExportacion::Construir() {
   lbStock1_ = new QLabel(QStringLiteral("Stock:"), this);
   lbStock_ = new QLabel(this);
   for (QLabel* l : {lTarifa_, lbTarifaNombre_, lbStock1_, lbStock_}) eleccion->addWidget(l);
+  eleccion->insertSpacing(eleccion->indexOf(lbStock1_), 12);
   cbEnlazados_ = new QCheckBox(QStringLiteral("Mostrar sólo enlazados"), this);
   cbEnlazados_->setObjectName(QStringLiteral("cbMostrarEnlazados"));
   eleccion->addStretch(1);
@@ -329,7 +330,8 @@ void TFPrestaShopExportacion::CrearColumnas() {
   const auto& cols = ColumnasTipo(tipo_);
   for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
     h->setSectionHidden(c, false);
-    h->resizeSection(c, cols[static_cast<size_t>(c)].ancho);
+    const auto& col = cols[static_cast<size_t>(c)];
+    h->resizeSection(c, AnchoColumna(grid_, QString::fromUtf8(col.titulo), col.ancho));
   }
 }
 

@@ -514,7 +514,8 @@ class ExportFormTest : public QObject {
     QCOMPARE(h->sectionSize(col("PESO")), 70);
     QCOMPARE(h->visualIndex(col("TEXTO")), 1);
     QVERIFY(h->isSectionHidden(col("TEXTO")));
-    QCOMPARE(h->sectionSize(col("STOCK")), 50);
+    // (the type's width, widened where the title would not show whole)
+    QCOMPARE(h->sectionSize(col("STOCK")), AnchoColumna(f->dbgPrestaShop(), "Stock", 50));
     // leaving the type stores its layout; "-- SELECCIONAR --" stores nothing
     h->resizeSection(col("ARTICULO_"), 99);
     const std::string esperado = std::to_string(h->visualIndex(col("ARTICULO_"))) + ",99";
