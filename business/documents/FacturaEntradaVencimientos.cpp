@@ -109,7 +109,7 @@ int32_t TFacturaEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
 int32_t TFacturaEntradaAlmacen::CargarVencimientos(TIBQuery* query) {
   LimpiarVencimientos();
   SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN VENCIMIENTOPAGO P ON V.VENCIMIENTO_=P.VENCIMIENTO_",
-                 "WHERE P.SERIE_=:SERIE_ AND P.FACTURA_=:FACTURA_", "ORDER BY NUMERO ASC;"});
+                 "WHERE P.SERIE_=:SERIE_ AND P.FACTURA_=:FACTURA_", "ORDER BY P.NUMERO ASC;"});
   query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   query->ParamByName("FACTURA_").SetInteger(Numero);
   const int32_t filas = Abrir(query);

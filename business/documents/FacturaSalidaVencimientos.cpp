@@ -53,7 +53,7 @@ int32_t TFacturaSalidaAlmacen::EliminarVencimientos(TIBSQL* sql) {
 int32_t TFacturaSalidaAlmacen::CargarVencimientos(TIBQuery* query) {
   LimpiarVencimientos();
   SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN VENCIMIENTOCOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
-                 "WHERE C.SERIE_=:SERIE_ AND C.FACTURA_=:FACTURA_", "ORDER BY NUMERO ASC;"});
+                 "WHERE C.SERIE_=:SERIE_ AND C.FACTURA_=:FACTURA_", "ORDER BY C.NUMERO ASC;"});
   query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   query->ParamByName("FACTURA_").SetInteger(Numero);
   const int32_t filas = Abrir(query);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/AppVersionInfo.h"
 #include "platform/service/ServiceControl.h"
 #include "service/tests/ServiceTestSupport.h"
 
@@ -38,6 +39,23 @@ class ProgramTest : public ServiceEnv {
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
 
 }  // namespace
+
+// The admin panel and the ERP's version checks read the program file, not
+// the running process: the file itself must carry the values.
+TEST(ProgramFile, CarriesItsVersionValues) {
+  qv::core::TAppVersionInfo info;
+  info.SetFileName(QV_SERVICE_PROGRAM);
+  info.SetEnabled(true);
+  ASSERT_TRUE(info.HasVersionInfo());
+  EXPECT_EQ(info.FileVersionMajor(), 1u);
+  EXPECT_EQ(info.FileVersionMinor(), 6u);
+  EXPECT_EQ(info.FileVersionRelease(), 1u);
+  EXPECT_EQ(info.FileVersionBuild(), 0u);
+  EXPECT_EQ(info.ProductName(), "QXPV");
+  EXPECT_EQ(info.FileVersion(), "1.6.1.0");
+  EXPECT_EQ(info.QueryStringValue("DBVersion"), "1.6.1.0");
+  EXPECT_EQ(info.QueryStringValue("DBVersionERP"), "7.5.0.0");
+}
 
 TEST_F(ProgramTest, MigratesServesPausesAndStopsOnSigterm) {
   const int port = FreePort();
