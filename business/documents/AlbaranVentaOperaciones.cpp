@@ -199,9 +199,9 @@ namespace {
 std::unique_ptr<TRapel> RapelDeLinea(TAlbaranVenta& d, TLineaAlmacen& l, TIBQuery* q) {
   if (l.Almacen->GetCodigo().empty()) *l.Almacen = *d.Almacen;
   l.Almacen->Articulo = l.Articulo.get();
-  SetSQL(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
-             "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
-             "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
+  SetSQLReutilizable(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
+                         "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+                         "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
   q->ParamByName("CLIENTE_").SetInteger(d.Cliente->CLIENTE_);
   q->ParamByName("ARTICULO_").SetString(l.Articulo->Codigo);
   q->ParamByName("FAMILIA_").SetString(l.Articulo->Familia != nullptr ? l.Articulo->Familia->Codigo : "");

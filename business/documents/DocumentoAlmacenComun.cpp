@@ -76,11 +76,14 @@ int32_t NuevoNumeroAlmacen(qv::db::TIBQuery* query, const TLadoAlmacen& lado, co
 
 int32_t InsertarLineasAlmacen(qv::db::TIBSQL* sql, TObjectList<TLineaAlmacen>& lineas, const TAlmacen& almacen,
                               TLineasGuardadas& guardadas) {
+  // The rows hanging on each line go on a second statement, so that the
+  // line insert stays prepared for the next line.
+  qv::db::TIBSQL dependientes(sql->Database(), sql->Transaction());
   for (int i = 0; i < lineas.Count(); ++i) {
     TLineaAlmacen* l = lineas[static_cast<size_t>(i)];
     l->NUM_LIN = i;
     *l->Almacen = almacen;
-    l->Save(sql);
+    l->Save(sql, &dependientes);
   }
   guardadas.Recordar(lineas);
   return lineas.Count();

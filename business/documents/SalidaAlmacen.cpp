@@ -227,11 +227,14 @@ int32_t TSalidaAlmacen::NumeroGuardado(const TLineaAlmacen* linea) const {
 }
 
 int32_t TSalidaAlmacen::InsertarLineas(qv::db::TIBSQL* sql) {
+  // The rows hanging on each line go on a second statement, so that the
+  // line insert stays prepared for the next line.
+  qv::db::TIBSQL dependientes(sql->Database(), sql->Transaction());
   for (int i = 0; i < Lineas.Count(); ++i) {
     TLineaAlmacen* l = Lineas[static_cast<size_t>(i)];
     l->NUM_LIN = i;
     *l->Almacen = *Almacen;
-    l->Save(sql);
+    l->Save(sql, &dependientes);
   }
   RecordarLineasGuardadas();
   return Lineas.Count();

@@ -127,6 +127,11 @@ class TLineaAlmacen : public TLineaVenta {
   // variant's property values, the texts, the Intrastat row and, on the
   // sales side, the e-invoice references. Returns the line rows inserted.
   virtual int32_t Save(qv::db::TIBSQL* sql);
+  // The same, with the rows that hang on the line (variant, property values,
+  // texts, Intrastat, e-invoice references) sent on a second statement of the
+  // same transaction: a document storing its lines on one statement keeps the
+  // line insert prepared from one line to the next.
+  int32_t Save(qv::db::TIBSQL* sql, qv::db::TIBSQL* dependientes);
   // Recomputes SERVIDO from CANT_SERVIDA and CANTIDAD, updates the line row,
   // then rewrites the property values, texts, Intrastat row and e-invoice
   // references. Returns the line rows updated. A failure raises an exception

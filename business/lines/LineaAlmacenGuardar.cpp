@@ -1,6 +1,7 @@
 // A warehouse line's writes: the line row (insert and update) and the rows
 // stored with it (variant, property values, texts, Intrastat row, e-invoice
 // references).
+#include <array>
 #include <string>
 #include <vector>
 
@@ -236,12 +237,11 @@ void InsertarIntrastat(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c,
 }
 
 void GuardarFace(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c) {
-  sql->Close();
-  SetSQL(sql, {"DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+  SetSQLReutilizable(sql, {"DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
   c.Enlazar(*sql);
   Ejecutar(sql);
   if (!TieneDatosFace(l)) return;
-  SetSQL(sql,
+  SetSQLReutilizable(sql,
               {"INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, ",
                "REF_CONTRATO_EMI, FECHA_CONTRATO_EMI, REF_OPE_EMI, FECHA_OPE_EMI, ",
                "REF_CONTRATO_REC, FECHA_CONTRATO_REC, REF_OPE_REC, FECHA_OPE_REC, ",
@@ -278,38 +278,52 @@ void GuardarFace(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c) {
 
 }  // namespace
 
-int32_t TLineaAlmacen::Save(TIBSQL* sql) {
+int32_t TLineaAlmacen::Save(TIBSQL* sql) { return Save(sql, sql); }
+
+int32_t TLineaAlmacen::Save(TIBSQL* sql, TIBSQL* dependientes) {
   const ClaveLinea c = ClaveDe(*this);
-  sql->Close();
-  sql->SQL().Clear();
   const bool venta = c.venta;
-  sql->SQL().Add(venta ? "INSERT INTO LINEASALIDA (" : (c.tieneDueno ? "INSERT INTO LINEAENTRADA (" : "INSERT INTO  ("));
-  sql->SQL().Add("NUMERO_, SERIE_, TIPO_, ARTICULO_, MAGNITUD_, IVA_, SUBFAMILIA_, ");
-  sql->SQL().Add("FAMILIA_, PROVEEDOR_, ALMACEN_, COMENTARIO, ");
-  sql->SQL().Add("CONCEPTO, CANTIDAD, CANT_SERVIDA, CANT_PEDIDA, PRECIO, DTO, IMPDTO, IMPORTEDTO, ");
-  sql->SQL().Add("DTO2, IMPDTO2, DTO3, IMPDTO3, DTO4, IMPDTO4, ");
-  if (venta) sql->SQL().Add("PORCOMI, IMPCOMI, es_mano_obra, vendedor_, oferta_, TFIDE_PUNTOS_CANJEADOS, ");
-  sql->SQL().Add("PRECIOCOSTE, BASE, IVA, IMPORTEIVA, RECARGO, ");
-  sql->SQL().Add("IMPORTERECARGO, IMPORTETOTAL, HORA, SERVIDO, PEDIDO, NUM_LIN, ");
-  sql->SQL().Add("COMPRADO, PORRETENCION, IMPRETENCION, IMPORTETASAS, ");
-  sql->SQL().Add("CODBARRAS, CAJAS, ");
-  sql->SQL().Add("IVA_TASAS, IMPIVA_TASAS, RECARGO_TASAS, IMPRECARGO_TASAS");
-  sql->SQL().Add(",tasa_, descripcion_tasa, porcentaje_tasa, importe_tasa");
-  sql->SQL().Add(venta ? ",FACTORV" : ",FACTORC");
-  sql->SQL().Add(venta ? ",BULTOSLIN,LSIMG,TARIFA)" : ",BULTOSLIN,LSIMG)");
-  sql->SQL().Add(" VALUES(");
-  sql->SQL().Add(":NUMERO_, :SERIE_, :TIPO_, :ARTICULO_, :MAGNITUD_, :IVA_, :SUBFAMILIA_, ");
-  sql->SQL().Add(":FAMILIA_, :PROVEEDOR_, :ALMACEN_, :COMENTARIO, ");
-  sql->SQL().Add(":CONCEPTO, :CANTIDAD, :CANT_SERVIDA, :CANT_PEDIDA, :PRECIO, :DTO, :IMPDTO, :IMPORTEDTO, ");
-  sql->SQL().Add(":DTO2, :IMPDTO2, :DTO3, :IMPDTO3, :DTO4, :IMPDTO4, ");
-  if (venta) sql->SQL().Add(":PORCOMI, :IMPCOMI, :es_mano_obra, :vendedor_, :oferta_, :TFIDE_PUNTOS_CANJEADOS, ");
-  sql->SQL().Add(":PRECIOCOSTE, :BASE, :IVA, :IMPORTEIVA, :RECARGO, ");
-  sql->SQL().Add(":IMPORTERECARGO, :IMPORTETOTAL, :HORA, :SERVIDO, :PEDIDO, :NUM_LIN, ");
-  sql->SQL().Add(":COMPRADO, :PORRETENCION, :IMPRETENCION, :IMPORTETASAS, ");
-  sql->SQL().Add(":CODBARRAS, :CAJAS, ");
-  sql->SQL().Add(":IVA_TASAS, :IMPIVA_TASAS, :RECARGO_TASAS, :IMPRECARGO_TASAS");
-  sql->SQL().Add(",:tasa_, :descripcion_tasa, :porcentaje_tasa, :importe_tasa");
-  sql->SQL().Add(venta ? ",:FACTOR,:BULTOSLIN,:LSIMG,:TARIFA)" : ",:FACTOR,:BULTOSLIN,:LSIMG)");
+  // Every piece is a literal: the text is kept as pointers.
+  std::array<const char*, 32> texto{};
+  size_t partes = 0;
+  const auto add = [&](const char* t) { texto.at(partes++) = t; };
+  add(venta ? "INSERT INTO LINEASALIDA (" : (c.tieneDueno ? "INSERT INTO LINEAENTRADA (" : "INSERT INTO  ("));
+  add("NUMERO_, SERIE_, TIPO_, ARTICULO_, MAGNITUD_, IVA_, SUBFAMILIA_, ");
+  add("FAMILIA_, PROVEEDOR_, ALMACEN_, COMENTARIO, ");
+  add("CONCEPTO, CANTIDAD, CANT_SERVIDA, CANT_PEDIDA, PRECIO, DTO, IMPDTO, IMPORTEDTO, ");
+  add("DTO2, IMPDTO2, DTO3, IMPDTO3, DTO4, IMPDTO4, ");
+  if (venta) add("PORCOMI, IMPCOMI, es_mano_obra, vendedor_, oferta_, TFIDE_PUNTOS_CANJEADOS, ");
+  add("PRECIOCOSTE, BASE, IVA, IMPORTEIVA, RECARGO, ");
+  add("IMPORTERECARGO, IMPORTETOTAL, HORA, SERVIDO, PEDIDO, NUM_LIN, ");
+  add("COMPRADO, PORRETENCION, IMPRETENCION, IMPORTETASAS, ");
+  add("CODBARRAS, CAJAS, ");
+  add("IVA_TASAS, IMPIVA_TASAS, RECARGO_TASAS, IMPRECARGO_TASAS");
+  add(",tasa_, descripcion_tasa, porcentaje_tasa, importe_tasa");
+  add(venta ? ",FACTORV" : ",FACTORC");
+  add(venta ? ",BULTOSLIN,LSIMG,TARIFA)" : ",BULTOSLIN,LSIMG)");
+  add(" VALUES(");
+  add(":NUMERO_, :SERIE_, :TIPO_, :ARTICULO_, :MAGNITUD_, :IVA_, :SUBFAMILIA_, ");
+  add(":FAMILIA_, :PROVEEDOR_, :ALMACEN_, :COMENTARIO, ");
+  add(":CONCEPTO, :CANTIDAD, :CANT_SERVIDA, :CANT_PEDIDA, :PRECIO, :DTO, :IMPDTO, :IMPORTEDTO, ");
+  add(":DTO2, :IMPDTO2, :DTO3, :IMPDTO3, :DTO4, :IMPDTO4, ");
+  if (venta) add(":PORCOMI, :IMPCOMI, :es_mano_obra, :vendedor_, :oferta_, :TFIDE_PUNTOS_CANJEADOS, ");
+  add(":PRECIOCOSTE, :BASE, :IVA, :IMPORTEIVA, :RECARGO, ");
+  add(":IMPORTERECARGO, :IMPORTETOTAL, :HORA, :SERVIDO, :PEDIDO, :NUM_LIN, ");
+  add(":COMPRADO, :PORRETENCION, :IMPRETENCION, :IMPORTETASAS, ");
+  add(":CODBARRAS, :CAJAS, ");
+  add(":IVA_TASAS, :IMPIVA_TASAS, :RECARGO_TASAS, :IMPRECARGO_TASAS");
+  add(",:tasa_, :descripcion_tasa, :porcentaje_tasa, :importe_tasa");
+  add(venta ? ",:FACTOR,:BULTOSLIN,:LSIMG,:TARIFA)" : ",:FACTOR,:BULTOSLIN,:LSIMG)");
+  // The same statement stores every line of a document: when it still holds
+  // this text it stays prepared.
+  const qv::db::TSQLText& actual = sql->SQL();
+  bool igual = actual.Count() == partes;
+  for (size_t n = 0; igual && n < partes; ++n) igual = actual[n] == texto[n];
+  sql->Close();
+  if (!igual) {
+    sql->SQL().Clear();
+    for (size_t n = 0; n < partes; ++n) sql->SQL().Add(texto[n]);
+  }
   EnlazarFila(sql, *this, c);
   const int32_t filas = Ejecutar(sql);
 
@@ -317,34 +331,35 @@ int32_t TLineaAlmacen::Save(TIBSQL* sql) {
   if (TDesglose* d = Articulo->Desgloses->GetPrimerSeleccionado()) {
     if (LineaVinculada != nullptr) d->SetNuevo(0);
     if (d->Nuevo) {
-      sql->Close();
-      SetSQL(sql, {"SELECT articulo_,desglose_ FROM DESGLOSE WHERE articulo_=:articulo_ and desglose_=:desglose_"});
-      sql->ParamByName("articulo_").SetString(Articulo->Codigo);
-      sql->ParamByName("desglose_").SetInteger(d->Codigo);
-      sql->ExecQuery();
-      const bool existe = !sql->Eof();
-      sql->Close();
+      dependientes->Close();
+      SetSQL(dependientes, {"SELECT articulo_,desglose_ FROM DESGLOSE WHERE articulo_=:articulo_ and desglose_=:desglose_"});
+      dependientes->ParamByName("articulo_").SetString(Articulo->Codigo);
+      dependientes->ParamByName("desglose_").SetInteger(d->Codigo);
+      dependientes->ExecQuery();
+      const bool existe = !dependientes->Eof();
+      dependientes->Close();
       if (!existe) {
         if (d->Articulo == nullptr) d->Articulo = Articulo.get();
-        d->Save(sql);
+        d->Save(dependientes);
       }
-      sql->Close();
+      dependientes->Close();
     }
-    InsertarValoresPropiedad(sql, *this, c, *d, false);
-    if (Articulo->Modificado) d->ModificarPrecios(sql);
+    InsertarValoresPropiedad(dependientes, *this, c, *d, false);
+    if (Articulo->Modificado) d->ModificarPrecios(dependientes);
   }
 
-  Textos->Save(sql);
+  Textos->Save(dependientes);
 
   const Intrastat i = IntrastatDe(*this);
   if (c.venta) {
-    if (i.comunitario && Articulo->IntstCn8 > 0) InsertarIntrastat(sql, *this, c, i, false);
+    if (i.comunitario && Articulo->IntstCn8 > 0) InsertarIntrastat(dependientes, *this, c, i, false);
   } else if (i.comunitario) {
-    BorrarIntrastat(sql, c, false);
-    if (Articulo->IntstCn8 > 0) InsertarIntrastat(sql, *this, c, i, false);
+    BorrarIntrastat(dependientes, c, false);
+    if (Articulo->IntstCn8 > 0) InsertarIntrastat(dependientes, *this, c, i, false);
   }
 
-  if (c.venta) GuardarFace(sql, *this, c);
+  if (c.venta) GuardarFace(dependientes, *this, c);
+  dependientes->Close();
   sql->Close();
   return filas;
 }

@@ -31,6 +31,8 @@
 namespace qv::business::testing {
 namespace {
 
+using qv::db::ResetStatementCounters;
+using qv::db::StatementCounters;
 using qv::testing::ColumnRoundTrip;
 using qv::testing::RoundTripColumn;
 
@@ -421,6 +423,48 @@ TEST_F(PedidoClienteDbTest, DeletingANoteTakesItsRowsAndKeepsOneWithLoyaltyPoint
   EXPECT_EQ(db_.Count("LINEASALIDA"), 0);
   EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
   EXPECT_EQ(Valor("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION").ToString(), "NN");
+}
+
+// The lines of a stored order share one prepared insert: the rows hanging on
+// each line go on a statement of their own, so a longer order prepares no
+// more statements, and each line still gets its own values and rows.
+TEST_F(PedidoClienteDbTest, MoreLinesPrepareNoMoreStatementsAndEachLineKeepsItsRows) {
+  struct Caso {
+    int lineas;
+    int conFactura;  // the line with e-invoice references, -1: none
+  };
+  const Caso casos[] = {{1, -1}, {6, -1}, {4, 2}};
+  uint64_t preparadosUna = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.lineas);
+    db_.Exec("DELETE FROM FACE_AMP_LIN_FAC");
+    db_.Exec("DELETE FROM LINEASALIDA");
+    auto p = Nuevo<TPedidoCliente>();
+    for (int i = 0; i < c.lineas; ++i) {
+      TLineaAlmacen* l = Linea(*p, i % 2 ? "GUI001" : "MOC001", 1 + i, 10 + i);
+      if (i == c.conFactura) l->REF_OPE_EMI = "OP-" + std::to_string(i);
+    }
+    p->CalcularTotales(q_.get());
+    ResetStatementCounters();
+    ASSERT_EQ(p->Save(sql_.get()), 1);
+    const uint64_t preparados = StatementCounters().Prepared;
+    if (c.lineas == 1) preparadosUna = preparados;
+    if (c.conFactura < 0) {
+      EXPECT_EQ(preparados, preparadosUna);
+    }
+    const std::string doc = " WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = " + std::to_string(p->Numero);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEASALIDA" + doc).ToInt(), c.lineas);
+    for (int i = 0; i < c.lineas; ++i) {
+      const std::string linea = doc + " AND NUM_LIN = " + std::to_string(i);
+      EXPECT_EQ(Valor("SELECT ARTICULO_ FROM LINEASALIDA" + linea).ToString(), i % 2 ? "GUI001" : "MOC001");
+      EXPECT_DOUBLE_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA" + linea).ToDouble(), 1 + i);
+      EXPECT_DOUBLE_EQ(Valor("SELECT PRECIO FROM LINEASALIDA" + linea).ToDouble(), 10 + i);
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM FACE_AMP_LIN_FAC" + linea).ToInt(), i == c.conFactura ? 1 : 0);
+    }
+    if (c.conFactura >= 0) {
+      EXPECT_EQ(Valor("SELECT REF_OPE_EMI FROM FACE_AMP_LIN_FAC" + doc).ToString(), "OP-2");
+    }
+  }
 }
 
 }  // namespace
