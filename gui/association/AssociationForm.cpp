@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -265,15 +266,12 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
                          QAbstractItemView::AnyKeyPressed);
   grid_->installEventFilter(this);
   root->addWidget(grid_, 1);
-  memo_ = new QPlainTextEdit(this);
-  memo_->setObjectName(QStringLiteral("mInfo"));
-  memo_->setReadOnly(true);
-  memo_->setFixedHeight(70);
-  root->addWidget(memo_);
   status_ = new QStatusBar(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
   status_->setSizeGripEnabled(false);
-  root->addWidget(status_);
+  status_->setFixedSize(200, 22);
+  info_ = std::make_unique<AreaInfo>(this, 51, status_);
+  root->addWidget(info_->sbInfo());
 
   connect(cbTipo_, &QComboBox::activated, this, [this](int) { CambiarTipoElemento(); });
   connect(bBuscar_, &QPushButton::clicked, this, [this] { AplicarFiltro(); });
@@ -334,7 +332,12 @@ bool TFPrestaShopAsociacionElementos::eventFilter(QObject* o, QEvent* e) {
   return QDialog::eventFilter(o, e);
 }
 
-void TFPrestaShopAsociacionElementos::MostrarInfo(const QString& text) { AnadirLineaInfo(memo_, text); }
+void TFPrestaShopAsociacionElementos::MostrarInfo(const QString& text) { info_->MostrarInfo(text); }
+
+void TFPrestaShopAsociacionElementos::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  info_->Recordar();
+}
 
 std::vector<QString> TFPrestaShopAsociacionElementos::Campos() const {
   std::vector<QString> f;

@@ -86,7 +86,13 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   QLineEdit* edRangoHasta() const { return edHasta_; }
   QComboBox* cbCampoFiltro() const { return cbFiltro_; }
   QComboBox* cbCampoRango() const { return cbRango_; }
-  QPlainTextEdit* mInfo() const { return memo_; }
+  QPlainTextEdit* mInfo() const { return info_->mInfo(); }
+  QWidget* sbInfo() const { return info_->sbInfo(); }
+  QProgressBar* pbCarga() const { return info_->pbCarga(); }
+  QPushButton* bMaximizarInfo() const { return info_->bMaximizarInfo(); }
+  // The information area: enlarged by 200 pixels at the grid's expense, or
+  // back to its remembered height.
+  void bMaximizarInfoClick() { info_->Alternar(); }
   QStatusBar* StatusBar1() const { return status_; }
   const std::string& UltimaConsulta() const { return ultimaConsulta_; }
 
@@ -111,6 +117,7 @@ class TFPrestaShopAsociacionElementos : public QDialog {
  protected:
   void done(int r) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void CrearColumnas();
@@ -138,7 +145,7 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   QComboBox *cbFiltro_, *cbRango_;
   QPushButton* bBuscar_;
   QTableView* grid_;
-  QPlainTextEdit* memo_;
+  std::unique_ptr<AreaInfo> info_;
   QStatusBar* status_;
   QAction* acExport_ = nullptr;
   bool tituloPulsado_ = false;  // a title click takes the next column move back

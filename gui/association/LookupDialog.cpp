@@ -390,24 +390,12 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
   bottom->addWidget(bAceptar_);
   bottom->addWidget(bCancelar_);
   root->addLayout(bottom);
-  auto* info = new QHBoxLayout;
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("pbCarga"));
-  progress_->setFixedWidth(125);
+  info_ = std::make_unique<AreaInfo>(this, 51);
+  progress_ = info_->pbCarga();
   progress_->setRange(0, 1);
   progress_->setValue(0);
-  memo_ = new QPlainTextEdit(this);
-  memo_->setObjectName(QStringLiteral("mInfo"));
-  memo_->setReadOnly(true);
-  memo_->setFixedHeight(48);
-  auto* more = new QPushButton(QStringLiteral("+"), this);
-  more->setObjectName(QStringLiteral("bMaximizarInfo"));
-  more->setFixedWidth(32);
-  more->setAutoDefault(false);
-  info->addWidget(progress_);
-  info->addWidget(more);
-  info->addWidget(memo_, 1);
-  root->addLayout(info);
+  memo_ = info_->mInfo();
+  root->addWidget(info_->sbInfo());
 
   connect(bCargar_, &QPushButton::clicked, this, [this] { bCargarDatosClick(); });
   connect(bAceptar_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
@@ -418,11 +406,6 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
   connect(cbRango_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { AplicarFiltro(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
     if (col >= 0 && col < static_cast<int>(columns_.size())) OrdenarPorCampo(columns_[static_cast<size_t>(col)].first);
-  });
-  connect(more, &QPushButton::clicked, this, [this, more] {
-    const bool grow = more->text() == QStringLiteral("+");
-    memo_->setFixedHeight(grow ? 248 : 48);
-    more->setText(grow ? QStringLiteral("-") : QStringLiteral("+"));
   });
   CrearAccionExportar(this, grid_, [this](const QString& path, int kind) {
     MostrarInfo(ExportarFichero(path, kind) ? QStringLiteral("La tabla se ha exportado correctamente")
@@ -490,7 +473,7 @@ void TFPrestaShopBusquedaGenerica::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
 }
 
-void TFPrestaShopBusquedaGenerica::MostrarInfo(const QString& text) { AnadirLineaInfo(memo_, text); }
+void TFPrestaShopBusquedaGenerica::MostrarInfo(const QString& text) { info_->MostrarInfo(text); }
 
 QString TFPrestaShopBusquedaGenerica::ObtenerCampoColumna(const QString& title) const {
   for (const auto& c : columns_)

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/Settings.h"
+#include "gui/shell/GridForms.h"
 
 namespace qv::gui {
 
@@ -153,6 +154,7 @@ class TFPrestaShopBusquedaGenerica : public QDialog {
   QPushButton *bCargar_, *bAceptar_, *bCancelar_;
   QTableView* grid_;
   QPlainTextEdit* memo_;
+  std::unique_ptr<AreaInfo> info_;
   QProgressBar* progress_;
 };
 

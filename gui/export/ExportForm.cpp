@@ -200,29 +200,13 @@ void TFPrestaShopExportacion::Construir() {
   pg->addWidget(bExportar_);
   raiz->addWidget(panelGrid_, 1);
 
-  sbInfo_ = new QWidget(this);
-  sbInfo_->setFixedHeight(51);
-  auto* si = new QHBoxLayout(sbInfo_);
-  si->setContentsMargins(2, 2, 2, 2);
-  auto* izquierda = new QVBoxLayout;
-  pbCarga_ = new QProgressBar(sbInfo_);
-  pbCarga_->setFixedWidth(125);
-  pbCarga_->setValue(0);
-  status_ = new QLabel(sbInfo_);
+  status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
-  izquierda->addWidget(pbCarga_);
-  izquierda->addWidget(status_);
-  si->addLayout(izquierda);
-  bMaximizar_ = new QPushButton(QStringLiteral("▲"), sbInfo_);
-  bMaximizar_->setObjectName(QStringLiteral("bMaximizarInfo"));
-  bMaximizar_->setFixedSize(28, 28);
-  bMaximizar_->setAutoDefault(false);
-  si->addWidget(bMaximizar_);
-  memo_ = new QPlainTextEdit(sbInfo_);
-  memo_->setObjectName(QStringLiteral("mInfo"));
-  memo_->setReadOnly(true);
-  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  si->addWidget(memo_, 1);
+  info_ = std::make_unique<AreaInfo>(this, 51, status_);
+  sbInfo_ = info_->sbInfo();
+  pbCarga_ = info_->pbCarga();
+  bMaximizar_ = info_->bMaximizarInfo();
+  memo_ = info_->mInfo();
   raiz->addWidget(sbInfo_);
 
   acExport_ = new QAction(QStringLiteral("Exportar"), this);
@@ -243,7 +227,6 @@ void TFPrestaShopExportacion::Construir() {
   connect(edHasta_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(cbEnlazados_, &QCheckBox::clicked, this, [this] { AplicarFiltro(); });
   connect(bExportar_, &QPushButton::clicked, this, [this] { bExportarClick(); });
-  connect(bMaximizar_, &QPushButton::clicked, this, [this] { bMaximizarInfoClick(); });
   connect(acExport_, &QAction::triggered, this, [this] { acExportExecute(); });
   connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     CeldaPulsada(i.row(), filas_.headerData(i.column(), Qt::Horizontal, Qt::UserRole).toString());
@@ -566,27 +549,13 @@ void TFPrestaShopExportacion::LeerConfiguracionGrid() {
 
 // --- Memo --------------------------------------------------------------------------
 
-void TFPrestaShopExportacion::MostrarInfo(const QString& texto) {
-  bMaximizar_->setEnabled(false);
-  AnadirLineaInfo(memo_, texto);
-  bMaximizar_->setEnabled(true);
-}
+void TFPrestaShopExportacion::MostrarInfo(const QString& texto) { info_->MostrarInfo(texto); }
 
-void TFPrestaShopExportacion::bMaximizarInfoClick() {
-  if (bMaximizar_->property("ampliado").toBool()) {
-    sbInfo_->setFixedHeight(altoInfo_);
-    bMaximizar_->setText(QStringLiteral("▲"));
-    bMaximizar_->setProperty("ampliado", false);
-  } else {
-    sbInfo_->setFixedHeight(altoInfo_ + 200);
-    bMaximizar_->setText(QStringLiteral("▼"));
-    bMaximizar_->setProperty("ampliado", true);
-  }
-}
+void TFPrestaShopExportacion::bMaximizarInfoClick() { info_->Alternar(); }
 
 void TFPrestaShopExportacion::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  altoInfo_ = bMaximizar_->property("ampliado").toBool() ? sbInfo_->height() - 200 : sbInfo_->height();
+  info_->Recordar();
 }
 
 void TFPrestaShopExportacion::resizeEvent(QResizeEvent* e) { QDialog::resizeEvent(e); }

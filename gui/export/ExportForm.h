@@ -229,7 +229,6 @@ class TFPrestaShopExportacion : public QDialog {
   bool tituloPulsado_ = false;
   bool pendientesMarcas_ = false;
   bool moviendo_ = false;
-  int altoInfo_ = 51, altoGrid_ = 0;
 
   TFilasExportacion filas_;
   QComboBox* cbTipo_;
@@ -247,6 +246,7 @@ class TFPrestaShopExportacion : public QDialog {
   QLabel* status_;
   QPushButton* bMaximizar_;
   QPlainTextEdit* memo_;
+  std::unique_ptr<AreaInfo> info_;
   QAction* acExport_;
 };
 

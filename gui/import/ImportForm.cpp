@@ -218,33 +218,16 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
   gl->addWidget(bImportar_, 0, Qt::AlignLeft);
   root->addWidget(panelGrid_, 1);
 
-  sbInfo_ = new QWidget(this);
-  sbInfo_->setObjectName(QStringLiteral("sbInfo"));
-  auto* il = new QHBoxLayout(sbInfo_);
-  il->setContentsMargins(0, 0, 0, 0);
-  auto* side = new QVBoxLayout;
-  progress_ = new QProgressBar(sbInfo_);
-  progress_->setObjectName(QStringLiteral("pbCarga"));
-  progress_->setValue(0);
-  progress_->setMaximumWidth(160);
-  bMaximizar_ = new QPushButton(QStringLiteral("▲"), sbInfo_);
-  bMaximizar_->setObjectName(QStringLiteral("bMaximizarInfo"));
-  bMaximizar_->setToolTip(QString::fromUtf8("Ampliar la información"));
-  side->addWidget(progress_);
-  side->addWidget(bMaximizar_, 0, Qt::AlignLeft);
-  side->addStretch(1);
-  il->addLayout(side);
-  memo_ = new QPlainTextEdit(sbInfo_);
-  memo_->setObjectName(QStringLiteral("mInfo"));
-  memo_->setReadOnly(true);
-  il->addWidget(memo_, 1);
-  sbInfo_->setFixedHeight(110);
+  info_ = std::make_unique<AreaInfo>(this, 110);
+  sbInfo_ = info_->sbInfo();
+  progress_ = info_->pbCarga();
+  bMaximizar_ = info_->bMaximizarInfo();
+  memo_ = info_->mInfo();
   root->addWidget(sbInfo_);
   status_ = new QStatusBar(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
   status_->setSizeGripEnabled(false);
   root->addWidget(status_);
-  alturaInfo_ = sbInfo_->height();
 
   connect(cbTipo_, &QComboBox::activated, this, [this](int) { CambiarTipoElemento(); });
   connect(bRefresh_, &QPushButton::clicked, this, [this] { CambiarTipoElemento(); });
@@ -253,7 +236,6 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
   connect(edDesde_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(edHasta_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(bImportar_, &QPushButton::clicked, this, [this] { bImportarClick(); });
-  connect(bMaximizar_, &QPushButton::clicked, this, [this] { bMaximizarInfoClick(); });
   connect(grid_, &QTableView::clicked, this,
           [this](const QModelIndex& i) { dbgPrestaShopCellClick(i.row(), i.column()); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
@@ -298,9 +280,7 @@ void TFPrestaShopImportacion::Ocupar(bool on) {
 }
 
 void TFPrestaShopImportacion::MostrarInfo(const QString& text) {
-  bMaximizar_->setEnabled(false);
-  AnadirLineaInfo(memo_, text);
-  bMaximizar_->setEnabled(true);
+  info_->MostrarInfo(text);
 }
 
 void TFPrestaShopImportacion::Registrar(uint8_t level, const std::string& text, bool memo) {
@@ -685,9 +665,7 @@ void TFPrestaShopImportacion::MarcarTodos() {
 }
 
 void TFPrestaShopImportacion::bMaximizarInfoClick() {
-  maximizado_ = !maximizado_;
-  sbInfo_->setFixedHeight(alturaInfo_ + (maximizado_ ? 200 : 0));
-  bMaximizar_->setText(maximizado_ ? QStringLiteral("▼") : QStringLiteral("▲"));
+  info_->Alternar();
 }
 
 DisposicionGrid TFPrestaShopImportacion::Disposicion() const {

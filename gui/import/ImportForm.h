@@ -139,7 +139,6 @@ class TFPrestaShopImportacion : public QDialog {
   bool ocupado_ = false;
   bool tituloPulsado_ = false;  // a title click takes the next column move back
   bool marcarTodos_ = false;
-  bool maximizado_ = false;
   bool ascendente_ = true;
   QString ultimoCampo_;
   std::vector<Columna> columnas_;
@@ -158,7 +157,7 @@ class TFPrestaShopImportacion : public QDialog {
   QPlainTextEdit* memo_;
   QProgressBar* progress_;
   QStatusBar* status_;
-  int alturaInfo_ = 0, alturaGrid_ = 0;
+  std::unique_ptr<AreaInfo> info_;
 };
 
 }  // namespace qv::gui

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPainterPath>
 #include <QFontMetrics>
 #include <algorithm>
@@ -254,6 +255,86 @@ QAction* CrearAccionExportar(QWidget* form, QTableView* grid, std::function<void
     if (!ruta.isEmpty()) exportar(ruta, kind);
   });
   return accion;
+}
+
+}  // namespace qv::gui
+
+namespace qv::gui {
+
+namespace {
+
+QPixmap Flecha(bool arriba, const QColor& color) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(Qt::NoPen);
+  g.setBrush(color);
+  const QPolygonF punta = arriba ? QPolygonF{{3, 11}, {13, 11}, {8, 4}} : QPolygonF{{3, 5}, {13, 5}, {8, 12}};
+  g.drawPolygon(punta);
+  return p;
+}
+
+}  // namespace
+
+QIcon IconoMaximizarInfo(bool ampliada) {
+  QIcon icono;
+  icono.addPixmap(Flecha(!ampliada, QColor(0x20, 0x4a, 0x87)), QIcon::Normal);
+  icono.addPixmap(Flecha(!ampliada, QColor(0xa0, 0xa0, 0xa0)), QIcon::Disabled);
+  return icono;
+}
+
+AreaInfo::AreaInfo(QWidget* parent, int alto, QWidget* debajo) : alturaInfo_(alto) {
+  sbInfo_ = new QWidget(parent);
+  sbInfo_->setObjectName(QStringLiteral("sbInfo"));
+  sbInfo_->setFixedHeight(alto);
+  auto* fila = new QHBoxLayout(sbInfo_);
+  fila->setContentsMargins(0, 0, 0, 0);
+  fila->setSpacing(4);
+  auto* izquierda = new QVBoxLayout;
+  izquierda->setContentsMargins(0, 0, 0, 0);
+  izquierda->setSpacing(2);
+  pbCarga_ = new QProgressBar(sbInfo_);
+  pbCarga_->setObjectName(QStringLiteral("pbCarga"));
+  pbCarga_->setFixedSize(125, 26);
+  pbCarga_->setValue(0);
+  izquierda->addWidget(pbCarga_);
+  if (debajo) {
+    debajo->setParent(sbInfo_);
+    izquierda->addWidget(debajo);
+  }
+  izquierda->addStretch(1);
+  fila->addLayout(izquierda);
+  bMaximizar_ = new QPushButton(sbInfo_);
+  bMaximizar_->setObjectName(QStringLiteral("bMaximizarInfo"));
+  bMaximizar_->setFixedSize(28, 28);
+  bMaximizar_->setAutoDefault(false);
+  bMaximizar_->setIcon(IconoMaximizarInfo(false));
+  bMaximizar_->setToolTip(QString::fromUtf8("Ampliar la información"));
+  fila->addWidget(bMaximizar_, 0, Qt::AlignTop);
+  memo_ = new QPlainTextEdit(sbInfo_);
+  memo_->setObjectName(QStringLiteral("mInfo"));
+  memo_->setReadOnly(true);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setMinimumHeight(26);
+  fila->addWidget(memo_, 1);
+  QObject::connect(bMaximizar_, &QPushButton::clicked, sbInfo_, [this] { Alternar(); });
+}
+
+void AreaInfo::MostrarInfo(const QString& text) {
+  bMaximizar_->setEnabled(false);
+  AnadirLineaInfo(memo_, text);
+  bMaximizar_->setEnabled(true);
+}
+
+void AreaInfo::Recordar() { alturaInfo_ = ampliada_ ? sbInfo_->height() - 200 : sbInfo_->height(); }
+
+void AreaInfo::Alternar() {
+  ampliada_ = !ampliada_;
+  sbInfo_->setFixedHeight(alturaInfo_ + (ampliada_ ? 200 : 0));
+  bMaximizar_->setIcon(IconoMaximizarInfo(ampliada_));
+  bMaximizar_->setToolTip(ampliada_ ? QString::fromUtf8("Reducir la información")
+                                    : QString::fromUtf8("Ampliar la información"));
 }
 
 }  // namespace qv::gui

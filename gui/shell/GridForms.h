@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QIcon>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QTableView>
 #include <QWidget>
@@ -57,6 +60,43 @@ int AnchoColumna(const QTableView* grid, const QString& titulo, int ancho);
 
 // "hh:nn:ss - text" in front of what the memo holds.
 void AnadirLineaInfo(QPlainTextEdit* memo, const QString& text);
+
+// The pictures of the information area's enlarge button: collapsed, an
+// arrow up (enlarge); expanded, an arrow down (reduce); each with its own
+// greyed picture for the disabled button.
+QIcon IconoMaximizarInfo(bool ampliada);
+
+// The information area of a grid form (sbInfo, `alto` high): the progress
+// bar pbCarga with an optional widget below it, the button bMaximizarInfo
+// and the read-only memo mInfo. The button enlarges the area by 200 pixels
+// at the expense of the widget that shares the form's height with it (the
+// grid, in a layout with a stretch) and restores the remembered height.
+class AreaInfo {
+ public:
+  AreaInfo(QWidget* parent, int alto, QWidget* debajo = nullptr);
+  AreaInfo(const AreaInfo&) = delete;
+  AreaInfo& operator=(const AreaInfo&) = delete;
+  QWidget* sbInfo() const { return sbInfo_; }
+  QProgressBar* pbCarga() const { return pbCarga_; }
+  QPushButton* bMaximizarInfo() const { return bMaximizar_; }
+  QPlainTextEdit* mInfo() const { return memo_; }
+  bool Ampliada() const { return ampliada_; }
+  int AlturaInfo() const { return alturaInfo_; }
+  // A line in front of the memo, the button disabled while it is written.
+  void MostrarInfo(const QString& text);
+  // Remembers the area's height (while enlarged: the height it returns to).
+  void Recordar();
+  // Enlarges by 200 pixels or restores the remembered height.
+  void Alternar();
+
+ private:
+  QWidget* sbInfo_;
+  QProgressBar* pbCarga_;
+  QPushButton* bMaximizar_;
+  QPlainTextEdit* memo_;
+  int alturaInfo_;
+  bool ampliada_ = false;
+};
 
 // The layout of one element type: under "<form>\<type caption>" the two
 // field choices, under that path + "\T<form>dbgPrestaShop" one entry

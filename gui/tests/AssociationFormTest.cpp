@@ -77,6 +77,42 @@ class AssociationFormTest : public QObject {
     dialogs_->answer = 6;
   }
 
+  // The information area: a load leaves the progress bar alone; the button
+  // takes 200 pixels from the grid for the memo, shows the other arrow, and
+  // gives them back (also after the window was resized while enlarged).
+  void InformationAreaEnlargesAndRestores() {
+    Mundo m;
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.resize(820, 680);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    QVERIFY(f.Filas().rowCount() > 0);
+    QCOMPARE(f.pbCarga()->value(), 0);
+    QCOMPARE(f.pbCarga()->height(), 26);
+    QCOMPARE(f.bMaximizarInfo()->height(), 28);
+    QTRY_COMPARE(f.sbInfo()->height(), 51);
+    const int grid = f.dbgPrestaShop()->height(), memo = f.mInfo()->height();
+    auto picture = [&](QIcon::Mode mode) { return f.bMaximizarInfo()->icon().pixmap(16, mode).toImage(); };
+    const QImage collapsed = picture(QIcon::Normal);
+    QVERIFY(!collapsed.isNull());
+    QVERIFY(collapsed != picture(QIcon::Disabled));
+    QTest::mouseClick(f.bMaximizarInfo(), Qt::LeftButton);
+    QTRY_COMPARE(f.sbInfo()->height(), 51 + 200);
+    QTRY_COMPARE(f.dbgPrestaShop()->height(), grid - 200);
+    QCOMPARE(f.mInfo()->height(), memo + 200);
+    QVERIFY(picture(QIcon::Normal) != collapsed);
+    f.MostrarInfo("uno");
+    QVERIFY(f.bMaximizarInfo()->isEnabled());
+    f.resize(860, 700);
+    QTRY_COMPARE(f.width(), 860);
+    QTest::mouseClick(f.bMaximizarInfo(), Qt::LeftButton);
+    QTRY_COMPARE(f.sbInfo()->height(), 51);
+    QCOMPARE(f.mInfo()->height(), memo);
+    QCOMPARE(picture(QIcon::Normal), collapsed);
+    QCOMPARE(f.pbCarga()->value(), 0);
+  }
+
   void ProductsWriteAndRefuse() {
     Mundo m;
     TFPrestaShopAsociacionElementos f(m.Ctx());
