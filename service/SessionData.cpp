@@ -124,8 +124,13 @@ void TQuiventaSessionData::AbrirBDSistema() {
     else if (embebido)
       BDSISTEMA.SetDatabaseName(TErpConexiones::UnirRutaServidor(carpeta, qv::core::kSystemDatabaseFile));
     else
-      BDSISTEMA.SetDatabaseName(servidor + ":" +
-                                TErpConexiones::UnirRutaServidor(carpeta, qv::core::kSystemDatabaseFile));
+      // The ERP's ini names the host; the port is the deployment's, as for
+      // every other connection of the program ("PuertoServidor").
+      BDSISTEMA.SetDatabaseName(
+          (servidor.find('/') != std::string::npos
+               ? servidor
+               : TErpConexiones::NormalizarServidor(servidor) + "/" + std::to_string(dm_.Conexiones().PuertoServidor())) +
+          ":" + TErpConexiones::UnirRutaServidor(carpeta, qv::core::kSystemDatabaseFile));
     Credenciales(BDSISTEMA);
     BDSISTEMA.Open();
     config_->StorageEmpresa = &DBStorage;

@@ -2,6 +2,7 @@
 // system and company connections, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/runtime/IniFile.h"
 #include "platform/storage/SettingsStorage.h"
 #include "service/SessionData.h"
+#include "service/tests/ExactlyOnceProxy.h"
 #include "service/tests/SweepTestSupport.h"
 
 namespace qv::service::testing {
@@ -74,6 +76,31 @@ TEST_F(SessionDataTest, OpensBothDatabasesAndNamesItsIniFiles) {
   EXPECT_EQ(s.IBQuery.Fields(0).AsInteger(), 1);
   s.IBQuery.Close();
   s.IBTransaction.Commit();
+}
+
+// The ERP's ini names the system database's host only; the port is the
+// deployment's, so a server on another port than Firebird's default is
+// reached through it (a proxy on a port of its own stands for that server).
+class SessionServerPortTest : public OrderEnv {};
+
+TEST_F(SessionServerPortTest, TheSystemDatabaseIsReachedOnTheDeploymentsPort) {
+  const char* server = std::getenv("QV_FB_SERVER");
+  if (!server) GTEST_SKIP() << "QV_FB_SERVER not set";
+  const std::string s(server);
+  const auto slash = s.find('/');
+  const std::string host = slash == std::string::npos ? s : s.substr(0, slash);
+  const int port = slash == std::string::npos ? 3050 : std::stoi(s.substr(slash + 1));
+  ProxyTcp proxy(host, port);
+  PrepararPedidos(true, {{"PrestaShop", "IpServidor", host},
+                         {"PrestaShop", "PuertoServidor", std::to_string(proxy.Puerto())}});
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(modulo_.datos);
+  const std::string erpIni = dataDir_ + "/TRVS.ini";
+  qv::IniFile(erpIni).WriteString("Sistema", "IPServidor", host);
+  const int antes = proxy.Aceptadas();
+  TQuiventaSessionData sesion(*modulo_.datos);
+  EXPECT_TRUE(sesion.BDSISTEMA.Connected()) << MainLog();
+  EXPECT_GT(proxy.Aceptadas(), antes);
 }
 
 TEST_F(SessionDataTest, FirstRunWritesTheDefaultConnectionFromTheDatosList) {
