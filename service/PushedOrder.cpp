@@ -52,10 +52,7 @@ void ImportarPedidoEmpujado(TPrestaShopServerData& datos, const std::string& idP
       },
       TOrigenPedido::Empujado);
   if (!numero) return;  // imported before, or in a state not accepted
-  if (numero->empty()) {
-    EscribirLog(kLogError, true, "Sistema", "-", "Error al importar pedido, el cliente no se ha importado correctamente");
-    return;
-  }
+  if (numero->empty()) return;  // refused, with its record
   EscribirLog(kLogSuccess, true, "Sistema", "-",
               "Pedido " + idTexto + " añadido a la tabla de enlace correctamente. (" + *numero + ")");
   AgregarAvisoCorreo("Pedido " + idTexto + " importado y añadido a la tabla de enlace correctamente (" + *numero +

@@ -19,6 +19,9 @@
 namespace qv::core {
 class TPrestaShopServerData;
 }
+namespace qv::business {
+class TPedidoCliente;
+}
 
 namespace qv::service {
 
@@ -53,12 +56,15 @@ class TImportadorPedidos {
   // estado" on an order whose current_state PS_CONFIG does not accept is
   // left alone too (nullopt). Otherwise it is imported and committed whole,
   // and the result is its ERP series and number as "ss/nnnnnnn". A failure
-  // raises with nothing of the order written. A pushed order whose customer
-  // the service's customer import could not save gives "" (logged there).
+  // raises with nothing of the order written. A pushed order refused with
+  // its level-0 record (its customer not imported, its carriage VAT or a
+  // row not linked) gives "", nothing of it kept.
   std::optional<std::string> Importar(const std::string& idPedido, const std::function<qv::XmlNode()>& elemento,
                                       TOrigenPedido origen);
 
  private:
+  bool ImportarEmpujado(const qv::XmlNode& order, qv::business::TPedidoCliente& pedido);
+
   qv::core::TPrestaShopServerData& datos_;
   TQuiventaSessionData& sesion_;
   qv::http::HttpClient bajas_, retado_;

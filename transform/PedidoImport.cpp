@@ -234,6 +234,21 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 
 }  // namespace
 
+void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
+  if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add(
+      "INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) VALUES "
+      "(:idorder,:tipo,:serie_,:numero_,:referencia)");
+  query.ParamByName("idorder").SetInteger(idOrder);
+  query.ParamByName("tipo").SetInteger(pedido.TIPO_);
+  query.ParamByName("serie_").SetInteger(pedido.Serie->SERIE_);
+  query.ParamByName("numero_").SetInteger(pedido.Numero);
+  query.ParamByName("referencia").SetString("");
+  query.ExecSQL();
+}
+
 void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones) {
@@ -310,18 +325,7 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
       pedido.GenerarAlbaran(&query, &sql);
       Registro(tienda, "El pedido se sirve a albarán (configuración adicional del módulo)");
     }
-    if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add(
-        "INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) VALUES "
-        "(:idorder,:tipo,:serie_,:numero_,:referencia)");
-    query.ParamByName("idorder").SetInteger(p.id);
-    query.ParamByName("tipo").SetInteger(pedido.TIPO_);
-    query.ParamByName("serie_").SetInteger(pedido.Serie->SERIE_);
-    query.ParamByName("numero_").SetInteger(pedido.Numero);
-    query.ParamByName("referencia").SetString("");
-    query.ExecSQL();
+    EnlazarPedido(query, p.id, pedido);
     query.Transaction()->Commit();
   } catch (const std::exception& e) {
     // Nothing of the order stays: not the customer imported for it, not

@@ -37,4 +37,8 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::bu
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
 
+// The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`
+// (the reference column empty), in the query's transaction, uncommitted.
+void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const qv::business::TPedidoCliente& pedido);
+
 }  // namespace qv::transform

@@ -96,7 +96,12 @@ double DescuentoPedido(const TPedidoTienda& p, double actual) {
   if (d == 0) return actual;
   const double t = p.totalPaidTaxIncl + d;
   if (t == d) return 100;
-  const double base = t - p.totalShippingTaxIncl;
+  return PorcentajeDescuento(p);
+}
+
+double PorcentajeDescuento(const TPedidoTienda& p) {
+  const double d = p.totalDiscountsTaxIncl;
+  const double base = p.totalPaidTaxIncl + d - p.totalShippingTaxIncl;
   if (base <= 0)
     throw qv::Exception(p.PrefijoError() + ". El descuento de " + qv::core::TextoReal(d) +
                         " no puede repartirse: los artículos del pedido no suman nada sin los portes.");
@@ -105,9 +110,16 @@ double DescuentoPedido(const TPedidoTienda& p, double actual) {
 
 TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings) {
+  const std::optional<TIvaPortes> iva = IvaPortesEnlazado(p, cliente, query, settings);
+  if (!iva) throw qv::Exception(p.PrefijoError() + ". El IVA de los portes no está asociado.");
+  return *iva;
+}
+
+std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& p, qv::http::HttpClient& cliente,
+                                            qv::db::TIBQuery& query, const qv::core::SettingsHolder& settings) {
   using namespace qv::core;
   const double si = p.totalShippingTaxIncl, se = p.totalShippingTaxExcl;
-  if (si == 0 || se == si) return {};
+  if (si == 0 || se == si) return TIvaPortes{};
   const ShopSettings s = ShopSettings::Read(settings);
   const auto ini = settings.Get();
   const std::string userAgent =
@@ -130,7 +142,7 @@ TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente
   const bool existe = iva.codigo > 0 && !query.IsEmpty();
   iva.porcentaje = existe ? query.FieldByName("IVA").AsDouble() : 0;
   query.Close();
-  if (!existe) throw qv::Exception(p.PrefijoError() + ". El IVA de los portes no está asociado.");
+  if (!existe) return std::nullopt;
   return iva;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct TLineaPedidoTienda {
   std::string nombre;              // product_name
   double precioSinIva = 0;         // unit_price_tax_excl
   double precioConIva = 0;         // unit_price_tax_incl
+  double precioProducto = 0;       // product_price (0 when the row has none)
 };
 
 struct TPedidoTienda {
@@ -75,6 +77,9 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQue
 // none. Goods worth nothing before a discount cannot take a percentage: the
 // order is refused with a message instead of a division by zero.
 double DescuentoPedido(const TPedidoTienda& pedido, double actual);
+// The discount as a percentage of the goods before it, VAT included, with no
+// case of its own for an order paid with nothing; refused as above.
+double PorcentajeDescuento(const TPedidoTienda& pedido);
 
 // The carriage's VAT type: code and rate of the ERP VAT type linked to the
 // carrier's tax rules group; code 0 and rate 0 when the carriage carries no
@@ -86,6 +91,10 @@ struct TIvaPortes {
 };
 TIvaPortes IvaPortesPedido(const TPedidoTienda& pedido, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings);
+// The same, with nullopt for a group that is not linked (the caller decides
+// what the order then becomes); a failed request still raises.
+std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& pedido, qv::http::HttpClient& cliente,
+                                            qv::db::TIBQuery& query, const qv::core::SettingsHolder& settings);
 
 // Boxes and quantity of a row: for an article sold by boxes the quantity is
 // counted in boxes of `factor` units (a factor of 0 is refused naming the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(PushedOrderTest, OneOrderPushedSixteenTimesAtOnceIsImportedOnce) {
   EXPECT_EQ(Albaranes(), "1");
   EXPECT_EQ(Enlaces(), "1");
   EXPECT_EQ(One("SELECT ID_ORDER FROM PS_PEDIDO"), "12");
-  EXPECT_EQ(One("SELECT REFERENCIA FROM SALIDAALMACEN WHERE TIPO_ = 9"), "XKBKNABJK-12");
+  EXPECT_EQ(One("SELECT REFERENCIA FROM SALIDAALMACEN WHERE TIPO_ = 9"), "XKBKNABJK");  // the reference alone
   EXPECT_EQ(One("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), "2");
   // PS_PEDIDO is tested first: the shop was asked for the order once.
   EXPECT_EQ(shop_->Count("GET", "orders"), 1);
@@ -167,6 +168,108 @@ TEST_F(PushedOrderTest, AnOrderInAStateNotAcceptedIsLeftAlone) {
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(Pedidos(), "1");
   EXPECT_EQ(Enlaces(), "1");
+}
+
+// A pushed order takes its header from the order alone: the reference
+// without the id, no payment form of the module, no shipping method of the
+// carrier, no gift message, the discount as a share of the goods and the
+// shipping without VAT; its rows' prices from the shop's product price and,
+// for a combination, from the price with VAT and the article's own rate.
+TEST_F(PushedOrderTest, TheStoredOrderHoldsThePushedImportsOwnValues) {
+  ExecCompany("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('ps_wirepayment', 99)");
+  ExecCompany("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (1, 'ZZ')");
+  PedidoEnTienda(40, 3);
+  shop_->WithStore([&](qv::shop::Store& s) {
+    s.SetValue("orders", 40, "gift_message", "Envolver para regalo");
+    s.SetValue("orders", 40, "total_paid_tax_incl", "40");
+    s.SetValue("orders", 40, "total_discounts_tax_incl", "10");
+    s.SetValue("orders", 40, "total_shipping_tax_incl", "5");
+    s.SetValue("orders", 40, "total_shipping_tax_excl", "5");
+    for (const auto* d : s.List("order_details"))
+      if (d->values.count("id_order") && d->values.at("id_order") == "40" && d->values.count("product_id") &&
+          d->values.at("product_id") == "31")
+        s.SetValue("order_details", d->id, "product_price", "9.5");
+  });
+  auto r = Llamar("40");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body << MainLog();
+  const std::string cabecera = " FROM SALIDAALMACEN WHERE TIPO_ = 9";
+  EXPECT_EQ(One("SELECT REFERENCIA" + cabecera), "XKBKNABJK");
+  EXPECT_EQ(One("SELECT COALESCE(OBSERVACIONES, '')" + cabecera), "");
+  EXPECT_NE(One("SELECT COALESCE(FORMAPAGO_, 0)" + cabecera), "99");
+  EXPECT_NE(One("SELECT COALESCE(TRIM(FORMAENVIO_), '')" + cabecera), "ZZ");
+  EXPECT_NEAR(std::stod(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
+  EXPECT_NEAR(std::stod(One("SELECT PORTES" + cabecera)), 5, 1e-9);
+  EXPECT_NEAR(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'")), 9.5, 1e-6);
+  const float tipo = static_cast<float>(std::stod(One("SELECT IVA FROM IVA WHERE IVA_ = 1")));
+  EXPECT_NEAR(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'")),
+              19.95f / (tipo / 100.0f + 1.0f), 1e-4);
+  EXPECT_EQ(Albaranes(), "1");
+  EXPECT_EQ(EnlacesDe(40), "1");
+}
+
+// An order that cannot be imported as it stands is refused with its level-0
+// record (a row not linked also goes to the mail notices) and the call
+// succeeds; a discount that cannot be shared out is an error. Nothing of
+// the order is kept in either case.
+TEST_F(PushedOrderTest, AnOrderThatCannotBeImportedIsRefusedWithNothingKept) {
+  struct Case {
+    std::string nombre;
+    std::function<void(qv::shop::Store&, long long)> cambiar;
+    int estado;
+    std::string registro;  // level-0 record, "" for none
+    bool aviso;
+  };
+  const auto fila = [](qv::shop::Store& s, long long id, const char* campo, const char* valor) {
+    for (const auto* d : s.List("order_details"))
+      if (d->values.count("id_order") && d->values.at("id_order") == std::to_string(id) &&
+          d->values.count("product_id") && d->values.at("product_id") == "32")
+        s.SetValue("order_details", d->id, campo, valor);
+  };
+  const std::vector<Case> cases = {
+      {"product not linked", [&](qv::shop::Store& s, long long id) { fila(s, id, "product_id", "77"); }, 200,
+       ". Contiene artículos no enlazados a Ordalis ERP.", true},
+      {"combination not linked", [&](qv::shop::Store& s, long long id) { fila(s, id, "product_attribute_id", "46"); },
+       200, ". Contiene artículos no enlazados a Ordalis ERP.", true},
+      {"carrier VAT not linked",
+       [](qv::shop::Store& s, long long id) {
+         const long long carrier = s.Insert("carriers", {{"deleted", "0"}, {"is_module", "0"},
+                                                         {"id_tax_rules_group", "9"}, {"name", "Sin IVA enlazado"}});
+         s.SetValue("orders", id, "id_carrier", std::to_string(carrier));
+         s.SetValue("orders", id, "total_shipping_tax_incl", "6.05");
+         s.SetValue("orders", id, "total_shipping_tax_excl", "5");
+       },
+       200, "No se puede insertar el pedido : el IVA del tranportista no está enlazado en Ordalis ERP.", false},
+      {"discount over goods worth nothing",
+       [](qv::shop::Store& s, long long id) {
+         s.SetValue("orders", id, "total_paid_tax_incl", "0");
+         s.SetValue("orders", id, "total_discounts_tax_incl", "10");
+         s.SetValue("orders", id, "total_shipping_tax_incl", "10");
+         s.SetValue("orders", id, "total_shipping_tax_excl", "10");
+       },
+       500, "", false},
+  };
+  long long id = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nombre);
+    ++id;
+    PedidoEnTienda(id, 3);
+    shop_->WithStore([&](qv::shop::Store& s) { c.cambiar(s, id); });
+    const std::string spool = modulo_.datos->Logs()->SpoolPath();
+    const std::string avisos = ReadFile(spool);
+    const size_t desde = MainLog().size();
+    auto r = Llamar(std::to_string(id));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.estado) << r->body;
+    EXPECT_EQ(Pedidos(), "0");
+    EXPECT_EQ(Albaranes(), "0");
+    EXPECT_EQ(EnlacesDe(id), "0");
+    if (!c.registro.empty()) {
+      const std::string texto = c.aviso ? "Error al importar el pedido " + std::to_string(id) + c.registro : c.registro;
+      EXPECT_EQ(Registros(", 0, Sistema, -, " + texto, desde), 1) << MainLog();
+      EXPECT_EQ(ReadFile(spool), c.aviso ? avisos + texto + "\r\n" : avisos);
+    }
+  }
 }
 
 }  // namespace
