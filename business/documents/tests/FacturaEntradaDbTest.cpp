@@ -14,6 +14,7 @@
 #include "business/documents/EntradaAlmacen.h"
 #include "business/documents/FacturaComun.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
+#include "business/documents/tests/FacturaCabeceraLeida.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/Proveedor.h"
@@ -252,62 +253,23 @@ TEST_F(FacturaEntradaDbTest, TheInvoiceRowRoundTripsEveryColumn) {
 TEST_F(FacturaEntradaDbTest, TheHeaderIsReadBackColumnByColumn) {
   if (!HayRecepciones()) GTEST_SKIP() << "no ENTRADAALMACEN table in the stand-in yet";
   using F = TFacturaEntradaAlmacen;
-  const std::vector<std::pair<const char*, double F::*>> importes = {
-      {"PORDTO", &F::PORDTO},
-      {"IMPORTEDTO", &F::IMPORTEDTO},
-      {"PORRECFINANCIERO", &F::PORRECFINANCIERO},
-      {"IMPORTERECFINANCIERO", &F::IMPORTERECFINANCIERO},
-      {"BASE1", &F::BASE1},
-      {"BASE2", &F::BASE2},
-      {"BASE3", &F::BASE3},
-      {"BASEEXENTA", &F::BASEEXENTA},
+  const std::vector<std::pair<const char*, double F::*>> propios = {
       {"IVA1", &F::IVA1},
       {"IVA2", &F::IVA2},
       {"IVA3", &F::IVA3},
-      {"RECARGO1", &F::RECARGO1},
-      {"RECARGO2", &F::RECARGO2},
-      {"RECARGO3", &F::RECARGO3},
       {"TOTALBASE", &F::TOTALBASE},
       {"TOTALIVA", &F::TOTALIVA},
       {"TOTALRECARGO", &F::TOTALRECARGO},
       {"TOTAL", &F::TOTAL},
-      {"SUBTOTAL", &F::SUBTOTAL},
-      {"PORTES", &F::PORTES},
-      {"PORRETENCION", &F::PORRETENCION},
-      {"IMPRETENCION", &F::IMPRETENCION},
-      {"TOTALTASAS", &F::TOTALTASAS},
-      {"TOTALIVA_TASAS", &F::TOTALIVA_TASAS},
-      {"TOTALRECARGO_TASAS", &F::TOTALRECARGO_TASAS},
       {"TOTALIMPESPECIAL", &F::TOTALIMPESPECIAL},
       {"IMPIVAIMPESPECIAL", &F::IMPIVAIMPESPECIAL},
       {"RECIMPESPECIAL", &F::RECIMPESPECIAL},
-      {"ANTICIPOTOTAL", &F::ANTICIPOTOTAL},
-      {"ANTICIPOFAC", &F::ANTICIPOFAC},
   };
-  std::string columnas = "SERIEFAC_, FACTURA_, PROVEEDOR_, REFERENCIA, VALIDADO, PAGADO, OBSERVACIONES, CRITERIOCAJA, "
-                         "CODIVAPORTES, CCARTANTICIPO";
-  std::string valores = "1, 805, 'P1', 'R-805', 'S', 'N', 'Nota 805', 'S', 7, '33'";
-  for (size_t i = 0; i < importes.size(); ++i) {
-    columnas += std::string(", ") + importes[i].first;
-    valores += ", " + std::to_string(i + 1) + ".25";
-  }
-  db_.Exec("INSERT INTO FACTURACOMPRA (" + columnas + ") VALUES (" + valores + ")");
   F f;
   f.Serie->SERIE_ = 1;
   f.Numero = 805;
-  f.COBRADO = true;
-  ASSERT_EQ(f.LeerCabecera(q_.get()), 1);
-  q_->Close();
-  for (size_t i = 0; i < importes.size(); ++i) {
-    EXPECT_EQ(f.*importes[i].second, static_cast<double>(i + 1) + 0.25) << importes[i].first;
-  }
-  EXPECT_EQ(f.REFERENCIA, "R-805");
-  EXPECT_TRUE(f.VALIDADO);
-  EXPECT_FALSE(f.COBRADO);
-  EXPECT_EQ(f.OBSERVACIONES, "Nota 805");
-  EXPECT_EQ(f.CRITERIOCAJA, 'S');
-  EXPECT_EQ(f.IvaPortes->Codigo, 7);
-  EXPECT_EQ(f.CCARTANTICIPO, 33);
+  ComprobarCabeceraLeida(db_, q_.get(), f, "FACTURACOMPRA", "SERIEFAC_, FACTURA_, PROVEEDOR_", "1, 805, 'P1'", "PAGADO",
+                         propios);
   EXPECT_EQ(f.Proveedor->NOMBRE, "Suministros");
 }
 

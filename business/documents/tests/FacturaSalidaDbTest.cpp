@@ -19,6 +19,7 @@
 #include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/documents/FacturaSalidaRectificativa.h"
 #include "business/documents/tests/DocumentosVentaFixture.h"
+#include "business/documents/tests/FacturaCabeceraLeida.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
@@ -343,59 +344,19 @@ TEST_F(FacturaSalidaDbTest, TheInvoiceRowRoundTripsEveryColumn) {
 // of the row lands in the invoice's field of its own.
 TEST_F(FacturaSalidaDbTest, TheHeaderIsReadBackColumnByColumn) {
   using F = TFacturaSalidaAlmacen;
-  const std::vector<std::pair<const char*, double F::*>> importes = {
-      {"PORDTO", &F::PORDTO},
-      {"IMPORTEDTO", &F::IMPORTEDTO},
-      {"PORRECFINANCIERO", &F::PORRECFINANCIERO},
-      {"IMPORTERECFINANCIERO", &F::IMPORTERECFINANCIERO},
-      {"BASE1", &F::BASE1},
-      {"BASE2", &F::BASE2},
-      {"BASE3", &F::BASE3},
-      {"BASEEXENTA", &F::BASEEXENTA},
+  const std::vector<std::pair<const char*, double F::*>> propios = {
       {"IMPORTEIVA1", &F::IMPORTEIVA1},
       {"IMPORTEIVA2", &F::IMPORTEIVA2},
       {"IMPORTEIVA3", &F::IMPORTEIVA3},
-      {"RECARGO1", &F::RECARGO1},
-      {"RECARGO2", &F::RECARGO2},
-      {"RECARGO3", &F::RECARGO3},
       {"BASE", &F::BASE},
       {"CUANTIAIVA", &F::CUANTIAIVA},
       {"CUANTIARECARGO", &F::CUANTIARECARGO},
       {"IMPORTETOTAL", &F::TOTAL},
-      {"SUBTOTAL", &F::SUBTOTAL},
-      {"PORTES", &F::PORTES},
-      {"PORRETENCION", &F::PORRETENCION},
-      {"IMPRETENCION", &F::IMPRETENCION},
-      {"TOTALTASAS", &F::TOTALTASAS},
-      {"TOTALIVA_TASAS", &F::TOTALIVA_TASAS},
-      {"TOTALRECARGO_TASAS", &F::TOTALRECARGO_TASAS},
-      {"ANTICIPOTOTAL", &F::ANTICIPOTOTAL},
-      {"ANTICIPOFAC", &F::ANTICIPOFAC},
   };
-  std::string columnas = "SERIE_, FACTURA_, CLIENTE_, REFERENCIA, VALIDADO, COBRADO, OBSERVACIONES, CRITERIOCAJA, "
-                         "CODIVAPORTES, CCARTANTICIPO";
-  std::string valores = "1, 905, 2, 'R-905', 'S', 'N', 'Nota 905', 'S', 7, '33'";
-  for (size_t i = 0; i < importes.size(); ++i) {
-    columnas += std::string(", ") + importes[i].first;
-    valores += ", " + std::to_string(i + 1) + ".25";
-  }
-  db_.Exec("INSERT INTO FACTURA (" + columnas + ") VALUES (" + valores + ")");
   F f;
   f.Serie->SERIE_ = 1;
   f.Numero = 905;
-  f.COBRADO = true;
-  ASSERT_EQ(f.LeerCabecera(q_.get()), 1);
-  q_->Close();
-  for (size_t i = 0; i < importes.size(); ++i) {
-    EXPECT_EQ(f.*importes[i].second, static_cast<double>(i + 1) + 0.25) << importes[i].first;
-  }
-  EXPECT_EQ(f.REFERENCIA, "R-905");
-  EXPECT_TRUE(f.VALIDADO);
-  EXPECT_FALSE(f.COBRADO);
-  EXPECT_EQ(f.OBSERVACIONES, "Nota 905");
-  EXPECT_EQ(f.CRITERIOCAJA, 'S');
-  EXPECT_EQ(f.IvaPortes->Codigo, 7);
-  EXPECT_EQ(f.CCARTANTICIPO, 33);
+  ComprobarCabeceraLeida(db_, q_.get(), f, "FACTURA", "SERIE_, FACTURA_, CLIENTE_", "1, 905, 2", "COBRADO", propios);
 }
 
 // The columns only the insert writes, and the defaults of a new invoice.
