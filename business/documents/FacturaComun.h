@@ -1,7 +1,8 @@
-// What the sales and the purchase invoice share: the search for the first
-// free invoice number of a series, the optional columns of a header row and
-// the settling of the advances gathered from the invoiced documents against
-// the invoice's last due date.
+// What the sales and the purchase invoice share: the names each side gives
+// the columns both keep, the reading of those columns from a header row, the
+// search for the first free invoice number of a series, the optional columns
+// of a header row and the settling of the advances gathered from the
+// invoiced documents against the invoice's last due date.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "business/catalogue/Iva.h"
 #include "business/documents/EntradaAlmacen.h"
+#include "business/documents/FacturaEntradaAlmacen.h"
+#include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/documents/RoundingGuard.h"
 #include "business/documents/SalidaAlmacen.h"
 #include "business/framework/ObjectList.h"
@@ -28,6 +32,98 @@
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
+
+// The header amounts that the sales invoice (FACTURA) and the purchase
+// invoice (FACTURACOMPRA) both keep, under the column and member names of
+// one side: the VAT amounts of the three rates, the base, VAT and surcharge
+// totals, the invoice total and the collected (paid) flag.
+template <typename F>
+struct LadoFactura {
+  const char* iva[3];
+  const char* base;
+  const char* cuotaIva;
+  const char* cuotaRecargo;
+  const char* total;
+  const char* cobrado;
+  double F::*campoIva[3];
+  double F::*campoBase;
+  double F::*campoCuotaIva;
+  double F::*campoCuotaRecargo;
+};
+
+inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
+    {"IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3"},
+    "BASE",
+    "CUANTIAIVA",
+    "CUANTIARECARGO",
+    "IMPORTETOTAL",
+    "COBRADO",
+    {&TFacturaSalidaAlmacen::IMPORTEIVA1, &TFacturaSalidaAlmacen::IMPORTEIVA2, &TFacturaSalidaAlmacen::IMPORTEIVA3},
+    &TFacturaSalidaAlmacen::BASE,
+    &TFacturaSalidaAlmacen::CUANTIAIVA,
+    &TFacturaSalidaAlmacen::CUANTIARECARGO};
+
+inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
+    {"IVA1", "IVA2", "IVA3"},
+    "TOTALBASE",
+    "TOTALIVA",
+    "TOTALRECARGO",
+    "TOTAL",
+    "PAGADO",
+    {&TFacturaEntradaAlmacen::IVA1, &TFacturaEntradaAlmacen::IVA2, &TFacturaEntradaAlmacen::IVA3},
+    &TFacturaEntradaAlmacen::TOTALBASE,
+    &TFacturaEntradaAlmacen::TOTALIVA,
+    &TFacturaEntradaAlmacen::TOTALRECARGO};
+
+// Reads the start of a header row: FDIRECTA when the row has it, the series
+// (`serie`, read on the private query `q`) and the number.
+template <typename F>
+void LeerClaveCabecera(qv::db::TDataSet* ds, F& f, const char* serie, qv::db::TIBQuery* q) {
+  if (auto* c = ds->FindField("FDIRECTA")) f.FDIRECTA = c->AsInteger();
+  f.Serie->SERIE_ = ds->FieldByName(serie).AsInteger();
+  f.Serie->Consulta(q);
+  f.Numero = ds->FieldByName("FACTURA_").AsInteger();
+}
+
+// Reads the header amounts from PORDTO to the collected (paid) flag, in the
+// order the row gives them; the carriage VAT type gets its code only.
+template <typename F>
+void LeerImportesCabecera(qv::db::TDataSet* ds, F& f, const LadoFactura<F>& lado) {
+  auto d = [&](const char* n) { return ds->FieldByName(n).AsDouble(); };
+  f.PORDTO = d("PORDTO");
+  f.IMPORTEDTO = d("IMPORTEDTO");
+  f.PORRECFINANCIERO = d("PORRECFINANCIERO");
+  f.IMPORTERECFINANCIERO = d("IMPORTERECFINANCIERO");
+  f.BASE1 = d("BASE1");
+  f.BASE2 = d("BASE2");
+  f.BASE3 = d("BASE3");
+  f.BASEEXENTA = d("BASEEXENTA");
+  for (int i = 0; i < 3; ++i) f.*lado.campoIva[i] = d(lado.iva[i]);
+  f.RECARGO1 = d("RECARGO1");
+  f.RECARGO2 = d("RECARGO2");
+  f.RECARGO3 = d("RECARGO3");
+  f.*lado.campoBase = d(lado.base);
+  f.*lado.campoCuotaIva = d(lado.cuotaIva);
+  f.*lado.campoCuotaRecargo = d(lado.cuotaRecargo);
+  f.TOTAL = d(lado.total);
+  f.REFERENCIA = ds->FieldByName("REFERENCIA").AsString();
+  f.VALIDADO = LeerSN(ds->FieldByName("VALIDADO"));
+  f.SUBTOTAL = d("SUBTOTAL");
+  f.PORTES = d("PORTES");
+  f.IvaPortes->Codigo = ds->FieldByName("CODIVAPORTES").AsInteger();
+  f.COBRADO = LeerSN(ds->FieldByName(lado.cobrado));
+}
+
+// Reads the notes, the withholding and the tax totals of a header row.
+template <typename F>
+void LeerRetencionCabecera(qv::db::TDataSet* ds, F& f) {
+  f.OBSERVACIONES = ds->FieldByName("OBSERVACIONES").AsString();
+  f.PORRETENCION = ds->FieldByName("PORRETENCION").AsDouble();
+  f.IMPRETENCION = ds->FieldByName("IMPRETENCION").AsDouble();
+  f.TOTALTASAS = ds->FieldByName("TOTALTASAS").AsDouble();
+  f.TOTALIVA_TASAS = ds->FieldByName("TOTALIVA_TASAS").AsDouble();
+  f.TOTALRECARGO_TASAS = ds->FieldByName("TOTALRECARGO_TASAS").AsDouble();
+}
 
 // Raised when every invoice number of a series from the start on is taken.
 class ESinNumeroFactura : public qv::Exception {
@@ -122,6 +218,19 @@ inline int32_t EnteroDeTexto(const std::string& s) {
 // The first character of a one-letter text; the zero character when empty.
 inline char PrimerCaracter(const std::string& s) { return s.empty() ? '\0' : s[0]; }
 inline std::string TextoCaracter(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+// Reads the advance total and, when the row has them, the advance amount
+// and code that the update writes back, so that a load and an update keep
+// them as they were; then loads the advances applied (on the private query
+// `q`) and reads the cash-basis letter.
+template <typename F>
+void LeerAnticiposCabecera(qv::db::TDataSet* ds, F& f, qv::db::TIBQuery* q) {
+  f.ANTICIPOTOTAL = ds->FieldByName("ANTICIPOTOTAL").AsDouble();
+  if (auto* c = ds->FindField("ANTICIPOFAC")) f.ANTICIPOFAC = c->AsDouble();
+  if (auto* c = ds->FindField("CCARTANTICIPO")) f.CCARTANTICIPO = EnteroDeTexto(c->AsString());
+  f.CargarAnticipos(q);
+  f.CRITERIOCAJA = PrimerCaracter(ds->FieldByName("CRITERIOCAJA").AsString());
+}
 
 // True, after the refusal is reported under "Eliminar factura", when a due
 // date of the invoice is settled (`marca` 'S' in its link table `enlace`:

@@ -83,10 +83,7 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
   auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
   auto* origen = dynamic_cast<TIBQuery*>(ds);
   TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
-  if (auto* c = ds->FindField("FDIRECTA")) FDIRECTA = c->AsInteger();
-  Serie->SERIE_ = f("SERIE_").AsInteger();
-  Serie->Consulta(&q);
-  Numero = f("FACTURA_").AsInteger();
+  LeerClaveCabecera(ds, *this, "SERIE_", &q);
   Cliente->SetCliente(f("CLIENTE_").AsInteger());
   Cliente->Consulta(&q);
   if (auto& c = f("NUMEROCONT_"); !c.IsNull() && Contacto != nullptr) {
@@ -100,30 +97,7 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
   Vendedor->Vendedor = f("VENDEDOR_").AsString();
   Vendedor->Nombre = f("NOMVENDEDOR").AsString();
   FECHACIERRE = f("FECHACIERRE").AsDateTime();
-  PORDTO = f("PORDTO").AsDouble();
-  IMPORTEDTO = f("IMPORTEDTO").AsDouble();
-  PORRECFINANCIERO = f("PORRECFINANCIERO").AsDouble();
-  IMPORTERECFINANCIERO = f("IMPORTERECFINANCIERO").AsDouble();
-  BASE1 = f("BASE1").AsDouble();
-  BASE2 = f("BASE2").AsDouble();
-  BASE3 = f("BASE3").AsDouble();
-  BASEEXENTA = f("BASEEXENTA").AsDouble();
-  IMPORTEIVA1 = f("IMPORTEIVA1").AsDouble();
-  IMPORTEIVA2 = f("IMPORTEIVA2").AsDouble();
-  IMPORTEIVA3 = f("IMPORTEIVA3").AsDouble();
-  RECARGO1 = f("RECARGO1").AsDouble();
-  RECARGO2 = f("RECARGO2").AsDouble();
-  RECARGO3 = f("RECARGO3").AsDouble();
-  BASE = f("BASE").AsDouble();
-  CUANTIAIVA = f("CUANTIAIVA").AsDouble();
-  CUANTIARECARGO = f("CUANTIARECARGO").AsDouble();
-  TOTAL = f("IMPORTETOTAL").AsDouble();
-  REFERENCIA = f("REFERENCIA").AsString();
-  VALIDADO = LeerSN(f("VALIDADO"));
-  SUBTOTAL = f("SUBTOTAL").AsDouble();
-  PORTES = f("PORTES").AsDouble();
-  IvaPortes->Codigo = f("CODIVAPORTES").AsInteger();
-  COBRADO = LeerSN(f("COBRADO"));
+  LeerImportesCabecera(ds, *this, kLadoVenta);
   if (auto* c = ds->FindField("Entidad_cobro")) BancoCobro->Entidad = c->AsInteger();
   if (auto* c = ds->FindField("Sucursal_cobro")) BancoCobro->Sucursal = c->AsInteger();
   if (auto* c = ds->FindField("Cuenta_cobro")) CuentaCobro->Cuenta = c->AsDouble();
@@ -136,20 +110,10 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
   ERROR_ENVIO_FACE = f("error_envio_face").AsString();
   if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
   if (Turno && Turno->Caja) Turno->Caja->SetCodigo(f("CAJA_").AsInteger());
-  OBSERVACIONES = f("OBSERVACIONES").AsString();
-  PORRETENCION = f("PORRETENCION").AsDouble();
-  IMPRETENCION = f("IMPRETENCION").AsDouble();
-  TOTALTASAS = f("TOTALTASAS").AsDouble();
-  TOTALIVA_TASAS = f("TOTALIVA_TASAS").AsDouble();
-  TOTALRECARGO_TASAS = f("TOTALRECARGO_TASAS").AsDouble();
-  ANTICIPOTOTAL = f("ANTICIPOTOTAL").AsDouble();
-  // What the update writes back is read too, so that a load and an update
-  // keep these columns as they were.
-  if (auto* c = ds->FindField("ANTICIPOFAC")) ANTICIPOFAC = c->AsDouble();
-  if (auto* c = ds->FindField("CCARTANTICIPO")) CCARTANTICIPO = EnteroDeTexto(c->AsString());
+  LeerRetencionCabecera(ds, *this);
+  // The terminal is read too, so that a load and an update keep it.
   if (auto* c = ds->FindField("ID_TERMINAL")) ID_TERMINAL = c->AsString();
-  CargarAnticipos(&q);
-  CRITERIOCAJA = PrimerCaracter(f("CRITERIOCAJA").AsString());
+  LeerAnticiposCabecera(ds, *this, &q);
   LeerFace(ds, *this);
   ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
   LeerFirma(ds, "FV_FIRMA", "FV_FECHAFIRMA");
