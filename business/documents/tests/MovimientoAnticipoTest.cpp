@@ -1,0 +1,148 @@
+// The advance movement that a stored advance of a stock document gets, on
+// both sides: the sales documents (received advances, customer concept,
+// salesperson copied) and the purchase documents (paid advances, supplier
+// concept, no salesperson). Each column of the movement is read back by
+// name.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "business/commercial/Vendedor.h"
+#include "business/customers/Cliente.h"
+#include "business/documents/EntradaAlmacen.h"
+#include "business/documents/SalidaAlmacen.h"
+#include "business/lines/Serie.h"
+#include "business/purchases/Proveedor.h"
+#include "business/treasury/VtoAnticipo.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/ErrorReport.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+namespace qv::business {
+namespace {
+
+constexpr int32_t kTipoPedido = 9;
+constexpr int32_t kTipoAlbaran = 10;
+
+class MovimientoAnticipoTest : public ::testing::Test {
+ protected:
+  MovimientoAnticipoTest()
+      : db(true), q(db.NewQuery()), sql(db.NewSQL()), informes(std::make_shared<qv::RecordingErrorSink>()),
+        sink(informes) {
+    db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
+    // One concept of each side, on opposite sides of the ledger.
+    db.Exec("INSERT INTO CONCEPTOCARTERA (CONCEPTO_, TIPO_, DESCRIPCION, PARTIDA, CONTRAPARTIDA) "
+            "VALUES (4, 'C', 'Anticipos clientes', 'H', '4380000')");
+    db.Exec("INSERT INTO CONCEPTOCARTERA (CONCEPTO_, TIPO_, DESCRIPCION, PARTIDA, CONTRAPARTIDA) "
+            "VALUES (6, 'P', 'Anticipos proveedores', 'D', '4070000')");
+  }
+
+  // Uses of the advance by other documents of the side: one by invoice 7
+  // and one without an invoice.
+  void Usos(int32_t vencimiento, const char* es) {
+    for (const char* fila : {"7, 4", "NULL, 3"}) {
+      db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, "
+              "NUMDOC_REF, FACTURA_REF, IMPORTE_REF, ES) VALUES (" +
+              std::to_string(vencimiento) + ", 3, 70, 10, 10, 3, 70, " + fila + ", '" + es + "')");
+    }
+  }
+
+  // Stores the document's advances as a document's store does, twice: the
+  // second store finds the uses written after the first.
+  template <typename Doc>
+  void Guardar(Doc& doc, int32_t vencimiento, const char* es) {
+    doc.EliminarAnticipos(sql.get());
+    doc.GuardarAnticipos(sql.get());
+    ASSERT_EQ(doc.Anticipos[0]->Codigo, vencimiento);
+    Usos(vencimiento, es);
+    doc.EliminarAnticipos(sql.get());
+    doc.GuardarAnticipos(sql.get());
+    ASSERT_EQ(doc.Anticipos[0]->Codigo, vencimiento);
+  }
+
+  // Movement 2 of the due date against the values by column name.
+  void Movimiento(int32_t vencimiento, const std::vector<std::pair<std::string, qv::Variant>>& valores) {
+    qv::testing::ColumnRoundTrip fila(db.Db(), db.Tr(), "MOVIMIENTOCARTERA",
+                                      {{"VENCIMIENTO_", vencimiento}, {"NUMERO", 2}});
+    fila.Expect(valores, "advance movement");
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=" + std::to_string(vencimiento)),
+              2);
+  }
+
+  int Entero(const std::string& select) {
+    qv::db::TIBQuery c(&db.Db(), &db.Tr());
+    c.SQL().Add(select);
+    c.Open();
+    return c.Fields(0).AsInteger();
+  }
+
+  qv::testing::ErpTestDb db;
+  std::unique_ptr<qv::db::TIBQuery> q;
+  std::unique_ptr<qv::db::TIBSQL> sql;
+  std::shared_ptr<qv::RecordingErrorSink> informes;
+  qv::ScopedErrorSink sink;
+};
+
+TEST_F(MovimientoAnticipoTest, ASalesAdvanceMovementCarriesItsColumns) {
+  TSalidaAlmacen doc;
+  doc.TIPO_ = kTipoPedido;
+  doc.Serie->SetSerie(3);
+  doc.Numero = 25;
+  doc.Cliente->SetCliente(2);
+  auto* a = new TVtoAnticipoCobro();
+  a->Codigo = 710;
+  a->Fecha = qv::EncodeDate(2026, 3, 2);
+  a->Importe = 20;
+  a->ConceptoCartera = 4;
+  a->Vendedor->Vendedor = "V07";
+  a->Documento = &doc;
+  doc.Anticipos.Add(a);
+  Guardar(doc, 710, "S");
+  Movimiento(710, {{"TIPO_", "C"},
+                   {"FECHA", qv::Variant::FromDateTime(qv::EncodeDate(2026, 3, 2))},
+                   {"CONCEPTO_", 4},
+                   {"CONCEPTO", "Anticipo Pedido 0003/0000025"},
+                   {"DEBE", 0.0},
+                   {"HABER", 20.0},
+                   {"CONTRAPARTIDA", "4380000"},
+                   {"SUBTIPO", "A"},
+                   {"USADO", 4.0},
+                   {"VENDEDOR_", "V07"},
+                   {"CONTABILIZADO", "N"}});
+  EXPECT_TRUE(informes->Entries().empty());
+}
+
+TEST_F(MovimientoAnticipoTest, APurchaseAdvanceMovementCarriesItsColumns) {
+  TEntradaAlmacen doc;
+  doc.SetTipo(kTipoAlbaran);
+  doc.Serie->SetSerie(2);
+  doc.Numero = 40;
+  doc.Proveedor->SetCodigo("TEXSUR");
+  auto* a = new TVtoAnticipoPago();
+  a->Codigo = 720;
+  a->Fecha = qv::EncodeDate(2026, 4, 9);
+  a->Importe = 30;
+  a->ConceptoCartera = 6;
+  a->Documento = &doc;
+  doc.Anticipos.Add(a);
+  Guardar(doc, 720, "E");
+  Movimiento(720, {{"TIPO_", "P"},
+                   {"FECHA", qv::Variant::FromDateTime(qv::EncodeDate(2026, 4, 9))},
+                   {"CONCEPTO_", 6},
+                   {"CONCEPTO", "Anticipo Albarán 0002/0000040"},
+                   {"DEBE", 30.0},
+                   {"HABER", 0.0},
+                   {"CONTRAPARTIDA", "4070000"},
+                   {"SUBTIPO", "A"},
+                   {"USADO", 4.0},
+                   {"VENDEDOR_", qv::Variant()},
+                   {"CONTABILIZADO", "N"}});
+  EXPECT_TRUE(informes->Entries().empty());
+}
+
+}  // namespace
+}  // namespace qv::business
