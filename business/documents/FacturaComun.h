@@ -33,13 +33,17 @@
 
 namespace qv::business {
 
-// The header amounts that the sales invoice (FACTURA) and the purchase
+// The header columns that the sales invoice (FACTURA) and the purchase
 // invoice (FACTURACOMPRA) both keep, under the column and member names of
-// one side: the VAT amounts of the three rates, the base, VAT and surcharge
-// totals, the invoice total and the collected (paid) flag.
+// one side: the series key, the VAT amounts of the three rates (the insert's
+// parameter names are the columns', the update's `ivaActualizacion`), the
+// base, VAT and surcharge totals, the invoice total and the collected (paid)
+// flag.
 template <typename F>
 struct LadoFactura {
+  const char* serie;
   const char* iva[3];
+  const char* ivaActualizacion[3];
   const char* base;
   const char* cuotaIva;
   const char* cuotaRecargo;
@@ -52,7 +56,9 @@ struct LadoFactura {
 };
 
 inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
+    "SERIE_",
     {"IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3"},
+    {"IVA1", "IVA2", "IVA3"},
     "BASE",
     "CUANTIAIVA",
     "CUANTIARECARGO",
@@ -64,6 +70,8 @@ inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
     &TFacturaSalidaAlmacen::CUANTIARECARGO};
 
 inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
+    "SERIEFAC_",
+    {"IVA1", "IVA2", "IVA3"},
     {"IVA1", "IVA2", "IVA3"},
     "TOTALBASE",
     "TOTALIVA",
@@ -76,11 +84,11 @@ inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
     &TFacturaEntradaAlmacen::TOTALRECARGO};
 
 // Reads the start of a header row: FDIRECTA when the row has it, the series
-// (`serie`, read on the private query `q`) and the number.
+// (read on the private query `q`) and the number.
 template <typename F>
-void LeerClaveCabecera(qv::db::TDataSet* ds, F& f, const char* serie, qv::db::TIBQuery* q) {
+void LeerClaveCabecera(qv::db::TDataSet* ds, F& f, const LadoFactura<F>& lado, qv::db::TIBQuery* q) {
   if (auto* c = ds->FindField("FDIRECTA")) f.FDIRECTA = c->AsInteger();
-  f.Serie->SERIE_ = ds->FieldByName(serie).AsInteger();
+  f.Serie->SERIE_ = ds->FieldByName(lado.serie).AsInteger();
   f.Serie->Consulta(q);
   f.Numero = ds->FieldByName("FACTURA_").AsInteger();
 }
@@ -123,6 +131,41 @@ void LeerRetencionCabecera(qv::db::TDataSet* ds, F& f) {
   f.TOTALTASAS = ds->FieldByName("TOTALTASAS").AsDouble();
   f.TOTALIVA_TASAS = ds->FieldByName("TOTALIVA_TASAS").AsDouble();
   f.TOTALRECARGO_TASAS = ds->FieldByName("TOTALRECARGO_TASAS").AsDouble();
+}
+
+// Binds, for the header's insert (`insercion`) or update, the key, the
+// salesperson's name, the number of documents held and the amounts from
+// PORDTO to the collected (paid) flag, the flag only where the statement
+// has it.
+template <typename F>
+void AsignarImportesCabecera(qv::db::TIBSQL* sql, F& f, const LadoFactura<F>& lado, bool insercion) {
+  auto p = [&](const char* n) -> qv::db::TParam& { return sql->ParamByName(n); };
+  p(lado.serie).SetInteger(f.Serie->SERIE_);
+  p("FACTURA_").SetInteger(f.Numero);
+  p("NOMVENDEDOR").SetString(f.Vendedor->Nombre);
+  p("NUMLINEAS").SetInteger(f.Albaranes.Count());
+  p("PORDTO").SetDouble(f.PORDTO);
+  p("IMPORTEDTO").SetDouble(f.IMPORTEDTO);
+  p("PORRECFINANCIERO").SetDouble(f.PORRECFINANCIERO);
+  p("IMPORTERECFINANCIERO").SetDouble(f.IMPORTERECFINANCIERO);
+  p("BASE1").SetDouble(f.BASE1);
+  p("BASE2").SetDouble(f.BASE2);
+  p("BASE3").SetDouble(f.BASE3);
+  p("BASEEXENTA").SetDouble(f.BASEEXENTA);
+  for (int i = 0; i < 3; ++i) p(insercion ? lado.iva[i] : lado.ivaActualizacion[i]).SetDouble(f.*lado.campoIva[i]);
+  p("RECARGO1").SetDouble(f.RECARGO1);
+  p("RECARGO2").SetDouble(f.RECARGO2);
+  p("RECARGO3").SetDouble(f.RECARGO3);
+  p(lado.base).SetDouble(f.*lado.campoBase);
+  p(lado.cuotaIva).SetDouble(f.*lado.campoCuotaIva);
+  p(lado.cuotaRecargo).SetDouble(f.*lado.campoCuotaRecargo);
+  p(lado.total).SetDouble(f.TOTAL);
+  p("REFERENCIA").SetString(f.REFERENCIA);
+  p("VALIDADO").SetString(EscribirSN(f.VALIDADO));
+  p("SUBTOTAL").SetDouble(f.SUBTOTAL);
+  p("PORTES").SetDouble(f.PORTES);
+  p("CODIVAPORTES").SetInteger(f.IvaPortes->Codigo);
+  if (qv::db::TParam* cobrado = sql->FindParam(lado.cobrado)) cobrado->SetString(EscribirSN(f.COBRADO));
 }
 
 // Raised when every invoice number of a series from the start on is taken.
@@ -218,6 +261,24 @@ inline int32_t EnteroDeTexto(const std::string& s) {
 // The first character of a one-letter text; the zero character when empty.
 inline char PrimerCaracter(const std::string& s) { return s.empty() ? '\0' : s[0]; }
 inline std::string TextoCaracter(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+// Binds the notes, the withholding (its percentage kept as read, but always
+// stored as 0), the tax totals, the advance columns and the cash-basis
+// letter of the header's insert or update.
+template <typename F>
+void AsignarRetencionCabecera(qv::db::TIBSQL* sql, F& f) {
+  auto p = [&](const char* n) -> qv::db::TParam& { return sql->ParamByName(n); };
+  p("OBSERVACIONES").SetString(f.OBSERVACIONES);
+  p("PORRETENCION").SetDouble(0);
+  p("IMPRETENCION").SetDouble(f.IMPRETENCION);
+  p("TOTALTASAS").SetDouble(f.TOTALTASAS);
+  p("ANTICIPOFAC").SetDouble(f.ANTICIPOFAC);
+  p("ANTICIPOTOTAL").SetDouble(f.ANTICIPOTOTAL);
+  p("CCARTANTICIPO").SetString(std::to_string(f.CCARTANTICIPO));
+  p("TOTALIVA_TASAS").SetDouble(f.TOTALIVA_TASAS);
+  p("TOTALRECARGO_TASAS").SetDouble(f.TOTALRECARGO_TASAS);
+  p("CRITERIOCAJA").SetString(TextoCaracter(f.CRITERIOCAJA));
+}
 
 // Reads the advance total and, when the row has them, the advance amount
 // and code that the update writes back, so that a load and an update keep

@@ -129,38 +129,12 @@ const char* kUpdate[] = {
 
 void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   auto p = [&](const char* n) -> qv::db::TParam& { return sql->ParamByName(n); };
-  p("SERIEFAC_").SetInteger(Serie->SERIE_);
-  p("FACTURA_").SetInteger(Numero);
+  AsignarImportesCabecera(sql, *this, kLadoCompra, insercion);
+  AsignarRetencionCabecera(sql, *this);
   p("PROVEEDOR_").SetString(Proveedor->PROVEEDOR_);
   p("VENDEDOR_").SetString(Vendedor->Vendedor);
-  p("NOMVENDEDOR").SetString(Vendedor->Nombre);
   p("FECHA").SetDateTime(FECHA);
-  p("NUMLINEAS").SetInteger(Albaranes.Count());
   p("NOMPROVEEDOR").SetString(Proveedor->NOMBRE);
-  p("PORDTO").SetDouble(PORDTO);
-  p("IMPORTEDTO").SetDouble(IMPORTEDTO);
-  p("PORRECFINANCIERO").SetDouble(PORRECFINANCIERO);
-  p("IMPORTERECFINANCIERO").SetDouble(IMPORTERECFINANCIERO);
-  p("BASE1").SetDouble(BASE1);
-  p("BASE2").SetDouble(BASE2);
-  p("BASE3").SetDouble(BASE3);
-  p("BASEEXENTA").SetDouble(BASEEXENTA);
-  p("IVA1").SetDouble(IVA1);
-  p("IVA2").SetDouble(IVA2);
-  p("IVA3").SetDouble(IVA3);
-  p("RECARGO1").SetDouble(RECARGO1);
-  p("RECARGO2").SetDouble(RECARGO2);
-  p("RECARGO3").SetDouble(RECARGO3);
-  p("TOTALBASE").SetDouble(TOTALBASE);
-  p("TOTALIVA").SetDouble(TOTALIVA);
-  p("TOTALRECARGO").SetDouble(TOTALRECARGO);
-  p("TOTAL").SetDouble(TOTAL);
-  p("REFERENCIA").SetString(REFERENCIA);
-  p("VALIDADO").SetString(EscribirSN(VALIDADO));
-  p("SUBTOTAL").SetDouble(SUBTOTAL);
-  p("PORTES").SetDouble(PORTES);
-  p("CODIVAPORTES").SetInteger(IvaPortes->Codigo);
-  if (qv::db::TParam* pagado = sql->FindParam("PAGADO")) pagado->SetString(EscribirSN(COBRADO));
   BindNullIfZero(p("ENTIDAD_PAGO"), BancoPago->Entidad);
   BindNullIfZero(p("SUCURSAL_PAGO"), BancoPago->Sucursal);
   BindNullIfZero(p("CUENTA_PAGO"), static_cast<int64_t>(std::trunc(CuentaPago->Cuenta)));
@@ -168,17 +142,6 @@ void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   p("IMPIVAIMPESPECIAL").SetDouble(IMPIVAIMPESPECIAL);
   p("RECIMPESPECIAL").SetDouble(RECIMPESPECIAL);
   p("TOTALIMPESPECIAL").SetDouble(TOTALIMPESPECIAL);
-  p("OBSERVACIONES").SetString(OBSERVACIONES);
-  // The withholding percentage is kept as read, but always stored as 0.
-  p("PORRETENCION").SetDouble(0);
-  p("IMPRETENCION").SetDouble(IMPRETENCION);
-  p("TOTALTASAS").SetDouble(TOTALTASAS);
-  p("ANTICIPOFAC").SetDouble(ANTICIPOFAC);
-  p("ANTICIPOTOTAL").SetDouble(ANTICIPOTOTAL);
-  p("CCARTANTICIPO").SetString(std::to_string(CCARTANTICIPO));
-  p("TOTALIVA_TASAS").SetDouble(TOTALIVA_TASAS);
-  p("TOTALRECARGO_TASAS").SetDouble(TOTALRECARGO_TASAS);
-  p("CRITERIOCAJA").SetString(TextoCaracter(CRITERIOCAJA));
   if (insercion) {
     p("FECHA_CONTABLE").SetDateTime(FECHA_CONTABLE);
     p("FDIRECTA").SetInteger(FDIRECTA);
@@ -274,7 +237,7 @@ int32_t TFacturaEntradaAlmacen::SetDatos(TDataSet* ds) {
   auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
   auto* origen = dynamic_cast<TIBQuery*>(ds);
   TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
-  LeerClaveCabecera(ds, *this, "SERIEFAC_", &q);
+  LeerClaveCabecera(ds, *this, kLadoCompra, &q);
   Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
   Proveedor->Consulta(&q);
   NOMPROVEEDOR = f("NOMPROVEEDOR").AsString();

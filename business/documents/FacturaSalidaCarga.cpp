@@ -83,7 +83,7 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
   auto f = [&](const char* n) -> qv::db::TField& { return ds->FieldByName(n); };
   auto* origen = dynamic_cast<TIBQuery*>(ds);
   TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
-  LeerClaveCabecera(ds, *this, "SERIE_", &q);
+  LeerClaveCabecera(ds, *this, kLadoVenta, &q);
   Cliente->SetCliente(f("CLIENTE_").AsInteger());
   Cliente->Consulta(&q);
   if (auto& c = f("NUMEROCONT_"); !c.IsNull() && Contacto != nullptr) {
