@@ -24,6 +24,7 @@
 #include "business/framework/ObjectList.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "platform/runtime/ErrorReport.h"
 #include "business/treasury/MovimientoCartera.h"
@@ -166,6 +167,69 @@ void AsignarImportesCabecera(qv::db::TIBSQL* sql, F& f, const LadoFactura<F>& la
   p("PORTES").SetDouble(f.PORTES);
   p("CODIVAPORTES").SetInteger(f.IvaPortes->Codigo);
   if (qv::db::TParam* cobrado = sql->FindParam(lado.cobrado)) cobrado->SetString(EscribirSN(f.COBRADO));
+}
+
+// Clears the totals the invoice sums over its documents: the amounts, the
+// percentages, the per-rate breakdown, the withholding and the tax totals.
+template <typename F>
+void BorrarTotales(F& f, const LadoFactura<F>& lado) {
+  f.*lado.campoBase = f.PORTES = f.TOTAL = f.PORDTO = f.IMPORTEDTO = f.PORRECFINANCIERO = f.IMPORTERECFINANCIERO =
+      f.SUBTOTAL = 0;
+  f.*lado.campoCuotaIva = f.*lado.campoCuotaRecargo = 0;
+  f.BASE1 = f.BASE2 = f.BASE3 = f.BASEEXENTA = 0;
+  for (double F::*iva : lado.campoIva) f.*iva = 0;
+  f.RECARGO1 = f.RECARGO2 = f.RECARGO3 = 0;
+  f.IMPRETENCION = f.TOTALTASAS = f.TOTALIVA_TASAS = f.TOTALRECARGO_TASAS = 0;
+}
+
+// Adds one held document to the invoice's totals: its lines' totals (each
+// rounded to the cent) with their withholding added back and their extra
+// taxes taken out, and their VAT and surcharge, all less the document's
+// discount; its discount amount, financial surcharge and carriage with the
+// carriage's VAT and surcharge. With `recalcular` each line is recalculated
+// first, and the sums run upward again after the lines have set the
+// direction their way.
+template <typename F, typename Doc>
+void SumarDocumento(F& f, const LadoFactura<F>& lado, Doc& documento, bool recalcular) {
+  double b = 0, v = 0, r = 0, w = 0, t = 0;
+  for (auto* l : documento.Lineas) {
+    if (recalcular) l->Calcular();
+    b += RedondearCentimos(l->IMPORTETOTAL);
+    v += l->IMPORTEIVA;
+    r += l->IMPORTERECARGO;
+    w += l->IMPRETENCION;
+    t += l->IMPORTETASAS;
+  }
+  if (recalcular) qv::SetRoundMode(qv::RoundMode::Up);
+  b = b + w - t;
+  f.SUBTOTAL += b;
+  b -= RedondearCentimos(b * documento.PORDTO / 100);
+  v -= RedondearCentimos(v * documento.PORDTO / 100);
+  r -= RedondearCentimos(r * documento.PORDTO / 100);
+  f.IMPORTEDTO += RedondearCentimos(documento.IMPORTEDTO);
+  f.IMPORTERECFINANCIERO += RedondearCentimos(documento.IMPORTERECFINANCIERO);
+  f.*lado.campoBase += b;
+  f.*lado.campoCuotaIva += v;
+  f.*lado.campoCuotaRecargo += r;
+  f.PORTES += RedondearCentimos(documento.PORTES);
+  f.*lado.campoBase += RedondearCentimos(documento.PORTES);
+  f.SUBTOTAL -= documento.IMPORTEDTO;
+  f.*lado.campoCuotaIva += RedondearCentimos(documento.IVAPORTES);
+  f.*lado.campoCuotaRecargo += RedondearCentimos(documento.RECPORTES);
+}
+
+// Rounds the summed totals with the side's rounding: the base, VAT and
+// surcharge totals, the financial surcharge, the withholding and the taxes.
+template <typename F>
+void RedondearTotales(F& f, const LadoFactura<F>& lado, double (*redondear)(double)) {
+  f.*lado.campoBase = redondear(f.*lado.campoBase);
+  f.*lado.campoCuotaIva = redondear(f.*lado.campoCuotaIva);
+  f.*lado.campoCuotaRecargo = redondear(f.*lado.campoCuotaRecargo);
+  f.IMPORTERECFINANCIERO = redondear(f.IMPORTERECFINANCIERO);
+  f.IMPRETENCION = redondear(f.IMPRETENCION);
+  f.TOTALTASAS = redondear(f.TOTALTASAS);
+  f.TOTALIVA_TASAS = redondear(f.TOTALIVA_TASAS);
+  f.TOTALRECARGO_TASAS = redondear(f.TOTALRECARGO_TASAS);
 }
 
 // Raised when every invoice number of a series from the start on is taken.

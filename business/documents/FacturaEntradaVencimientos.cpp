@@ -28,44 +28,10 @@ void TFacturaEntradaAlmacen::CalcularTotales(TIBQuery*) {
   // cents, and the thread gets its own direction back on every way out.
   RoundingGuard guard(qv::RoundMode::Up);
   if (OnAntesCalcular) OnAntesCalcular(nullptr);
-  TOTALBASE = PORTES = TOTAL = PORDTO = IMPORTEDTO = PORRECFINANCIERO = IMPORTERECFINANCIERO = SUBTOTAL = 0;
-  TOTALIVA = TOTALRECARGO = 0;
-  BASE1 = BASE2 = BASE3 = BASEEXENTA = IVA1 = IVA2 = IVA3 = RECARGO1 = RECARGO2 = RECARGO3 = 0;
-  IMPRETENCION = TOTALTASAS = TOTALIVA_TASAS = TOTALRECARGO_TASAS = 0;
+  BorrarTotales(*this, kLadoCompra);
   TOTALIMPESPECIAL = IMPIVAIMPESPECIAL = RECIMPESPECIAL = 0;
-  for (const TEntradaAlmacen* r : Albaranes) {
-    double importes = 0, retencion = 0, tasas = 0, v = 0, q = 0;
-    for (const TLineaAlmacen* l : r->Lineas) {
-      importes += RedondearCentimos(l->IMPORTETOTAL);
-      retencion += l->IMPRETENCION;
-      tasas += l->IMPORTETASAS;
-      v += l->IMPORTEIVA;
-      q += l->IMPORTERECARGO;
-    }
-    double b = importes + retencion - tasas;
-    SUBTOTAL += b;
-    SUBTOTAL -= r->IMPORTEDTO;
-    b -= RedondearCentimos(b * r->PORDTO / 100);
-    v -= RedondearCentimos(v * r->PORDTO / 100);
-    q -= RedondearCentimos(q * r->PORDTO / 100);
-    IMPORTEDTO += RedondearCentimos(r->IMPORTEDTO);
-    IMPORTERECFINANCIERO += RedondearCentimos(r->IMPORTERECFINANCIERO);
-    TOTALBASE += b;
-    TOTALIVA += v;
-    TOTALRECARGO += q;
-    PORTES += RedondearCentimos(r->PORTES);
-    TOTALBASE += RedondearCentimos(r->PORTES);
-    TOTALIVA += RedondearCentimos(r->IVAPORTES);
-    TOTALRECARGO += RedondearCentimos(r->RECPORTES);
-  }
-  TOTALBASE = RedondearCentimos(TOTALBASE);
-  TOTALIVA = RedondearCentimos(TOTALIVA);
-  TOTALRECARGO = RedondearCentimos(TOTALRECARGO);
-  IMPORTERECFINANCIERO = RedondearCentimos(IMPORTERECFINANCIERO);
-  IMPRETENCION = RedondearCentimos(IMPRETENCION);
-  TOTALTASAS = RedondearCentimos(TOTALTASAS);
-  TOTALIVA_TASAS = RedondearCentimos(TOTALIVA_TASAS);
-  TOTALRECARGO_TASAS = RedondearCentimos(TOTALRECARGO_TASAS);
+  for (TEntradaAlmacen* r : Albaranes) SumarDocumento(*this, kLadoCompra, *r, false);
+  RedondearTotales(*this, kLadoCompra, RedondearCentimos);
   if (Proveedor->CEE == 'S' || Proveedor->TIPOOPER == "04") {
     // No VAT on the invoice.
     TOTAL = TOTALBASE + IMPORTERECFINANCIERO;

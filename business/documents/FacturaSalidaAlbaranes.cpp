@@ -72,51 +72,15 @@ void TFacturaSalidaAlmacen::CalcularTotales(TIBQuery*) {
   // cents, and the thread gets its own direction back on every way out.
   RoundingGuard guard(qv::RoundMode::Up);
   if (OnAntesCalcular) OnAntesCalcular(nullptr);
-  BASE = PORTES = TOTAL = PORDTO = IMPORTEDTO = PORRECFINANCIERO = IMPORTERECFINANCIERO = SUBTOTAL = 0;
-  CUANTIAIVA = CUANTIARECARGO = 0;
-  BASE1 = BASE2 = BASE3 = BASEEXENTA = 0;
-  IMPORTEIVA1 = IMPORTEIVA2 = IMPORTEIVA3 = RECARGO1 = RECARGO2 = RECARGO3 = 0;
-  IMPRETENCION = TOTALTASAS = TOTALIVA_TASAS = TOTALRECARGO_TASAS = 0;
+  BorrarTotales(*this, kLadoVenta);
   for (TSalidaAlmacen* a : Albaranes) {
-    double b = 0, v = 0, r = 0, w = 0, t = 0;
-    for (TLineaAlmacen* l : a->Lineas) {
-      l->Calcular();
-      b += RedondearCentimos(l->IMPORTETOTAL);
-      v += l->IMPORTEIVA;
-      r += l->IMPORTERECARGO;
-      w += l->IMPRETENCION;
-      t += l->IMPORTETASAS;
-    }
-    // The line recalculation may turn the direction; the sums run upward.
-    qv::SetRoundMode(qv::RoundMode::Up);
-    b = b + w - t;
-    SUBTOTAL += b;
-    b -= RedondearCentimos(b * a->PORDTO / 100);
-    v -= RedondearCentimos(v * a->PORDTO / 100);
-    r -= RedondearCentimos(r * a->PORDTO / 100);
-    IMPORTEDTO += RedondearCentimos(a->IMPORTEDTO);
-    IMPORTERECFINANCIERO += RedondearCentimos(a->IMPORTERECFINANCIERO);
-    BASE += b;
-    CUANTIAIVA += v;
-    CUANTIARECARGO += r;
-    PORTES += RedondearCentimos(a->PORTES);
-    BASE += RedondearCentimos(a->PORTES);
-    SUBTOTAL -= a->IMPORTEDTO;
-    CUANTIAIVA += RedondearCentimos(a->IVAPORTES);
-    CUANTIARECARGO += RedondearCentimos(a->RECPORTES);
+    SumarDocumento(*this, kLadoVenta, *a, true);
     IMPRETENCION = RedondearCentimos(IMPRETENCION);
     TOTALTASAS = RedondearCentimos(TOTALTASAS);
     TOTALIVA_TASAS = RedondearCentimos(TOTALIVA_TASAS);
     TOTALRECARGO_TASAS = RedondearCentimos(TOTALRECARGO_TASAS);
   }
-  BASE = RedondearDosDecimales(BASE);
-  CUANTIAIVA = RedondearDosDecimales(CUANTIAIVA);
-  CUANTIARECARGO = RedondearDosDecimales(CUANTIARECARGO);
-  IMPORTERECFINANCIERO = RedondearDosDecimales(IMPORTERECFINANCIERO);
-  IMPRETENCION = RedondearDosDecimales(IMPRETENCION);
-  TOTALTASAS = RedondearDosDecimales(TOTALTASAS);
-  TOTALIVA_TASAS = RedondearDosDecimales(TOTALIVA_TASAS);
-  TOTALRECARGO_TASAS = RedondearDosDecimales(TOTALRECARGO_TASAS);
+  RedondearTotales(*this, kLadoVenta, RedondearDosDecimales);
   TOTAL = BASE + CUANTIAIVA + CUANTIARECARGO + IMPORTERECFINANCIERO;
   CUANTIAIVA = TOTAL - BASE - CUANTIARECARGO - IMPORTERECFINANCIERO;
   CUANTIARECARGO = TOTAL - BASE - CUANTIAIVA - IMPORTERECFINANCIERO;
