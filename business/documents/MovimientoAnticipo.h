@@ -42,9 +42,11 @@ void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL
     m->SetImporte(a->Importe);
     m->Contrapartida = m->ConceptoCartera->Contrapartida;
     if (conVendedor) *m->Vendedor = *a->Vendedor;
+    // Only the uses by an invoice count: a reference row whose invoice is 0
+    // names none.
     SetSQL(&temporal, {"SELECT SUM(IMPORTE_REF) AS " + alias + " FROM REFERENCIASVTO ",
                        "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='" + std::string(lado) +
-                           "' AND (FACTURA_REF IS NOT NULL OR FACTURA_REF>0)"});
+                           "' AND FACTURA_REF IS NOT NULL AND FACTURA_REF > 0"});
     temporal.ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
     Abrir(&temporal);
     m->Usado = temporal.IsEmpty() || temporal.FieldByName(alias).IsNull() ? 0 : temporal.FieldByName(alias).AsDouble();

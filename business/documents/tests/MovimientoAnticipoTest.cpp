@@ -41,10 +41,11 @@ class MovimientoAnticipoTest : public ::testing::Test {
             "VALUES (6, 'P', 'Anticipos proveedores', 'D', '4070000')");
   }
 
-  // Uses of the advance by other documents of the side: one by invoice 7
-  // and one without an invoice.
+  // Uses of the advance by other documents of the side: one by invoice 7,
+  // one whose invoice reference is 0 (no invoice) and one without any. Only
+  // the first is a use by an invoice.
   void Usos(int32_t vencimiento, const char* es) {
-    for (const char* fila : {"7, 4", "NULL, 3"}) {
+    for (const char* fila : {"7, 4", "0, 6", "NULL, 3"}) {
       db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, "
               "NUMDOC_REF, FACTURA_REF, IMPORTE_REF, ES) VALUES (" +
               std::to_string(vencimiento) + ", 3, 70, 10, 10, 3, 70, " + fila + ", '" + es + "')");
