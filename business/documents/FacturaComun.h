@@ -555,6 +555,47 @@ TotalesVencimientos GuardarVencimientosFactura(Factura& f, TObjectList<Vto>& ven
   return t;
 }
 
+// Moves the party's balance by what storing the invoice's due dates added:
+// `cargo` to its debit and `abono` to its credit, written to the database
+// and kept in the object; the balance is the debit less the credit for a
+// customer (`deudor`), the credit less the debit for a supplier.
+template <typename Parte>
+void MoverSaldoParte(Parte& parte, qv::db::TIBSQL* sql, double cargo, double abono, bool deudor) {
+  const double debe = parte.DEBE + cargo;
+  const double haber = parte.HABER + abono;
+  parte.ActualizarDebeHaber(sql, debe, haber);
+  parte.DEBE = debe;
+  parte.HABER = haber;
+  parte.SetSaldo(deudor ? debe - haber : haber - debe);
+  parte.ActualizarSaldo(sql);
+}
+
+// Replaces the invoice's due dates by those stored in its link table
+// `enlace` (VENCIMIENTOCOBRO or VENCIMIENTOPAGO, under the alias `alias`),
+// in instalment order, each pointing back at the invoice and given its
+// party's code from the row through `leerParte`; the rows read.
+template <typename Vto, typename Factura, typename LeerParte>
+int32_t CargarVencimientosFactura(Factura& f, TObjectList<Vto>& vencimientos, const char* enlace, const char* alias,
+                                  qv::db::TIBQuery* query, const LeerParte& leerParte) {
+  f.LimpiarVencimientos();
+  const std::string a(alias);
+  SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN " + std::string(enlace) + " " + a + " ON V.VENCIMIENTO_=" + a +
+                     ".VENCIMIENTO_",
+                 "WHERE " + a + ".SERIE_=:SERIE_ AND " + a + ".FACTURA_=:FACTURA_", "ORDER BY " + a + ".NUMERO ASC;"});
+  query->ParamByName("SERIE_").SetInteger(f.Serie->SERIE_);
+  query->ParamByName("FACTURA_").SetInteger(f.Numero);
+  const int32_t filas = Abrir(query);
+  for (query->First(); !query->Eof(); query->Next()) {
+    auto* v = new Vto();
+    vencimientos.Add(v);
+    v->LeerCampos(query);
+    leerParte(*v, *query);
+    v->Factura = &f;
+  }
+  query->Close();
+  return filas;
+}
+
 // Takes a copy of the document into the invoice's list (with the advance
 // amounts the copy leaves out), and marks the document invoiced by it.
 template <typename Doc, typename Factura>

@@ -54,13 +54,7 @@ int32_t TFacturaEntradaAlmacen::GenerarVencimientos(TIBSQL* sql) {
       *this, Vencimientos, AnticiposAlbaranes, albaranesAnticipos_,
       [&](TVencimientoPago& v) { *v.Proveedor = *Proveedor; }, 'E', sql);
   // The due dates are owed to the supplier, the advances settled were paid.
-  const double debe = Proveedor->DEBE + t.anticipos;
-  const double haber = Proveedor->HABER + t.vencimientos;
-  Proveedor->ActualizarDebeHaber(sql, debe, haber);
-  Proveedor->DEBE = debe;
-  Proveedor->HABER = haber;
-  Proveedor->SetSaldo(haber - debe);
-  Proveedor->ActualizarSaldo(sql);
+  MoverSaldoParte(*Proveedor, sql, t.anticipos, t.vencimientos, false);
   return t.filas;
 }
 
@@ -73,21 +67,10 @@ int32_t TFacturaEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
 }
 
 int32_t TFacturaEntradaAlmacen::CargarVencimientos(TIBQuery* query) {
-  LimpiarVencimientos();
-  SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN VENCIMIENTOPAGO P ON V.VENCIMIENTO_=P.VENCIMIENTO_",
-                 "WHERE P.SERIE_=:SERIE_ AND P.FACTURA_=:FACTURA_", "ORDER BY P.NUMERO ASC;"});
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("FACTURA_").SetInteger(Numero);
-  const int32_t filas = Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* v = new TVencimientoPago();
-    Vencimientos.Add(v);
-    v->LeerCampos(query);
-    v->Proveedor->SetCodigo(query->FieldByName("PROVEEDOR_").AsString());
-    v->Factura = this;
-  }
-  query->Close();
-  return filas;
+  return CargarVencimientosFactura(*this, Vencimientos, "VENCIMIENTOPAGO", "P", query,
+                                   [](TVencimientoPago& v, TIBQuery& q) {
+                                     v.Proveedor->SetCodigo(q.FieldByName("PROVEEDOR_").AsString());
+                                   });
 }
 
 int32_t TFacturaEntradaAlmacen::EliminarVencimientos(TIBSQL* sql) {

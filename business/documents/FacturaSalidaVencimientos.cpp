@@ -26,13 +26,7 @@ int32_t TFacturaSalidaAlmacen::GenerarVencimientos(TIBSQL* sql) {
       *this, Vencimientos, AnticiposAlbaranes, albaranesAnticipos_,
       [&](TVencimientoCobro& v) { *v.Cliente = *Cliente; }, 'S', sql);
   // The due dates are owed by the customer, the advances settled are paid.
-  const double debe = Cliente->DEBE + t.vencimientos;
-  const double haber = Cliente->HABER + t.anticipos;
-  Cliente->ActualizarDebeHaber(sql, debe, haber);
-  Cliente->DEBE = debe;
-  Cliente->HABER = haber;
-  Cliente->SetSaldo(debe - haber);
-  Cliente->ActualizarSaldo(sql);
+  MoverSaldoParte(*Cliente, sql, t.vencimientos, t.anticipos, true);
   return t.filas;
 }
 
@@ -51,21 +45,10 @@ int32_t TFacturaSalidaAlmacen::EliminarVencimientos(TIBSQL* sql) {
 }
 
 int32_t TFacturaSalidaAlmacen::CargarVencimientos(TIBQuery* query) {
-  LimpiarVencimientos();
-  SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN VENCIMIENTOCOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
-                 "WHERE C.SERIE_=:SERIE_ AND C.FACTURA_=:FACTURA_", "ORDER BY C.NUMERO ASC;"});
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("FACTURA_").SetInteger(Numero);
-  const int32_t filas = Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* v = new TVencimientoCobro();
-    Vencimientos.Add(v);
-    v->LeerCampos(query);
-    v->Cliente->SetCliente(query->FieldByName("CLIENTE_").AsInteger());
-    v->Factura = this;
-  }
-  query->Close();
-  return filas;
+  return CargarVencimientosFactura(*this, Vencimientos, "VENCIMIENTOCOBRO", "C", query,
+                                   [](TVencimientoCobro& v, TIBQuery& q) {
+                                     v.Cliente->SetCliente(q.FieldByName("CLIENTE_").AsInteger());
+                                   });
 }
 
 namespace {
