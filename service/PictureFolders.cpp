@@ -17,11 +17,4 @@ std::optional<std::string> CarpetaImagenesArticulo(const std::string& carpetaIma
   return carpeta.string();
 }
 
-bool EsExtensionImagen(const std::string& nombre) {
-  const size_t punto = nombre.rfind('.');
-  if (punto == std::string::npos) return false;
-  const std::string ext = nombre.substr(punto);
-  return ext == ".jpg" || ext == ".png" || ext == ".jpeg" || ext == ".bmp";
-}
-
 }  // namespace qv::service

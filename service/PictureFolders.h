@@ -1,9 +1,12 @@
 // The folder of an article's pictures: the ERP's picture folder ('ArtDocsPath'
-// of CONFIG) and in it the sub-folder named after the article code.
+// of CONFIG) and in it the sub-folder named after the article code; which of
+// its files are pictures is core/PictureFiles.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "core/PictureFiles.h"
 
 namespace qv::service {
 
@@ -16,6 +19,6 @@ std::optional<std::string> CarpetaImagenesArticulo(const std::string& carpetaIma
 // Whether the file name ends in one of the picture extensions the shop
 // takes: ".jpg", ".png", ".jpeg" or ".bmp", compared exactly (FOTO.JPG is
 // not one).
-bool EsExtensionImagen(const std::string& nombre);
+using qv::core::EsExtensionImagen;
 
 }  // namespace qv::service

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
 #include "service/PictureFolders.h"
 #include "service/DatabaseBackup.h"
@@ -144,11 +145,7 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
 }
 
 void MarcarTodasImagenesSincronizadas(qv::db::TIBQuery& query) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'");
-  query.Open();
-  const std::string carpeta = query.IsEmpty() ? std::string() : query.FieldByName("OPTIONVALUE").AsString();
+  const std::string carpeta = qv::core::ObtenerCarpetaImagenes(query);
   query.Close();
   if (carpeta.empty()) return;
 
@@ -174,8 +171,7 @@ void MarcarTodasImagenesSincronizadas(qv::db::TIBQuery& query) {
         const int i = posicion++;
         if (!e.is_regular_file()) continue;
         const std::string nombre = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (ext != ".jpg" && ext != ".png" && ext != ".jpeg" && ext != ".bmp") continue;
+        if (!EsExtensionImagen(nombre)) continue;
         try {
           insert.ParamByName("ID").SetInteger(idProducto);
           insert.ParamByName("DECLINATION").SetInteger(-i);

@@ -1,12 +1,12 @@
 // The upload of an article's pictures as images of its shop product, each
 // recorded in PS_IMAGEN_ARTICULO so that it is sent once.
 #include <QApplication>
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 
 #include "core/Lookups.h"
+#include "core/PictureFiles.h"
 #include "gui/export/ExportForm.h"
 #include "gui/export/ExportImages.h"
 #include "platform/folders/Folders.h"
@@ -22,11 +22,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 void Procesar() { QApplication::processEvents(); }
-
-std::string Mayusculas(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A name that stays inside its folder.
 bool NombrePlano(const std::string& n) {
@@ -96,12 +91,7 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
   int imagenStream = 0;
   if (auto ini = entorno_.settings->Get()) imagenStream = ini->ReadInteger("PrestaShop", "Imagen Stream", 0);
   try {
-    q1_->Close();
-    q1_->SQL().Clear();
-    q1_->SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='ArtDocsPath'");
-    if (!q1_->Prepared()) q1_->Prepare();
-    q1_->Open();
-    const std::string base = q1_->IsEmpty() ? std::string() : q1_->FieldByName("OPTIONVALUE").AsString();
+    const std::string base = qv::core::ObtenerCarpetaImagenes(*q1_);
     q1_->Close();
     if (tr1_->InTransaction()) tr1_->Commit();
     Procesar();
@@ -138,8 +128,8 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
         MostrarInfo(Q("La imagen " + nombre + " no se traspasa."));
         continue;
       }
-      const std::string ext = Mayusculas(ruta.extension().string());
-      if (ext != ".JPG" && ext != ".PNG" && ext != ".JPEG") {
+      if (!qv::core::EsExtensionImagen(nombre, qv::core::kExtensionesImagenExportacion,
+                                       qv::core::TComparacionExtension::SinMayusculas)) {
         MostrarInfo(QStringLiteral(
             "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg o png"));
         continue;
