@@ -273,6 +273,24 @@ TEST_F(FacturaEntradaDbTest, TheHeaderIsReadBackColumnByColumn) {
   EXPECT_EQ(f.Proveedor->NOMBRE, "Suministros");
 }
 
+// Validating writes the stored flag of the invoice's own row, and only
+// of that row.
+TEST_F(FacturaEntradaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
+  db_.Exec("INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, VALIDADO) VALUES (1, 810, 'N')");
+  db_.Exec("INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, VALIDADO) VALUES (2, 810, 'N')");
+  TFacturaEntradaAlmacen f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = 810;
+  f.VALIDADO = true;
+  EXPECT_EQ(f.Validar(sql_.get()), 1);
+  const std::string de = " FROM FACTURACOMPRA WHERE FACTURA_=810 AND SERIEFAC_=";
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "S");
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "2"), "N");
+  f.VALIDADO = false;
+  EXPECT_EQ(f.Validar(sql_.get()), 1);
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "N");
+}
+
 // Payables are stored with the invoice and its supplier and raise the
 // supplier's credit; the balance is credit less debit.
 TEST_F(FacturaEntradaDbTest, PayablesAreStoredWithTheInvoiceAndMoveTheBalance) {

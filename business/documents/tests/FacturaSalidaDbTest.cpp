@@ -359,6 +359,24 @@ TEST_F(FacturaSalidaDbTest, TheHeaderIsReadBackColumnByColumn) {
   ComprobarCabeceraLeida(db_, q_.get(), f, "FACTURA", "SERIE_, FACTURA_, CLIENTE_", "1, 905, 2", "COBRADO", propios);
 }
 
+// Validating writes the stored flag of the invoice's own row, and only
+// of that row.
+TEST_F(FacturaSalidaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
+  db_.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, VALIDADO) VALUES (1, 910, 'N')");
+  db_.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, VALIDADO) VALUES (2, 910, 'N')");
+  TFacturaSalidaAlmacen f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = 910;
+  f.VALIDADO = true;
+  EXPECT_EQ(f.Validar(sql_.get()), 1);
+  const std::string de = " FROM FACTURA WHERE FACTURA_=910 AND SERIE_=";
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "S");
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "2"), "N");
+  f.VALIDADO = false;
+  EXPECT_EQ(f.Validar(sql_.get()), 1);
+  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "N");
+}
+
 // The columns only the insert writes, and the defaults of a new invoice.
 TEST_F(FacturaSalidaDbTest, ANewInvoiceWritesItsDefaultsAndTheInsertOnlyColumns) {
   TFacturaSalidaAlmacen f;
