@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "business/documents/EntradaAlmacen.h"
+#include "business/documents/MovimientoAnticipo.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/Proveedor.h"
-#include "business/treasury/ConceptoCartera.h"
-#include "business/treasury/MovimientoCartera.h"
 #include "business/treasury/VtoAnticipo.h"
 
 namespace qv::business {
@@ -147,7 +146,6 @@ int32_t TEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
 }
 
 void TEntradaAlmacen::GuardarAnticipos(TIBSQL* sql) {
-  TIBQuery q(sql->Database(), sql->Transaction());
   for (TVtoAnticipoPago* a : Anticipos) {
     if (a->Documento == nullptr || a->Documento->Numero == 0) a->Documento = this;
     TEntradaAlmacen& d = *a->Documento;
@@ -155,29 +153,7 @@ void TEntradaAlmacen::GuardarAnticipos(TIBSQL* sql) {
     a->Save(sql);
   }
   InsertarReferenciasVto(sql);
-  // One advance movement (after the initial one) per advance, with what
-  // invoices already used of it.
-  for (TVtoAnticipoPago* a : Anticipos) {
-    if (a->Movimientos.Count() == 0) continue;
-    TVencimiento* vto = a->Movimientos[0]->Vencimiento != nullptr ? a->Movimientos[0]->Vencimiento : a;
-    auto* m = new TMvtoCarteraPago();
-    vto->Movimientos.Add(m);
-    m->Vencimiento = vto;
-    m->Numero = static_cast<uint16_t>(m->NuevoNumero(&q));
-    m->Fecha = a->Fecha;
-    m->ConceptoCartera->Codigo = a->ConceptoCartera;
-    m->ConceptoCartera->Consulta(&q);
-    m->Concepto = a->Concepto;
-    m->SetImporte(a->Importe);
-    m->Contrapartida = m->ConceptoCartera->Contrapartida;
-    SetSQL(&q, {"SELECT SUM(IMPORTE_REF) AS IMP_USADO FROM REFERENCIASVTO ",
-                "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='E' AND FACTURA_REF IS NOT NULL AND FACTURA_REF > 0"});
-    q.ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
-    Abrir(&q);
-    m->Usado = q.IsEmpty() || q.FieldByName("IMP_USADO").IsNull() ? 0 : q.FieldByName("IMP_USADO").AsFloat();
-    q.Close();
-    m->Save(sql);
-  }
+  GuardarMovimientosAnticipo<TMvtoCarteraPago>(Anticipos, sql, "E", "IMP_USADO", false);
 }
 
 }  // namespace qv::business

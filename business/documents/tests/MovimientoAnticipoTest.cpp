@@ -31,7 +31,7 @@ constexpr int32_t kTipoAlbaran = 10;
 class MovimientoAnticipoTest : public ::testing::Test {
  protected:
   MovimientoAnticipoTest()
-      : db(true), q(db.NewQuery()), sql(db.NewSQL()), informes(std::make_shared<qv::RecordingErrorSink>()),
+      : db(true), sql(db.NewSQL()), informes(std::make_shared<qv::RecordingErrorSink>()),
         sink(informes) {
     db.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE) VALUES ('TEXSUR', 'Textiles')");
     // One concept of each side, on opposite sides of the ledger.
@@ -52,6 +52,19 @@ class MovimientoAnticipoTest : public ::testing::Test {
     }
   }
 
+  // An advance of the document, on the portfolio concept.
+  template <typename Anticipo, typename Doc>
+  Anticipo* Nuevo(Doc& doc, int32_t codigo, qv::TDateTime fecha, double importe, int32_t concepto) {
+    auto* a = new Anticipo();
+    a->Codigo = codigo;
+    a->Fecha = fecha;
+    a->Importe = importe;
+    a->ConceptoCartera = concepto;
+    a->Documento = &doc;
+    doc.Anticipos.Add(a);
+    return a;
+  }
+
   // Stores the document's advances as a document's store does, twice: the
   // second store finds the uses written after the first.
   template <typename Doc>
@@ -70,19 +83,15 @@ class MovimientoAnticipoTest : public ::testing::Test {
     qv::testing::ColumnRoundTrip fila(db.Db(), db.Tr(), "MOVIMIENTOCARTERA",
                                       {{"VENCIMIENTO_", vencimiento}, {"NUMERO", 2}});
     fila.Expect(valores, "advance movement");
-    EXPECT_EQ(Entero("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=" + std::to_string(vencimiento)),
-              2);
-  }
-
-  int Entero(const std::string& select) {
-    qv::db::TIBQuery c(&db.Db(), &db.Tr());
-    c.SQL().Add(select);
-    c.Open();
-    return c.Fields(0).AsInteger();
+    // Beside the initial movement, no other.
+    qv::db::TIBQuery otros(&db.Db(), &db.Tr());
+    otros.SQL().Add("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE NUMERO<>2 AND VENCIMIENTO_=" +
+                    std::to_string(vencimiento));
+    otros.Open();
+    EXPECT_EQ(otros.Fields(0).AsInteger(), 1);
   }
 
   qv::testing::ErpTestDb db;
-  std::unique_ptr<qv::db::TIBQuery> q;
   std::unique_ptr<qv::db::TIBSQL> sql;
   std::shared_ptr<qv::RecordingErrorSink> informes;
   qv::ScopedErrorSink sink;
@@ -94,14 +103,7 @@ TEST_F(MovimientoAnticipoTest, ASalesAdvanceMovementCarriesItsColumns) {
   doc.Serie->SetSerie(3);
   doc.Numero = 25;
   doc.Cliente->SetCliente(2);
-  auto* a = new TVtoAnticipoCobro();
-  a->Codigo = 710;
-  a->Fecha = qv::EncodeDate(2026, 3, 2);
-  a->Importe = 20;
-  a->ConceptoCartera = 4;
-  a->Vendedor->Vendedor = "V07";
-  a->Documento = &doc;
-  doc.Anticipos.Add(a);
+  Nuevo<TVtoAnticipoCobro>(doc, 710, qv::EncodeDate(2026, 3, 2), 20, 4)->Vendedor->Vendedor = "V07";
   Guardar(doc, 710, "S");
   Movimiento(710, {{"TIPO_", "C"},
                    {"FECHA", qv::Variant::FromDateTime(qv::EncodeDate(2026, 3, 2))},
@@ -123,13 +125,7 @@ TEST_F(MovimientoAnticipoTest, APurchaseAdvanceMovementCarriesItsColumns) {
   doc.Serie->SetSerie(2);
   doc.Numero = 40;
   doc.Proveedor->SetCodigo("TEXSUR");
-  auto* a = new TVtoAnticipoPago();
-  a->Codigo = 720;
-  a->Fecha = qv::EncodeDate(2026, 4, 9);
-  a->Importe = 30;
-  a->ConceptoCartera = 6;
-  a->Documento = &doc;
-  doc.Anticipos.Add(a);
+  Nuevo<TVtoAnticipoPago>(doc, 720, qv::EncodeDate(2026, 4, 9), 30, 6);
   Guardar(doc, 720, "E");
   Movimiento(720, {{"TIPO_", "P"},
                    {"FECHA", qv::Variant::FromDateTime(qv::EncodeDate(2026, 4, 9))},
