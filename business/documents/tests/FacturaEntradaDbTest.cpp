@@ -14,7 +14,7 @@
 #include "business/documents/EntradaAlmacen.h"
 #include "business/documents/FacturaComun.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
-#include "business/documents/tests/FacturaCabeceraLeida.h"
+#include "business/documents/tests/FacturaTestComun.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/Proveedor.h"
@@ -276,19 +276,7 @@ TEST_F(FacturaEntradaDbTest, TheHeaderIsReadBackColumnByColumn) {
 // Validating writes the stored flag of the invoice's own row, and only
 // of that row.
 TEST_F(FacturaEntradaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
-  db_.Exec("INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, VALIDADO) VALUES (1, 810, 'N')");
-  db_.Exec("INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, VALIDADO) VALUES (2, 810, 'N')");
-  TFacturaEntradaAlmacen f;
-  f.Serie->SERIE_ = 1;
-  f.Numero = 810;
-  f.VALIDADO = true;
-  EXPECT_EQ(f.Validar(sql_.get()), 1);
-  const std::string de = " FROM FACTURACOMPRA WHERE FACTURA_=810 AND SERIEFAC_=";
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "S");
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "2"), "N");
-  f.VALIDADO = false;
-  EXPECT_EQ(f.Validar(sql_.get()), 1);
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "N");
+  ComprobarValidacion<TFacturaEntradaAlmacen>(db_, sql_.get(), "FACTURACOMPRA", "SERIEFAC_", 810);
 }
 
 // Payables are stored with the invoice and its supplier and raise the

@@ -19,7 +19,7 @@
 #include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/documents/FacturaSalidaRectificativa.h"
 #include "business/documents/tests/DocumentosVentaFixture.h"
-#include "business/documents/tests/FacturaCabeceraLeida.h"
+#include "business/documents/tests/FacturaTestComun.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
@@ -362,19 +362,7 @@ TEST_F(FacturaSalidaDbTest, TheHeaderIsReadBackColumnByColumn) {
 // Validating writes the stored flag of the invoice's own row, and only
 // of that row.
 TEST_F(FacturaSalidaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
-  db_.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, VALIDADO) VALUES (1, 910, 'N')");
-  db_.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, VALIDADO) VALUES (2, 910, 'N')");
-  TFacturaSalidaAlmacen f;
-  f.Serie->SERIE_ = 1;
-  f.Numero = 910;
-  f.VALIDADO = true;
-  EXPECT_EQ(f.Validar(sql_.get()), 1);
-  const std::string de = " FROM FACTURA WHERE FACTURA_=910 AND SERIE_=";
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "S");
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "2"), "N");
-  f.VALIDADO = false;
-  EXPECT_EQ(f.Validar(sql_.get()), 1);
-  EXPECT_EQ(Texto("SELECT VALIDADO" + de + "1"), "N");
+  ComprobarValidacion<TFacturaSalidaAlmacen>(db_, sql_.get(), "FACTURA", "SERIE_", 910);
 }
 
 // The columns only the insert writes, and the defaults of a new invoice.

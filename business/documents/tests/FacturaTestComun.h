@@ -1,5 +1,6 @@
-// A check both invoice tests share: a stored header row comes back column by
-// column into the invoice's fields.
+// The checks both invoice tests share: a stored header row comes back column
+// by column into the invoice's fields, and validating writes the flag of the
+// invoice's own row.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ void ComprobarCabeceraLeida(qv::testing::ErpTestDb& db, qv::db::TIBQuery* q, F& 
   EXPECT_EQ(f.CRITERIOCAJA, 'S');
   EXPECT_EQ(f.IvaPortes->Codigo, 7);
   EXPECT_EQ(f.CCARTANTICIPO, 33);
+}
+
+// Validating writes the stored flag of the invoice's row (`tabla`, series
+// column `serie`, number `numero`) and of no other row of the same number.
+template <typename F>
+void ComprobarValidacion(qv::testing::ErpTestDb& db, qv::db::TIBSQL* sql, const std::string& tabla,
+                         const std::string& serie, int32_t numero) {
+  const std::string n = std::to_string(numero);
+  db.Exec("INSERT INTO " + tabla + " (" + serie + ", FACTURA_, VALIDADO) VALUES (1, " + n + ", 'N')");
+  db.Exec("INSERT INTO " + tabla + " (" + serie + ", FACTURA_, VALIDADO) VALUES (2, " + n + ", 'N')");
+  auto validado = [&](int32_t s) {
+    qv::db::TIBQuery q(&db.Db(), &db.Tr());
+    q.SQL().Add("SELECT VALIDADO FROM " + tabla + " WHERE FACTURA_=" + n + " AND " + serie + "=" + std::to_string(s));
+    q.Open();
+    const std::string v = q.Fields(0).AsString();
+    q.Close();
+    return v;
+  };
+  F f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = numero;
+  f.VALIDADO = true;
+  EXPECT_EQ(f.Validar(sql), 1);
+  EXPECT_EQ(validado(1), "S");
+  EXPECT_EQ(validado(2), "N");
+  f.VALIDADO = false;
+  EXPECT_EQ(f.Validar(sql), 1);
+  EXPECT_EQ(validado(1), "N");
 }
 
 }  // namespace qv::business
