@@ -31,18 +31,22 @@
 #include "business/treasury/Vencimiento.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
 // The header columns that the sales invoice (FACTURA) and the purchase
-// invoice (FACTURACOMPRA) both keep, under the column and member names of
-// one side: the series key, the VAT amounts of the three rates (the insert's
-// parameter names are the columns', the update's `ivaActualizacion`), the
-// base, VAT and surcharge totals, the invoice total and the collected (paid)
-// flag.
+// invoice (FACTURACOMPRA) both keep, under the table, column and member
+// names of one side: the series key, the signature and its date, the VAT
+// amounts of the three rates (the insert's parameter names are the
+// columns', the update's `ivaActualizacion`), the base, VAT and surcharge
+// totals, the invoice total and the collected (paid) flag.
 template <typename F>
 struct LadoFactura {
+  const char* tabla;
   const char* serie;
+  const char* firma;
+  const char* fechaFirma;
   const char* iva[3];
   const char* ivaActualizacion[3];
   const char* base;
@@ -57,7 +61,10 @@ struct LadoFactura {
 };
 
 inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
+    "FACTURA",
     "SERIE_",
+    "FV_FIRMA",
+    "FV_FECHAFIRMA",
     {"IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3"},
     {"IVA1", "IVA2", "IVA3"},
     "BASE",
@@ -71,7 +78,10 @@ inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
     &TFacturaSalidaAlmacen::CUANTIARECARGO};
 
 inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
+    "FACTURACOMPRA",
     "SERIEFAC_",
+    "FC_FIRMA",
+    "FC_FECHAFIRMA",
     {"IVA1", "IVA2", "IVA3"},
     {"IVA1", "IVA2", "IVA3"},
     "TOTALBASE",
@@ -594,6 +604,91 @@ int32_t CargarVencimientosFactura(Factura& f, TObjectList<Vto>& vencimientos, co
   }
   query->Close();
   return filas;
+}
+
+// Inserts the invoice: refuses an advance total without due dates before
+// anything is written, takes the collected (paid) flag from its documents,
+// runs the insert `texto` with the parameters `asignar` binds, links the
+// documents, stores the due dates and then what `despues` stores with the
+// row; the invoice is stored and unchanged afterwards. The rows of the
+// insert.
+template <typename F, size_t N, typename Asignar, typename Despues>
+int32_t InsertarFactura(F& f, qv::db::TIBSQL* sql, const char* const (&texto)[N], const Asignar& asignar,
+                        const Despues& despues) {
+  ComprobarVencimientosAnticipo(f);
+  TextoSQL(sql, texto);
+  f.COBRADO = TodosCobrados(f.Albaranes);
+  asignar();
+  const int32_t filas = Ejecutar(sql);
+  f.FacturarAlbaranes(sql);
+  f.GenerarVencimientos(sql);
+  despues();
+  f.Nuevo = false;
+  f.Modificado = false;
+  if (f.OnCambio) f.OnCambio(nullptr);
+  return filas;
+}
+
+// Rewrites the invoice's row with the update `texto` (the collected or paid
+// flag too while it has neither due dates nor advances), with the
+// parameters `asignar` binds; then releases the documents stored with it,
+// links the held ones and stores what `despues` stores with the row. The
+// rows of the update.
+template <typename F, size_t N, typename Asignar, typename Despues>
+int32_t ActualizarFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql, const char* const (&texto)[N],
+                          const Asignar& asignar, const Despues& despues) {
+  f.Nuevo = false;
+  f.Modificado = false;
+  TextoSQL(sql, texto);
+  if (f.Vencimientos.Empty() && f.ANTICIPOTOTAL == 0) {
+    sql->SQL().Add(std::string(",") + lado.cobrado + "=:" + lado.cobrado);
+  }
+  sql->SQL().Add(std::string(" WHERE ") + lado.serie + "=:" + lado.serie + " AND FACTURA_=:FACTURA_");
+  asignar();
+  const int32_t filas = Ejecutar(sql);
+  f.EliminarLineas(sql);
+  f.FacturarAlbaranes(sql);
+  despues();
+  return filas;
+}
+
+// The full load: the header (its rows are the answer), the signature, the
+// held documents and the due dates, all on the query, closed afterwards;
+// the invoice is stored and unchanged.
+template <typename F>
+int32_t ConsultarFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBQuery* query) {
+  const int32_t filas = f.LeerCabecera(query);
+  f.LeerFirma(query, lado.firma, lado.fechaFirma);
+  f.CargarLineas(query);
+  f.CargarVencimientos(query);
+  query->Close();
+  f.Nuevo = false;
+  f.Modificado = false;
+  return filas;
+}
+
+// Writes the stored VALIDADO flag of the invoice's row; the rows affected.
+template <typename F>
+int32_t ValidarFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql) {
+  SetSQL(sql, {std::string("UPDATE ") + lado.tabla + " SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND " +
+               lado.serie + " = :SERIE_"});
+  sql->ParamByName("SERIE_").SetInteger(f.Serie->SERIE_);
+  sql->ParamByName("FACTURA_").SetInteger(f.Numero);
+  sql->ParamByName("VALIDADO").SetString(EscribirSN(f.VALIDADO));
+  return Ejecutar(sql);
+}
+
+// The first number of the invoice's series at or above `inicio` that no
+// invoice of its side uses, made the invoice's number and answered; raises
+// ESinNumeroFactura when none is free.
+template <typename F>
+qv::Variant NumeroLibreFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBQuery* query, int32_t inicio) {
+  SetSQL(query, {std::string("select FACTURA_ from ") + lado.tabla + " where " + lado.serie + "=:" + lado.serie +
+                 " AND FACTURA_ >= :NUMEROFACINI order by FACTURA_ ASC;"});
+  query->ParamByName(lado.serie).SetInteger(f.Serie->SERIE_);
+  query->ParamByName("NUMEROFACINI").SetInteger(inicio);
+  f.Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, f.Serie->SERIE_);
+  return qv::Variant(f.Numero);
 }
 
 // Takes a copy of the document into the invoice's list (with the advance

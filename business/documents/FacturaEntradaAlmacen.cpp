@@ -70,13 +70,7 @@ void TFacturaEntradaAlmacen::LimpiarVencimientos() { Vencimientos.Clear(); }
 void TFacturaEntradaAlmacen::LimpiarAnticipos() { Anticipos.Clear(); }
 
 qv::Variant TFacturaEntradaAlmacen::NuevoNumero(TIBQuery* query) {
-  SetSQL(query, {"select FACTURA_ from FACTURACOMPRA where SERIEFAC_=:SERIEFAC_ AND FACTURA_ >= :NUMEROFACINI order by "
-                 "FACTURA_ ASC;"});
-  const int32_t inicio = std::max(Serie->SIGFACTURACOMPRA, Serie->INIFACTURACOMPRA);
-  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  query->ParamByName("NUMEROFACINI").SetInteger(inicio);
-  Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, Serie->SERIE_);
-  return qv::Variant(Numero);
+  return NumeroLibreFactura(*this, kLadoCompra, query, std::max(Serie->SIGFACTURACOMPRA, Serie->INIFACTURACOMPRA));
 }
 
 namespace {
@@ -148,34 +142,17 @@ void TFacturaEntradaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   } else {
     p("FECHA_CONTABLE").SetDate(FECHA_CONTABLE);
   }
-  EscribirFirma(sql, "FC_FIRMA", "FC_FECHAFIRMA");
+  EscribirFirma(sql, kLadoCompra.firma, kLadoCompra.fechaFirma);
 }
 
 int32_t TFacturaEntradaAlmacen::Save(TIBSQL* sql) {
-  ComprobarVencimientosAnticipo(*this);
-  TextoSQL(sql, kInsert);
-  COBRADO = TodosCobrados(Albaranes);
-  AsignarParametros(sql, true);
-  const int32_t filas = Ejecutar(sql);
-  FacturarAlbaranes(sql);
-  GenerarVencimientos(sql);
-  Nuevo = false;
-  Modificado = false;
-  if (OnCambio) OnCambio(nullptr);
-  return filas;
+  return InsertarFactura(
+      *this, sql, kInsert, [&] { AsignarParametros(sql, true); }, [] {});
 }
 
 int32_t TFacturaEntradaAlmacen::Update(TIBSQL* sql) {
-  Nuevo = false;
-  Modificado = false;
-  TextoSQL(sql, kUpdate);
-  if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",PAGADO=:PAGADO");
-  sql->SQL().Add("WHERE SERIEFAC_=:SERIEFAC_ AND FACTURA_=:FACTURA_");
-  AsignarParametros(sql, false);
-  const int32_t filas = Ejecutar(sql);
-  EliminarLineas(sql);
-  FacturarAlbaranes(sql);
-  return filas;
+  return ActualizarFactura(
+      *this, kLadoCompra, sql, kUpdate, [&] { AsignarParametros(sql, false); }, [] {});
 }
 
 int32_t TFacturaEntradaAlmacen::Eliminar(TIBSQL* sql) {
@@ -210,16 +187,7 @@ int32_t TFacturaEntradaAlmacen::Eliminar(TIBSQL* sql) {
   return Ejecutar(sql);
 }
 
-int32_t TFacturaEntradaAlmacen::Consulta(TIBQuery* query) {
-  const int32_t filas = LeerCabecera(query);
-  LeerFirma(query, "FC_FIRMA", "FC_FECHAFIRMA");
-  CargarLineas(query);
-  CargarVencimientos(query);
-  query->Close();
-  Nuevo = false;
-  Modificado = false;
-  return filas;
-}
+int32_t TFacturaEntradaAlmacen::Consulta(TIBQuery* query) { return ConsultarFactura(*this, kLadoCompra, query); }
 
 int32_t TFacturaEntradaAlmacen::LeerCabecera(TIBQuery* query) {
   SetSQL(query, {"select * from FACTURACOMPRA where SERIEFAC_=:SERIEFAC_ AND FACTURA_=:FACTURA_"});
@@ -334,12 +302,6 @@ int32_t TFacturaEntradaAlmacen::AgregarAlbaran(TEntradaAlmacen* albaran) {
   return 1;
 }
 
-int32_t TFacturaEntradaAlmacen::Validar(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE FACTURACOMPRA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND SERIEFAC_ = :SERIE_"});
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("VALIDADO").SetString(EscribirSN(VALIDADO));
-  return Ejecutar(sql);
-}
+int32_t TFacturaEntradaAlmacen::Validar(TIBSQL* sql) { return ValidarFactura(*this, kLadoCompra, sql); }
 
 }  // namespace qv::business

@@ -179,7 +179,7 @@ void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
   BindNullIfNotAboveZero(p("ENTIDAD_COBRO"), BancoCobro->Entidad);
   BindNullIfNotAboveZero(p("SUCURSAL_COBRO"), BancoCobro->Sucursal);
   BindNullIfZero(p("CUENTA_COBRO"), static_cast<int64_t>(std::trunc(CuentaCobro->Cuenta)));
-  EscribirFirma(sql, "FV_FIRMA", "FV_FECHAFIRMA");
+  EscribirFirma(sql, kLadoVenta.firma, kLadoVenta.fechaFirma);
   const int32_t contacto = Contacto != nullptr ? Contacto->NUMEROCONT_ : 0;
   BindNullIfNotAboveZero(p("NUMEROCONT_"), contacto);
   if (Recortado(ID_TERMINAL).empty()) {
@@ -204,32 +204,13 @@ void TFacturaSalidaAlmacen::AsignarParametros(TIBSQL* sql, bool insercion) {
 }
 
 int32_t TFacturaSalidaAlmacen::Save(TIBSQL* sql) {
-  ComprobarVencimientosAnticipo(*this);
-  TextoSQL(sql, kInsert);
-  COBRADO = TodosCobrados(Albaranes);
-  AsignarParametros(sql, true);
-  const int32_t filas = Ejecutar(sql);
-  FacturarAlbaranes(sql);
-  GenerarVencimientos(sql);
-  GuardarCabeceraFace(sql);
-  Nuevo = false;
-  Modificado = false;
-  if (OnCambio) OnCambio(nullptr);
-  return filas;
+  return InsertarFactura(
+      *this, sql, kInsert, [&] { AsignarParametros(sql, true); }, [&] { GuardarCabeceraFace(sql); });
 }
 
 int32_t TFacturaSalidaAlmacen::Update(TIBSQL* sql) {
-  Nuevo = false;
-  Modificado = false;
-  TextoSQL(sql, kUpdate);
-  if (Vencimientos.Empty() && ANTICIPOTOTAL == 0) sql->SQL().Add(",COBRADO=:COBRADO");
-  sql->SQL().Add(" WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_");
-  AsignarParametros(sql, false);
-  const int32_t filas = Ejecutar(sql);
-  EliminarLineas(sql);
-  FacturarAlbaranes(sql);
-  GuardarCabeceraFace(sql);
-  return filas;
+  return ActualizarFactura(
+      *this, kLadoVenta, sql, kUpdate, [&] { AsignarParametros(sql, false); }, [&] { GuardarCabeceraFace(sql); });
 }
 
 void TFacturaSalidaAlmacen::GuardarCabeceraFace(TIBSQL* sql) {
@@ -268,16 +249,7 @@ int32_t TFacturaSalidaAlmacen::EliminarLineas(TIBSQL* sql) {
   return Ejecutar(sql);
 }
 
-int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) {
-  const int32_t filas = LeerCabecera(query);
-  LeerFirma(query, "FV_FIRMA", "FV_FECHAFIRMA");
-  CargarLineas(query);
-  CargarVencimientos(query);
-  query->Close();
-  Nuevo = false;
-  Modificado = false;
-  return filas;
-}
+int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) { return ConsultarFactura(*this, kLadoVenta, query); }
 
 int32_t TFacturaSalidaAlmacen::Eliminar(TIBSQL* sql) {
   const bool rectificativa = dynamic_cast<TFacturaSalidaRectificativa*>(this) != nullptr;
@@ -320,13 +292,7 @@ int32_t TFacturaSalidaAlmacen::Eliminar(TIBSQL* sql) {
 }
 
 qv::Variant TFacturaSalidaAlmacen::NuevoNumero(TIBQuery* query) {
-  SetSQL(query, {"select FACTURA_ from FACTURA where SERIE_=:SERIE_ AND FACTURA_ >= :NUMEROFACINI order by FACTURA_ "
-                 "ASC;"});
-  const int32_t inicio = std::max(Serie->SIGUIENTEFACTURA, Serie->INIFACTURAVENTA);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("NUMEROFACINI").SetInteger(inicio);
-  Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, Serie->SERIE_);
-  return qv::Variant(Numero);
+  return NumeroLibreFactura(*this, kLadoVenta, query, std::max(Serie->SIGUIENTEFACTURA, Serie->INIFACTURAVENTA));
 }
 
 }  // namespace qv::business

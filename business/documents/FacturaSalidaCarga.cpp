@@ -116,7 +116,7 @@ int32_t TFacturaSalidaAlmacen::SetDatos(TDataSet* ds) {
   LeerAnticiposCabecera(ds, *this, &q);
   LeerFace(ds, *this);
   ENVIADO_EMAIL = LeerSN(f("ENVIADO_EMAIL"));
-  LeerFirma(ds, "FV_FIRMA", "FV_FECHAFIRMA");
+  LeerFirma(ds, kLadoVenta.firma, kLadoVenta.fechaFirma);
   try {
     if (auto* c = ds->FindField("TICKETBAI_ID")) TICKETBAI_ID = c->AsInteger();
     TicketBai = nullptr;
@@ -204,13 +204,7 @@ int32_t TFacturaSalidaAlmacen::ConsultaAlbaranes(TIBQuery* query) {
   return Albaranes.Count();
 }
 
-int32_t TFacturaSalidaAlmacen::Validar(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE FACTURA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("VALIDADO").SetString(EscribirSN(VALIDADO));
-  return Ejecutar(sql);
-}
+int32_t TFacturaSalidaAlmacen::Validar(TIBSQL* sql) { return ValidarFactura(*this, kLadoVenta, sql); }
 
 int32_t TFacturaSalidaAlmacen::UpdateEnviadoEmail(TIBSQL* sql) {
   SetSQL(sql, {"UPDATE FACTURA SET ENVIADO_EMAIL=:ENVIADO_EMAIL WHERE FACTURA_=:FACTURA_ AND SERIE_=:SERIE_"});
