@@ -536,6 +536,38 @@ TEST_F(TicketDbTest, RebatesGiveEachLineItsShareOfTheOldestMatchingRebate) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA WHERE TICKET_=80 AND RAPEL_CODIGO=0 AND RAPEL_GENERADO=0"), 2);
 }
 
+// The line's share by the rebate's kind: 3 units of an article of 1.5
+// litres, base 40 and VAT 8.4, under a tier of amount 2.
+TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineItsShare) {
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR, LITROS) VALUES ('VINO', 'VINO', 1, 1.5)");
+  db.Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('VINO', 'A1', 100)");
+  struct Caso {
+    int32_t tipo;
+    double esperado;
+  };
+  const std::vector<Caso> casos = {{2, 9}, {3, 0.8}, {4, 0.968}, {7, 0}};
+  int32_t numero = 90;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE("type " + std::to_string(c.tipo));
+    db.Exec("DELETE FROM RAPEL_TRAMO");
+    db.Exec("DELETE FROM RAPEL");
+    db.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL) "
+            "VALUES (6, 'Vino', 77, '2026-01-01', '2026-12-31', 'VINO', " + std::to_string(c.tipo) + ")");
+    db.Exec("INSERT INTO RAPEL_TRAMO (RAPEL_, TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA) VALUES (6, 1, 0, 0, 2)");
+    auto t = Ticket(++numero);
+    TLineaVenta* l = Linea(*t, "VINO", 3, 40.0 / 3);
+    l->BASE = 40;
+    l->IMPORTEIVA = 8.4;
+    l->Articulo->Litros = 1.5;
+    t->Save(sql.get());
+    t->ActualizarStock(sql.get());
+    EXPECT_NEAR(l->RAPEL_GENERADO, c.esperado, 1e-9);
+    EXPECT_NEAR(Valor("SELECT RAPEL_GENERADO FROM LINEAVENTA WHERE TICKET_=" + std::to_string(numero)), c.esperado,
+                1e-9);
+    EXPECT_EQ(Valor("SELECT RAPEL_CODIGO FROM LINEAVENTA WHERE TICKET_=" + std::to_string(numero)), 6);
+  }
+}
+
 // A cancelled-line reference names a line by the number it was stored with;
 // one that names no loaded line leaves no reference and the load goes on.
 TEST_F(TicketDbTest, ACancelledLineReferenceIsMappedAndChecked) {
