@@ -78,18 +78,9 @@ bool LineasEmpujadas(const qv::transform::TPedidoTienda& p, qv::db::TIBQuery& qu
     const bool combinacion = l.productAttributeId != 0;
     if (combinacion && !CombinacionEnlazada(query, std::to_string(l.productAttributeId))) return false;
 
-    auto nueva = std::make_unique<TLineaAlmacen>();
-    TLineaAlmacen& linea = *nueva;
-    linea.SalidaAlmacen = &pedido;
-    linea.DocumentoVenta = &pedido;
-    pedido.Lineas.Add(nueva.release());
     const std::string codigo = ObtenerArticuloDeProducto(query, producto);
+    TLineaAlmacen& linea = qv::transform::AgregarLineaDeFila(p, l, codigo, query, pedido);
     auto& articulo = *linea.Articulo;
-    articulo.SetCodigo(codigo);
-    if (articulo.Consulta(&query) < 1)
-      throw qv::Exception(p.PrefijoError() + ": el artículo " + codigo + " enlazado al producto " + producto +
-                          " no existe en Ordalis ERP.");
-    linea.CONCEPTO = qv::transform::PrimerosCaracteres(l.nombre, 100);
     if (combinacion) {
       const int32_t numero = ObtenerDesgloseDeCombinacion(query, l.productAttributeId, codigo);
       const int32_t posicion = numero < 0 ? -1 : articulo.Desgloses->BuscarCodigo(numero);

@@ -172,17 +172,9 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   double litros = 0;
   IvasPedido ivas{query, {}, {}};
   for (const TLineaPedidoTienda& l : p.lineas) {
-    auto nueva = std::make_unique<TLineaAlmacen>();
-    TLineaAlmacen& linea = *nueva;
-    linea.SalidaAlmacen = &pedido;
-    linea.DocumentoVenta = &pedido;
-    pedido.Lineas.Add(nueva.release());
     const std::string codigo = enlaces.articulos.at(l.productId);
+    TLineaAlmacen& linea = AgregarLineaDeFila(p, l, codigo, query, pedido);
     auto& articulo = *linea.Articulo;
-    articulo.SetCodigo(codigo);
-    if (articulo.Consulta(&query) < 1)
-      throw qv::Exception("Error al importar el pedido " + p.idTexto + ": el artículo " + codigo +
-                          " enlazado al producto " + std::to_string(l.productId) + " no existe en Ordalis ERP.");
 
     qv::business::TDesglose* desglose = nullptr;
     if (l.productAttributeId != 0) {
@@ -211,7 +203,6 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
     if (porCajas) linea.SetCajas(c.cajas);
     linea.CANTIDAD = c.cantidad;
     litros += linea.CANTIDAD * articulo.Litros;
-    linea.CONCEPTO = PrimerosCaracteres(l.nombre, 100);
     linea.PRECIO = desglose ? RedondearDecimales(ctx.decimales, l.precioSinIva) : l.precioSinIva;
     linea.PrecioConTasa = linea.PRECIO;
 
@@ -233,6 +224,22 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 }
 
 }  // namespace
+
+TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,
+                                  qv::db::TIBQuery& query, TPedidoCliente& pedido) {
+  auto nueva = std::make_unique<TLineaAlmacen>();
+  TLineaAlmacen& linea = *nueva;
+  linea.SalidaAlmacen = &pedido;
+  linea.DocumentoVenta = &pedido;
+  pedido.Lineas.Add(nueva.release());
+  auto& articulo = *linea.Articulo;
+  articulo.SetCodigo(codigo);
+  if (articulo.Consulta(&query) < 1)
+    throw qv::Exception(p.PrefijoError() + ": el artículo " + codigo + " enlazado al producto " +
+                        std::to_string(l.productId) + " no existe en Ordalis ERP.");
+  linea.CONCEPTO = PrimerosCaracteres(l.nombre, 100);
+  return linea;
+}
 
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
   if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();

@@ -5,7 +5,10 @@
 // row, all in the query's one transaction.
 #pragma once
 
+#include <string>
+
 #include "business/documents/PedidoCliente.h"
+#include "business/lines/LineaAlmacen.h"
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
 #include "platform/xml/XmlDocument.h"
@@ -36,6 +39,15 @@ enum class TOpcionesImportPedido {
 void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
+
+// The line of the shop order row `l` appended to `pedido` (which owns it),
+// with the ERP article `codigo` set and loaded and CONCEPTO the row's name
+// (its first 100 characters). An article the ERP does not have is refused
+// naming the order, the article and the row's product. The order import and
+// the service's pushed import read every row through it.
+qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l,
+                                                const std::string& codigo, qv::db::TIBQuery& query,
+                                                qv::business::TPedidoCliente& pedido);
 
 // The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`
 // (the reference column empty), in the query's transaction, uncommitted.

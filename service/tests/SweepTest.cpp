@@ -122,6 +122,42 @@ TEST_F(SweepTest, AFailedOrderIsLoggedAndTriedAgain) {
   EXPECT_EQ(Albaranes(), "2");
 }
 
+// A row whose product is linked to an article the ERP does not have: both
+// roads refuse the order naming the article and the product, and keep
+// nothing of it.
+TEST_F(SweepTest, ARowLinkedToAMissingArticleIsRefusedOnBothRoads) {
+  // A link table that has lost its key to the articles (as an old or
+  // repaired database may have it) can name an article that is gone.
+  ExecCompany("ALTER TABLE PS_ARTICULO DROP CONSTRAINT FK_PS_ARTICULO");
+  ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'NOHAY01', '2020-01-01')");
+  for (const long long id : {120LL, 121LL}) {
+    PedidoEnTienda(id, 3);
+    shop_->WithStore([&](qv::shop::Store& s) {
+      s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", "33"},
+                                 {"product_attribute_id", "0"}, {"product_quantity", "1"},
+                                 {"product_name", "Bufanda"}, {"product_price", "5"},
+                                 {"unit_price_tax_incl", "6.05"}, {"unit_price_tax_excl", "5"}});
+    });
+  }
+  const auto texto = [](long long id) {
+    return "Error al importar el pedido " + std::to_string(id) +
+           ": el artículo NOHAY01 enlazado al producto 33 no existe en Ordalis ERP.";
+  };
+  RecibirPedidosPendientes(modulo_);
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(120)), 1) << MainLog();
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(121)), 1) << MainLog();
+
+  try {
+    RecibirPedido(modulo_, "121");
+    ADD_FAILURE() << "the pushed order was not refused";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), texto(121));
+  }
+  EXPECT_EQ(Pedidos(), "0");
+  EXPECT_EQ(Albaranes(), "0");
+  EXPECT_EQ(Enlaces(), "0");
+}
+
 // With "Pedidos estado" on: an order in a state not accepted is skipped
 // without a record, one in an accepted state is imported, and the minimum
 // never moves.
