@@ -8,7 +8,7 @@
 #include "business/catalogue/ArticuloPropio.h"
 #include "business/customers/Cliente.h"
 #include "business/framework/Sentencia.h"
-#include "business/lines/LineaAlmacen.h"
+#include "business/lines/LineaVenta.h"
 #include "business/commercial/Carga.h"
 #include "platform/runtime/Exception.h"
 
@@ -315,7 +315,7 @@ void TRapel::CalcularImporteGenerado(TIBQuery* query, double /*cantidad*/, doubl
   Ejecutar(&sql);
 }
 
-double TRapel::ImporteLinea(const TLineaAlmacen& linea) const {
+double TRapel::ImporteLinea(const TLineaVenta& linea) const {
   const double cuantia = CuantiaTramo(CantidadVendida);
   switch (TipoRapel) {
     case kTipoUnidades:

@@ -18,7 +18,7 @@ class TArticulo;
 class TArticuloPropio;
 class TCliente;
 class TFamilia;
-class TLineaAlmacen;
+class TLineaVenta;
 class TSubFamilia;
 
 class TRapelTramo : public TObjetoGestion {
@@ -147,7 +147,8 @@ class TRapel : public TObjetoGestion {
   // The line's share: the tier amount for the current quantity sold applied
   // to the line's quantity (units), quantity times its article's litres
   // (litres), base (net) or base plus VAT amount (gross); 0 for another type.
-  double ImporteLinea(const TLineaAlmacen& linea) const;
+  // Serves the stock documents' lines and the point of sale's alike.
+  double ImporteLinea(const TLineaVenta& linea) const;
 
   // Inserts the header row, then the tiers; new, modified, updated 0; the
   // rows affected by the insert.

@@ -744,27 +744,6 @@ void MoverStockTPV(TIBSQL* sql, TDocumentoVenta& d, double signo) {
   }
 }
 
-namespace {
-
-// The line's own part of what the rebate generated, by the rebate's kind.
-double ParteDeLinea(const TRapel& r, const TLineaVenta& l) {
-  const double cuantia = r.CuantiaTramo(r.CantidadVendida);
-  switch (r.TipoRapel) {
-    case TRapel::kTipoUnidades:
-      return cuantia * l.CANTIDAD;
-    case TRapel::kTipoLitros:
-      return cuantia * l.CANTIDAD * l.Articulo->Litros;
-    case TRapel::kTipoNeto:
-      return cuantia / 100 * l.BASE;
-    case TRapel::kTipoBruto:
-      return cuantia / 100 * (l.BASE + l.IMPORTEIVA);
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 void RapelesTPV(TIBSQL* sql, TDocumentoVenta& d, qv::TDateTime fecha, bool deshacer) {
   if (d.Lineas == nullptr) return;
   TIBQuery q(sql->Database(), sql->Transaction());
@@ -801,7 +780,7 @@ void RapelesTPV(TIBSQL* sql, TDocumentoVenta& d, qv::TDateTime fecha, bool desha
       l->SetRapelCodigo(0);
     } else {
       if (cargado) rapel.CalcularImporteGenerado(&carga);
-      l->SetRapelGenerado(cargado ? ParteDeLinea(rapel, *l) : 0);
+      l->SetRapelGenerado(cargado ? rapel.ImporteLinea(*l) : 0);
       l->SetRapelCodigo(rapel.Codigo);
     }
     // A ticket's own line is its row of LINEAVENTA.
