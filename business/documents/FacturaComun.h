@@ -35,18 +35,19 @@
 
 namespace qv::business {
 
-// The header columns that the sales invoice (FACTURA) and the purchase
-// invoice (FACTURACOMPRA) both keep, under the table, column and member
-// names of one side: the series key, the signature and its date, the VAT
-// amounts of the three rates (the insert's parameter names are the
-// columns', the update's `ivaActualizacion`), the base, VAT and surcharge
-// totals, the invoice total and the collected (paid) flag.
+// What the sales invoice (FACTURA) and the purchase invoice (FACTURACOMPRA)
+// both keep, under the table, column and member names of one side.
 template <typename F>
 struct LadoFactura {
+  // The header row: its table, series key and signature columns.
   const char* tabla;
   const char* serie;
   const char* firma;
   const char* fechaFirma;
+  // The header amounts: the VAT amounts of the three rates (the insert's
+  // parameters are named as the columns, the update's `ivaActualizacion`),
+  // the base, VAT and surcharge totals, the invoice total and the collected
+  // (paid) flag, and the invoice's fields that hold those named apart.
   const char* iva[3];
   const char* ivaActualizacion[3];
   const char* base;
@@ -58,41 +59,57 @@ struct LadoFactura {
   double F::*campoBase;
   double F::*campoCuotaIva;
   double F::*campoCuotaRecargo;
+  // The due dates: their link table (whose settled flag is named as the
+  // header's collected flag) under its alias, the settlement's word in the
+  // deletion's refusal, and the amount column of their settling movements.
+  const char* enlace;
+  const char* alias;
+  const char* liquidados;
+  const char* importeMovimiento;
 };
 
 inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
-    "FACTURA",
-    "SERIE_",
-    "FV_FIRMA",
-    "FV_FECHAFIRMA",
-    {"IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3"},
-    {"IVA1", "IVA2", "IVA3"},
-    "BASE",
-    "CUANTIAIVA",
-    "CUANTIARECARGO",
-    "IMPORTETOTAL",
-    "COBRADO",
-    {&TFacturaSalidaAlmacen::IMPORTEIVA1, &TFacturaSalidaAlmacen::IMPORTEIVA2, &TFacturaSalidaAlmacen::IMPORTEIVA3},
-    &TFacturaSalidaAlmacen::BASE,
-    &TFacturaSalidaAlmacen::CUANTIAIVA,
-    &TFacturaSalidaAlmacen::CUANTIARECARGO};
+    .tabla = "FACTURA",
+    .serie = "SERIE_",
+    .firma = "FV_FIRMA",
+    .fechaFirma = "FV_FECHAFIRMA",
+    .iva = {"IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3"},
+    .ivaActualizacion = {"IVA1", "IVA2", "IVA3"},
+    .base = "BASE",
+    .cuotaIva = "CUANTIAIVA",
+    .cuotaRecargo = "CUANTIARECARGO",
+    .total = "IMPORTETOTAL",
+    .cobrado = "COBRADO",
+    .campoIva = {&TFacturaSalidaAlmacen::IMPORTEIVA1, &TFacturaSalidaAlmacen::IMPORTEIVA2,
+                 &TFacturaSalidaAlmacen::IMPORTEIVA3},
+    .campoBase = &TFacturaSalidaAlmacen::BASE,
+    .campoCuotaIva = &TFacturaSalidaAlmacen::CUANTIAIVA,
+    .campoCuotaRecargo = &TFacturaSalidaAlmacen::CUANTIARECARGO,
+    .enlace = "VENCIMIENTOCOBRO",
+    .alias = "C",
+    .liquidados = "cobrados y/o remesados",
+    .importeMovimiento = "HABER"};
 
 inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
-    "FACTURACOMPRA",
-    "SERIEFAC_",
-    "FC_FIRMA",
-    "FC_FECHAFIRMA",
-    {"IVA1", "IVA2", "IVA3"},
-    {"IVA1", "IVA2", "IVA3"},
-    "TOTALBASE",
-    "TOTALIVA",
-    "TOTALRECARGO",
-    "TOTAL",
-    "PAGADO",
-    {&TFacturaEntradaAlmacen::IVA1, &TFacturaEntradaAlmacen::IVA2, &TFacturaEntradaAlmacen::IVA3},
-    &TFacturaEntradaAlmacen::TOTALBASE,
-    &TFacturaEntradaAlmacen::TOTALIVA,
-    &TFacturaEntradaAlmacen::TOTALRECARGO};
+    .tabla = "FACTURACOMPRA",
+    .serie = "SERIEFAC_",
+    .firma = "FC_FIRMA",
+    .fechaFirma = "FC_FECHAFIRMA",
+    .iva = {"IVA1", "IVA2", "IVA3"},
+    .ivaActualizacion = {"IVA1", "IVA2", "IVA3"},
+    .base = "TOTALBASE",
+    .cuotaIva = "TOTALIVA",
+    .cuotaRecargo = "TOTALRECARGO",
+    .total = "TOTAL",
+    .cobrado = "PAGADO",
+    .campoIva = {&TFacturaEntradaAlmacen::IVA1, &TFacturaEntradaAlmacen::IVA2, &TFacturaEntradaAlmacen::IVA3},
+    .campoBase = &TFacturaEntradaAlmacen::TOTALBASE,
+    .campoCuotaIva = &TFacturaEntradaAlmacen::TOTALIVA,
+    .campoCuotaRecargo = &TFacturaEntradaAlmacen::TOTALRECARGO,
+    .enlace = "VENCIMIENTOPAGO",
+    .alias = "P",
+    .liquidados = "pagados y/o remesados",
+    .importeMovimiento = "DEBE"};
 
 // Reads the start of a header row: FDIRECTA when the row has it, the series
 // (read on the private query `q`) and the number.
@@ -580,16 +597,15 @@ void MoverSaldoParte(Parte& parte, qv::db::TIBSQL* sql, double cargo, double abo
   parte.ActualizarSaldo(sql);
 }
 
-// Replaces the invoice's due dates by those stored in its link table
-// `enlace` (VENCIMIENTOCOBRO or VENCIMIENTOPAGO, under the alias `alias`),
-// in instalment order, each pointing back at the invoice and given its
-// party's code from the row through `leerParte`; the rows read.
-template <typename Vto, typename Factura, typename LeerParte>
-int32_t CargarVencimientosFactura(Factura& f, TObjectList<Vto>& vencimientos, const char* enlace, const char* alias,
+// Replaces the invoice's due dates by those stored in its side's link
+// table, in instalment order, each pointing back at the invoice and given
+// its party's code from the row through `leerParte`; the rows read.
+template <typename Vto, typename F, typename LeerParte>
+int32_t CargarVencimientosFactura(F& f, const LadoFactura<F>& lado, TObjectList<Vto>& vencimientos,
                                   qv::db::TIBQuery* query, const LeerParte& leerParte) {
   f.LimpiarVencimientos();
-  const std::string a(alias);
-  SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN " + std::string(enlace) + " " + a + " ON V.VENCIMIENTO_=" + a +
+  const std::string a(lado.alias);
+  SetSQL(query, {"SELECT * FROM VENCIMIENTO V JOIN " + std::string(lado.enlace) + " " + a + " ON V.VENCIMIENTO_=" + a +
                      ".VENCIMIENTO_",
                  "WHERE " + a + ".SERIE_=:SERIE_ AND " + a + ".FACTURA_=:FACTURA_", "ORDER BY " + a + ".NUMERO ASC;"});
   query->ParamByName("SERIE_").SetInteger(f.Serie->SERIE_);
@@ -689,6 +705,41 @@ qv::Variant NumeroLibreFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBQuer
   query->ParamByName("NUMEROFACINI").SetInteger(inicio);
   f.Numero = PrimerNumeroFactura(query, "FACTURA_", inicio, f.Serie->SERIE_);
   return qv::Variant(f.Numero);
+}
+
+// Deletes the stored invoice. Refused (0, nothing touched) while a due date
+// is settled or remitted. Otherwise, with `conAlbaranes`, the held
+// documents are first reloaded and deleted with their stock; every held
+// document is released in memory (`soltar` clears its link to the invoice,
+// its invoice date is cleared and its change notified), the invoice is
+// unchanged, `borrar` deletes what goes with the invoice in the side's
+// order and the row goes last. The rows of the row's delete.
+template <typename F, typename Soltar, typename Borrar>
+int32_t EliminarFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql, bool conAlbaranes, const Soltar& soltar,
+                        const Borrar& borrar) {
+  // Checked before anything of the invoice or its documents is touched.
+  if (EliminacionRechazada(sql, lado.enlace, lado.cobrado, lado.liquidados, f.Serie->SERIE_, f.Numero)) return 0;
+  if (conAlbaranes) {
+    qv::db::TIBQuery q(sql->Database(), sql->Transaction());
+    f.CargarLineas(&q);
+    for (auto* a : f.Albaranes) {
+      a->DeshacerStock(sql);
+      a->Eliminar(sql);
+    }
+  }
+  for (auto* a : f.Albaranes) {
+    soltar(*a);
+    a->FECHAFAC = 0;
+    if (a->OnCambio) a->OnCambio(nullptr);
+  }
+  f.Nuevo = false;
+  f.Modificado = false;
+  borrar();
+  SetSQL(sql, {std::string("delete from ") + lado.tabla + " where FACTURA_ = :FACTURA_ AND " + lado.serie + " = :" +
+               lado.serie});
+  sql->ParamByName("FACTURA_").SetInteger(f.Numero);
+  sql->ParamByName(lado.serie).SetInteger(f.Serie->SERIE_);
+  return Ejecutar(sql);
 }
 
 // Takes a copy of the document into the invoice's list (with the advance

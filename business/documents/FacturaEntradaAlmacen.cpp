@@ -156,35 +156,18 @@ int32_t TFacturaEntradaAlmacen::Update(TIBSQL* sql) {
 }
 
 int32_t TFacturaEntradaAlmacen::Eliminar(TIBSQL* sql) {
-  // A paid or remitted due date forbids the deletion before anything changes.
-  if (EliminacionRechazada(sql, "VENCIMIENTOPAGO", "PAGADO", "pagados y/o remesados", Serie->SERIE_, Numero)) {
-    return 0;
-  }
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    if (FDIRECTA == 1) {
-      CargarLineas(&q);
-      for (TEntradaAlmacen* a : Albaranes) {
-        a->DeshacerStock(sql);
-        a->Eliminar(sql);
-      }
-    }
-  }
-  for (TEntradaAlmacen* a : Albaranes) {
-    a->SERIEFAC_ = 0;
-    a->FACTURA_ = 0;
-    a->FECHAFAC = 0;
-    if (a->OnCambio) a->OnCambio(nullptr);
-  }
-  Nuevo = false;
-  Modificado = false;
-  EliminarLineas(sql);
-  EliminarVencimientos(sql);
-  EliminarReferenciasVto(sql);
-  SetSQL(sql, {"delete from FACTURACOMPRA where FACTURA_ = :FACTURA_ AND SERIEFAC_ = :SERIEFAC_"});
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  return Ejecutar(sql);
+  // A direct invoice takes its receipts along.
+  return EliminarFactura(
+      *this, kLadoCompra, sql, FDIRECTA == 1,
+      [](TEntradaAlmacen& a) {
+        a.SERIEFAC_ = 0;
+        a.FACTURA_ = 0;
+      },
+      [&] {
+        EliminarLineas(sql);
+        EliminarVencimientos(sql);
+        EliminarReferenciasVto(sql);
+      });
 }
 
 int32_t TFacturaEntradaAlmacen::Consulta(TIBQuery* query) { return ConsultarFactura(*this, kLadoCompra, query); }

@@ -67,14 +67,14 @@ int32_t TFacturaEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
 }
 
 int32_t TFacturaEntradaAlmacen::CargarVencimientos(TIBQuery* query) {
-  return CargarVencimientosFactura(*this, Vencimientos, "VENCIMIENTOPAGO", "P", query,
+  return CargarVencimientosFactura(*this, kLadoCompra, Vencimientos, query,
                                    [](TVencimientoPago& v, TIBQuery& q) {
                                      v.Proveedor->SetCodigo(q.FieldByName("PROVEEDOR_").AsString());
                                    });
 }
 
 int32_t TFacturaEntradaAlmacen::EliminarVencimientos(TIBSQL* sql) {
-  const int32_t filas = BorrarVencimientosFactura(sql, "VENCIMIENTOPAGO", "DEBE", Serie->SERIE_, Numero);
+  const int32_t filas = BorrarVencimientosFactura(sql, kLadoCompra.enlace, kLadoCompra.importeMovimiento, Serie->SERIE_, Numero);
   LimpiarVencimientos();
   return filas;
 }

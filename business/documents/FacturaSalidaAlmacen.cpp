@@ -252,43 +252,26 @@ int32_t TFacturaSalidaAlmacen::EliminarLineas(TIBSQL* sql) {
 int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) { return ConsultarFactura(*this, kLadoVenta, query); }
 
 int32_t TFacturaSalidaAlmacen::Eliminar(TIBSQL* sql) {
+  // A corrective or direct invoice takes its notes along.
   const bool rectificativa = dynamic_cast<TFacturaSalidaRectificativa*>(this) != nullptr;
-  // A collected or remitted due date forbids the deletion; it is checked
-  // before anything of the invoice or its notes is touched.
-  if (EliminacionRechazada(sql, "VENCIMIENTOCOBRO", "COBRADO", "cobrados y/o remesados", Serie->SERIE_, Numero)) {
-    return 0;
-  }
-  {
-    TIBQuery q(sql->Database(), sql->Transaction());
-    if (rectificativa || FDIRECTA == 1) {
-      CargarLineas(&q);
-      for (TSalidaAlmacen* a : Albaranes) {
-        a->DeshacerStock(sql);
-        a->Eliminar(sql);
-      }
-    }
-  }
-  for (TSalidaAlmacen* a : Albaranes) {
-    a->SERIEFAC_ = 0;
-    a->NUMEROFAC_ = 0;
-    a->FECHAFAC = 0;
-    if (a->OnCambio) a->OnCambio(nullptr);
-  }
-  Nuevo = false;
-  Modificado = false;
-  EliminarVencimientos(sql);
-  EliminarReferenciasVto(sql);
-  // The notes are free again and the e-invoice extension goes with the
-  // invoice, so that a later invoice given the freed number starts clean.
-  EliminarLineas(sql);
-  SetSQL(sql, {"DELETE FROM FACE_AMP_CABE_FAC WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_"});
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  Ejecutar(sql);
-  SetSQL(sql, {"delete from FACTURA where FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  return Ejecutar(sql);
+  return EliminarFactura(
+      *this, kLadoVenta, sql, rectificativa || FDIRECTA == 1,
+      [](TSalidaAlmacen& a) {
+        a.SERIEFAC_ = 0;
+        a.NUMEROFAC_ = 0;
+      },
+      [&] {
+        EliminarVencimientos(sql);
+        EliminarReferenciasVto(sql);
+        // The notes are free again and the e-invoice extension goes with the
+        // invoice, so that a later invoice given the freed number starts
+        // clean.
+        EliminarLineas(sql);
+        SetSQL(sql, {"DELETE FROM FACE_AMP_CABE_FAC WHERE SERIE_=:SERIE_ AND FACTURA_=:FACTURA_"});
+        sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+        sql->ParamByName("FACTURA_").SetInteger(Numero);
+        Ejecutar(sql);
+      });
 }
 
 qv::Variant TFacturaSalidaAlmacen::NuevoNumero(TIBQuery* query) {

@@ -39,13 +39,13 @@ int32_t TFacturaSalidaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
 }
 
 int32_t TFacturaSalidaAlmacen::EliminarVencimientos(TIBSQL* sql) {
-  const int32_t filas = BorrarVencimientosFactura(sql, "VENCIMIENTOCOBRO", "HABER", Serie->SERIE_, Numero);
+  const int32_t filas = BorrarVencimientosFactura(sql, kLadoVenta.enlace, kLadoVenta.importeMovimiento, Serie->SERIE_, Numero);
   LimpiarVencimientos();
   return filas;
 }
 
 int32_t TFacturaSalidaAlmacen::CargarVencimientos(TIBQuery* query) {
-  return CargarVencimientosFactura(*this, Vencimientos, "VENCIMIENTOCOBRO", "C", query,
+  return CargarVencimientosFactura(*this, kLadoVenta, Vencimientos, query,
                                    [](TVencimientoCobro& v, TIBQuery& q) {
                                      v.Cliente->SetCliente(q.FieldByName("CLIENTE_").AsInteger());
                                    });
