@@ -200,40 +200,41 @@ OpcionesArranque ServiceEnv::Arranque() {
 
 namespace {
 
-void AbrirBD(qv::db::TIBDatabase& db, const std::string& company, const std::string& connection,
-             const std::string& user, const std::string& password) {
+// Runs `trabajo` on a query of its own over the company database (through
+// the server when a connection is given, else through the embedded
+// engine), in a transaction committed after it.
+void EnEmpresa(const std::string& company, const std::string& connection, const std::string& user,
+               const std::string& password, const std::function<void(qv::db::TIBQuery&)>& trabajo) {
+  qv::db::TIBDatabase db;
   db.SetDatabaseName(connection.empty() ? company : connection);
   db.SetUser(connection.empty() ? qv::testing::TestUser() : user);
   if (!connection.empty()) db.SetPassword(password);
   db.Open();
+  qv::db::TIBTransaction tr(&db);
+  tr.StartTransaction();
+  qv::db::TIBQuery q(&db, &tr);
+  trabajo(q);
+  tr.Commit();
+  db.Close();
 }
 
 }  // namespace
 
 void ServiceEnv::ExecCompany(const std::string& sql) {
-  qv::db::TIBDatabase db;
-  AbrirBD(db, company_, companyConnection_, serverUser_, serverPassword_);
-  qv::db::TIBTransaction tr(&db);
-  tr.StartTransaction();
-  qv::db::TIBQuery q(&db, &tr);
-  q.SQL().Add(sql);
-  q.ExecSQL();
-  tr.Commit();
-  db.Close();
+  EnEmpresa(company_, companyConnection_, serverUser_, serverPassword_, [&](qv::db::TIBQuery& q) {
+    q.SQL().Add(sql);
+    q.ExecSQL();
+  });
 }
 
-std::string ServiceEnv::OneCompany(const std::string& sql) {
-  qv::db::TIBDatabase db;
-  AbrirBD(db, company_, companyConnection_, serverUser_, serverPassword_);
-  qv::db::TIBTransaction tr(&db);
-  tr.StartTransaction();
-  qv::db::TIBQuery q(&db, &tr);
-  q.SQL().Add(sql);
-  q.Open();
-  const std::string v = q.Eof() ? "<none>" : q.Fields(0).AsString();
-  q.Close();
-  tr.Commit();
-  db.Close();
+std::string ServiceEnv::One(const std::string& sql) {
+  std::string v;
+  EnEmpresa(company_, companyConnection_, serverUser_, serverPassword_, [&](qv::db::TIBQuery& q) {
+    q.SQL().Add(sql);
+    q.Open();
+    v = q.Eof() ? "<none>" : q.Fields(0).AsString();
+    q.Close();
+  });
   return v;
 }
 

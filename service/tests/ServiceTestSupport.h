@@ -75,7 +75,7 @@ class ServiceEnv : public ::testing::Test {
   void ExecCompany(const std::string& sql);
   // The first field of the first row a query of the company database gives
   // (reached as ExecCompany reaches it), "<none>" without a row.
-  std::string OneCompany(const std::string& sql);
+  std::string One(const std::string& sql);
   std::string MainLog() const;
   std::string UserLog() const;
 

@@ -121,7 +121,6 @@ class OrderEnv : public ServiceEnv {
     db.Open();
   }
 
-  std::string One(const std::string& sql) { return OneCompany(sql); }
   std::string Pedidos() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"); }
   std::string Albaranes() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"); }
   std::string Enlaces() { return One("SELECT COUNT(*) FROM PS_PEDIDO"); }

@@ -93,8 +93,6 @@ void UpdatesEnv::StartModule() {
   ASSERT_TRUE(modulo_.datos);
 }
 
-std::string UpdatesEnv::One(const std::string& sql) { return OneCompany(sql); }
-
 std::string UpdatesEnv::Sinc(const std::string& articulo) {
   return One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = '" + articulo + "'");
 }

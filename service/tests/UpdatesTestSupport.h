@@ -31,8 +31,6 @@ class UpdatesEnv : public ServiceEnv {
   // of settings that the module reads at start).
   void StartModule();
 
-  // The first column of the first row, "<none>" without a row.
-  std::string One(const std::string& sql);
   std::string Sinc(const std::string& articulo);                       // PS_ARTICULO.PS_SINC
   std::string SincCombinacion(long long idCombinacion);                // PS_COMBINACION.PS_SINC
   // A field of a shop element, read through the shop's webservice.
