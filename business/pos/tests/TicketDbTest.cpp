@@ -4,6 +4,7 @@
 // stock moves, rebates and totals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -731,6 +732,170 @@ TEST_F(TicketAparcadoTest, AnUnreadableParkedHeaderIsReported) {
 
 namespace qv::business::testing {
 namespace {
+
+// A header column of the parked and reserved tables: written from the
+// ticket by the rewrite (set) and, where the load reads it back, read into
+// the ticket (get, null when not read back).
+struct ColumnaGuardada {
+  std::string columna;
+  qv::Variant a, b, nulo;
+  std::function<void(TTicket&, const qv::Variant&)> set;
+  std::function<qv::Variant(const TTicket&)> get;
+};
+
+// The columns the parked and the reserved headers share, then those of one
+// table alone (parked true: the parked ones).
+std::vector<ColumnaGuardada> ColumnasGuardadas(bool aparcado) {
+  using qv::Variant;
+  auto fecha = [](int d) { return Variant::FromDateTime(qv::EncodeDateTime(2026, 5, d, 9, 30, 0)); };
+  using D = double TTicket::*;
+  auto real = [](const char* c, double a, double b, D campo) {
+    return ColumnaGuardada{c, a, b, {}, [campo](TTicket& t, const Variant& v) { t.*campo = v.ToDouble(); },
+                           [campo](const TTicket& t) { return Variant(t.*campo); }};
+  };
+  std::vector<ColumnaGuardada> c = {
+      {"TURNO", 2, 3, {}, [](TTicket& t, const Variant& v) { t.Turno->Numero = v.ToInt(); },
+       [](const TTicket& t) { return Variant(t.Turno->Numero); }},
+      {"VENDEDOR_", "V1", "V2", {}, [](TTicket& t, const Variant& v) { t.Vendedor->Vendedor = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.Vendedor->Vendedor); }},
+      {"NOMVENDEDOR", "Luis", "Eva", {}, [](TTicket& t, const Variant& v) { t.Vendedor->Nombre = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.Vendedor->Nombre); }},
+      {"ALMACEN_", "A1", "A2", {},
+       [](TTicket& t, const Variant& v) { t.Turno->Caja->Almacen->SetCodigo(v.ToString()); },
+       [](const TTicket& t) { return Variant(t.Turno->Caja->Almacen->GetCodigo()); }},
+      {"FECHA_APERTURA", fecha(1), fecha(2), {},
+       [](TTicket& t, const Variant& v) { t.Turno->FechaApertura = v.ToDateTime(); },
+       [](const TTicket& t) { return Variant::FromDateTime(t.Turno->FechaApertura); }},
+      {"CLIENTE_", 77, 78, {}, [](TTicket& t, const Variant& v) { t.Cliente->CLIENTE_ = v.ToInt(); },
+       [](const TTicket& t) { return Variant(t.Cliente->CLIENTE_); }},
+      {"LOCALIZADOR", "M01", "M02", "", [](TTicket& t, const Variant& v) { t.Localizador->Codigo = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.Localizador->Codigo); }},
+      // Kind and diners go NULL with the locator.
+      {"TIPOLOCALIZADOR", "MESA", "BARRA", "BARRA",
+       [](TTicket& t, const Variant& v) { t.Localizador->Tipo = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.Localizador->Tipo); }},
+      {"NCOMENSALES", 4, 6, 6, [](TTicket& t, const Variant& v) { t.Localizador->NComensales = v.ToInt(); },
+       [](const TTicket& t) { return Variant(t.Localizador->NComensales); }},
+      {"FECHAAPERTURA", fecha(3), fecha(4), {}, [](TTicket& t, const Variant& v) { t.FECHAAPERTURA = v.ToDateTime(); },
+       [](const TTicket& t) { return Variant::FromDateTime(t.FECHAAPERTURA); }},
+      {"FECHACIERRE", fecha(5), fecha(6), {}, [](TTicket& t, const Variant& v) { t.FECHACIERRE = v.ToDateTime(); },
+       [](const TTicket& t) { return Variant::FromDateTime(t.FECHACIERRE); }},
+      {"NOMCLI", "Ana", "Ana B", {}, [](TTicket& t, const Variant& v) { t.NOMCLI = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.NOMCLI); }},
+      real("PORDTO", 1.5, 2.5, &TTicket::PORDTO),
+      real("IMPORTEDTO", 1.1, 1.2, &TTicket::IMPORTEDTO),
+      real("PORCOMI_VENDEDOR", 2.1, 2.2, &TTicket::PORCOMI_VENDEDOR),
+      real("BASE", 3.1, 3.2, &TTicket::SUBTOTAL),
+      real("CUANTIAIVA", 4.1, 4.2, &TTicket::CUANTIAIVA),
+      real("CUANTIARECARGO", 5.1, 5.2, &TTicket::CUANTIARECARGO),
+      real("IMPORTETOTAL", 6.1, 6.2, &TTicket::TOTAL),
+      real("CONTADO", 7.1, 7.2, &TTicket::CONTADO),
+      real("CUENTA", 7.3, 7.4, &TTicket::CUENTA),
+      real("TARJETA", 8.1, 8.2, &TTicket::TARJETA),
+      real("VALE", 9.1, 9.2, &TTicket::VALE),
+      {"MARVINO", 12.5, 13.5, {}, [](TTicket& t, const Variant& v) { t.MARVINO = static_cast<float>(v.ToDouble()); },
+       [](const TTicket& t) { return Variant(static_cast<double>(t.MARVINO)); }},
+      {"HABITACION_MARVINO", "101", "102", {},
+       [](TTicket& t, const Variant& v) { t.HABITACION_MARVINO = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.HABITACION_MARVINO); }},
+      real("BASE1", 14.1, 14.2, &TTicket::BASE1),
+      real("BASE2", 15.1, 15.2, &TTicket::BASE2),
+      real("BASE3", 16.1, 16.2, &TTicket::BASE3),
+      real("BASEEXENTA", 17.1, 17.2, &TTicket::BASEEXENTA),
+      real("IMPORTEIVA1", 18.1, 18.2, &TTicket::IMPORTEIVA1),
+      real("IMPORTEIVA2", 19.1, 19.2, &TTicket::IMPORTEIVA2),
+      real("IMPORTEIVA3", 20.1, 20.2, &TTicket::IMPORTEIVA3),
+      real("RECARGO1", 21.1, 21.2, &TTicket::RECARGO1),
+      real("RECARGO2", 22.1, 22.2, &TTicket::RECARGO2),
+      real("RECARGO3", 23.1, 23.2, &TTicket::RECARGO3),
+      {"REFERENCIA", "R1", "R2", {}, [](TTicket& t, const Variant& v) { t.REFERENCIA = v.ToString(); },
+       [](const TTicket& t) { return Variant(t.REFERENCIA); }},
+  };
+  if (!aparcado) {
+    c.push_back({"CAJA_", 5, 6, {}, [](TTicket& t, const Variant& v) { t.Turno->Caja->Codigo = v.ToInt(); },
+                 [](const TTicket& t) { return Variant(t.Turno->Caja->Codigo); }});
+    return c;
+  }
+  auto sn = [](const char* col, const char* a, const char* b, bool TTicket::*campo) {
+    return ColumnaGuardada{col, a, b, {}, [campo](TTicket& t, const Variant& v) { t.*campo = v.ToString() == "S"; },
+                           [campo](const TTicket& t) { return Variant(t.*campo ? "S" : "N"); }};
+  };
+  // The parked row is rewritten under the parked till.
+  c.push_back({"CAJA_", 5, 6, {}, [](TTicket& t, const Variant& v) { t.CajaAparcado = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.CajaAparcado); }});
+  c.push_back(real("CAMBIO", 24.1, 24.2, &TTicket::CAMBIO));
+  c.push_back(sn("IMPRESO", "S", "N", &TTicket::IMPRESO));
+  c.push_back(sn("IMPRESOBORRADOR", "N", "S", &TTicket::IMPRESOBORRADOR));
+  c.push_back(sn("VALIDADO", "S", "N", &TTicket::ValidadoAparcado));
+  c.push_back({"NUMCOMANDA", 27, 28, {}, [](TTicket& t, const Variant& v) { t.NUMCOMANDA = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.NUMCOMANDA); }});
+  // Definitive tickets 7/3 and 8/2 exist; 0 is none.
+  c.push_back({"TICKET_DEF", 7, 8, 0, [](TTicket& t, const Variant& v) { t.TICKET_DEF = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.TICKET_DEF); }});
+  c.push_back({"SERIE_DEF", 3, 2, 0, [](TTicket& t, const Variant& v) { t.SERIE_DEF = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.SERIE_DEF); }});
+  c.push_back({"MAXORDENVIADO", 2, 5, {}, [](TTicket& t, const Variant& v) { t.MAXORDENVIADO = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.MAXORDENVIADO); }});
+  c.push_back({"HORAIMPCUENTA", fecha(7), fecha(8), Variant::FromDateTime(0.5),
+               [](TTicket& t, const Variant& v) { t.HORAIMPCUENTA = v.ToDateTime(); },
+               [](const TTicket& t) { return Variant::FromDateTime(t.HORAIMPCUENTA); }});
+  c.push_back({"HORAENVORDEN", fecha(9), fecha(10), Variant::FromDateTime(0.25),
+               [](TTicket& t, const Variant& v) { t.HORAENVORDEN = v.ToDateTime(); }, nullptr});
+  c.push_back({"TFIDE_NUMERO_", "T1", "T2", "  ", [](TTicket& t, const Variant& v) { t.TFIDE_NUMERO_ = v.ToString(); },
+               [](const TTicket& t) { return Variant(t.TFIDE_NUMERO_); }});
+  // The points go NULL with the card.
+  c.push_back({"TFIDE_MOV_PUNTOS", 30, 31, 31, [](TTicket& t, const Variant& v) { t.TFIDE_MOV_PUNTOS = v.ToInt(); },
+               [](const TTicket& t) { return Variant(t.TFIDE_MOV_PUNTOS); }});
+  return c;
+}
+
+// Each header column of a parked and of a reserved ticket goes through the
+// rewrite, and the load reads back what was written.
+TEST_F(TicketDbTest, ParkedAndReservedHeadersKeepEveryColumnThroughRewriteAndLoad) {
+  db.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (78, 'Berta')");
+  db.Exec("INSERT INTO TICKET (TICKET_, SERIE_) VALUES (7, 3)");
+  db.Exec("INSERT INTO TICKET (TICKET_, SERIE_) VALUES (8, 2)");
+  db.Exec("INSERT INTO TICKET_APARCADO (TICKET_, SERIE_, CLIENTE_) VALUES (500, 3, 77)");
+  db.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (6)");
+  Articulo("CAFE");
+  for (bool aparcado : {true, false}) {
+    SCOPED_TRACE(aparcado ? "parked" : "reserved");
+    auto t = Ticket(aparcado ? 500 : 6);
+    Linea(*t, "CAFE", 2, 1.5);
+    t->TicketAparcado = 500;
+    t->SerieAparcado = kSerie;
+    const std::vector<ColumnaGuardada> columnas = ColumnasGuardadas(aparcado);
+    std::vector<qv::testing::RoundTripColumn> viaje;
+    for (const ColumnaGuardada& c : columnas) {
+      auto set = c.set;
+      viaje.push_back({c.columna, c.a, c.b, c.nulo, [set, &t](const qv::Variant& v) { set(*t, v); }});
+    }
+    auto reescribir = [&] { EXPECT_EQ(aparcado ? t->ModificarAparcado(sql.get()) : t->ModificarReservado(sql.get()), 1); };
+    std::vector<std::pair<std::string, qv::Variant>> clave = {{"TICKET_", aparcado ? 500 : 6}};
+    if (aparcado) clave.emplace_back("SERIE_", kSerie);
+    qv::testing::ColumnRoundTrip trip(db.Db(), db.Tr(), aparcado ? "TICKET_APARCADO" : "TICKET_RESERVADO", clave);
+    trip.Run(viaje, reescribir, reescribir);
+
+    // The second values once more, then a fresh ticket loads them.
+    for (const ColumnaGuardada& c : columnas) c.set(*t, c.b);
+    reescribir();
+    auto r = Ticket(aparcado ? 500 : 6);
+    EXPECT_EQ(aparcado ? r->ConsultaAparcado(q.get()) : r->ConsultaReservado(q.get()), 1);
+    EXPECT_EQ(r->ContarLineas(), 1);
+    EXPECT_EQ(sink->Count(), 0u);
+    for (const ColumnaGuardada& c : columnas) {
+      if (!c.get) continue;
+      const qv::Variant leido = c.get(*r);
+      if (c.b.IsString()) {
+        EXPECT_EQ(leido.ToString(), c.b.ToString()) << c.columna;
+      } else if (c.b.Type() == qv::VarType::DateTime) {
+        EXPECT_NEAR(leido.ToDateTime(), c.b.ToDateTime(), 1e-8) << c.columna;
+      } else {
+        EXPECT_NEAR(leido.ToDouble(), c.b.ToDouble(), 1e-9) << c.columna;
+      }
+    }
+  }
+}
 
 TEST_F(TicketDbTest, ReservedTicketsAreNumberedRewrittenLoadedAndDeleted) {
   struct Caso {
