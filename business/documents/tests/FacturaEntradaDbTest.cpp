@@ -17,6 +17,7 @@
 #include "business/documents/tests/FacturaTestComun.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
+#include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/Banco.h"
 #include "business/treasury/CuentaBancaria.h"
@@ -277,6 +278,42 @@ TEST_F(FacturaEntradaDbTest, TheHeaderIsReadBackColumnByColumn) {
 // of that row.
 TEST_F(FacturaEntradaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
   ComprobarValidacion<TFacturaEntradaAlmacen>(db_, sql_.get(), "FACTURACOMPRA", "SERIEFAC_", 810);
+}
+
+// The receipts stored with the invoice come back in type, series and number
+// order, each pointing at the invoice: a delivery note read in full, a
+// document of another type as a plain one holding its key.
+TEST_F(FacturaEntradaDbTest, StoredReceiptsAreLoadedInOrder) {
+  if (!HayRecepciones()) GTEST_SKIP() << "no ENTRADAALMACEN table in the stand-in yet";
+  for (const char* fila : {"7, 1, 10, 1, 40", "5, 1, 10, 1, 40", "3, 1, 9, 1, 40", "6, 1, 10, 1, 41", "8, 1, 10, 2, 40"}) {
+    db_.Exec(std::string("INSERT INTO ENTRADAALMACEN (NUMEROENTRADA_, SERIE_, TIPO_, SERIEFAC_, FACTURA_, PROVEEDOR_) "
+                         "VALUES (") + fila + ", 'P1')");
+  }
+  TFacturaEntradaAlmacen f;
+  f.Serie->SERIE_ = 1;
+  f.Numero = 40;
+  EXPECT_EQ(f.CargarLineas(q_.get()), 3);
+  EXPECT_FALSE(q_->Active());
+  ASSERT_EQ(f.Albaranes.Count(), 3);
+  const std::vector<std::pair<int32_t, int32_t>> claves = {{9, 3}, {10, 5}, {10, 7}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TEntradaAlmacen* a = f.Albaranes[i];
+    EXPECT_EQ(a->GetTipo(), claves[i].first);
+    EXPECT_EQ(a->Serie->SERIE_, 1);
+    EXPECT_EQ(a->Numero, claves[i].second);
+    EXPECT_EQ(a->Factura, &f);
+    const bool nota = dynamic_cast<TAlbaranCompra*>(a) != nullptr;
+    EXPECT_EQ(nota, claves[i].first == 10);
+    // Only the delivery note reads its row.
+    EXPECT_EQ(a->Proveedor->PROVEEDOR_, nota ? "P1" : "");
+  }
+  TFacturaEntradaAlmacen vacia;
+  vacia.Serie->SERIE_ = 1;
+  vacia.Numero = 42;
+  vacia.Albaranes.Add(new TEntradaAlmacen());
+  EXPECT_EQ(vacia.CargarLineas(q_.get()), 0);
+  EXPECT_TRUE(vacia.Albaranes.Empty());
 }
 
 // Payables are stored with the invoice and its supplier and raise the
