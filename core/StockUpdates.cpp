@@ -2,29 +2,11 @@
 
 #include <exception>
 
+#include "core/StockUpdatesLeer.h"
+
 namespace qv::core {
 
 namespace {
-
-int CountElements(const qv::XmlNode& node) {
-  int count = 0;
-  for (const qv::XmlNode child : node.ChildNodes())
-    if (child.NodeType() == qv::XmlNodeType::Element) ++count;
-  return count;
-}
-
-// The stock row to change in a stock rows reply: the only row, or, among
-// several, the last one that belongs to the product as a whole.
-std::string ChooseStockRow(const qv::XmlDocument& reply) {
-  const qv::XmlNode list = reply.DocumentElement().FindNode("stock_availables");
-  if (CountElements(list) < 2) return list.FindNode("stock_available").FindNode("id").Text();
-  std::string rowId;
-  for (const qv::XmlNode row : list.ChildNodes())
-    if (row.NodeType() == qv::XmlNodeType::Element &&
-        row.FindNode("id_product_attribute").Text() == "0")
-      rowId = row.FindNode("id").Text();
-  return rowId;
-}
 
 enum class StockStep { Done, RowsRefused, NoRow, PutRefused };
 
@@ -41,13 +23,13 @@ StockOutcome UpdateStockRow(const ShopContext& ctx, const ShopSettings& s, const
   const qv::http::HttpResponse rows = EnviarGet(ctx.idHttp, ShopUrl(s, rowsQuery, "&ws_key="));
   if (rows.statusCode != 200) return {StockStep::RowsRefused, rows.body};
 
-  const std::string rowId = ChooseStockRow(LeerRespuestaXml(rows.body));
+  const std::string rowId = FilaStockElegida(LeerRespuestaXml(rows.body));
   if (rowId.empty()) return {StockStep::NoRow, {}};
 
   const std::string rowUrl = ShopUrl(s, "/api/stock_availables/" + ShopId(rowId), "/?ws_key=");
   const qv::http::HttpResponse current = EnviarGet(ctx.idHttp, rowUrl);
   qv::XmlDocument doc = LeerRespuestaXml(current.body);
-  doc.DocumentElement().Child("stock_available").Child("quantity").SetText(TextoRealSimple(quantity));
+  FijarCantidadFilaStock(doc, TextoRealSimple(quantity));
 
   PrepararClienteRetado(ctx.netHttp, ctx.userAgent);
   const qv::http::HttpResponse put = EnviarXml(ctx.netHttp, "PUT", rowUrl, CuerpoXml(doc));
@@ -129,8 +111,7 @@ std::string LeerStockCombinacion(const ShopContext& ctx, const std::string& idCo
   const qv::http::HttpResponse reply = EnviarGet(ctx.idHttp, url);
   if (reply.statusCode != 200)
     throw qv::Exception("Error obteniendo el stock de la combinación " + idCombinacion + ": " + reply.body);
-  const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
-  return doc.DocumentElement().FindNode("stock_availables").FindNode("stock_available").FindNode("quantity").Text();
+  return CantidadPrimeraFilaStock(LeerRespuestaXml(reply.body));
 }
 
 }  // namespace qv::core

@@ -1,11 +1,13 @@
 // libFuzzer target: shop replies read the way the order, customer and stock
 // paths read them: parsed as a shop document, then the order with its rows,
-// the customer, the address and the stock rows walked field by field.
+// the customer and the address walked field by field, and the stock rows
+// through the stock updates' own readers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/StockUpdatesLeer.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {
@@ -53,11 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     n += Walk(root.Child("address"), kAddress);
     n += root.Child("country").Child("iso_code").Text().size();
     n += Language(root.Child("product"), "name");
-    for (const qv::XmlNode s : root.Child("stock_availables").ChildNodes()) {
-      n += s.Child("quantity").Text().size() + s.Child("id").Text().size();
-      n += s.Attribute("id").size();
-    }
-    n += root.Child("stock_available").Child("quantity").Text().size();
+    // The stock paths' own readers: the row an update changes, a
+    // combination's quantity, and the quantity written into a row before
+    // the row is put back.
+    n += qv::core::FilaStockElegida(doc).size();
+    n += qv::core::CantidadPrimeraFilaStock(doc).size();
+    qv::core::FijarCantidadFilaStock(doc, "7.000000");
     (void)doc.SaveToXML();
     (void)n;
   } catch (const qv::Exception&) {

@@ -1,0 +1,2 @@
+# Tests of the stock replies' readers (core/StockUpdatesLeer.h, header only).
+list(APPEND QV_CORE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/StockUpdatesLeerTest.cpp)
