@@ -66,6 +66,15 @@ struct LadoFactura {
   const char* alias;
   const char* liquidados;
   const char* importeMovimiento;
+  // The invoiced documents: their table, the columns their load selects,
+  // their number column and the column that holds the invoice's number;
+  // whether each is read in full on a query of its own while the rows are
+  // read (`consultaAparte`) or on the same query once they all are.
+  const char* tablaAlbaranes;
+  const char* columnasAlbaranes;
+  const char* numeroAlbaran;
+  const char* facturaAlbaran;
+  bool consultaAparte;
 };
 
 inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
@@ -88,7 +97,12 @@ inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
     .enlace = "VENCIMIENTOCOBRO",
     .alias = "C",
     .liquidados = "cobrados y/o remesados",
-    .importeMovimiento = "HABER"};
+    .importeMovimiento = "HABER",
+    .tablaAlbaranes = "SALIDAALMACEN",
+    .columnasAlbaranes = "TIPO_,SERIE_,NUMEROSALIDA_",
+    .numeroAlbaran = "NUMEROSALIDA_",
+    .facturaAlbaran = "NUMEROFAC_",
+    .consultaAparte = false};
 
 inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
     .tabla = "FACTURACOMPRA",
@@ -109,7 +123,12 @@ inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
     .enlace = "VENCIMIENTOPAGO",
     .alias = "P",
     .liquidados = "pagados y/o remesados",
-    .importeMovimiento = "DEBE"};
+    .importeMovimiento = "DEBE",
+    .tablaAlbaranes = "ENTRADAALMACEN",
+    .columnasAlbaranes = "*",
+    .numeroAlbaran = "NUMEROENTRADA_",
+    .facturaAlbaran = "FACTURA_",
+    .consultaAparte = true};
 
 // Reads the start of a header row: FDIRECTA when the row has it, the series
 // (read on the private query `q`) and the number.
@@ -740,6 +759,38 @@ int32_t EliminarFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql, b
   sql->ParamByName("FACTURA_").SetInteger(f.Numero);
   sql->ParamByName(lado.serie).SetInteger(f.Serie->SERIE_);
   return Ejecutar(sql);
+}
+
+// Replaces the held documents by those stored as invoiced by the invoice,
+// in type, series and number order: each row becomes the document `crear`
+// makes for its type, pointing back at the invoice, with its series and
+// number, and is read in full. The rows read; the query is closed.
+template <typename F, typename Crear>
+int32_t CargarAlbaranesFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBQuery* query, const Crear& crear) {
+  f.LimpiarLineas();
+  const std::string factura(lado.facturaAlbaran);
+  SetSQL(query, {std::string("select ") + lado.columnasAlbaranes + " from " + lado.tablaAlbaranes + " where " +
+                 factura + "=:" + factura + " AND SERIEFAC_ = :SERIEFAC_ order by TIPO_,SERIE_," + lado.numeroAlbaran});
+  query->ParamByName(factura).SetInteger(f.Numero);
+  query->ParamByName("SERIEFAC_").SetInteger(f.Serie->SERIE_);
+  const int32_t filas = Abrir(query);
+  if (filas > 0) {
+    std::unique_ptr<qv::db::TIBQuery> aparte;
+    if (lado.consultaAparte) aparte = std::make_unique<qv::db::TIBQuery>(query->Database(), query->Transaction());
+    for (query->First(); !query->Eof(); query->Next()) {
+      auto* a = crear(query->FieldByName("TIPO_").AsInteger());
+      f.Albaranes.Add(a);
+      a->Factura = &f;
+      a->Serie->SERIE_ = query->FieldByName("SERIE_").AsInteger();
+      a->Numero = query->FieldByName(lado.numeroAlbaran).AsInteger();
+      if (aparte) a->Consulta(aparte.get());
+    }
+    if (!aparte) {
+      for (auto* a : f.Albaranes) a->Consulta(query);
+    }
+  }
+  query->Close();
+  return filas;
 }
 
 // Takes a copy of the document into the invoice's list (with the advance

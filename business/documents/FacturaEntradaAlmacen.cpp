@@ -212,27 +212,11 @@ int32_t TFacturaEntradaAlmacen::SetDatos(TDataSet* ds) {
 }
 
 int32_t TFacturaEntradaAlmacen::CargarLineas(TIBQuery* query) {
-  LimpiarLineas();
-  SetSQL(query, {"select * from ENTRADAALMACEN where FACTURA_=:FACTURA_ AND SERIEFAC_ = :SERIEFAC_ order by "
-                 "TIPO_,SERIE_,NUMEROENTRADA_"});
-  query->ParamByName("FACTURA_").SetInteger(Numero);
-  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  const int32_t filas = Abrir(query);
-  if (filas > 0) {
-    TIBQuery q(query->Database(), query->Transaction());
-    for (query->First(); !query->Eof(); query->Next()) {
-      const int32_t tipo = query->FieldByName("TIPO_").AsInteger();
-      TEntradaAlmacen* a = tipo == kTipoAlbaran ? new TAlbaranCompra() : new TEntradaAlmacen();
-      Albaranes.Add(a);
-      a->Factura = this;
-      a->SetTipo(tipo);
-      a->Serie->SERIE_ = query->FieldByName("SERIE_").AsInteger();
-      a->Numero = query->FieldByName("NUMEROENTRADA_").AsInteger();
-      a->Consulta(&q);
-    }
-  }
-  query->Close();
-  return filas;
+  return CargarAlbaranesFactura(*this, kLadoCompra, query, [](int32_t tipo) {
+    TEntradaAlmacen* a = tipo == kTipoAlbaran ? new TAlbaranCompra() : new TEntradaAlmacen();
+    a->SetTipo(tipo);
+    return a;
+  });
 }
 
 int32_t TFacturaEntradaAlmacen::EliminarLineas(TIBSQL* sql) {

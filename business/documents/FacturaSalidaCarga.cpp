@@ -175,28 +175,11 @@ bool TFacturaSalidaAlmacen::ConsultaCabecera(TIBQuery* query) {
 }
 
 int32_t TFacturaSalidaAlmacen::CargarLineas(TIBQuery* query) {
-  LimpiarLineas();
-  SetSQL(query, {"select TIPO_,SERIE_,NUMEROSALIDA_ from SALIDAALMACEN where NUMEROFAC_=:NUMEROFAC_ AND SERIEFAC_ = "
-                 ":SERIEFAC_ order by TIPO_,SERIE_,NUMEROSALIDA_"});
-  query->ParamByName("NUMEROFAC_").SetInteger(Numero);
-  query->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  if (Abrir(query) == 0) {
-    query->Close();
-    return 0;
-  }
-  for (query->First(); !query->Eof(); query->Next()) {
-    const int32_t tipo = query->FieldByName("TIPO_").AsInteger();
+  return CargarAlbaranesFactura(*this, kLadoVenta, query, [](int32_t tipo) {
     TSalidaAlmacen* a = tipo == kTipoAlbaran ? new TAlbaranVenta() : new TSalidaAlmacen();
-    Albaranes.Add(a);
-    a->Factura = this;
     a->TIPO_ = tipo;
-    a->Serie->SERIE_ = query->FieldByName("SERIE_").AsInteger();
-    a->Numero = query->FieldByName("NUMEROSALIDA_").AsInteger();
-  }
-  const int32_t filas = Albaranes.Count();
-  for (TSalidaAlmacen* a : Albaranes) a->Consulta(query);
-  query->Close();
-  return filas;
+    return a;
+  });
 }
 
 int32_t TFacturaSalidaAlmacen::ConsultaAlbaranes(TIBQuery* query) {
