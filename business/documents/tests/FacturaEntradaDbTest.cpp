@@ -316,6 +316,27 @@ TEST_F(FacturaEntradaDbTest, StoredReceiptsAreLoadedInOrder) {
   EXPECT_TRUE(vacia.Albaranes.Empty());
 }
 
+// The invoiced receipts take the invoice's date as their invoice date,
+// through an update too; the release clears it.
+TEST_F(FacturaEntradaDbTest, InvoicedReceiptsCarryTheInvoiceDate) {
+  if (!HayRecepciones()) GTEST_SKIP() << "no ENTRADAALMACEN table in the stand-in yet";
+  auto r = Recepcion(4, {{10, 2.1}});
+  GuardarRecepcion(*r);
+  TFacturaEntradaAlmacen f;
+  ASSERT_EQ(f.AgregarAlbaran(r.get()), 1);
+  f.Numero = 44;
+  f.FECHA = qv::EncodeDateTime(2026, 3, 4, 12, 30, 0);
+  const std::string de = " FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=4";
+  auto fecha = [&] { return Texto("SELECT EXTRACT(MONTH FROM FECHAFAC) || '/' || EXTRACT(DAY FROM FECHAFAC)" + de); };
+  f.Save(sql_.get());
+  EXPECT_EQ(fecha(), "3/4");
+  f.FECHA = qv::EncodeDateTime(2026, 3, 5, 9, 0, 0);
+  f.Update(sql_.get());
+  EXPECT_EQ(fecha(), "3/5");
+  EXPECT_EQ(f.Eliminar(sql_.get()), 1);
+  EXPECT_EQ(Texto("SELECT FECHAFAC" + de), "<null>");
+}
+
 // Payables are stored with the invoice and its supplier and raise the
 // supplier's credit; the balance is credit less debit.
 TEST_F(FacturaEntradaDbTest, PayablesAreStoredWithTheInvoiceAndMoveTheBalance) {

@@ -365,6 +365,28 @@ TEST_F(FacturaSalidaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
   ComprobarValidacion<TFacturaSalidaAlmacen>(db_, sql_.get(), "FACTURA", "SERIE_", 910);
 }
 
+// The invoiced notes take the invoice's date as their invoice date and
+// keep their own date, through an update too; the release clears the
+// invoice date.
+TEST_F(FacturaSalidaDbTest, InvoicedNotesCarryTheInvoiceDate) {
+  auto n = Albaran();
+  n->FECHA = qv::EncodeDateTime(2026, 2, 3, 10, 0, 0);
+  auto f = Factura({n.get()});
+  f->FECHACIERRE = qv::EncodeDateTime(2026, 3, 4, 12, 30, 0);
+  const std::string nota = " FROM SALIDAALMACEN WHERE TIPO_=10 AND SERIE_=" + Clave(*n);
+  auto fechas = [&] {
+    return Texto("SELECT EXTRACT(MONTH FROM FECHAFAC) || '/' || EXTRACT(DAY FROM FECHAFAC) || ' ' || "
+                 "EXTRACT(MONTH FROM FECHA) || '/' || EXTRACT(DAY FROM FECHA)" + nota);
+  };
+  f->Save(sql_.get());
+  EXPECT_EQ(fechas(), "3/4 2/3");
+  f->FECHACIERRE = qv::EncodeDateTime(2026, 3, 5, 9, 0, 0);
+  f->Update(sql_.get());
+  EXPECT_EQ(fechas(), "3/5 2/3");
+  EXPECT_EQ(f->Eliminar(sql_.get()), 1);
+  EXPECT_EQ(Texto("SELECT FECHAFAC" + nota), "<null>");
+}
+
 // The columns only the insert writes, and the defaults of a new invoice.
 TEST_F(FacturaSalidaDbTest, ANewInvoiceWritesItsDefaultsAndTheInsertOnlyColumns) {
   TFacturaSalidaAlmacen f;
