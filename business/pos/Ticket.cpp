@@ -272,19 +272,30 @@ int32_t TTicket::CargarVencimiento(TIBQuery* query) {
 
 void TTicket::EliminarVencimientos(TIBSQL* sql) { EliminarVencimientosTPV(sql, kTablasTicket, *this); }
 
-int32_t TTicket::EliminarLineasAparcado(TIBSQL* sql, bool porClaveAparcado) {
-  SetSQL(sql, {"DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_;"});
-  sql->ParamByName("ticket_").SetInteger(porClaveAparcado ? TicketAparcado : Numero);
-  sql->ParamByName("serie_").SetInteger(porClaveAparcado ? SerieAparcado : SerieTPV(*this));
+namespace {
+
+// Runs a delete of parked or reserved rows by their number and, where the
+// text has it (a parked row), their series; rows affected.
+int32_t BorrarGuardado(TIBSQL* sql, const char* texto, int32_t numero, int32_t serie) {
+  SetSQL(sql, {texto});
+  sql->ParamByName("ticket_").SetInteger(numero);
+  if (auto* x = sql->FindParam("serie_")) x->SetInteger(serie);
   return Ejecutar(sql);
+}
+
+}  // namespace
+
+int32_t TTicket::EliminarLineasAparcado(TIBSQL* sql, bool porClaveAparcado) {
+  return BorrarGuardado(sql, "DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_;",
+                        porClaveAparcado ? TicketAparcado : Numero,
+                        porClaveAparcado ? SerieAparcado : SerieTPV(*this));
 }
 
 int32_t TTicket::EliminarAparcado(TIBSQL* sql, bool porClaveAparcado) {
   EliminarLineasAparcado(sql, porClaveAparcado);
-  SetSQL(sql, {"DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_"});
-  sql->ParamByName("ticket_").SetInteger(porClaveAparcado ? TicketAparcado : Numero);
-  sql->ParamByName("serie_").SetInteger(porClaveAparcado ? SerieAparcado : SerieTPV(*this));
-  const int32_t filas = Ejecutar(sql);
+  const int32_t filas =
+      BorrarGuardado(sql, "DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_",
+                     porClaveAparcado ? TicketAparcado : Numero, porClaveAparcado ? SerieAparcado : SerieTPV(*this));
   Aparcado = false;
   if (!porClaveAparcado) Numero = 0;
   TicketAparcado = 0;
@@ -321,6 +332,17 @@ std::string ListaSet(std::initializer_list<const char*> propias) {
   return lista;
 }
 
+// The update of a parked or reserved header row (the shared columns, then
+// the table's own, the row found by donde), with the shared columns and the
+// length of the line list bound; the table's own parameters are the
+// caller's.
+void PrepararReescritura(TIBSQL* sql, const TTicket& t, const char* tabla, std::initializer_list<const char*> propias,
+                         const char* donde) {
+  SetSQL(sql, {std::string("UPDATE ") + tabla + " SET " + ListaSet(propias), donde});
+  EnlazarCabecera(sql, t);
+  sql->ParamByName("NUMLINEAS").SetInteger(t.Lineas->Count());
+}
+
 }  // namespace
 
 int32_t TTicket::ModificarAparcado(TIBSQL* sql) {
@@ -328,17 +350,15 @@ int32_t TTicket::ModificarAparcado(TIBSQL* sql) {
     TICKET_DEF = 0;
     SERIE_DEF = 0;
   }
-  SetSQL(sql, {"UPDATE TICKET_APARCADO SET " +
-                   ListaSet({"CAMBIO", "IMPRESO", "IMPRESOBORRADOR", "VALIDADO", "NUMCOMANDA", "SERIE_DEF",
-                             "TICKET_DEF", "MAXORDENVIADO", "REFERENCIA", "HORAIMPCUENTA", "HORAENVORDEN",
-                             "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"}),
-               "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_"});
-  EnlazarCabecera(sql, *this);
+  PrepararReescritura(sql, *this, "TICKET_APARCADO",
+                      {"CAMBIO", "IMPRESO", "IMPRESOBORRADOR", "VALIDADO", "NUMCOMANDA", "SERIE_DEF", "TICKET_DEF",
+                       "MAXORDENVIADO", "REFERENCIA", "HORAIMPCUENTA", "HORAENVORDEN", "TFIDE_NUMERO_",
+                       "TFIDE_MOV_PUNTOS"},
+                      "WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
   // The parked row is written under the key it was loaded with.
   sql->ParamByName("TICKET_").SetInteger(TicketAparcado);
   sql->ParamByName("SERIE_").SetInteger(SerieAparcado);
   sql->ParamByName("CAJA_").SetInteger(CajaAparcado);
-  sql->ParamByName("NUMLINEAS").SetInteger(Lineas->Count());
   sql->ParamByName("IMPRESOBORRADOR").SetString(TextoSN(IMPRESOBORRADOR));
   sql->ParamByName("VALIDADO").SetString(TextoSN(ValidadoAparcado));
   BindNullIfNotAboveZero(sql->ParamByName("SERIE_DEF"), SERIE_DEF);
@@ -377,39 +397,69 @@ void TTicket::InsertarLineasAparcado(TIBSQL* sql) {
   restaurar();
 }
 
+namespace {
+
+// What a parked and a reserved header row read beyond the columns both
+// have: the parked row its till's series and the change given; the reserved
+// row its customer's code and name (a parked row's customer reads the row
+// itself afterwards).
+struct CabeceraGuardada {
+  bool serie;    // SERIE_ after ALMACEN_: the till's series
+  bool cliente;  // CLIENTE_ after FECHA_APERTURA, NOMCLI after FECHACIERRE
+  bool cambio;   // CAMBIO after the band amounts
+};
+constexpr CabeceraGuardada kGuardadaAparcado{true, false, true};
+constexpr CabeceraGuardada kGuardadaReservado{false, true, false};
+
+// Reads the header columns a parked and a reserved row share, in the order
+// of their loads, with the table's own ones where they fall. A column that
+// cannot be read raises; the members read before it keep their new values.
+void LeerCabeceraGuardada(TIBQuery* ds, TTicket& t, const CabeceraGuardada& c) {
+  auto f = [&](const char* n) -> TField& { return ds->FieldByName(n); };
+  t.Numero = f("TICKET_").AsInteger();
+  t.Turno->SetNumero(f("TURNO").AsInteger());
+  t.Vendedor->Vendedor = f("VENDEDOR_").AsString();
+  t.Vendedor->SetNombre(f("NOMVENDEDOR").AsString());
+  TCaja& caja = *t.Turno->Caja;
+  caja.SetCodigo(f("CAJA_").AsInteger());
+  caja.Almacen->SetCodigo(f("ALMACEN_").AsString());
+  if (c.serie) caja.Serie->SetSerie(f("SERIE_").AsInteger());
+  t.Turno->SetFechaApertura(f("FECHA_APERTURA").AsDateTime());
+  if (c.cliente) t.Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
+  t.Localizador->SetCodigo(f("LOCALIZADOR").AsString());
+  t.Localizador->SetTipo(f("TIPOLOCALIZADOR").AsString());
+  t.Localizador->SetNComensales(f("NCOMENSALES").AsInteger());
+  t.FECHAAPERTURA = f("FECHAAPERTURA").AsDateTime();
+  t.FECHACIERRE = f("FECHACIERRE").AsDateTime();
+  if (c.cliente) {
+    t.NOMCLI = f("NOMCLI").AsString();
+    t.Cliente->NOMBRE = t.NOMCLI;
+  }
+  for (auto [columna, campo] : {std::pair<const char*, double*>{"PORDTO", &t.PORDTO}, {"IMPORTEDTO", &t.IMPORTEDTO},
+                                {"PORCOMI_VENDEDOR", &t.PORCOMI_VENDEDOR}, {"BASE", &t.SUBTOTAL},
+                                {"CUANTIAIVA", &t.CUANTIAIVA}, {"CUANTIARECARGO", &t.CUANTIARECARGO},
+                                {"IMPORTETOTAL", &t.TOTAL}, {"CONTADO", &t.CONTADO}, {"CUENTA", &t.CUENTA},
+                                {"TARJETA", &t.TARJETA}, {"VALE", &t.VALE}}) {
+    *campo = f(columna).AsDouble();
+  }
+  t.MARVINO = static_cast<float>(f("MARVINO").AsDouble());
+  t.HABITACION_MARVINO = f("HABITACION_MARVINO").AsString();
+  for (auto [columna, campo] : {std::pair<const char*, double*>{"BASE1", &t.BASE1}, {"BASE2", &t.BASE2},
+                                {"BASE3", &t.BASE3}, {"BASEEXENTA", &t.BASEEXENTA},
+                                {"IMPORTEIVA1", &t.IMPORTEIVA1}, {"IMPORTEIVA2", &t.IMPORTEIVA2},
+                                {"IMPORTEIVA3", &t.IMPORTEIVA3}, {"RECARGO1", &t.RECARGO1},
+                                {"RECARGO2", &t.RECARGO2}, {"RECARGO3", &t.RECARGO3}}) {
+    *campo = f(columna).AsDouble();
+  }
+  if (c.cambio) t.CAMBIO = f("CAMBIO").AsDouble();
+}
+
+}  // namespace
+
 bool TTicket::LeerCabeceraAparcado(TIBQuery* ds) {
   auto f = [&](const char* n) -> TField& { return ds->FieldByName(n); };
   try {
-    Numero = f("TICKET_").AsInteger();
-    Turno->SetNumero(f("TURNO").AsInteger());
-    Vendedor->Vendedor = f("VENDEDOR_").AsString();
-    Vendedor->SetNombre(f("NOMVENDEDOR").AsString());
-    TCaja& caja = *Turno->Caja;
-    caja.SetCodigo(f("CAJA_").AsInteger());
-    caja.Almacen->SetCodigo(f("ALMACEN_").AsString());
-    caja.Serie->SetSerie(f("SERIE_").AsInteger());
-    Turno->SetFechaApertura(f("FECHA_APERTURA").AsDateTime());
-    Localizador->SetCodigo(f("LOCALIZADOR").AsString());
-    Localizador->SetTipo(f("TIPOLOCALIZADOR").AsString());
-    Localizador->SetNComensales(f("NCOMENSALES").AsInteger());
-    FECHAAPERTURA = f("FECHAAPERTURA").AsDateTime();
-    FECHACIERRE = f("FECHACIERRE").AsDateTime();
-    for (auto [columna, campo] : {std::pair<const char*, double*>{"PORDTO", &PORDTO}, {"IMPORTEDTO", &IMPORTEDTO},
-                                  {"PORCOMI_VENDEDOR", &PORCOMI_VENDEDOR}, {"BASE", &SUBTOTAL},
-                                  {"CUANTIAIVA", &CUANTIAIVA}, {"CUANTIARECARGO", &CUANTIARECARGO},
-                                  {"IMPORTETOTAL", &TOTAL}, {"CONTADO", &CONTADO}, {"CUENTA", &CUENTA},
-                                  {"TARJETA", &TARJETA}, {"VALE", &VALE}}) {
-      *campo = f(columna).AsDouble();
-    }
-    MARVINO = static_cast<float>(f("MARVINO").AsDouble());
-    HABITACION_MARVINO = f("HABITACION_MARVINO").AsString();
-    for (auto [columna, campo] : {std::pair<const char*, double*>{"BASE1", &BASE1}, {"BASE2", &BASE2},
-                                  {"BASE3", &BASE3}, {"BASEEXENTA", &BASEEXENTA}, {"IMPORTEIVA1", &IMPORTEIVA1},
-                                  {"IMPORTEIVA2", &IMPORTEIVA2}, {"IMPORTEIVA3", &IMPORTEIVA3},
-                                  {"RECARGO1", &RECARGO1}, {"RECARGO2", &RECARGO2}, {"RECARGO3", &RECARGO3},
-                                  {"CAMBIO", &CAMBIO}}) {
-      *campo = f(columna).AsDouble();
-    }
+    LeerCabeceraGuardada(ds, *this, kGuardadaAparcado);
     IMPRESO = f("IMPRESO").AsString() == "S";
     VALIDADO = f("VALIDADO").AsString() == "S";
     if (TField* x = ds->FindField("SINCRONIZADO")) SINCRONIZADO = x->AsString() == "S";
@@ -534,39 +584,8 @@ int32_t TTicket::ConsultaReservado(TIBQuery* query) {
 }
 
 bool TTicket::LeerCabeceraReservado(TIBQuery* ds) {
-  auto f = [&](const char* n) -> TField& { return ds->FieldByName(n); };
   try {
-    Numero = f("TICKET_").AsInteger();
-    Turno->SetNumero(f("TURNO").AsInteger());
-    Vendedor->Vendedor = f("VENDEDOR_").AsString();
-    Vendedor->SetNombre(f("NOMVENDEDOR").AsString());
-    Turno->Caja->SetCodigo(f("CAJA_").AsInteger());
-    Turno->Caja->Almacen->SetCodigo(f("ALMACEN_").AsString());
-    Turno->SetFechaApertura(f("FECHA_APERTURA").AsDateTime());
-    Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
-    Localizador->SetCodigo(f("LOCALIZADOR").AsString());
-    Localizador->SetTipo(f("TIPOLOCALIZADOR").AsString());
-    Localizador->SetNComensales(f("NCOMENSALES").AsInteger());
-    FECHAAPERTURA = f("FECHAAPERTURA").AsDateTime();
-    FECHACIERRE = f("FECHACIERRE").AsDateTime();
-    NOMCLI = f("NOMCLI").AsString();
-    Cliente->NOMBRE = NOMCLI;
-    for (auto [columna, campo] :
-         {std::pair<const char*, double*>{"PORDTO", &PORDTO}, {"IMPORTEDTO", &IMPORTEDTO},
-          {"PORCOMI_VENDEDOR", &PORCOMI_VENDEDOR}, {"BASE", &SUBTOTAL}, {"CUANTIAIVA", &CUANTIAIVA},
-          {"CUANTIARECARGO", &CUANTIARECARGO}, {"IMPORTETOTAL", &TOTAL}, {"CONTADO", &CONTADO},
-          {"CUENTA", &CUENTA}, {"TARJETA", &TARJETA}, {"VALE", &VALE}}) {
-      *campo = f(columna).AsDouble();
-    }
-    MARVINO = static_cast<float>(f("MARVINO").AsDouble());
-    HABITACION_MARVINO = f("HABITACION_MARVINO").AsString();
-    for (auto [columna, campo] :
-         {std::pair<const char*, double*>{"BASE1", &BASE1}, {"BASE2", &BASE2}, {"BASE3", &BASE3},
-          {"BASEEXENTA", &BASEEXENTA}, {"IMPORTEIVA1", &IMPORTEIVA1}, {"IMPORTEIVA2", &IMPORTEIVA2},
-          {"IMPORTEIVA3", &IMPORTEIVA3}, {"RECARGO1", &RECARGO1}, {"RECARGO2", &RECARGO2},
-          {"RECARGO3", &RECARGO3}}) {
-      *campo = f(columna).AsDouble();
-    }
+    LeerCabeceraGuardada(ds, *this, kGuardadaReservado);
     if (TField* x = ds->FindField("REFERENCIA")) REFERENCIA = x->AsString();
     if (TField* x = ds->FindField("ID_TERMINAL")) ID_TERMINAL = x->AsString();
     LimpiarLineas();
@@ -586,32 +605,21 @@ int32_t TTicket::InsertarLineasReservado(TIBSQL* sql) {
 }
 
 int32_t TTicket::EliminarLineasReservado(TIBSQL* sql) {
-  SetSQL(sql, {"DELETE FROM LINEAVENTA_RESERVADO WHERE ticket_ = :ticket_"});
-  sql->ParamByName("ticket_").SetInteger(Numero);
-  return Ejecutar(sql);
+  return BorrarGuardado(sql, "DELETE FROM LINEAVENTA_RESERVADO WHERE ticket_ = :ticket_", Numero, 0);
 }
 
 int32_t TTicket::EliminarReservado(TIBSQL* sql) {
   EliminarLineasReservado(sql);
-  SetSQL(sql, {"DELETE FROM TICKET_RESERVADO WHERE ticket_ = :ticket_"});
-  sql->ParamByName("ticket_").SetInteger(Numero);
-  return Ejecutar(sql);
+  return BorrarGuardado(sql, "DELETE FROM TICKET_RESERVADO WHERE ticket_ = :ticket_", Numero, 0);
 }
 
 int32_t TTicket::ModificarReservado(TIBSQL* sql) {
-  SetSQL(sql, {"UPDATE TICKET_RESERVADO SET " + ListaSet({"REFERENCIA"}),
-               "WHERE TICKET_ = :TICKET_"});
-  EnlazarCabecera(sql, *this);
-  sql->ParamByName("NUMLINEAS").SetInteger(Lineas->Count());
+  PrepararReescritura(sql, *this, "TICKET_RESERVADO", {"REFERENCIA"}, "WHERE TICKET_ = :TICKET_");
   const int32_t filas = Ejecutar(sql);
   EliminarLineasReservado(sql);
   InsertarLineasReservado(sql);
   return filas;
 }
-
-namespace {
-
-}  // namespace
 
 void TTicket::AplicarDescuentoCliente() {
   TTicket& t = *this;
