@@ -39,6 +39,55 @@ void DatabaseImpl::CloseAll() noexcept {
   }
   const std::vector<StatementImpl*> sts = statements;
   for (StatementImpl* s : sts) s->OnDatabaseClosing(this);
+  TrimCache(0);
+}
+
+bool DatabaseImpl::TakeCached(const std::string& text, CachedStatement& out) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->text == text) {
+      out = std::move(*it);
+      cache.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DatabaseImpl::PutCached(CachedStatement&& c) {
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (cacheCapacity == 0 || !att) return false;
+    cache.push_front(std::move(c));
+  }
+  TrimCache(cacheCapacity);
+  return true;
+}
+
+void DatabaseImpl::TrimCache(size_t keep) noexcept {
+  std::list<CachedStatement> gone;
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    while (cache.size() > keep) {
+      gone.splice(gone.end(), cache, std::prev(cache.end()));
+    }
+  }
+  for (CachedStatement& c : gone) Free(c);
+}
+
+void DatabaseImpl::Free(CachedStatement& c) noexcept {
+  if (c.in) c.in->release();
+  if (c.out) c.out->release();
+  c.in = c.out = nullptr;
+  if (c.stmt) {
+    try {
+      Status st;
+      c.stmt->free(&st);  // releases the handle when it succeeds
+    } catch (const std::exception&) {
+      c.stmt->release();
+    }
+  }
+  c.stmt = nullptr;
 }
 
 void TransactionImpl::Link(StatementImpl* s) { AddOnce(statements, s); }
@@ -101,6 +150,24 @@ void TIBDatabase::SetCharset(const std::string& charset) {
   impl_->charset = charset;
 }
 const std::string& TIBDatabase::Charset() const { return impl_->charset; }
+
+void TIBDatabase::SetStatementCache(size_t capacity) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->cacheMutex);
+    impl_->cacheCapacity = capacity;
+  }
+  impl_->TrimCache(capacity);
+}
+
+size_t TIBDatabase::StatementCache() const {
+  std::lock_guard<std::mutex> lock(impl_->cacheMutex);
+  return impl_->cacheCapacity;
+}
+
+size_t TIBDatabase::CachedStatements() const {
+  std::lock_guard<std::mutex> lock(impl_->cacheMutex);
+  return impl_->cache.size();
+}
 
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* tr) {
   if (tr && !tr->DefaultDatabase()) tr->SetDefaultDatabase(this);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,20 @@ class TIBDatabase {
   // a database is given this one.
   void SetDefaultTransaction(TIBTransaction* tr);
   TIBTransaction* DefaultTransaction() const;
+
+  // Keeps up to `capacity` prepared statements that the queries and
+  // statements of this connection let go of (their text changed, they were
+  // unprepared or freed), and hands one back to the next query or statement
+  // that prepares the same text, so that a document road that sets the same
+  // SQL again and again prepares each text once for the life of the
+  // connection. 0 (the default) keeps none. The statements kept are freed
+  // when the connection closes, when the capacity is lowered, the oldest
+  // first when more are let go of, and all of them before a data-definition
+  // statement runs on the connection, so that the connection's own metadata
+  // changes never find a statement of its own still holding a table.
+  void SetStatementCache(size_t capacity);
+  size_t StatementCache() const;
+  size_t CachedStatements() const;  // how many are kept now
 
   // Names of the user tables (no system tables, no views) as stored (upper
   // case unless created under a quoted name), sorted.
@@ -405,5 +420,14 @@ struct TStatementCounters {
 };
 TStatementCounters StatementCounters();
 void ResetStatementCounters();
+
+// Sees every statement as it is sent: its SQL text as written (before the
+// named parameters become '?') and the parameters' values by name, in the
+// order the text first names them. For measurements and traces: one
+// observer for the whole process, called on the sending thread; an empty
+// function takes it away. Costs one atomic read per statement while unset.
+using TStatementObserver =
+    std::function<void(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& params)>;
+void SetStatementObserver(TStatementObserver observer);
 
 }  // namespace qv::db

@@ -7,7 +7,9 @@
 #include <firebird/Interface.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,6 +126,25 @@ struct DatabaseImpl {
   void Link(StatementImpl* s);
   void Unlink(StatementImpl* s);
   void CloseAll() noexcept;  // ends transactions and frees statements
+
+  // A prepared statement put aside for the next statement of its text.
+  struct CachedStatement {
+    std::string text;
+    Firebird::IStatement* stmt = nullptr;
+    unsigned type = 0;
+    Firebird::IMessageMetadata* in = nullptr;
+    Firebird::IMessageMetadata* out = nullptr;
+  };
+  size_t cacheCapacity = 0;
+  std::list<CachedStatement> cache;  // the most recently put aside first
+  mutable std::mutex cacheMutex;
+  // Takes the kept statement of this text, if any.
+  bool TakeCached(const std::string& text, CachedStatement& out);
+  // Keeps the statement; false when it is not kept (no cache, no
+  // attachment): the caller frees it.
+  bool PutCached(CachedStatement&& c);
+  void TrimCache(size_t keep) noexcept;  // frees the oldest beyond `keep`
+  static void Free(CachedStatement& c) noexcept;
 };
 
 struct TransactionImpl {
@@ -275,6 +296,7 @@ struct StatementImpl {
 
   // Preparation.
   Firebird::IStatement* stmt = nullptr;
+  std::string preparedText;  // the text `stmt` was prepared from
   DatabaseImpl* preparedOn = nullptr;
   uint64_t preparedVersion = UINT64_MAX;
   unsigned stmtType = 0;

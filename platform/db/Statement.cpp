@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/db/Internal.h"
 
@@ -22,6 +23,27 @@ TStatementCounters StatementCounters() {
 void ResetStatementCounters() {
   gExecuted.store(0, std::memory_order_relaxed);
   gPrepared.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+std::atomic<bool> gObserved{false};
+std::mutex gObserverMutex;
+TStatementObserver gObserver;
+
+void Observe(const detail::StatementImpl& st) {
+  std::lock_guard<std::mutex> lock(gObserverMutex);
+  if (!gObserver) return;
+  std::vector<std::pair<std::string, Variant>> values;
+  values.reserve(st.params.size());
+  for (const auto& p : st.params) values.emplace_back(p->Name(), p->Value());
+  gObserver(st.sql.Text(), values);
+}
+}  // namespace
+
+void SetStatementObserver(TStatementObserver observer) {
+  std::lock_guard<std::mutex> lock(gObserverMutex);
+  gObserver = std::move(observer);
+  gObserved.store(static_cast<bool>(gObserver), std::memory_order_release);
 }
 
 using detail::ColKind;
@@ -181,20 +203,33 @@ void StatementImpl::Prepare() {
   auto [d, t] = Ready();
   if (IsPrepared() && preparedOn == d) return;
   Unprepare();
-  gPrepared.fetch_add(1, std::memory_order_relaxed);
   if (processed.find_first_not_of(" \t\r\n") == std::string::npos) {
     throw EIBClientError("The SQL text is empty");
   }
   Status st;
-  stmt = d->att->prepare(&st, t->tra, 0, processed.c_str(), 3,
-                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  DatabaseImpl::CachedStatement kept;
+  const bool fromCache = d->TakeCached(processed, kept);
+  if (fromCache) {
+    stmt = kept.stmt;
+  } else {
+    gPrepared.fetch_add(1, std::memory_order_relaxed);
+    stmt = d->att->prepare(&st, t->tra, 0, processed.c_str(), 3,
+                           Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  }
+  preparedText = processed;
   preparedOn = d;
   preparedVersion = sql.Version();
   LinkDb(d);
   try {
-    stmtType = stmt->getType(&st);
-    inMeta = stmt->getInputMetadata(&st);
-    outMeta = stmt->getOutputMetadata(&st);
+    if (fromCache) {
+      stmtType = kept.type;
+      inMeta = kept.in;
+      outMeta = kept.out;
+    } else {
+      stmtType = stmt->getType(&st);
+      inMeta = stmt->getInputMetadata(&st);
+      outMeta = stmt->getOutputMetadata(&st);
+    }
     const unsigned nIn = inMeta->getCount(&st);
     inputs.resize(nIn);
     for (unsigned i = 0; i < nIn; ++i) {
@@ -217,18 +252,23 @@ void StatementImpl::Unprepare() noexcept {
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;
-  if (inMeta) inMeta->release();
-  if (outMeta) outMeta->release();
+  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta};
+  preparedText.clear();
   inMeta = outMeta = nullptr;
-  if (stmt) {
-    try {
-      Status st;
-      stmt->free(&st);  // releases the handle when it succeeds
-    } catch (const std::exception&) {
-      stmt->release();
-    }
-  }
   stmt = nullptr;
+  if (c.stmt) {
+    bool kept = false;
+    if (preparedOn && c.in && c.out) {
+      try {
+        kept = preparedOn->PutCached(std::move(c));
+      } catch (const std::exception&) {
+        kept = false;
+      }
+    }
+    if (!kept) DatabaseImpl::Free(c);
+  } else {
+    DatabaseImpl::Free(c);
+  }
   preparedOn = nullptr;
   preparedVersion = UINT64_MAX;
   stmtType = 0;
@@ -393,6 +433,10 @@ void StatementImpl::Run() {
   Prepare();
   auto [d, t] = Ready();
   gExecuted.fetch_add(1, std::memory_order_relaxed);
+  if (gObserved.load(std::memory_order_acquire)) Observe(*this);
+  // The connection's kept statements would hold the tables a metadata
+  // change of its own touches.
+  if (stmtType == isc_info_sql_stmt_ddl) d->TrimCache(0);
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;

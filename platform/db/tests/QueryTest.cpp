@@ -333,5 +333,150 @@ TEST_F(QueryTest, StatementCountersCountEachExecuteAndEachPrepare) {
   EXPECT_EQ(StatementCounters().Executed, 0u);
 }
 
+TEST_F(QueryTest, TheObserverSeesEachStatementWithItsValues) {
+  Fill(2);
+  std::vector<std::string> texts;
+  std::vector<std::string> values;
+  SetStatementObserver([&](const std::string& sql, const std::vector<std::pair<std::string, Variant>>& params) {
+    texts.push_back(sql);
+    std::string v;
+    for (const auto& [name, value] : params) v += name + "=" + value.ToString() + ";";
+    values.push_back(v);
+  });
+  TIBSQL upd(&db_, &tr_);
+  upd.SQL().Add("UPDATE T SET CODE = :CODE, QTY = :QTY WHERE ID = :ID OR ID = :ID");
+  upd.ParamByName("ID").SetInteger(2);
+  upd.ParamByName("CODE").SetString("X");
+  upd.ParamByName("QTY").SetNull();
+  upd.ExecQuery();
+  SetStatementObserver(nullptr);
+  upd.ExecQuery();  // no longer seen
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "UPDATE T SET CODE = :CODE, QTY = :QTY WHERE ID = :ID OR ID = :ID");
+  EXPECT_EQ(values[0], "CODE=X;QTY=;ID=2;");
+}
+
+// The statement cache of a connection: a text prepared once serves every
+// later query or statement of that text, with its own values and in later
+// transactions, and never keeps a table from its own connection's metadata
+// changes.
+TEST_F(QueryTest, CachedStatementsServeLaterStatementsOfTheirText) {
+  Fill(3);
+  db_.SetStatementCache(8);
+  ResetStatementCounters();
+  auto qty = [&](int id) {
+    TIBQuery q(&db_, &tr_);  // a new query each time, as business objects make them
+    q.SQL().Add("SELECT QTY, CODE FROM T WHERE ID = :ID");
+    q.ParamByName("ID").SetInteger(id);
+    q.Open();
+    return q.FieldByName("QTY").AsInteger();
+  };
+  EXPECT_EQ(qty(1), 10);
+  EXPECT_EQ(qty(2), 20);
+  TIBSQL upd(&db_, &tr_);
+  upd.SQL().Add("UPDATE T SET QTY = :QTY WHERE ID = :ID");
+  upd.ParamByName("ID").SetInteger(3);
+  upd.ParamByName("QTY").SetInteger(33);
+  upd.ExecQuery();
+  tr_.Commit();
+  // The same statement object goes back and forth between two texts.
+  TIBQuery q(&db_, &tr_);
+  for (int i = 0; i < 3; ++i) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT COUNT(*) AS N FROM T");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 3);
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT QTY, CODE FROM T WHERE ID = :ID");
+    q.ParamByName("ID").SetInteger(3);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("QTY").AsInteger(), 33);  // the new transaction sees the commit
+    EXPECT_EQ(q.FieldByName("CODE").AsString(), "C3");
+  }
+  EXPECT_EQ(StatementCounters().Prepared, 3u);  // each text once
+  // Two statements of one text at the same time: the second prepares its own.
+  TIBSQL a(&db_, &tr_), b(&db_, &tr_);
+  for (TIBSQL* s : {&a, &b}) {
+    s->SQL().Add("SELECT CODE FROM T ORDER BY ID");
+    s->ExecQuery();
+  }
+  EXPECT_EQ(a.FieldByName("CODE").AsString(), "C1");
+  b.Next();
+  EXPECT_EQ(b.FieldByName("CODE").AsString(), "C2");
+  EXPECT_EQ(a.FieldByName("CODE").AsString(), "C1");
+  EXPECT_EQ(StatementCounters().Prepared, 5u);
+  tr_.Commit();
+}
+
+TEST_F(QueryTest, TheStatementCacheKeepsNoMoreThanItsCapacity) {
+  Fill(1);
+  db_.SetStatementCache(2);
+  for (const char* text : {"SELECT ID FROM T", "SELECT CODE FROM T", "SELECT QTY FROM T"}) {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add(text);
+    q.Open();
+  }
+  EXPECT_EQ(db_.CachedStatements(), 2u);
+  ResetStatementCounters();
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT QTY FROM T");  // the newest is kept
+    q.Open();
+  }
+  EXPECT_EQ(StatementCounters().Prepared, 0u);
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT ID FROM T");  // the oldest went
+    q.Open();
+  }
+  EXPECT_EQ(StatementCounters().Prepared, 1u);
+  db_.SetStatementCache(0);
+  EXPECT_EQ(db_.CachedStatements(), 0u);
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT ID FROM T");
+    q.Open();
+  }
+  EXPECT_EQ(db_.CachedStatements(), 0u);  // off: nothing kept
+  db_.SetStatementCache(4);
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT ID FROM T");
+    q.Open();
+  }
+  EXPECT_EQ(db_.CachedStatements(), 1u);
+  tr_.Commit();
+  db_.Close();  // the kept statements go with the connection
+  EXPECT_EQ(db_.CachedStatements(), 0u);
+  db_.Open();
+  EXPECT_EQ(Count("T"), 1);
+}
+
+TEST_F(QueryTest, KeptStatementsNeverHoldATableFromTheConnectionsOwnChanges) {
+  Fill(1);
+  Exec("CREATE TABLE U (ID INTEGER);");
+  db_.SetStatementCache(8);
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add("SELECT COUNT(*) AS N FROM U");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+  }
+  tr_.Commit();
+  ASSERT_EQ(db_.CachedStatements(), 1u);
+  // Dropped through this connection: the kept statement on U is freed
+  // first (it would otherwise keep the table "in use").
+  TIBTransaction ddl(&db_);
+  TIBSQL drop(&db_, &ddl);
+  drop.SQL().Add("DROP TABLE U");
+  drop.ExecQuery();
+  ddl.Commit();
+  EXPECT_EQ(db_.CachedStatements(), 0u);
+  EXPECT_THROW(Count("U"), EIBError);
+  EXPECT_EQ(Count("T"), 1);
+}
+
 }  // namespace
 }  // namespace qv::db::test
