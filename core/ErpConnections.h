@@ -65,6 +65,13 @@ class TErpConexiones {
   int PuertoServidor() const { return puertoServidor_; }
   int PuertoEmpresa() const { return puertoEmpresa_; }
 
+  // How many prepared statements the service's company connections keep
+  // for the next statement of the same text (TIBDatabase::SetStatementCache):
+  // the order road's documents set the same texts again for every line and
+  // every order. The admin panel keeps none, so that its connection never
+  // holds a table that the service's migration changes.
+  static constexpr size_t kSentenciasServicio = 64;
+
   qv::db::TIBDatabase BDSISTEMA;
   qv::db::TIBDatabase AlmacenDB;
   qv::db::TIBTransaction TranSIS;     // the company database's general transaction

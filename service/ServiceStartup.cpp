@@ -13,6 +13,7 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   // and the company database.
   modulo.datos = std::make_unique<qv::core::TPrestaShopServerData>(opciones.datos);
   auto& dm = *modulo.datos;
+  dm.Conexiones().AlmacenDB.SetStatementCache(qv::core::TErpConexiones::kSentenciasServicio);
   if (auto logs = dm.Logs()) logs->EnableRotation(dm.CarpetaLog(), dm.CodigoAplicacion());
   auto ini = dm.Ini();
   if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) return;

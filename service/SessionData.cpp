@@ -50,6 +50,7 @@ TQuiventaSessionData::TQuiventaSessionData(qv::core::TPrestaShopServerData& dm)
       dm_(dm) {
   for (auto* tr : {&IBTransaction, &IBTransactionAux, &TranCfgBD, &TranSIS}) tr->SetParams(kParams);
   AlmacenDB.SetDefaultTransaction(&IBTransaction);
+  AlmacenDB.SetStatementCache(qv::core::TErpConexiones::kSentenciasServicio);
   BDSISTEMA.SetDefaultTransaction(&TranSIS);
   IBSQL.SetDatabase(&AlmacenDB);
   IBSQL.SetTransaction(&IBTransaction);
