@@ -144,9 +144,6 @@ void Preparar(qv::db::TIBSQL* sql, std::initializer_list<const char*> lineas) {
   for (const char* l : lineas) sql->SQL().Add(l);
 }
 
-// The tables that hold rows under a sales line's key besides LINEASALIDA.
-constexpr const char* kTablasDeLinea[] = {"VAL_PROP_LIN_SAL", "TEXTOS_SALIDA", "FACE_AMP_LIN_FAC"};
-
 }  // namespace
 
 int32_t TSalidaAlmacen::SetDatos(qv::db::TDataSet*) { return 0; }
@@ -163,47 +160,16 @@ int32_t TSalidaAlmacen::UpdateEnviadoEmail(qv::db::TIBSQL* sql) {
   return Ejecutar(sql);
 }
 
+TClaveAlmacen TSalidaAlmacen::Clave() const { return {TIPO_, Serie->SERIE_, Numero}; }
+
 int32_t TSalidaAlmacen::NuevoNumero(qv::db::TIBQuery* query) {
-  query->Close();
-  query->SQL().Clear();
-  query->SQL().Add(
-      "SELECT numerosalida_ FROM salidaalmacen WHERE tipo_=:tipo_ AND serie_=:serie_ AND "
-      "numerosalida_ >= :salidaIni ORDER BY numerosalida_ ASC;");
-  int32_t s = ContadorSerie(*Serie, TIPO_);
-  query->ParamByName("tipo_").SetInteger(TIPO_);
-  query->ParamByName("serie_").SetInteger(Serie->SERIE_);
-  query->ParamByName("salidaIni").SetInteger(s);
-  Abrir(query);
-  query->First();
-  // On an empty result the current number reads as 0. Eof turns true only
-  // after a Next past the last row, the cursor staying on it.
-  while (s < std::numeric_limits<int32_t>::max()) {
-    const int32_t usado = query->IsEmpty() ? 0 : query->FieldByName("numerosalida_").AsInteger();
-    if (usado != s || query->Eof()) break;
-    query->Next();
-    ++s;
-  }
-  Numero = s;
-  return s;
+  Numero = NuevoNumeroAlmacen(query, kLadoSalida, Clave(), ContadorSerie(*Serie, TIPO_));
+  return Numero;
 }
 
-int32_t TSalidaAlmacen::CalcularServido() const {
-  bool todos0 = true, todos1 = true;
-  for (const TLineaAlmacen* l : Lineas) {
-    todos0 = todos0 && l->SERVIDO == 0;
-    todos1 = todos1 && l->SERVIDO == 1;
-  }
-  return todos0 ? 0 : (todos1 ? 1 : 2);
-}
+int32_t TSalidaAlmacen::CalcularServido() const { return EstadoDeLineas(Lineas, &TLineaAlmacen::SERVIDO); }
 
-int32_t TSalidaAlmacen::CalcularPedido() const {
-  bool todos0 = true, todos1 = true;
-  for (const TLineaAlmacen* l : Lineas) {
-    todos0 = todos0 && l->PEDIDO == 0;
-    todos1 = todos1 && l->PEDIDO == 1;
-  }
-  return todos0 ? 0 : (todos1 ? 1 : 2);
-}
+int32_t TSalidaAlmacen::CalcularPedido() const { return EstadoDeLineas(Lineas, &TLineaAlmacen::PEDIDO); }
 
 int32_t TSalidaAlmacen::CalcularComprado() const {
   bool todos2 = true, alguno1 = false;
@@ -214,139 +180,16 @@ int32_t TSalidaAlmacen::CalcularComprado() const {
   return todos2 ? 2 : (alguno1 ? 1 : 0);
 }
 
-void TSalidaAlmacen::RecordarLineasGuardadas() {
-  guardadas_.clear();
-  for (const TLineaAlmacen* l : Lineas) guardadas_.push_back({l, l->Articulo->Codigo, l->NUM_LIN});
-}
-
-int32_t TSalidaAlmacen::NumeroGuardado(const TLineaAlmacen* linea) const {
-  for (const LineaGuardada& g : guardadas_) {
-    if (g.linea == linea && g.articulo == linea->Articulo->Codigo) return g.numLin;
-  }
-  return -1;
-}
-
 int32_t TSalidaAlmacen::InsertarLineas(qv::db::TIBSQL* sql) {
-  // The rows hanging on each line go on a second statement, so that the
-  // line insert stays prepared for the next line.
-  qv::db::TIBSQL dependientes(sql->Database(), sql->Transaction());
-  for (int i = 0; i < Lineas.Count(); ++i) {
-    TLineaAlmacen* l = Lineas[static_cast<size_t>(i)];
-    l->NUM_LIN = i;
-    *l->Almacen = *Almacen;
-    l->Save(sql, &dependientes);
-  }
-  RecordarLineasGuardadas();
-  return Lineas.Count();
+  return InsertarLineasAlmacen(sql, Lineas, *Almacen, guardadas_);
 }
-
-namespace {
-
-// Moves every row stored under one sales line's number to another number:
-// the line, what hangs from it and both directions of its links.
-void MoverFilasLinea(qv::db::TIBSQL* sql, const TSalidaAlmacen& d, int32_t de, int32_t a) {
-  auto mover = [&](const std::string& texto) {
-    sql->Close();
-    sql->SQL().Clear();
-    sql->SQL().Add(texto);
-    ClaveDocumento(*sql, d, "TIPO_", "SERIE_", "NUMERO_");
-    sql->ParamByName("DE").SetInteger(de);
-    sql->ParamByName("A").SetInteger(a);
-    Ejecutar(sql);
-  };
-  const std::string clave = " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:DE";
-  mover("UPDATE LINEASALIDA SET NUM_LIN=:A" + clave);
-  for (const char* t : kTablasDeLinea) mover(std::string("UPDATE ") + t + " SET NUM_LIN=:A" + clave);
-  mover("UPDATE INTST_DECLARACION SET NUM_LIN=:A" + clave + " AND ES='S'");
-  mover("UPDATE REFERENCIASSALIDA SET NUM_LIN=:A" + clave + " AND ES='S'");
-  for (const char* t : {"REFERENCIASSALIDA", "REFERENCIASENTRADA"}) {
-    mover(std::string("UPDATE ") + t +
-          " SET NUM_LIN_REF=:A WHERE TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ "
-          "AND NUM_LIN_REF=:DE AND ES_REF='S'");
-  }
-}
-
-// Deletes every row stored under the line numbers of the document that the
-// condition on NUM_LIN (or NUM_LIN_REF) selects.
-void BorrarFilasLineas(qv::db::TIBSQL* sql, const TSalidaAlmacen& d, const std::string& condicion,
-                       const std::vector<int32_t>& numeros) {
-  auto borrar = [&](const std::string& texto) {
-    sql->Close();
-    sql->SQL().Clear();
-    sql->SQL().Add(texto);
-    ClaveDocumento(*sql, d, "TIPO_", "SERIE_", "NUMERO_");
-    for (size_t i = 0; i < numeros.size(); ++i) {
-      sql->ParamByName("NL" + std::to_string(i)).SetInteger(numeros[i]);
-    }
-    Ejecutar(sql);
-  };
-  const std::string clave = " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_";
-  auto con = [&](const char* columna) {
-    std::string c = condicion;
-    for (size_t p = c.find("$"); p != std::string::npos; p = c.find("$")) c.replace(p, 1, columna);
-    return c;
-  };
-  for (const char* t : kTablasDeLinea) borrar(std::string("DELETE FROM ") + t + clave + con("NUM_LIN"));
-  borrar("DELETE FROM REFERENCIASSALIDA" + clave + " AND ES='S'" + con("NUM_LIN"));
-  for (const char* t : {"REFERENCIASSALIDA", "REFERENCIASENTRADA"}) {
-    borrar(std::string("DELETE FROM ") + t +
-           " WHERE TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND ES_REF='S'" +
-           con("NUM_LIN_REF"));
-  }
-  borrar("DELETE FROM INTST_DECLARACION" + clave + " AND ES='S'" + con("NUM_LIN"));
-  borrar("DELETE FROM LINEASALIDA" + clave + con("NUM_LIN"));
-}
-
-// " AND $ NOT IN (:NL0, :NL1...)" over the kept numbers, or nothing to keep.
-std::string NoEntre(size_t n) {
-  if (n == 0) return "";
-  std::string c = " AND $ NOT IN (";
-  for (size_t i = 0; i < n; ++i) c += (i ? ", :NL" : ":NL") + std::to_string(i);
-  return c + ")";
-}
-
-}  // namespace
 
 int32_t TSalidaAlmacen::GuardarLineas(qv::db::TIBSQL* sql) {
-  const int n = Lineas.Count();
-  std::vector<int32_t> origen(static_cast<size_t>(n));
-  std::vector<int32_t> conservados;
-  for (int i = 0; i < n; ++i) {
-    origen[static_cast<size_t>(i)] = NumeroGuardado(Lineas[static_cast<size_t>(i)]);
-    if (origen[static_cast<size_t>(i)] >= 0) conservados.push_back(origen[static_cast<size_t>(i)]);
-  }
-  // 1. Rows of lines that are gone, with all that hangs from them.
-  BorrarFilasLineas(sql, *this, NoEntre(conservados.size()), conservados);
-  // 2. Lines that moved take their own rows along: first out of the way (to
-  // negative numbers), then to their new places.
-  std::vector<int> movidas;
-  for (int i = 0; i < n; ++i) {
-    const int32_t de = origen[static_cast<size_t>(i)];
-    if (de >= 0 && de != i) {
-      MoverFilasLinea(sql, *this, de, -1 - de);
-      movidas.push_back(i);
-    }
-  }
-  for (int i : movidas) MoverFilasLinea(sql, *this, -1 - origen[static_cast<size_t>(i)], i);
-  // 3. Every line at its place: updated when stored, inserted otherwise.
-  for (int i = 0; i < n; ++i) {
-    TLineaAlmacen* l = Lineas[static_cast<size_t>(i)];
-    l->NUM_LIN = i;
-    *l->Almacen = *Almacen;
-    if (origen[static_cast<size_t>(i)] >= 0) {
-      l->Update(sql);
-    } else {
-      l->Save(sql);
-    }
-  }
-  RecordarLineasGuardadas();
-  return n;
+  return GuardarLineasAlmacen(sql, kLadoSalida, Clave(), Lineas, *Almacen, guardadas_);
 }
 
 int32_t TSalidaAlmacen::EliminarLineas(qv::db::TIBSQL* sql) {
-  BorrarFilasLineas(sql, *this, "", {});
-  OlvidarLineasGuardadas();
-  return sql->RowsAffected();
+  return EliminarLineasAlmacen(sql, kLadoSalida, Clave(), guardadas_);
 }
 
 int32_t TSalidaAlmacen::EliminarAnticipos(qv::db::TIBSQL* sql) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "business/documents/Documento.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/framework/ObjectList.h"
 
 namespace qv::business {
@@ -126,8 +127,9 @@ class TSalidaAlmacen : public TDocumento {
   // is stored under it; the LINEASALIDA rows deleted.
   int32_t EliminarLineas(qv::db::TIBSQL* sql);
   // The first number of this type and series, at or above the series'
-  // counter of the type, that no stored document uses (below 2147483647);
-  // stored in Numero and returned. The query is left open.
+  // counter of the type, that no stored document uses; stored in Numero and
+  // returned. The query is left open. Raises ESinNumeroLibre when even
+  // 2147483647 is taken.
   int32_t NuevoNumero(qv::db::TIBQuery* query);
   // States from the lines: served, ordered (0 all 0, 1 all 1, else 2) and
   // bought (2 all 2 or no lines, else 1 when one is 1, else 0).
@@ -148,21 +150,18 @@ class TSalidaAlmacen : public TDocumento {
 
   // The lines as they stand stored now: each line with the NUM_LIN its rows
   // carry. Kept by the line load and the line stores.
-  void RecordarLineasGuardadas();
-  void OlvidarLineasGuardadas() { guardadas_.clear(); }
+  void RecordarLineasGuardadas() { guardadas_.Recordar(Lineas); }
+  void OlvidarLineasGuardadas() { guardadas_.Olvidar(); }
+  // The key (TIPO_, series code, Numero) the stored rows carry.
+  TClaveAlmacen Clave() const;
 
  protected:
   // The NUM_LIN under which the line's rows are stored, -1 when it was never
   // stored (or is not the line that was).
-  int32_t NumeroGuardado(const TLineaAlmacen* linea) const;
+  int32_t NumeroGuardado(const TLineaAlmacen* linea) const { return guardadas_.Numero(linea); }
 
  private:
-  struct LineaGuardada {
-    const TLineaAlmacen* linea;
-    std::string articulo;  // guards against a new line at a freed line's address
-    int32_t numLin;
-  };
-  std::vector<LineaGuardada> guardadas_;
+  TLineasGuardadas guardadas_;
 
  public:
 

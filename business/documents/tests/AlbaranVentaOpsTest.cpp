@@ -14,6 +14,7 @@
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Texto.h"
 #include "business/documents/tests/DocumentosVentaFixture.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business::testing {
 namespace {
@@ -144,6 +145,59 @@ TEST_F(AlbaranVentaOpsTest, StoringLinesKeepsEachLinesOwnRows) {
   EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM TEXTOS_SALIDA WHERE TIPO_ = 9"), 1);
   EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// Lines that this object never stored nor loaded (a document filled by
+// other means, each line with the NUM_LIN its row carries) are updated in
+// place: their texts and links stay, and a line not stored yet is inserted.
+TEST_F(AlbaranVentaOpsTest, LinesFilledByOtherMeansAreUpdatedInPlaceAndKeepTheirLinks) {
+  auto p = Nuevo<TPedidoCliente>();
+  for (const char* art : {"GUI001", "MOC001"}) {
+    TLineaAlmacen* l = Linea(*p, art, 1, 10);
+    auto* t = new TTexto();
+    t->TEXTO = std::string("texto de ") + art;
+    t->Conjunto = l->Textos.get();
+    l->Textos->Lista.Add(t);
+  }
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (9, 1, " + std::to_string(p->Numero) + ", 1, 10, 1, 77, 0, 'S', 'S')");
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (10, 1, 77, 0, 9, 1, " + std::to_string(p->Numero) + ", 1, 'S', 'S')");
+
+  auto otro = Nuevo<TPedidoCliente>();
+  otro->Numero = p->Numero;
+  int numLin = 0;
+  for (const char* art : {"GUI001", "MOC001", "BAR001"}) {
+    TLineaAlmacen* l = Linea(*otro, art, 5, 10);
+    l->NUM_LIN = numLin++;
+    auto* t = new TTexto();
+    t->TEXTO = std::string("otro ") + art;
+    t->Conjunto = l->Textos.get();
+    l->Textos->Lista.Add(t);
+  }
+  otro->CalcularTotales(q_.get());
+  EXPECT_EQ(otro->GuardarLineas(sql_.get()), 3);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 9"), 3);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 9 AND CANTIDAD = 5"), 3);
+  EXPECT_EQ(Valor("SELECT ARTICULO_ FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 2").ToString(), "BAR001");
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM TEXTOS_SALIDA WHERE TIPO_ = 9"), 3);
+  EXPECT_EQ(Valor("SELECT TEXTO FROM TEXTOS_SALIDA WHERE TIPO_ = 9 AND NUM_LIN = 1").ToString(), "otro MOC001");
+  // The second line kept its link, both ways.
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 2);
+  EXPECT_EQ(Entero("SELECT NUM_LIN FROM REFERENCIASSALIDA WHERE TIPO_ = 9"), 1);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// A series whose numbers are all taken answers no number that is in use.
+TEST_F(AlbaranVentaOpsTest, AFullSeriesHasNoNewNumber) {
+  auto p = Nuevo<TPedidoCliente>();
+  p->Serie->SIGPEDIDOVENTA = 2147483647;
+  db_.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (9, 1, 2147483647)");
+  EXPECT_THROW(p->NuevoNumero(q_.get()), ESinNumeroLibre);
+  db_.Exec("DELETE FROM SALIDAALMACEN WHERE NUMEROSALIDA_ = 2147483647");
+  EXPECT_EQ(p->NuevoNumero(q_.get()), 2147483647);
 }
 
 }  // namespace
