@@ -1,17 +1,30 @@
 // Cost of the shop order road through the sales documents: a 20-line
 // customer order stored (totals, header, lines), read back and served into
 // a delivery note (header, lines, links, served quantities, stock), beside
-// the statements such a road needs written by hand through the data layer:
-// the two counter writes, the two header inserts, the lines of both
-// documents, the link rows, the served quantities, the stock rows and the
-// order's served state. Each iteration runs in a transaction that is rolled
-// back. Besides the time per iteration each benchmark reports the
-// statements it sends ("statements"); the document road also reports the
-// statements its algorithm sends per line ("per_line").
+// the same statements run by hand through the data layer:
+// - LasMismasSentencias: the very statements the road sends (texts and
+//   values as it sent them, recorded once from a run of the road), each text
+//   prepared once, every row of every select read column by column. The
+//   ratio of PedidoYAlbaran to this one is what the business objects cost.
+// - ASentencias: the narrowest statements such a road needs, written by hand
+//   (two counter writes, two header inserts, the lines of both documents,
+//   the link rows, the served quantities, the stock rows and the order's
+//   served state): what the ERP's own algorithm sends beyond the bare
+//   minimum shows as the difference between the two by-hand figures.
+// The connection keeps its prepared statements as the service's company
+// connections do; every benchmark here runs on it, and PedidoYAlbaran/0 shows
+// the road of an order that finds none kept. Each iteration runs in a
+// transaction that is rolled back. Besides the time
+// per iteration each benchmark reports the statements it sends
+// ("statements") and prepares ("prepares"); the document road also reports
+// the statements per line ("per_line") and each step's share.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -41,51 +54,154 @@ struct Datos {
   qv::testing::ErpTestDb db{true};
 
  private:
-  Datos() { qv::testing::UseEmbeddedEngine(); }
+  Datos() {
+    qv::testing::UseEmbeddedEngine();
+    // The prepared statements kept as on the service's company connections
+    // (TErpConexiones::kSentenciasServicio).
+    db.Db().SetStatementCache(64);
+  }
 };
 
+// One statement as the road sent it.
+struct Enviada {
+  std::string Sql;
+  std::vector<std::pair<std::string, qv::Variant>> Params;
+};
+
+// The order as the import fills it (customer and articles loaded): not part
+// of the measure.
+std::unique_ptr<TPedidoCliente> PedidoDeLaTienda(qv::db::TIBQuery* q) {
+  auto p = std::make_unique<TPedidoCliente>();
+  p->Serie->SetSerie(1);
+  p->Cliente->SetCliente(2);
+  p->Cliente->Consulta(q);
+  p->Almacen->Codigo = "001";
+  for (int i = 0; i < kLineas; ++i) {
+    auto* l = new TLineaAlmacen();
+    l->SalidaAlmacen = p.get();
+    l->DocumentoVenta = p.get();
+    l->Articulo->SetCodigo(kArticulos[static_cast<size_t>(i) % 4]);
+    l->Articulo->Consulta(q);
+    l->CONCEPTO = l->Articulo->Nombre;
+    l->CANTIDAD = 1 + i % 3;
+    l->PRECIO = 10 + i;
+    l->DTO = i % 2 ? 5 : 0;
+    p->Lineas.Add(l);
+  }
+  return p;
+}
+
+struct Pasos {
+  uint64_t Guardar = 0;
+  uint64_t Leer = 0;
+};
+
+// The measured road: the order stored, read back, served into the note.
+Pasos Recorrido(TPedidoCliente& p, qv::db::TIBQuery* q, qv::db::TIBSQL* sql) {
+  Pasos pasos;
+  p.CalcularTotales(q);
+  p.Save(sql);
+  pasos.Guardar = StatementCounters().Executed;
+  TPedidoCliente leido;
+  leido.Serie->SetSerie(1);
+  leido.Numero = p.Numero;
+  leido.Consulta(q);
+  pasos.Leer = StatementCounters().Executed - pasos.Guardar;
+  leido.GenerarAlbaran(q, sql);
+  return pasos;
+}
+
+// The statements of one run of the road, recorded once (and rolled back).
+const std::vector<Enviada>& SentenciasDelRecorrido() {
+  static const std::vector<Enviada> enviadas = [] {
+    Datos& d = Datos::Get();
+    qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
+    auto q = d.db.NewQuery();
+    auto sql = d.db.NewSQL();
+    if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
+    auto p = PedidoDeLaTienda(q.get());
+    std::vector<Enviada> grabadas;
+    qv::db::SetStatementObserver([&](const std::string& texto, const auto& valores) {
+      grabadas.push_back({texto, valores});
+    });
+    Recorrido(*p, q.get(), sql.get());
+    qv::db::SetStatementObserver(nullptr);
+    d.db.Tr().Rollback();
+    return grabadas;
+  }();
+  return enviadas;
+}
+
+// state.range(0) 1: the connection keeps its prepared statements from one
+// order to the next, as the service's do; 0: each order finds none kept
+// (the first order after the service starts).
 void PedidoYAlbaran(benchmark::State& state) {
+  const bool guardadas = state.range(0) != 0;
   Datos& d = Datos::Get();
   qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
   auto q = d.db.NewQuery();
   auto sql = d.db.NewSQL();
   uint64_t enviados = 0;
   uint64_t preparados = 0;
-  uint64_t guardar = 0;
-  uint64_t leer = 0;
+  Pasos pasos;
   for (auto _ : state) {
-    // The order as the import fills it (customer and articles loaded) is
-    // not part of the measure.
     state.PauseTiming();
     if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
-    TPedidoCliente p;
-    p.Serie->SetSerie(1);
-    p.Cliente->SetCliente(2);
-    p.Cliente->Consulta(q.get());
-    p.Almacen->Codigo = "001";
-    for (int i = 0; i < kLineas; ++i) {
-      auto* l = new TLineaAlmacen();
-      l->SalidaAlmacen = &p;
-      l->DocumentoVenta = &p;
-      l->Articulo->SetCodigo(kArticulos[static_cast<size_t>(i) % 4]);
-      l->Articulo->Consulta(q.get());
-      l->CONCEPTO = l->Articulo->Nombre;
-      l->CANTIDAD = 1 + i % 3;
-      l->PRECIO = 10 + i;
-      l->DTO = i % 2 ? 5 : 0;
-      p.Lineas.Add(l);
+    auto p = PedidoDeLaTienda(q.get());
+    if (!guardadas) {
+      d.db.Db().SetStatementCache(0);
+      d.db.Db().SetStatementCache(64);
     }
     ResetStatementCounters();
     state.ResumeTiming();
-    p.CalcularTotales(q.get());
-    p.Save(sql.get());
-    guardar = StatementCounters().Executed;
-    TPedidoCliente leido;
-    leido.Serie->SetSerie(1);
-    leido.Numero = p.Numero;
-    leido.Consulta(q.get());
-    leer = StatementCounters().Executed - guardar;
-    leido.GenerarAlbaran(q.get(), sql.get());
+    pasos = Recorrido(*p, q.get(), sql.get());
+    enviados = StatementCounters().Executed;
+    preparados = StatementCounters().Prepared;
+    state.PauseTiming();
+    d.db.Tr().Rollback();
+    p.reset();
+    state.ResumeTiming();
+  }
+  state.counters["statements"] = static_cast<double>(enviados);
+  state.counters["per_line"] = static_cast<double>(enviados) / kLineas;
+  state.counters["prepares"] = static_cast<double>(preparados);
+  state.counters["store"] = static_cast<double>(pasos.Guardar);
+  state.counters["load"] = static_cast<double>(pasos.Leer);
+  state.counters["serve"] = static_cast<double>(enviados - pasos.Guardar - pasos.Leer);
+}
+BENCHMARK(PedidoYAlbaran)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void LasMismasSentencias(benchmark::State& state) {
+  Datos& d = Datos::Get();
+  const std::vector<Enviada>& enviadas = SentenciasDelRecorrido();
+  // One statement per text, prepared on its first use and kept from one run
+  // to the next, as the road's connection keeps its prepared statements.
+  std::map<std::string, std::unique_ptr<qv::db::TIBSQL>> porTexto;
+  uint64_t enviados = 0;
+  uint64_t preparados = 0;
+  size_t leidos = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
+    ResetStatementCounters();
+    state.ResumeTiming();
+    for (size_t i = 0; i < enviadas.size(); ++i) {
+      auto& sentencia = porTexto[enviadas[i].Sql];
+      if (!sentencia) {
+        sentencia = std::make_unique<qv::db::TIBSQL>(&d.db.Db(), &d.db.Tr());
+        sentencia->SQL().SetText(enviadas[i].Sql);
+      }
+      qv::db::TIBSQL& s = *sentencia;
+      for (const auto& [nombre, valor] : enviadas[i].Params) s.ParamByName(nombre).SetVariant(valor);
+      s.ExecQuery();
+      if (s.Open()) {
+        for (; !s.Eof(); s.Next()) {
+          for (int c = 0; c < s.FieldCount(); ++c) benchmark::DoNotOptimize(s.Fields(c).AsVariant());
+          ++leidos;
+        }
+      }
+      s.Close();
+    }
     enviados = StatementCounters().Executed;
     preparados = StatementCounters().Prepared;
     state.PauseTiming();
@@ -93,14 +209,10 @@ void PedidoYAlbaran(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["statements"] = static_cast<double>(enviados);
-  state.counters["per_line"] = static_cast<double>(enviados) / kLineas;
   state.counters["prepares"] = static_cast<double>(preparados);
-  // The three steps: the order stored, read back, served into the note.
-  state.counters["store"] = static_cast<double>(guardar);
-  state.counters["load"] = static_cast<double>(leer);
-  state.counters["serve"] = static_cast<double>(enviados - guardar - leer);
+  state.counters["rows_read"] = static_cast<double>(leidos) / static_cast<double>(state.iterations());
 }
-BENCHMARK(PedidoYAlbaran)->Unit(benchmark::kMillisecond);
+BENCHMARK(LasMismasSentencias)->Unit(benchmark::kMillisecond);
 
 void ASentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
