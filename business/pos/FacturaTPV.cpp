@@ -266,22 +266,13 @@ TFacturaTPV::TFacturaTPV() {
   NombreClase = "TFacturaTPV";
   OBSERVACIONES.clear();
   // The line walks (store, totals, stock) need a list even before a load.
-  Lineas = new TObjectList<TLineaVenta>();
-  ImportesFP = new TConjuntoImportesFP();
+  CrearPartesTPV(*this);
 }
 
 TFacturaTPV::~TFacturaTPV() {
-  if (Lineas != nullptr) {
-    LimpiarLineas();
-    delete Lineas;
-    Lineas = nullptr;
-  }
+  LiberarPartesTPV(*this);
   DocumentosAgrupados.clear();
   Vencimiento.reset();
-  delete TicketBai;
-  TicketBai = nullptr;
-  delete ImportesFP;
-  ImportesFP = nullptr;
 }
 
 void TFacturaTPV::LimpiarLineas() {
@@ -290,10 +281,6 @@ void TFacturaTPV::LimpiarLineas() {
 
 std::string TFacturaTPV::GetDescripcion() { return std::string(); }
 
-TLineaVenta* TFacturaTPV::GetLinea(int32_t index) const {
-  if (Lineas == nullptr || index < 0)
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return Lineas->Items(static_cast<size_t>(index));
-}
+TLineaVenta* TFacturaTPV::GetLinea(int32_t index) const { return LineaTPV(*this, index); }
 
 }  // namespace qv::business

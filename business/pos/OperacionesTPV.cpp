@@ -59,6 +59,29 @@ const TablasTPV kTablasReservado = {
     "TICKET_RESERVADO", "TICKET_", "LINEAVENTA_RESERVADO", "VAL_PROP_LINEAVENTA_RESERVADO", "", false, true,
     "(L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)", true};
 
+void CrearPartesTPV(TDocumentoVenta& d) {
+  d.Lineas = new TObjectList<TLineaVenta>();
+  d.ImportesFP = new TConjuntoImportesFP();
+}
+
+void LiberarPartesTPV(TDocumentoVenta& d) {
+  if (d.Lineas != nullptr) {
+    d.Lineas->Clear();
+    delete d.Lineas;
+    d.Lineas = nullptr;
+  }
+  delete d.TicketBai;
+  d.TicketBai = nullptr;
+  delete d.ImportesFP;
+  d.ImportesFP = nullptr;
+}
+
+TLineaVenta* LineaTPV(const TDocumentoVenta& d, int32_t index) {
+  if (d.Lineas == nullptr || index < 0)
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return d.Lineas->Items(static_cast<size_t>(index));
+}
+
 int32_t SerieTPV(const TDocumentoVenta& d) {
   const TCaja* caja = d.Turno && d.Turno->Caja ? d.Turno->Caja.get() : nullptr;
   return caja != nullptr && caja->Serie ? caja->Serie->SERIE_ : 0;

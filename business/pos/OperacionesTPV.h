@@ -18,6 +18,7 @@ namespace qv::business {
 class TCliente;
 class TConjuntoImportesFP;
 class TDocumentoVenta;
+class TLineaVenta;
 class TVencimientoTPV;
 
 // The tables of one kind of point-of-sale document.
@@ -97,6 +98,15 @@ int32_t CargarVencimientoTPV(qv::db::TIBQuery* query, const TablasTPV& t, TDocum
 // A due date of the document for amount, dated at its closing date, with a
 // copy of its customer, instalment 1 and concepto as its text.
 TVencimientoTPV* CrearVencimientoTPV(TDocumentoVenta& d, double importe, const std::string& concepto);
+
+// The parts a point-of-sale document holds through its sales-document base:
+// its constructor gives it an empty line list and an empty split payment,
+// its destructor frees the lines and their list, the TicketBAI record and
+// the split payment.
+void CrearPartesTPV(TDocumentoVenta& d);
+void LiberarPartesTPV(TDocumentoVenta& d);
+// The line at index of the list (may be empty); EListError outside it.
+TLineaVenta* LineaTPV(const TDocumentoVenta& d, int32_t index);
 
 // Stores every line of the list in order into tabla, each numbered by its
 // position (empty entries skipped); the length of the list.

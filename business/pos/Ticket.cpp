@@ -686,21 +686,12 @@ int32_t TTicket::DeshacerStock(TIBSQL* sql) {
 
 TTicket::TTicket() {
   NombreClase = "TTicket";
-  Lineas = new TObjectList<TLineaVenta>();
-  ImportesFP = new TConjuntoImportesFP();
+  CrearPartesTPV(*this);
 }
 
 TTicket::~TTicket() {
-  if (Lineas != nullptr) {
-    LimpiarLineas();
-    delete Lineas;
-    Lineas = nullptr;
-  }
+  LiberarPartesTPV(*this);
   Vencimiento.reset();
-  delete TicketBai;
-  TicketBai = nullptr;
-  delete ImportesFP;
-  ImportesFP = nullptr;
 }
 
 void TTicket::LimpiarLineas() {
@@ -781,10 +772,6 @@ int32_t TTicket::ContarLineas() const {
   return n;
 }
 
-TLineaVenta* TTicket::GetLinea(int32_t index) const {
-  if (Lineas == nullptr || index < 0)
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return Lineas->Items(static_cast<size_t>(index));
-}
+TLineaVenta* TTicket::GetLinea(int32_t index) const { return LineaTPV(*this, index); }
 
 }  // namespace qv::business
