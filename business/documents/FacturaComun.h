@@ -67,14 +67,21 @@ struct LadoFactura {
   const char* liquidados;
   const char* importeMovimiento;
   // The invoiced documents: their table, the columns their load selects,
-  // their number column and the column that holds the invoice's number;
-  // whether each is read in full on a query of its own while the rows are
-  // read (`consultaAparte`) or on the same query once they all are.
+  // their number column and the column that holds the invoice's number
+  // (their collected or paid flag is named as the header's); whether each
+  // is read in full on a query of its own while the rows are read
+  // (`consultaAparte`) or on the same query once they all are; the
+  // invoice's field whose date they take as their invoice date, whether
+  // their own date is written back when they are linked, and what their
+  // release sets besides the invoice's columns.
   const char* tablaAlbaranes;
   const char* columnasAlbaranes;
   const char* numeroAlbaran;
   const char* facturaAlbaran;
   bool consultaAparte;
+  TDateTime F::*campoFecha;
+  bool reescribeFechaAlbaran;
+  const char* liberaAdemas;
 };
 
 inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
@@ -102,7 +109,10 @@ inline constexpr LadoFactura<TFacturaSalidaAlmacen> kLadoVenta{
     .columnasAlbaranes = "TIPO_,SERIE_,NUMEROSALIDA_",
     .numeroAlbaran = "NUMEROSALIDA_",
     .facturaAlbaran = "NUMEROFAC_",
-    .consultaAparte = false};
+    .consultaAparte = false,
+    .campoFecha = &TFacturaSalidaAlmacen::FECHACIERRE,
+    .reescribeFechaAlbaran = true,
+    .liberaAdemas = ", FINALIZADO='N'"};
 
 inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
     .tabla = "FACTURACOMPRA",
@@ -128,7 +138,10 @@ inline constexpr LadoFactura<TFacturaEntradaAlmacen> kLadoCompra{
     .columnasAlbaranes = "*",
     .numeroAlbaran = "NUMEROENTRADA_",
     .facturaAlbaran = "FACTURA_",
-    .consultaAparte = true};
+    .consultaAparte = true,
+    .campoFecha = &TFacturaEntradaAlmacen::FECHA,
+    .reescribeFechaAlbaran = false,
+    .liberaAdemas = ""};
 
 // Reads the start of a header row: FDIRECTA when the row has it, the series
 // (read on the private query `q`) and the number.
@@ -791,6 +804,51 @@ int32_t CargarAlbaranesFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBQuer
   }
   query->Close();
   return filas;
+}
+
+// Links each held document to the invoice in the database: the invoice's
+// key and date, invoiced, and collected (paid) when the invoice or the
+// document is; the document's own date too where the side writes it back.
+// The rows affected; the statement is closed.
+template <typename F>
+int32_t FacturarAlbaranesFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql) {
+  const std::string tabla(lado.tablaAlbaranes), numero(lado.numeroAlbaran), factura(lado.facturaAlbaran),
+      cobrado(lado.cobrado);
+  int32_t filas = 0;
+  for (auto* a : f.Albaranes) {
+    SetSQL(sql, {"update " + tabla + " set SERIEFAC_=:SERIEFAC_, " + factura + "=:" + factura +
+                     ", FECHAFAC=:FECHAFAC, FACTURADO=:FACTURADO, " + cobrado + "=:" + cobrado +
+                     (lado.reescribeFechaAlbaran ? ", fecha=:fecha" : ""),
+                 " where " + numero + "=:" + numero + " and SERIE_=:SERIE_ and TIPO_=:TIPO_"});
+    sql->ParamByName(numero).SetInteger(a->Numero);
+    sql->ParamByName("SERIE_").SetInteger(a->Serie->SERIE_);
+    sql->ParamByName("TIPO_").SetInteger(TipoDocumento(a));
+    sql->ParamByName("SERIEFAC_").SetInteger(f.Serie->SERIE_);
+    sql->ParamByName(factura).SetInteger(f.Numero);
+    sql->ParamByName("FECHAFAC").SetDateTime(f.*lado.campoFecha);
+    sql->ParamByName("FACTURADO").SetString("S");
+    sql->ParamByName(cobrado).SetString(EscribirSN(f.COBRADO || a->COBRADO));
+    if (lado.reescribeFechaAlbaran) sql->ParamByName("FECHA").SetDateTime(a->FECHA);
+    filas += Ejecutar(sql);
+  }
+  sql->Close();
+  return filas;
+}
+
+// Releases in the database every document stored as invoiced by the
+// invoice (the held list stays as it is): the invoice's key and date
+// cleared, not invoiced, and what the side's release sets besides. The rows
+// affected.
+template <typename F>
+int32_t LiberarAlbaranesFactura(F& f, const LadoFactura<F>& lado, qv::db::TIBSQL* sql) {
+  const std::string factura(lado.facturaAlbaran);
+  SetSQL(sql, {"update " + std::string(lado.tablaAlbaranes) + " set SERIEFAC_=NULL, " + factura +
+                   "=NULL, FECHAFAC=NULL, FACTURADO=:FACTURADO" + lado.liberaAdemas,
+               " where " + factura + "=:" + factura + " and SERIEFAC_=:SERIEFAC_"});
+  sql->ParamByName(factura).SetInteger(f.Numero);
+  sql->ParamByName("SERIEFAC_").SetInteger(f.Serie->SERIE_);
+  sql->ParamByName("FACTURADO").SetString("N");
+  return Ejecutar(sql);
 }
 
 // Takes a copy of the document into the invoice's list (with the advance

@@ -219,33 +219,10 @@ int32_t TFacturaEntradaAlmacen::CargarLineas(TIBQuery* query) {
   });
 }
 
-int32_t TFacturaEntradaAlmacen::EliminarLineas(TIBSQL* sql) {
-  SetSQL(sql, {"update ENTRADAALMACEN set SERIEFAC_=NULL, FACTURA_=NULL, FECHAFAC=NULL, FACTURADO=:FACTURADO",
-               " where FACTURA_=:FACTURA_ and SERIEFAC_=:SERIEFAC_"});
-  sql->ParamByName("FACTURA_").SetInteger(Numero);
-  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("FACTURADO").SetString("N");
-  return Ejecutar(sql);
-}
+int32_t TFacturaEntradaAlmacen::EliminarLineas(TIBSQL* sql) { return LiberarAlbaranesFactura(*this, kLadoCompra, sql); }
 
 int32_t TFacturaEntradaAlmacen::FacturarAlbaranes(TIBSQL* sql) {
-  int32_t filas = 0;
-  for (TEntradaAlmacen* a : Albaranes) {
-    SetSQL(sql, {"update ENTRADAALMACEN set SERIEFAC_=:SERIEFAC_, FACTURA_=:FACTURA_, FECHAFAC=:FECHAFAC, "
-                 "FACTURADO=:FACTURADO, PAGADO=:PAGADO",
-                 " where NUMEROENTRADA_=:NUMEROENTRADA_ and SERIE_=:SERIE_ and TIPO_=:TIPO_"});
-    sql->ParamByName("NUMEROENTRADA_").SetInteger(a->Numero);
-    sql->ParamByName("SERIE_").SetInteger(a->Serie->SERIE_);
-    sql->ParamByName("TIPO_").SetInteger(a->GetTipo());
-    sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-    sql->ParamByName("FACTURA_").SetInteger(Numero);
-    sql->ParamByName("FECHAFAC").SetDateTime(FECHA);
-    sql->ParamByName("FACTURADO").SetString("S");
-    sql->ParamByName("PAGADO").SetString(EscribirSN(COBRADO || a->COBRADO));
-    filas += Ejecutar(sql);
-  }
-  sql->Close();
-  return filas;
+  return FacturarAlbaranesFactura(*this, kLadoCompra, sql);
 }
 
 int32_t TFacturaEntradaAlmacen::AgregarAlbaran(TEntradaAlmacen* albaran) {

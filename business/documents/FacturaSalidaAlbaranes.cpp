@@ -47,24 +47,7 @@ bool TFacturaSalidaAlmacen::AgregarAlbaran(TSalidaAlmacen* albaran, TIBQuery*, T
 }
 
 int32_t TFacturaSalidaAlmacen::FacturarAlbaranes(TIBSQL* sql) {
-  int32_t filas = 0;
-  for (const TSalidaAlmacen* a : Albaranes) {
-    SetSQL(sql, {"update SALIDAALMACEN set SERIEFAC_=:SERIEFAC_, NUMEROFAC_=:NUMEROFAC_, FECHAFAC=:FECHAFAC, "
-                 "FACTURADO=:FACTURADO, COBRADO=:COBRADO, fecha=:fecha",
-                 " where NUMEROSALIDA_=:NUMEROSALIDA_ and SERIE_=:SERIE_ and TIPO_=:TIPO_"});
-    sql->ParamByName("NUMEROSALIDA_").SetInteger(a->Numero);
-    sql->ParamByName("SERIE_").SetInteger(a->Serie->SERIE_);
-    sql->ParamByName("TIPO_").SetInteger(a->TIPO_);
-    sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-    sql->ParamByName("NUMEROFAC_").SetInteger(Numero);
-    sql->ParamByName("FECHAFAC").SetDateTime(FECHACIERRE);
-    sql->ParamByName("FACTURADO").SetString("S");
-    sql->ParamByName("COBRADO").SetString(EscribirSN(COBRADO || a->COBRADO));
-    sql->ParamByName("FECHA").SetDateTime(a->FECHA);
-    filas += Ejecutar(sql);
-  }
-  sql->Close();
-  return filas;
+  return FacturarAlbaranesFactura(*this, kLadoVenta, sql);
 }
 
 void TFacturaSalidaAlmacen::CalcularTotales(TIBQuery*) {

@@ -239,15 +239,7 @@ void TFacturaSalidaAlmacen::GuardarCabeceraFace(TIBSQL* sql) {
   Ejecutar(sql);
 }
 
-int32_t TFacturaSalidaAlmacen::EliminarLineas(TIBSQL* sql) {
-  SetSQL(sql, {"update SALIDAALMACEN set SERIEFAC_=NULL, NUMEROFAC_=NULL, FECHAFAC=NULL, FACTURADO=:FACTURADO, "
-               "FINALIZADO='N'",
-               " where NUMEROFAC_=:NUMEROFAC_ and SERIEFAC_=:SERIEFAC_"});
-  sql->ParamByName("NUMEROFAC_").SetInteger(Numero);
-  sql->ParamByName("SERIEFAC_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("FACTURADO").SetString("N");
-  return Ejecutar(sql);
-}
+int32_t TFacturaSalidaAlmacen::EliminarLineas(TIBSQL* sql) { return LiberarAlbaranesFactura(*this, kLadoVenta, sql); }
 
 int32_t TFacturaSalidaAlmacen::Consulta(TIBQuery* query) { return ConsultarFactura(*this, kLadoVenta, query); }
 
