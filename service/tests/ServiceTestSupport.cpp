@@ -16,6 +16,7 @@
 #include "core/QuiventaVersion.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/IniFile.h"
+#include "service/schema/LinkSchema.h"
 #include "standins/erp/ErpStandin.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
@@ -225,6 +226,19 @@ void ServiceEnv::ExecCompany(const std::string& sql) {
     q.SQL().Add(sql);
     q.ExecSQL();
   });
+}
+
+void ServiceEnv::InstallLinkTables() {
+  qv::db::TIBDatabase db;
+  db.SetDatabaseName(company_);
+  db.SetUser(qv::testing::TestUser());
+  db.Open();
+  qv::db::TIBTransaction tr(&db);
+  tr.StartTransaction();
+  qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db, tr);
+  for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db, tr);
+  if (tr.InTransaction()) tr.Commit();
+  db.Close();
 }
 
 std::string ServiceEnv::One(const std::string& sql) {

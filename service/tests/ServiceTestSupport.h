@@ -73,6 +73,9 @@ class ServiceEnv : public ::testing::Test {
   // Runs a statement on the company database (through the server after
   // WriteServerSettings, else through the embedded engine).
   void ExecCompany(const std::string& sql);
+  // Installs the link tables (every script of the program, from the version
+  // table on) in this test's company database, through the embedded engine.
+  void InstallLinkTables();
   // The first field of the first row a query of the company database gives
   // (reached as ExecCompany reaches it), "<none>" without a row.
   std::string One(const std::string& sql);

@@ -13,7 +13,6 @@
 
 #include "platform/db/IBX.h"
 #include "service/ServiceStartup.h"
-#include "service/schema/LinkSchema.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopServer.h"
@@ -28,16 +27,7 @@ class OrderEnv : public ServiceEnv {
   // server when `servidor`, with `extra` after them) and the data module.
   void PrepararPedidos(bool servidor, const std::vector<std::tuple<std::string, std::string, std::string>>& extra = {},
                        bool arrancar = true, const std::string& tienda = "empty") {
-    {
-      qv::db::TIBDatabase db;
-      AbrirEmpresa(db);
-      qv::db::TIBTransaction tr(&db);
-      tr.StartTransaction();
-      qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db, tr);
-      for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db, tr);
-      if (tr.InTransaction()) tr.Commit();
-      db.Close();
-    }
+    InstallLinkTables();
     // Gorra (GOR001) and the T-shirt's variant 2 (CAM001) are linked; shop
     // customer 3 is ERP customer 2.
     ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (31, 'GOR001', '2020-01-01')");

@@ -8,12 +8,9 @@
 
 #include "core/LogFiles.h"
 #include "core/ShopWebservice.h"
-#include "platform/db/IBX.h"
 #include "platform/http/Url.h"
 #include "platform/picture/Picture.h"
 #include "platform/xml/XmlDocument.h"
-#include "service/schema/LinkSchema.h"
-#include "standins/erp/testing/ErpTestDb.h"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +24,7 @@ void UpdatesEnv::SetUp() {
   if (fs::exists(plantilla)) {
     fs::copy_file(plantilla, company_, fs::copy_options::overwrite_existing);
   } else {
-    {
-      qv::db::TIBDatabase db;
-      db.SetDatabaseName(company_);
-      db.SetUser(qv::testing::TestUser());
-      db.Open();
-      qv::db::TIBTransaction tr(&db);
-      tr.StartTransaction();
-      qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db, tr);
-      for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db, tr);
-      if (tr.InTransaction()) tr.Commit();
-      db.Close();
-    }
+    InstallLinkTables();
     for (const char* sql : {
              "INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)",
              "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (1, '1')",
