@@ -84,12 +84,8 @@ void TFacturaTPV::SetDatos(TIBQuery* ds) {
 int32_t TFacturaTPV::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasFacturaTPV, *this); }
 
 int32_t TFacturaTPV::Save(TIBSQL* sql) {
-  std::string columnas, parametros;
-  for (const char* c : kColumnas) {
-    columnas += (columnas.empty() ? "" : ", ") + std::string(c);
-    parametros += (parametros.empty() ? ":" : ", :") + std::string(c);
-  }
-  SetSQL(sql, {"INSERT INTO FACTURA (" + columnas + ")", "VALUES (" + parametros + ")"});
+  const auto texto = TextoInsertTPV("FACTURA", kColumnas);
+  SetSQL(sql, {texto[0], texto[1]});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
   InsertarLineas(sql);
@@ -105,12 +101,8 @@ int32_t TFacturaTPV::Update(TIBSQL* sql) {
   if (RechazadoPorVencimientosTPV(sql, kTablasFacturaTPV, *this, "Modificar factura", "modificar", "la factura")) {
     return 0;
   }
-  std::string lista;
-  for (const char* c : kColumnas) {
-    if (SoloAlInsertar(c)) continue;
-    lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c;
-  }
-  SetSQL(sql, {"UPDATE FACTURA SET " + lista, "WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
+  SetSQL(sql, {"UPDATE FACTURA SET " + ListaSetTPV(kColumnas, SoloAlInsertar),
+               "WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
   EliminarLineas(sql);

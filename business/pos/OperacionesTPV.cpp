@@ -59,6 +59,24 @@ const TablasTPV kTablasReservado = {
     "TICKET_RESERVADO", "TICKET_", "LINEAVENTA_RESERVADO", "VAL_PROP_LINEAVENTA_RESERVADO", "", false, true,
     "(L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)", true};
 
+std::array<std::string, 2> TextoInsertTPV(const std::string& tabla, std::span<const char* const> columnas) {
+  std::string lista, parametros;
+  for (const char* c : columnas) {
+    lista += (lista.empty() ? "" : ", ") + std::string(c);
+    parametros += (parametros.empty() ? ":" : ", :") + std::string(c);
+  }
+  return {"INSERT INTO " + tabla + " (" + lista + ")", "VALUES (" + parametros + ")"};
+}
+
+std::string ListaSetTPV(std::span<const char* const> columnas, bool (*salta)(const std::string&)) {
+  std::string lista;
+  for (const char* c : columnas) {
+    if (salta != nullptr && salta(c)) continue;
+    lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c;
+  }
+  return lista;
+}
+
 void CrearPartesTPV(TDocumentoVenta& d) {
   d.Lineas = new TObjectList<TLineaVenta>();
   d.ImportesFP = new TConjuntoImportesFP();

@@ -7,7 +7,9 @@
 // and key column; nothing here commits.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/db/IBX.h"
@@ -40,6 +42,14 @@ extern const TablasTPV kTablasTicket;
 extern const TablasTPV kTablasFacturaTPV;
 extern const TablasTPV kTablasAparcado;
 extern const TablasTPV kTablasReservado;
+
+// The texts of a header row's insert, every column of the list bound from
+// the parameter of its name: "INSERT INTO tabla (C1, C2, ...)" and
+// "VALUES (:C1, :C2, ...)".
+std::array<std::string, 2> TextoInsertTPV(const std::string& tabla, std::span<const char* const> columnas);
+// The set list of an update, "C1 = :C1, C2 = :C2, ...", without the columns
+// that salta (when given) names.
+std::string ListaSetTPV(std::span<const char* const> columnas, bool (*salta)(const std::string&) = nullptr);
 
 // The key a document's rows carry: its number, its till and the till's series.
 int32_t SerieTPV(const TDocumentoVenta& d);

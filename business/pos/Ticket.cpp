@@ -109,12 +109,8 @@ int32_t TTicket::Save(TIBSQL* sql) { return InsertarTicket(sql, true); }
 
 int32_t TTicket::InsertarTicket(TIBSQL* sql, bool eliminarAparcado) {
   if (eliminarAparcado) EliminarAparcado(sql, true);
-  std::string columnas, parametros;
-  for (const char* c : kColumnasInsert) {
-    columnas += (columnas.empty() ? "" : ", ") + std::string(c);
-    parametros += (parametros.empty() ? ":" : ", :") + std::string(c);
-  }
-  SetSQL(sql, {"INSERT INTO TICKET (" + columnas + ")", "VALUES (" + parametros + ")"});
+  const auto texto = TextoInsertTPV("TICKET", kColumnasInsert);
+  SetSQL(sql, {texto[0], texto[1]});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
   if (RegistroVinculado != nullptr) RegistroVinculado->Save(sql);
@@ -325,11 +321,9 @@ std::string ListaSet(std::initializer_list<const char*> propias) {
       "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO",
       "CUENTA", "TARJETA", "VALE", "MARVINO", "HABITACION_MARVINO", "BASE1", "BASE2", "BASE3", "BASEEXENTA",
       "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3"};
-  std::string lista;
-  auto anadir = [&](const char* c) { lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c; };
-  for (const char* c : kComunes) anadir(c);
-  for (const char* c : propias) anadir(c);
-  return lista;
+  const std::string lista = ListaSetTPV(kComunes);
+  if (propias.size() == 0) return lista;
+  return lista + ", " + ListaSetTPV({propias.begin(), propias.size()});
 }
 
 // The update of a parked or reserved header row (the shared columns, then
