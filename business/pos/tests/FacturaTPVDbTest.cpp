@@ -199,6 +199,29 @@ TEST_F(FacturaTPVDbTest, AnInvoiceIsStoredWithItsDueDateAndLoadedBack) {
             1);
 }
 
+// An update with an amount on account replaces the due date by one of the
+// new amount and books it on the customer's balance as it then stands.
+TEST_F(FacturaTPVDbTest, AnUpdateOnAccountReplacesTheDueDateAndItsBooking) {
+  auto f = Factura(8);
+  Linea(*f, "CAFE", 1, 2);
+  f->CUENTA = 50;
+  f->CrearVencimiento(50);
+  f->Save(sql.get());
+  EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 150);
+  Linea(*f, "CAFE", 2, 2);
+  f->CUENTA = 30;
+  EXPECT_EQ(f->Update(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VENCIMIENTOTPV WHERE FACTURA_=8"), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VENCIMIENTOTPV T ON T.VENCIMIENTO_=V.VENCIMIENTO_ "
+                         "WHERE T.FACTURA_=8"),
+                   30);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAFACTURA WHERE FACTURA_=8"), 2);
+  EXPECT_DOUBLE_EQ(Valor("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=77"), 130);
+  EXPECT_DOUBLE_EQ(Valor("SELECT SALDO FROM CLIENTE WHERE CLIENTE_=77"), 90);
+  EXPECT_DOUBLE_EQ(f->Cliente->DEBE, 130);
+  EXPECT_TRUE(sink->Entries().empty());
+}
+
 TEST_F(FacturaTPVDbTest, DeleteTakesEverythingOrRefusesWithACollectedDueDate) {
   auto f = Factura(7);
   Linea(*f, "CAFE", 1, 2);
