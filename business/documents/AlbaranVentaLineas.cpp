@@ -22,6 +22,7 @@
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaAlmacen.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/StrUtils.h"
@@ -31,18 +32,6 @@ namespace qv::business {
 using qv::db::TIBQuery;
 
 namespace {
-
-// Two variants are the same when every value text of the new one equals
-// the other's at the same position (both trimmed).
-bool MismosValores(const TDesglose& nuevo, const TDesglose& otro) {
-  if (otro.Valores.Count() < nuevo.Valores.Count()) return false;
-  for (int i = 0; i < nuevo.Valores.Count(); ++i) {
-    if (qv::Trim(nuevo.Valores[static_cast<size_t>(i)]->Valor) != qv::Trim(otro.Valores[static_cast<size_t>(i)]->Valor)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::unique_ptr<TOferta> NuevaOferta(int32_t tipo) {
   switch (tipo) {
@@ -95,19 +84,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->NUM_LIN = f("NUM_LIN").AsInteger();
       art.SetCodigo(f("ARTICULO_").AsString());
       if (art.SubFamilia != nullptr && art.SubFamilia->Familia == nullptr) art.SubFamilia->Familia = art.Familia;
-      l->SetImporteTasas(f("IMPORTETASAS").AsDouble());
-      l->SetIvaTasas(f("IVA_TASAS").AsDouble());
-      l->SetImpIvaTasas(f("IMPIVA_TASAS").AsDouble());
-      l->SetRecargoTasas(f("RECARGO_TASAS").AsDouble());
-      l->SetImpRecargoTasas(f("IMPRECARGO_TASAS").AsDouble());
-      l->Tasa.reset();
-      if (!f("tasa_").IsNull()) {
-        l->Tasa = std::make_unique<TTasa>();
-        l->Tasa->Codigo = f("tasa_").AsInteger();
-      }
-      l->SetDescripcionTasa(f("descripcion_tasa").AsString());
-      l->SetPorcentajeTasa(f("porcentaje_tasa").AsDouble());
-      l->SetImporteTasa(f("importe_tasa").AsDouble());
+      // Extra taxes, comment, discounts, withholding, price and amounts.
+      LeerImportesLinea(*l, query);
       l->SetConcepto(f("CONCEPTO").AsString());
       if (art.Magnitud != nullptr) {
         art.Magnitud->Codigo = f("MAGNITUD_").AsString();
@@ -130,19 +108,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->Vendedor->SetVendedor(Vendedor->Vendedor);
       l->Almacen->Codigo = f("ALMACEN_").AsString();
       *l->Almacen = *Almacen;
-      l->SetComentario(f("COMENTARIO").AsString());
-      l->SetDto(f("DTO").AsDouble());
-      l->SetImpDto(f("IMPDTO").AsDouble());
-      l->SetImporteDto(f("IMPORTEDTO").AsDouble());
-      l->SetDto2(f("DTO2").AsDouble());
-      l->SetImpDto2(f("IMPDTO2").AsDouble());
-      l->SetDto3(f("DTO3").AsDouble());
-      l->SetImpDto3(f("IMPDTO3").AsDouble());
-      l->SetDto4(f("DTO4").AsDouble());
-      l->SetImpDto4(f("IMPDTO4").AsDouble());
       l->SetPorComision(f("PORCOMI").AsDouble());
-      l->SetPorRetencion(f("PORRETENCION").AsDouble());
-      l->SetImpRetencion(f("IMPRETENCION").AsDouble());
       const double cantidad = f("CANTIDAD").AsDouble();
       const double servida = f("CANT_SERVIDA").AsDouble();
       const double pedida = f("CANT_PEDIDA").AsDouble();
@@ -155,15 +121,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       }
       l->SetCantServida(servida);
       l->SetCantPedida(pedida);
-      l->SetPrecio(f("PRECIO").AsDouble());
       art.SetPrecioCoste(f("PRECIOCOSTE").AsDouble());
-      l->SetBase(f("BASE").AsDouble());
-      l->SetIva(f("IVA").AsDouble());
-      l->SetImporteIva(f("IMPORTEIVA").AsDouble());
-      l->SetHora(f("HORA").AsDateTime());
-      l->SetRecargo(f("RECARGO").AsDouble());
-      l->SetImporteRecargo(f("IMPORTERECARGO").AsDouble());
-      l->SetImporteTotal(f("IMPORTETOTAL").AsDouble());
       l->SetServido(f("SERVIDO").AsInteger());
       l->SetPedido(TIPO_ == kTipoPresupuesto ? f("PEDIDO").AsInteger() : 1);
       l->SetComprado(f("COMPRADO").AsInteger());
@@ -176,17 +134,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         }
       }
       l->SetTFidePuntosCanjeados(f("tfide_puntos_canjeados").AsInteger());
-      if (sinPack.count(art.Codigo) == 0) {
-        auto pack = std::make_unique<TPack>();
-        pack->SetCodigo(art.Codigo);
-        if (pack->Existe(&q)) {
-          pack->Consulta(&q);
-          l->Kit = std::move(pack);
-          l->EsKit = true;
-        } else {
-          sinPack.insert(art.Codigo);
-        }
-      }
+      if (sinPack.count(art.Codigo) == 0 && !CargarPackLinea(*l, &q)) sinPack.insert(art.Codigo);
       l->SetCajas(f("CAJAS").AsDouble());
       l->SetBultosLin(f("BULTOSLIN").AsInteger());
       if (const auto visto = propiedadesDe.find(art.Codigo); visto != propiedadesDe.end()) {
@@ -196,53 +144,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         art.CargarPropiedades(&q);
         propiedadesDe.emplace(art.Codigo, &art);
       }
-      const bool conValores = f("DESGLOSE_").AsInteger() > 0 || !qv::Trim(f("PROPIEDAD_").AsString()).empty();
-      if (art.Propiedades->NumElementos() > 0 && conValores) {
-        auto nuevo = std::make_unique<TDesglose>();
-        nuevo->SetCodigo(f("DESGLOSE_").AsInteger());
-        nuevo->Factor = f("FACTORV").AsDouble();
-        nuevo->FactorCompra = f("FACTOR_DESG_C").AsDouble();
-        nuevo->SetPorTasa(f("PORTASA_DESG").AsDouble());
-        nuevo->SetImpTasa(f("IMPTASA_DESG").AsDouble());
-        const int32_t numLin = l->NUM_LIN;
-        while (!query->Eof() && f("NUM_LIN").AsInteger() == numLin) {
-          auto* valor = new TValorPropiedad();
-          nuevo->Valores.Add(valor);
-          // The variant's values own their property objects.
-          auto* propiedad = new TPropiedad();
-          valor->Propiedad = propiedad;
-          propiedad->SetCodigo(f("PROPIEDAD_").AsString());
-          const int32_t idx = art.Propiedades->BuscarPropiedad(*propiedad);
-          if (idx >= 0) {
-            const TPropiedad* delArticulo = art.Propiedades->GetPropiedad(idx);
-            propiedad->Nombre = delArticulo->Nombre;
-            propiedad->Descripcion = delArticulo->Descripcion;
-            propiedad->SetValoresVariables(delArticulo->ValoresVariables);
-          }
-          valor->Desglose = nuevo.get();
-          valor->Valor = f("VALOR_").AsString();
-          valor->Descripcion = f("VALOR_LIN").AsString();
-          query->Next();
-        }
-        TDesglose* igual = nullptr;
-        for (TDesglose* d : art.Desgloses->Desgloses) {
-          if (MismosValores(*nuevo, *d)) {
-            igual = d;
-            break;
-          }
-        }
-        if (igual != nullptr) {
-          igual->Seleccionado = true;
-        } else {
-          nuevo->Seleccionado = true;
-          nuevo->Nuevo = 0;
-          nuevo->Actualizado = 1;
-          nuevo->Articulo = &art;
-          if (art.AfectaStock) nuevo->CargarStock(&q);
-          art.Desgloses->Anadir(nuevo.release());
-        }
-        if (!query->Eof()) query->Prior();
-      }
+      LeerDesgloseLinea(query, &q, art, l->NUM_LIN, f("FACTORV").AsDouble(), f("FACTOR_DESG_C").AsDouble());
       l->Textos->Cargar(&q);
       l->SetInfoAdicional(f("INFO_ADICIONAL").AsString());
       l->SetRefContratoEmi(f("REF_CONTRATO_EMI").AsString());

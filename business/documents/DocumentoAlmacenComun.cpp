@@ -324,14 +324,14 @@ void LeerImportesLinea(TLineaAlmacen& l, qv::db::TDataSet* fila) {
   l.SetImporteTotal(f("IMPORTETOTAL").AsDouble());
 }
 
-void CargarPackLinea(TLineaAlmacen& l, qv::db::TIBQuery* temporal) {
+bool CargarPackLinea(TLineaAlmacen& l, qv::db::TIBQuery* temporal) {
   auto pack = std::make_unique<TPack>();
   pack->SetCodigo(l.Articulo->Codigo);
-  if (pack->Existe(temporal)) {
-    pack->Consulta(temporal);
-    l.Kit = std::move(pack);
-    l.EsKit = true;
-  }
+  if (!pack->Existe(temporal)) return false;
+  pack->Consulta(temporal);
+  l.Kit = std::move(pack);
+  l.EsKit = true;
+  return true;
 }
 
 void DescuentosEnCascada(TLineaAlmacen& l) {

@@ -113,8 +113,9 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
 // alike: the extra-tax amounts and tax (tasa_ and its texts), the comment,
 // the four discounts, the withholding, the price and the amounts.
 void LeerImportesLinea(TLineaAlmacen& linea, qv::db::TDataSet* fila);
-// Gives the line its article's pack when the article is one (with `temporal`).
-void CargarPackLinea(TLineaAlmacen& linea, qv::db::TIBQuery* temporal);
+// Gives the line its article's pack when the article is one (with
+// `temporal`); whether it is.
+bool CargarPackLinea(TLineaAlmacen& linea, qv::db::TIBQuery* temporal);
 // The line's four discounts in cascade, each on what the ones before left of
 // price x quantity; nothing rounded, nothing else touched.
 void DescuentosEnCascada(TLineaAlmacen& linea);
