@@ -26,8 +26,10 @@
 #include "business/lines/LineaVenta.h"
 #include "business/lines/Serie.h"
 #include "business/pos/Caja.h"
+#include "business/pos/FacturaTPV.h"
 #include "business/pos/Localizador.h"
 #include "business/pos/MenuTPV.h"
+#include "business/pos/OperacionesTPV.h"
 #include "business/pos/Ticket.h"
 #include "business/pos/Turno.h"
 #include "business/purchases/Proveedor.h"
@@ -567,6 +569,37 @@ TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineItsShare) {
                 1e-9);
     EXPECT_EQ(Valor("SELECT RAPEL_CODIGO FROM LINEAVENTA WHERE TICKET_=" + std::to_string(numero)), 6);
   }
+}
+
+// A stored header that cannot be read in full is reported under the
+// document's name and key; what was read before the failing column stays.
+TEST_F(TicketDbTest, AnUnreadableStoredHeaderIsReportedUnderTheDocumentsName) {
+  db.Exec("INSERT INTO TICKET (TICKET_, SERIE_, TURNO) VALUES (12, 3, 5)");
+  db.Exec("INSERT INTO FACTURA (FACTURA_, SERIE_, TURNO) VALUES (125, 3, 5)");
+  auto c = db.NewQuery();
+  c->SQL().Add("SELECT TICKET_, TURNO FROM TICKET");
+  c->Open();
+  c->First();
+  auto t = Ticket(0);
+  t->SetDatos(c.get());
+  EXPECT_EQ(t->Numero, 12);
+  EXPECT_EQ(t->Turno->Numero, 5);
+  c->Close();
+  c->SQL().Clear();
+  c->SQL().Add("SELECT FACTURA_, TURNO FROM FACTURA");
+  c->Open();
+  c->First();
+  TFacturaTPV f;
+  f.Turno->Caja->Serie->SERIE_ = kSerie;
+  f.SetDatos(c.get());
+  EXPECT_EQ(f.Numero, 125);
+  ASSERT_EQ(sink->Count(), 2u);
+  EXPECT_EQ(sink->Entries()[0].caption, "Error");
+  EXPECT_EQ(sink->Entries()[0].text.rfind("Consulta - Ticket " + ClaveTPV(*t) + "\n\n", 0), 0u)
+      << sink->Entries()[0].text;
+  EXPECT_NE(sink->Entries()[0].text.find("VENDEDOR_"), std::string::npos);
+  EXPECT_EQ(sink->Entries()[1].text.rfind("Consulta - Factura TPV " + ClaveTPV(f) + "\n\n", 0), 0u)
+      << sink->Entries()[1].text;
 }
 
 // A cancelled-line reference names a line by the number it was stored with;
