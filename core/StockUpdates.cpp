@@ -37,69 +37,62 @@ StockOutcome UpdateStockRow(const ShopContext& ctx, const ShopSettings& s, const
   return {};
 }
 
-}  // namespace
+// The records of one of the two updates: its category, and the texts of a
+// refused rows reply, of no row to change, of a refused put (the reply
+// follows) and of any other failure (its message follows when asked).
+struct StockRecords {
+  std::string category, rowsRefused, noRow, putRefused, failure;
+  bool failureMessage = false;
+};
 
-bool ActualizarStockProducto(const ShopContext& ctx, const std::string& idProducto, float cantidad) {
-  static const std::string kCategory = "ActualizarStockProducto";
+// The update of the stock row that the rows filter `filter` (an
+// id_product or id_product_attribute filter) with the id `id` finds; a
+// refused id is one more failure.
+bool UpdateStock(const ShopContext& ctx, const char* filter, const std::string& id, float quantity,
+                 const StockRecords& r) {
   try {
     const ShopSettings s = ShopSettings::Read(ctx.settings);
     const StockOutcome outcome = UpdateStockRow(
-        ctx, s, "/api/stock_availables/?display=full&filter[id_product]=[" + ShopId(idProducto) + "]",
-        cantidad);
+        ctx, s, std::string("/api/stock_availables/?display=full&filter[") + filter + "]=[" + ShopId(id) + "]",
+        quantity);
     switch (outcome.step) {
       case StockStep::Done:
         return true;
       case StockStep::RowsRefused:
-        ctx.Log(kLogError, kCategory,
-                "Error recibiendo la plantilla XML para modificar el stock del artículo");
+        ctx.Log(kLogError, r.category, r.rowsRefused);
         return false;
       case StockStep::NoRow:
-        ctx.Log(kLogError, kCategory,
-                "Error actualizando stock del producto " + idProducto +
-                    ": la tienda no tiene fila de stock para el producto");
+        ctx.Log(kLogError, r.category, r.noRow);
         return false;
       case StockStep::PutRefused:
-        ctx.Log(kLogError, kCategory,
-                "Error actualizando stock del producto " + idProducto + ": " + outcome.reply);
+        ctx.Log(kLogError, r.category, r.putRefused + outcome.reply);
         return false;
     }
-  } catch (const std::exception&) {
-    ctx.Log(kLogError, kCategory, "Error actualizando stock del producto " + idProducto);
+  } catch (const std::exception& e) {
+    ctx.Log(kLogError, r.category, r.failureMessage ? r.failure + e.what() : r.failure);
   }
   return false;
 }
 
+}  // namespace
+
+bool ActualizarStockProducto(const ShopContext& ctx, const std::string& idProducto, float cantidad) {
+  return UpdateStock(ctx, "id_product", idProducto, cantidad,
+                     {"ActualizarStockProducto", "Error recibiendo la plantilla XML para modificar el stock del artículo",
+                      "Error actualizando stock del producto " + idProducto +
+                          ": la tienda no tiene fila de stock para el producto",
+                      "Error actualizando stock del producto " + idProducto + ": ",
+                      "Error actualizando stock del producto " + idProducto, false});
+}
+
 bool ActualizarStock(const ShopContext& ctx, const std::string& idCombinacion, float cantidad) {
-  static const std::string kCategory = "ActualizarStock";
-  try {
-    const ShopSettings s = ShopSettings::Read(ctx.settings);
-    const StockOutcome outcome = UpdateStockRow(
-        ctx, s,
-        "/api/stock_availables/?display=full&filter[id_product_attribute]=[" + ShopId(idCombinacion) + "]",
-        cantidad);
-    switch (outcome.step) {
-      case StockStep::Done:
-        return true;
-      case StockStep::RowsRefused:
-        ctx.Log(kLogError, kCategory,
-                "Error recibiendo la plantilla XML para modificar el stock de la combinación " +
-                    idCombinacion);
-        return false;
-      case StockStep::NoRow:
-        ctx.Log(kLogError, kCategory,
-                "Error actualizando el stock de la combinación " + idCombinacion +
-                    ": la tienda no tiene una única fila de stock para la combinación");
-        return false;
-      case StockStep::PutRefused:
-        ctx.Log(kLogError, kCategory,
-                "Error actualizando el stock de la combinación " + idCombinacion + ": " + outcome.reply);
-        return false;
-    }
-  } catch (const std::exception& e) {
-    ctx.Log(kLogError, kCategory,
-            "Error actualizando stock de la combinación " + idCombinacion + ": " + e.what());
-  }
-  return false;
+  return UpdateStock(
+      ctx, "id_product_attribute", idCombinacion, cantidad,
+      {"ActualizarStock", "Error recibiendo la plantilla XML para modificar el stock de la combinación " + idCombinacion,
+       "Error actualizando el stock de la combinación " + idCombinacion +
+           ": la tienda no tiene una única fila de stock para la combinación",
+       "Error actualizando el stock de la combinación " + idCombinacion + ": ",
+       "Error actualizando stock de la combinación " + idCombinacion + ": ", true});
 }
 
 std::string LeerStockCombinacion(const ShopContext& ctx, const std::string& idCombinacion) {
