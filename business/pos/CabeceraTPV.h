@@ -19,6 +19,8 @@
 #include "business/pos/Turno.h"
 #include "business/treasury/ImportesFP.h"
 #include "platform/db/IBX.h"
+#include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::business {
@@ -166,6 +168,59 @@ void LeerCabeceraTPV(qv::db::TIBQuery* ds, qv::db::TIBQuery* temporal, Doc& d, c
   if (auto* x = ds->FindField("TFIDE_NUMERO_")) d.TFIDE_NUMERO_ = x->AsString();
   if (auto* x = ds->FindField("TFIDE_MOV_PUNTOS")) d.TFIDE_MOV_PUNTOS = x->AsInteger();
   if (auto* x = ds->FindField("TPVPC_CECABANK")) d.TPVPC_CECABANK = x->AsString();
+}
+
+// Reads the header row the dataset stands on: the shared columns, the
+// document's own (propias), then its lines, its due date and its TicketBAI
+// record on a query of their own. A failure ends the read where it failed,
+// keeping what was read, and is reported as "Consulta - <documento> <key>".
+template <class Doc, class Propias>
+void SetDatosTPV(Doc& d, qv::db::TIBQuery* ds, const char* clave, const std::string& documento, Propias propias) {
+  qv::db::TIBQuery temporal(ds->Database(), ds->Transaction());
+  try {
+    LeerCabeceraTPV(ds, &temporal, d, clave);
+    propias();
+    // The caller freed the lines; only the list is emptied.
+    d.LimpiarLineas();
+    d.CargarLineas(&temporal);
+    d.CargarVencimiento(&temporal);
+    CargarTicketBaiTPV(ds, &temporal, d, documento);
+  } catch (const qv::Exception& e) {
+    qv::ReportError("Error", "Consulta - " + documento + " " + ClaveTPV(d) + "\n\n" + e.what());
+  }
+}
+
+// After the header row is inserted: the lines, the due date and the split
+// payment; new and modified cleared, the change announced.
+template <class Doc>
+void InsertarPartesTPV(Doc& d, qv::db::TIBSQL* sql) {
+  d.InsertarLineas(sql);
+  d.InsertarVencimiento(sql);
+  d.InsertarPagos(sql);
+  d.Nuevo = false;
+  d.Modificado = false;
+  if (d.OnCambio) d.OnCambio(nullptr);
+}
+
+// After the header row is rewritten: lines and split payment replaced, the
+// due dates removed and, for an amount on account, a new one (crear, on a
+// query of its own) stored against the customer's balance as it now stands.
+template <class Doc, class Crear>
+void ReescribirPartesTPV(Doc& d, qv::db::TIBSQL* sql, Crear crear) {
+  d.EliminarLineas(sql);
+  d.InsertarLineas(sql);
+  d.EliminarPagos(sql);
+  d.InsertarPagos(sql);
+  d.EliminarVencimientos(sql);
+  if (d.CUENTA != 0) {
+    {
+      qv::db::TIBQuery q(sql->Database(), sql->Transaction());
+      crear(&q);
+      // The stored balance has just changed.
+      d.Cliente->Consulta(&q);
+    }
+    d.InsertarVencimiento(sql);
+  }
 }
 
 // Loads the header row of the document's number and series (SetDatos) when

@@ -66,19 +66,10 @@ int32_t TFacturaTPV::Consulta(TIBQuery* query) {
 bool TFacturaTPV::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasFacturaTPV); }
 
 void TFacturaTPV::SetDatos(TIBQuery* ds) {
-  TIBQuery temporal(ds->Database(), ds->Transaction());
-  try {
-    LeerCabeceraTPV(ds, &temporal, *this, "FACTURA_");
+  SetDatosTPV(*this, ds, "FACTURA_", "Factura TPV", [&] {
     Cliente->NIF = ds->FieldByName("NIF").AsString();
     Cliente->NOMBRE = NOMCLI;
-    LimpiarLineas();
-    CargarLineas(&temporal);
-    CargarVencimiento(&temporal);
-    CargarTicketBaiTPV(ds, &temporal, *this, "Factura TPV");
-  } catch (const qv::Exception& e) {
-    // The invoice keeps what was read before the failure.
-    qv::ReportError("Error", "Consulta - Factura TPV " + ClaveTPV(*this) + "\n\n" + e.what());
-  }
+  });
 }
 
 int32_t TFacturaTPV::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasFacturaTPV, *this); }
@@ -88,12 +79,7 @@ int32_t TFacturaTPV::Save(TIBSQL* sql) {
   SetSQL(sql, {texto[0], texto[1]});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  InsertarLineas(sql);
-  InsertarVencimiento(sql);
-  InsertarPagos(sql);
-  Nuevo = false;
-  Modificado = false;
-  if (OnCambio) OnCambio(nullptr);
+  InsertarPartesTPV(*this, sql);
   return filas;
 }
 
@@ -105,20 +91,7 @@ int32_t TFacturaTPV::Update(TIBSQL* sql) {
                "WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_"});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  EliminarLineas(sql);
-  InsertarLineas(sql);
-  EliminarPagos(sql);
-  InsertarPagos(sql);
-  EliminarVencimientos(sql);
-  if (CUENTA != 0) {
-    CrearVencimiento(CUENTA);
-    {
-      TIBQuery q(sql->Database(), sql->Transaction());
-      // The stored balance has just changed.
-      Cliente->Consulta(&q);
-    }
-    InsertarVencimiento(sql);
-  }
+  ReescribirPartesTPV(*this, sql, [&](TIBQuery*) { CrearVencimiento(CUENTA); });
   return filas;
 }
 

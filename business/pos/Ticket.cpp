@@ -85,22 +85,12 @@ int32_t TTicket::Consulta(TIBQuery* query) {
 bool TTicket::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasTicket); }
 
 void TTicket::SetDatos(TIBQuery* ds) {
-  TIBQuery temporal(ds->Database(), ds->Transaction());
-  try {
-    LeerCabeceraTPV(ds, &temporal, *this, "TICKET_");
+  SetDatosTPV(*this, ds, "TICKET_", "Ticket", [&] {
     FECHAAPERTURA = ds->FieldByName("FECHAAPERTURA").AsDateTime();
     MARVINO = static_cast<float>(ds->FieldByName("MARVINO").AsDouble());
     HABITACION_MARVINO = ds->FieldByName("HABITACION_MARVINO").AsString();
     IMPRESO = ds->FieldByName("IMPRESO").AsString() == "S";
-    // The caller freed the lines; only the list is emptied.
-    Lineas->Clear();
-    CargarLineas(&temporal);
-    CargarVencimiento(&temporal);
-    CargarTicketBaiTPV(ds, &temporal, *this, "Ticket");
-  } catch (const qv::Exception& e) {
-    // The ticket keeps what was read before the failure.
-    qv::ReportError("Error", "Consulta - Ticket " + ClaveTPV(*this) + "\n\n" + e.what());
-  }
+  });
 }
 
 int32_t TTicket::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasTicket, *this); }
@@ -114,12 +104,7 @@ int32_t TTicket::InsertarTicket(TIBSQL* sql, bool eliminarAparcado) {
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
   if (RegistroVinculado != nullptr) RegistroVinculado->Save(sql);
-  InsertarLineas(sql);
-  InsertarVencimiento(sql);
-  InsertarPagos(sql);
-  Nuevo = false;
-  Modificado = false;
-  if (OnCambio) OnCambio(nullptr);
+  InsertarPartesTPV(*this, sql);
   return filas;
 }
 
@@ -150,20 +135,7 @@ int32_t TTicket::Update(TIBSQL* sql) {
   for (const std::string& l : lineas) sql->SQL().Add(l);
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  EliminarLineas(sql);
-  InsertarLineas(sql);
-  EliminarPagos(sql);
-  InsertarPagos(sql);
-  EliminarVencimientos(sql);
-  if (CUENTA != 0) {
-    {
-      TIBQuery q(sql->Database(), sql->Transaction());
-      CrearVencimiento(&q, CUENTA);
-      // The stored balance has just changed.
-      Cliente->Consulta(&q);
-    }
-    InsertarVencimiento(sql);
-  }
+  ReescribirPartesTPV(*this, sql, [&](TIBQuery* q) { CrearVencimiento(q, CUENTA); });
   return filas;
 }
 
