@@ -582,6 +582,52 @@ TEST_F(PosDbTest, CajaColumnsRoundTripThroughSaveAndUpdate) {
   EXPECT_EQ(c.Actualizado, 1);
 }
 
+// Every master leaves a store and a delete with all three flags 0, and an
+// update with updated 1 (the locator's delete keeps its updated flag).
+TEST_F(PosDbTest, WritesLeaveTheFlagsOfTheirKind) {
+  struct Caso {
+    std::unique_ptr<TObjetoGestion> objeto;
+    uint8_t actualizadoTrasEliminar;
+  };
+  std::vector<Caso> casos;
+  auto departamento = std::make_unique<TDepartamento>();
+  departamento->Codigo = "SAL";
+  casos.push_back({std::move(departamento), 0});
+  auto tipo = std::make_unique<TTipoVenta>();
+  tipo->Codigo = "MESA";
+  casos.push_back({std::move(tipo), 0});
+  auto caja = std::make_unique<TCaja>();
+  caja->Codigo = 9;
+  caja->Almacen->SetCodigo("A1");
+  casos.push_back({std::move(caja), 2});  // no delete of its own: not checked
+  auto localizador = std::make_unique<TLocalizador>();
+  localizador->Codigo = "M01";
+  localizador->Tipo = "MESA";
+  casos.push_back({std::move(localizador), 1});
+  auto sql = db.NewSQL();
+  auto sucio = [](TObjetoGestion& o) {
+    o.SetNuevo(1);
+    o.SetModificado(1);
+    o.SetActualizado(1);
+  };
+  for (Caso& c : casos) {
+    TObjetoGestion& o = *c.objeto;
+    SCOPED_TRACE(o.NombreObjeto);
+    sucio(o);
+    EXPECT_EQ(o.Save(sql.get()), 1);
+    EXPECT_EQ(o.Nuevo + o.Modificado + o.Actualizado, 0);
+    sucio(o);
+    EXPECT_EQ(o.Update(sql.get()), 1);
+    EXPECT_EQ(o.Nuevo + o.Modificado, 0);
+    EXPECT_EQ(o.Actualizado, 1);
+    if (c.actualizadoTrasEliminar == 2) continue;
+    sucio(o);
+    EXPECT_EQ(o.Eliminar(sql.get()), 1);
+    EXPECT_EQ(o.Nuevo + o.Modificado, 0);
+    EXPECT_EQ(o.Actualizado, c.actualizadoTrasEliminar);
+  }
+}
+
 TEST_F(PosDbTest, TipoVentaStoresItsCodeUpperCaseAndKeepsItsOwn) {
   TTipoVenta t;
   t.Codigo = "mesa";
