@@ -12,6 +12,7 @@
 #include "business/lines/Serie.h"
 #include "business/pos/Turno.h"
 #include "business/treasury/ImportesFP.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -127,9 +128,7 @@ int32_t TCaja::Save(TIBSQL* sql) {
   }
   SetSQL(sql, {"INSERT INTO CAJA (" + columnas + ") VALUES (" + parametros + ")"});
   Enlazar(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TCaja::Update(TIBSQL* sql) {
@@ -137,10 +136,7 @@ int32_t TCaja::Update(TIBSQL* sql) {
   for (const auto& [columna, valor] : Textos(*this)) lista += std::string(", ") + columna + "=:" + columna;
   SetSQL(sql, {"UPDATE CAJA SET " + lista + " WHERE CAJA_=:CAJA_"});
   Enlazar(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 void TCaja::LeerCampos(TDataSet* dataset) {

@@ -2,6 +2,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -72,32 +73,20 @@ int32_t TDepartamento::Save(TIBSQL* sql) {
   SetSQL(sql, {"INSERT INTO DEPARTAMENTO ", " (DEPARTAMENTO_, DESCRIPCION, OBSERVACIONES)",
                " VALUES (:DEPARTAMENTO_, :DESCRIPCION, :OBSERVACIONES)"});
   EnlazarDepartamento(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TDepartamento::Update(TIBSQL* sql) {
   SetSQL(sql, {"UPDATE DEPARTAMENTO SET DESCRIPCION=:DESCRIPCION, OBSERVACIONES=:OBSERVACIONES ",
                "WHERE DEPARTAMENTO_=:DEPARTAMENTO_"});
   EnlazarDepartamento(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 int32_t TDepartamento::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM DEPARTAMENTO WHERE DEPARTAMENTO_=:DEPARTAMENTO_"});
   sql->ParamByName("DEPARTAMENTO_").SetString(Codigo);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 Variant TDepartamento::GetClave() { return Variant(Codigo); }

@@ -8,6 +8,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -138,9 +139,7 @@ int32_t TDispositivoSalida::Consulta(TIBQuery* query) {
 int32_t TDispositivoSalida::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM " + Tabla + " WHERE +" + CamposClave + " = :COD_"});
   sql->ParamByName("COD_").SetString(Codigo);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 namespace {
@@ -194,9 +193,7 @@ int32_t TImpresora::Save(TIBSQL* sql) {
   }
   SetSQL(sql, {"INSERT INTO IMPRESORA (" + columnas + ") VALUES (" + parametros + ")"});
   EnlazarImpresora(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TImpresora::Update(TIBSQL* sql) {
@@ -207,10 +204,7 @@ int32_t TImpresora::Update(TIBSQL* sql) {
   for (const char* c : kOtrasImpresora) lista += std::string(", ") + c + " = :" + c;
   SetSQL(sql, {"UPDATE IMPRESORA SET " + lista + " WHERE CODIMPRE_ = :CODIMPRE_"});
   EnlazarImpresora(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 bool TImpresora::BuscarCodigo(TIBQuery* query, bool porSistema) {

@@ -5,6 +5,7 @@
 #include "business/documents/ConjuntoDocsVenta.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/treasury/Comun.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -197,11 +198,7 @@ int32_t TLocalizador::Save(TIBSQL* sql) {
   }
   sql->ParamByName("left").SetInteger(PixelsLeft);
   sql->ParamByName("top").SetInteger(PixelsTop);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = 0;
-  Modificado = 0;
-  Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TLocalizador::Update(TIBSQL* sql) {
@@ -215,11 +212,7 @@ int32_t TLocalizador::Update(TIBSQL* sql) {
   BindNullIfNotAboveZero(sql->ParamByName("salon"), Salon != nullptr ? Salon->Codigo : 0);
   sql->ParamByName("pixels_left").SetInteger(PixelsLeft);
   sql->ParamByName("pixels_top").SetInteger(PixelsTop);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = 0;
-  Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 int32_t TLocalizador::Eliminar(TIBSQL* sql) {

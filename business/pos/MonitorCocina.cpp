@@ -4,6 +4,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/treasury/Comun.h"
 
 namespace qv::business {
 
@@ -127,9 +128,7 @@ int32_t TMonitorCocina::Save(TIBSQL* sql) {
   }
   SetSQL(sql, {"INSERT INTO MONITORCOCINA (" + columnas + ") VALUES (" + parametros + ")"});
   EnlazarMonitor(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TMonitorCocina::Update(TIBSQL* sql) {
@@ -137,10 +136,7 @@ int32_t TMonitorCocina::Update(TIBSQL* sql) {
   for (const char* c : kColumnasMonitor) lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c;
   SetSQL(sql, {"UPDATE MONITORCOCINA SET " + lista + " WHERE CODMON_ = :CODMON_"});
   EnlazarMonitor(sql, *this);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 }  // namespace qv::business

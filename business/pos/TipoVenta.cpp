@@ -2,6 +2,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/treasury/Comun.h"
 
 #include "platform/runtime/StrUtils.h"
 
@@ -54,9 +55,7 @@ int32_t TTipoVenta::Save(TIBSQL* sql) {
   SetSQL(sql, {"INSERT INTO TIPOVENTA(TIPOVENTA_,DESCTIPOVENTA) VALUES (UPPER(:TIPOVENTA_), :descripcion)"});
   sql->ParamByName("TIPOVENTA_").SetString(Codigo);
   sql->ParamByName("descripcion").SetString(Descripcion);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TTipoVenta::Consulta(TIBQuery* query) {
@@ -76,19 +75,14 @@ int32_t TTipoVenta::Consulta(TIBQuery* query) {
 int32_t TTipoVenta::Eliminar(TIBSQL* sql) {
   SetSQL(sql, {"DELETE FROM TIPOVENTA WHERE TIPOVENTA_ = :TIPOVENTA_"});
   sql->ParamByName("TIPOVENTA_").SetString(Codigo);
-  const int32_t filas = Ejecutar(sql);
-  Nuevo = Modificado = Actualizado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TTipoVenta::Update(TIBSQL* sql) {
   SetSQL(sql, {"UPDATE TIPOVENTA SET DESCTIPOVENTA = :descripcion WHERE TIPOVENTA_ = :TIPOVENTA_"});
   sql->ParamByName("descripcion").SetString(Descripcion);
   sql->ParamByName("TIPOVENTA_").SetString(Codigo);
-  const int32_t filas = Ejecutar(sql);
-  Actualizado = 1;
-  Nuevo = Modificado = 0;
-  return filas;
+  return EjecutarEscritura(*this, sql, 1);
 }
 
 }  // namespace qv::business
