@@ -57,14 +57,6 @@ void Rechazar(const std::string& mensaje, bool aviso) {
   if (aviso) AgregarAvisoCorreo(mensaje);
 }
 
-int32_t SerieConfigurada(const std::string& texto) {
-  int32_t serie = 0;
-  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), serie);
-  if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size())
-    throw qv::Exception("El ajuste \"Serie PrestaShop\" no es un número de serie: '" + texto + "'");
-  return serie;
-}
-
 // The rows of a pushed order appended to `pedido`: prices and VAT types
 // from the articles, nothing of the additional import options. False when a
 // row names a product or a combination that is not linked (nothing is
@@ -134,7 +126,7 @@ bool TImportadorPedidos::ImportarEmpujado(const qv::XmlNode& order, qv::business
   const std::string almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : std::string();
   const tr::TPedidoTienda p = tr::LeerPedidoTienda(order);
 
-  pedido.Serie->SetSerie(SerieConfigurada(serie));
+  pedido.Serie->SetSerie(tr::SerieDeAjuste(serie));
   pedido.Serie->Consulta(&query);
   const int32_t codCliente = ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
   // Never an order of customer 0: the link must name a real customer.

@@ -56,14 +56,6 @@ struct AjustesPedido {
   }
 };
 
-int32_t SerieDeAjuste(const std::string& texto) {
-  int32_t serie = 0;
-  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), serie);
-  if (ec != std::errc() || fin != texto.data() + texto.size())
-    throw qv::Exception("El ajuste \"Serie PrestaShop\" no es un número de serie: '" + texto + "'");
-  return serie;
-}
-
 // The shop customer of the order imported into the caller's transaction
 // (the order's commit stores it, its rollback takes it back); its new code.
 int32_t ImportarCliente(const TPedidoTienda& p, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
@@ -224,6 +216,14 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 }
 
 }  // namespace
+
+int32_t SerieDeAjuste(const std::string& texto) {
+  int32_t serie = 0;
+  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), serie);
+  if (ec != std::errc() || fin != texto.data() + texto.size())
+    throw qv::Exception("El ajuste \"Serie PrestaShop\" no es un número de serie: '" + texto + "'");
+  return serie;
+}
 
 TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,
                                   qv::db::TIBQuery& query, TPedidoCliente& pedido) {

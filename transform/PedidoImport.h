@@ -5,6 +5,7 @@
 // row, all in the query's one transaction.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "business/documents/PedidoCliente.h"
@@ -39,6 +40,10 @@ enum class TOpcionesImportPedido {
 void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
+
+// The series code of the "Serie PrestaShop" setting; a text that is not a
+// whole number is refused naming the setting.
+int32_t SerieDeAjuste(const std::string& texto);
 
 // The line of the shop order row `l` appended to `pedido` (which owns it),
 // with the ERP article `codigo` set and loaded and CONCEPTO the row's name

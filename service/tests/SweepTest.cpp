@@ -158,6 +158,25 @@ TEST_F(SweepTest, ARowLinkedToAMissingArticleIsRefusedOnBothRoads) {
   EXPECT_EQ(Enlaces(), "0");
 }
 
+// A "Serie PrestaShop" that is no series number refuses the pushed order
+// naming the setting, with nothing of the order kept.
+TEST_F(SweepTest, APushedOrderWithASeriesSettingThatIsNoNumberIsRefused) {
+  PedidoEnTienda(120, 3);
+  for (const char* serie : {"dos", "2x"}) {
+    SCOPED_TRACE(serie);
+    Set("Serie PrestaShop", serie);
+    try {
+      RecibirPedido(modulo_, "120");
+      ADD_FAILURE() << "the pushed order was not refused";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("El ajuste \"Serie PrestaShop\" no es un número de serie: '") + serie + "'");
+    }
+    EXPECT_EQ(Pedidos(), "0");
+    EXPECT_EQ(Enlaces(), "0");
+  }
+}
+
 // With "Pedidos estado" on: an order in a state not accepted is skipped
 // without a record, one in an accepted state is imported, and the minimum
 // never moves.
