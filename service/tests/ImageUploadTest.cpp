@@ -191,13 +191,7 @@ TEST_F(ImageUploadTest, ArticleCodesThatLeaveThePictureFolderAreRefused) {
 // reserved characters reaches the shop whole, and no log record shows it.
 TEST_F(ImageUploadTest, TheKeyIsEncodedInTheUrlAndNeverLogged) {
   const std::string clave = "K3y+with/odd=chars&more?#";
-  shop_->Stop();
-  qv::shop::ShopOptions options;
-  options.key = clave;
-  options.dataSet = "demo";
-  options.threads = 4;
-  shop_ = std::make_unique<qv::shop::ShopServer>(options);
-  shop_->Start(0);
+  StartShop(clave);
   WriteJpeg(Carpeta("GOR001") + "/k.jpg");
   for (const char* stream : {"0", "1"}) {
     SCOPED_TRACE(stream);

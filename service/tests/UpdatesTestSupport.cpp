@@ -42,14 +42,19 @@ void UpdatesEnv::SetUp() {
   ExecCompany("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" +
               PicturesDir() + "')");
 
+  StartShop(kUpdatesKey);
+  Settings();
+  StartModule();
+}
+
+void UpdatesEnv::StartShop(const std::string& key) {
+  if (shop_) shop_->Stop();
   qv::shop::ShopOptions options;
-  options.key = kUpdatesKey;
+  options.key = key;
   options.dataSet = "demo";
   options.threads = 4;
   shop_ = std::make_unique<qv::shop::ShopServer>(options);
   shop_->Start(0);
-  Settings();
-  StartModule();
 }
 
 void UpdatesEnv::TearDown() {

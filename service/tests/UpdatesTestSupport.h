@@ -25,6 +25,9 @@ class UpdatesEnv : public ServiceEnv {
   void SetUp() override;
   void TearDown() override;
 
+  // Starts the shop stand-in with its demo shop and the key (in place of a
+  // shop started before); the settings are not changed.
+  void StartShop(const std::string& key);
   // Quiventa.ini for the shop of this test, then the given values.
   void Settings(const std::vector<std::tuple<std::string, std::string, std::string>>& values = {});
   // Starts the data module on the current settings (again after a change
