@@ -1,5 +1,6 @@
 #include "business/pos/DispositivoSalida.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/pos/OperacionesTPV.h"
 #include "business/treasury/Comun.h"
 
 namespace qv::business {
@@ -179,30 +181,27 @@ void EnlazarImpresora(TIBSQL* sql, const TImpresora& i) {
 
 constexpr const char* kOtrasImpresora[] = {"COPIASTICKET", "ABRIRCAJONCIERRETICKET", "CORTARPAPELFINTICKET", "SALON_"};
 
+// The printer's columns but its key: the texts, then the others.
+std::vector<const char*> ColumnasImpresora(const TImpresora& i) {
+  std::vector<const char*> columnas;
+  for (const auto& [columna, valor] : TextosImpresora(i)) columnas.push_back(columna);
+  columnas.insert(columnas.end(), std::begin(kOtrasImpresora), std::end(kOtrasImpresora));
+  return columnas;
+}
+
 }  // namespace
 
 int32_t TImpresora::Save(TIBSQL* sql) {
-  std::string columnas = "CODIMPRE_", parametros = ":CODIMPRE_";
-  for (const auto& [columna, valor] : TextosImpresora(*this)) {
-    columnas += std::string(", ") + columna;
-    parametros += std::string(", :") + columna;
-  }
-  for (const char* c : kOtrasImpresora) {
-    columnas += std::string(", ") + c;
-    parametros += std::string(", :") + c;
-  }
-  SetSQL(sql, {"INSERT INTO IMPRESORA (" + columnas + ") VALUES (" + parametros + ")"});
+  std::vector<const char*> columnas = ColumnasImpresora(*this);
+  columnas.insert(columnas.begin(), "CODIMPRE_");
+  const auto texto = TextoInsertTPV("IMPRESORA", columnas);
+  SetSQL(sql, {texto[0] + " " + texto[1]});
   EnlazarImpresora(sql, *this);
   return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TImpresora::Update(TIBSQL* sql) {
-  std::string lista;
-  for (const auto& [columna, valor] : TextosImpresora(*this)) {
-    lista += (lista.empty() ? "" : ", ") + std::string(columna) + " = :" + columna;
-  }
-  for (const char* c : kOtrasImpresora) lista += std::string(", ") + c + " = :" + c;
-  SetSQL(sql, {"UPDATE IMPRESORA SET " + lista + " WHERE CODIMPRE_ = :CODIMPRE_"});
+  SetSQL(sql, {"UPDATE IMPRESORA SET " + ListaSetTPV(ColumnasImpresora(*this)) + " WHERE CODIMPRE_ = :CODIMPRE_"});
   EnlazarImpresora(sql, *this);
   return EjecutarEscritura(*this, sql, 1);
 }

@@ -1,9 +1,11 @@
 #include "business/pos/MonitorCocina.h"
 
+#include <span>
 #include <utility>
 
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/pos/OperacionesTPV.h"
 #include "business/treasury/Comun.h"
 
 namespace qv::business {
@@ -113,28 +115,24 @@ void EnlazarMonitor(TIBSQL* sql, const TMonitorCocina& m) {
   }
 }
 
-constexpr const char* kColumnasMonitor[] = {"DESCMON", "MODO", "ANCHOCOMANDA", "TIPOAVISO", "PATHSONIDOAVISO",
-                                            "TEXTOTTSAVISO", "MAXTIEMPOPREPARACION", "IDXVOICE", "ULTHORAFINAL",
-                                            "HEADERFONTNAME", "HEADERFONTCOLOR", "HEADERFONTSIZE",
-                                            "CONTENTFONTNAME", "CONTENTFONTCOLOR", "CONTENTFONTSIZE"};
+// The key first, then the columns an update rewrites.
+constexpr const char* kColumnasMonitor[] = {
+    "CODMON_", "DESCMON", "MODO", "ANCHOCOMANDA", "TIPOAVISO", "PATHSONIDOAVISO", "TEXTOTTSAVISO",
+    "MAXTIEMPOPREPARACION", "IDXVOICE", "ULTHORAFINAL", "HEADERFONTNAME", "HEADERFONTCOLOR", "HEADERFONTSIZE",
+    "CONTENTFONTNAME", "CONTENTFONTCOLOR", "CONTENTFONTSIZE"};
 
 }  // namespace
 
 int32_t TMonitorCocina::Save(TIBSQL* sql) {
-  std::string columnas = "CODMON_", parametros = ":CODMON_";
-  for (const char* c : kColumnasMonitor) {
-    columnas += std::string(", ") + c;
-    parametros += std::string(", :") + c;
-  }
-  SetSQL(sql, {"INSERT INTO MONITORCOCINA (" + columnas + ") VALUES (" + parametros + ")"});
+  const auto texto = TextoInsertTPV("MONITORCOCINA", kColumnasMonitor);
+  SetSQL(sql, {texto[0] + " " + texto[1]});
   EnlazarMonitor(sql, *this);
   return EjecutarEscritura(*this, sql, 0);
 }
 
 int32_t TMonitorCocina::Update(TIBSQL* sql) {
-  std::string lista;
-  for (const char* c : kColumnasMonitor) lista += (lista.empty() ? "" : ", ") + std::string(c) + " = :" + c;
-  SetSQL(sql, {"UPDATE MONITORCOCINA SET " + lista + " WHERE CODMON_ = :CODMON_"});
+  SetSQL(sql, {"UPDATE MONITORCOCINA SET " + ListaSetTPV(std::span(kColumnasMonitor).subspan(1)) +
+               " WHERE CODMON_ = :CODMON_"});
   EnlazarMonitor(sql, *this);
   return EjecutarEscritura(*this, sql, 1);
 }
