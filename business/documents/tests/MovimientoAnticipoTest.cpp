@@ -141,5 +141,54 @@ TEST_F(MovimientoAnticipoTest, APurchaseAdvanceMovementCarriesItsColumns) {
   EXPECT_TRUE(informes->Entries().empty());
 }
 
+// The reference rows of the advances applied to a purchase document: each
+// column read back by name; one with no amount writes none.
+TEST_F(MovimientoAnticipoTest, APurchaseDocumentsAppliedAdvancesGetTheirReferenceRows) {
+  TEntradaAlmacen doc;
+  doc.SetTipo(kTipoAlbaran);
+  doc.Serie->SetSerie(2);
+  doc.Numero = 40;
+  doc.Proveedor->SetCodigo("TEXSUR");
+  TEntradaAlmacen pedido;  // the document that paid the advance
+  pedido.SetTipo(kTipoPedido);
+  pedido.Serie->SetSerie(3);
+  pedido.Numero = 5;
+  for (double importe : {20.5, 0.0}) {
+    auto* r = new TVtoAnticipoPago();
+    r->Codigo = 900;
+    r->TipoRef = kTipoAlbaran;
+    r->SerieRef = 2;
+    r->NumDocRef = 40;
+    r->ImporteRef = importe;
+    r->FacturaRef = 31;
+    r->Documento = &pedido;
+    doc.AnticiposAplicados.Add(r);
+  }
+  EXPECT_EQ(doc.InsertarReferenciasVto(sql.get()), 1);
+  qv::testing::ColumnRoundTrip fila(db.Db(), db.Tr(), "REFERENCIASVTO", {{"VENCIMIENTO_", 900}});
+  fila.Expect({{"SERIE_", 3},
+               {"NUMERODOC_", 5},
+               {"TIPODOC_", kTipoPedido},
+               {"TIPO_REF", kTipoAlbaran},
+               {"SERIE_REF", 2},
+               {"NUMDOC_REF", 40},
+               {"FACTURA_REF", 31},
+               {"IMPORTE_REF", 20.5},
+               {"ES", "E"}},
+              "reference");
+  // Without a document of its own the advance stands on this one, and an
+  // invoice reference of 0 is none.
+  doc.AnticiposAplicados.Clear();
+  db.Exec("DELETE FROM REFERENCIASVTO");
+  auto* r = new TVtoAnticipoPago();
+  r->Codigo = 900;
+  r->ImporteRef = 7;
+  doc.AnticiposAplicados.Add(r);
+  EXPECT_EQ(doc.InsertarReferenciasVto(sql.get()), 1);
+  fila.Expect({{"SERIE_", 2}, {"NUMERODOC_", 40}, {"TIPODOC_", kTipoAlbaran}, {"FACTURA_REF", qv::Variant()}},
+              "reference on this document");
+  doc.AnticiposAplicados.Clear();
+}
+
 }  // namespace
 }  // namespace qv::business
