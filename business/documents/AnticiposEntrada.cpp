@@ -119,30 +119,7 @@ int32_t TEntradaAlmacen::EliminarReferenciasVto(TIBSQL* sql) {
 }
 
 int32_t TEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
-  int32_t filas = 0;
-  for (TVtoAnticipoPago* a : AnticiposAplicados) {
-    if (a->ImporteRef == 0) continue;
-    SetSQL(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
-                 "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
-                 "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
-                 ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'E')"});
-    TEntradaAlmacen* propio = a->Documento != nullptr ? a->Documento : this;
-    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
-    sql->ParamByName("SERIE_").SetInteger(propio->Serie->SERIE_);
-    sql->ParamByName("NUMERODOC_").SetInteger(propio->Numero);
-    sql->ParamByName("TIPODOC_").SetInteger(propio->GetTipo());
-    sql->ParamByName("TIPO_REF").SetInteger(a->TipoRef);
-    sql->ParamByName("SERIE_REF").SetInteger(a->SerieRef);
-    sql->ParamByName("NUMDOC_REF").SetInteger(a->NumDocRef);
-    if (a->FacturaRef > 0) {
-      sql->ParamByName("FACTURA_REF").SetInteger(a->FacturaRef);
-    } else {
-      sql->ParamByName("FACTURA_REF").SetNull();
-    }
-    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
-    filas += Ejecutar(sql);
-  }
-  return filas;
+  return InsertarReferenciasAnticipo(AnticiposAplicados, this, sql, "E", [](TEntradaAlmacen& d) { return d.GetTipo(); });
 }
 
 void TEntradaAlmacen::GuardarAnticipos(TIBSQL* sql) {

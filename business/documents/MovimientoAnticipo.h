@@ -1,5 +1,6 @@
-// The advance movement that both sides of the stock documents store for each
-// advance received or paid on a document: after the due date and its
+// What both sides of the stock documents store alike for their advances:
+// the reference rows of the advances applied to a document, and, for each
+// advance received or paid on a document, after the due date and its
 // initial movement (number 1), a movement of the side's kind on the
 // advance's portfolio concept with the advance's date, text and amount, the
 // concept's counter-account and the part of the advance that invoices
@@ -13,12 +14,47 @@
 #include "business/framework/ObjectList.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
+#include "business/lines/Serie.h"
 #include "business/treasury/ConceptoCartera.h"
 #include "business/treasury/MovimientoCartera.h"
 #include "business/treasury/Vencimiento.h"
 #include "platform/db/IBX.h"
 
 namespace qv::business {
+
+// Inserts a REFERENCIASVTO row of the side (`lado`, "S" or "E") for each
+// applied advance whose IMPORTE_REF is not 0: the advance's own document
+// (`documento` when it has none) by series, number and type (`tipo` gives
+// the type of a document), the advance's reference fields, FACTURA_REF NULL
+// unless above 0. The rows inserted.
+template <typename Anticipo, typename Doc, typename Tipo>
+int32_t InsertarReferenciasAnticipo(TObjectList<Anticipo>& aplicados, Doc* documento, qv::db::TIBSQL* sql,
+                                    const char* lado, Tipo tipo) {
+  int32_t filas = 0;
+  for (Anticipo* a : aplicados) {
+    if (a->ImporteRef == 0) continue;
+    SetSQL(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
+                 "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
+                 "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
+                 ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, '" + std::string(lado) + "')"});
+    Doc* propio = a->Documento != nullptr ? a->Documento : documento;
+    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
+    sql->ParamByName("SERIE_").SetInteger(propio->Serie->SERIE_);
+    sql->ParamByName("NUMERODOC_").SetInteger(propio->Numero);
+    sql->ParamByName("TIPODOC_").SetInteger(tipo(*propio));
+    sql->ParamByName("TIPO_REF").SetInteger(a->TipoRef);
+    sql->ParamByName("SERIE_REF").SetInteger(a->SerieRef);
+    sql->ParamByName("NUMDOC_REF").SetInteger(a->NumDocRef);
+    if (a->FacturaRef > 0) {
+      sql->ParamByName("FACTURA_REF").SetInteger(a->FacturaRef);
+    } else {
+      sql->ParamByName("FACTURA_REF").SetNull();
+    }
+    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
+    filas += Ejecutar(sql);
+  }
+  return filas;
+}
 
 // `lado` is the side letter of REFERENCIASVTO ("S" or "E") and `alias` the
 // name the used-amount sum takes; `conVendedor` copies the advance's

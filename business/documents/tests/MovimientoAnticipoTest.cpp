@@ -153,17 +153,20 @@ TEST_F(MovimientoAnticipoTest, APurchaseDocumentsAppliedAdvancesGetTheirReferenc
   pedido.SetTipo(kTipoPedido);
   pedido.Serie->SetSerie(3);
   pedido.Numero = 5;
-  for (double importe : {20.5, 0.0}) {
+  // Advance 900 applied to delivery note 40 of series 2 for the amount.
+  auto aplicado = [&](double importe, int32_t factura, TEntradaAlmacen* propio) {
     auto* r = new TVtoAnticipoPago();
     r->Codigo = 900;
-    r->TipoRef = kTipoAlbaran;
-    r->SerieRef = 2;
-    r->NumDocRef = 40;
-    r->ImporteRef = importe;
-    r->FacturaRef = 31;
-    r->Documento = &pedido;
+    r->SetTipoRef(kTipoAlbaran);
+    r->SetSerieRef(2);
+    r->SetNumDocRef(40);
+    r->SetImporteRef(importe);
+    r->SetFacturaRef(factura);
+    r->Documento = propio;
     doc.AnticiposAplicados.Add(r);
-  }
+  };
+  aplicado(20.5, 31, &pedido);
+  aplicado(0, 31, &pedido);
   EXPECT_EQ(doc.InsertarReferenciasVto(sql.get()), 1);
   qv::testing::ColumnRoundTrip fila(db.Db(), db.Tr(), "REFERENCIASVTO", {{"VENCIMIENTO_", 900}});
   fila.Expect({{"SERIE_", 3},
@@ -180,10 +183,7 @@ TEST_F(MovimientoAnticipoTest, APurchaseDocumentsAppliedAdvancesGetTheirReferenc
   // invoice reference of 0 is none.
   doc.AnticiposAplicados.Clear();
   db.Exec("DELETE FROM REFERENCIASVTO");
-  auto* r = new TVtoAnticipoPago();
-  r->Codigo = 900;
-  r->ImporteRef = 7;
-  doc.AnticiposAplicados.Add(r);
+  aplicado(7, 0, nullptr);
   EXPECT_EQ(doc.InsertarReferenciasVto(sql.get()), 1);
   fila.Expect({{"SERIE_", 2}, {"NUMERODOC_", 40}, {"TIPODOC_", kTipoAlbaran}, {"FACTURA_REF", qv::Variant()}},
               "reference on this document");
