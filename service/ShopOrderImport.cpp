@@ -128,12 +128,7 @@ bool TImportadorPedidos::ImportarEmpujado(const qv::XmlNode& order, qv::business
 
   pedido.Serie->SetSerie(tr::SerieDeAjuste(serie));
   pedido.Serie->Consulta(&query);
-  const int32_t codCliente = ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
-  // Never an order of customer 0: the link must name a real customer.
-  if (codCliente == 0)
-    throw qv::Exception(p.PrefijoError() + ". El cliente no se ha importado correctamente.");
-  pedido.Cliente->SetCliente(codCliente);
-  pedido.Cliente->Consulta(&query);
+  tr::CargarClientePedido(p, query, pedido);
   pedido.SetReferencia(p.reference);
   pedido.DireccionEnvio = ObtenerDireccionEnvio(tienda_, sesion_.IdHTTP1, std::to_string(p.idAddressDelivery));
   pedido.SetFecha(p.fecha);

@@ -225,6 +225,13 @@ int32_t SerieDeAjuste(const std::string& texto) {
   return serie;
 }
 
+void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedidoCliente& pedido) {
+  const int32_t codCliente = qv::core::ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
+  if (codCliente == 0) throw qv::Exception(p.PrefijoError() + ". El cliente no se ha importado correctamente.");
+  pedido.Cliente->SetCliente(codCliente);
+  pedido.Cliente->Consulta(&query);
+}
+
 TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,
                                   qv::db::TIBQuery& query, TPedidoCliente& pedido) {
   auto nueva = std::make_unique<TLineaAlmacen>();
@@ -279,11 +286,7 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
     pedido.Serie->Consulta(&query);
     pedido.Almacen->SetCodigo(a.almacen);
 
-    const int32_t codCliente = ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
-    if (codCliente == 0)
-      throw qv::Exception("Error al importar el pedido " + p.idTexto + ". El cliente no se ha importado correctamente.");
-    pedido.Cliente->SetCliente(codCliente);
-    pedido.Cliente->Consulta(&query);
+    CargarClientePedido(p, query, pedido);
     const TCliente& erp = *pedido.Cliente;
 
     if (a.aplicarTarifa && a.dtoFamilia.empty() && erp.DTO > 0) pedido.SetPorDto(erp.DTO);

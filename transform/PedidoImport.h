@@ -45,6 +45,12 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::bu
 // whole number is refused naming the setting.
 int32_t SerieDeAjuste(const std::string& texto);
 
+// The order's customer: the ERP customer that PS_CLIENTE pairs with the
+// order's shop customer, set and loaded into `pedido`. A link that names no
+// ERP customer (code 0) is refused naming the order: never an order of
+// customer 0.
+void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido);
+
 // The line of the shop order row `l` appended to `pedido` (which owns it),
 // with the ERP article `codigo` set and loaded and CONCEPTO the row's name
 // (its first 100 characters). An article the ERP does not have is refused

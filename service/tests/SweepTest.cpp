@@ -158,6 +158,30 @@ TEST_F(SweepTest, ARowLinkedToAMissingArticleIsRefusedOnBothRoads) {
   EXPECT_EQ(Enlaces(), "0");
 }
 
+// A shop customer whose link names no ERP customer: both roads refuse the
+// order (never an order of customer 0), keeping nothing of it.
+TEST_F(SweepTest, ACustomerLinkWithoutAnErpCustomerIsRefusedOnBothRoads) {
+  // A link table that has lost its key to the customers can hold one.
+  ExecCompany("ALTER TABLE PS_CLIENTE DROP CONSTRAINT FK_PS_CLIENTE");
+  ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (9, 0, 'S')");
+  PedidoEnTienda(120, 9);
+  PedidoEnTienda(121, 9);
+  const auto texto = [](long long id) {
+    return "Error al importar el pedido " + std::to_string(id) + ". El cliente no se ha importado correctamente.";
+  };
+  RecibirPedidosPendientes(modulo_);
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(120)), 1) << MainLog();
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(121)), 1) << MainLog();
+  try {
+    RecibirPedido(modulo_, "121");
+    ADD_FAILURE() << "the pushed order was not refused";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), texto(121));
+  }
+  EXPECT_EQ(Pedidos(), "0");
+  EXPECT_EQ(Enlaces(), "0");
+}
+
 // A "Serie PrestaShop" that is no series number refuses the pushed order
 // naming the setting, with nothing of the order kept.
 TEST_F(SweepTest, APushedOrderWithASeriesSettingThatIsNoNumberIsRefused) {
