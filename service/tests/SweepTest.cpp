@@ -3,6 +3,9 @@
 // minimum order id, and the pushed import's options and its sweep.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "core/LogFiles.h"
 #include "platform/runtime/IniFile.h"
 #include "service/PendingSweep.h"
@@ -26,6 +29,26 @@ class SweepTest : public OrderEnv {
     return qv::IniFile(dataDir_ + "/Quiventa.ini").ReadString("PrestaShop", "Pedido minimo", "");
   }
   std::string Spool() { return ReadFile(modulo_.datos->Logs()->SpoolPath()); }
+  // The pushed import of `id` raises with `texto`.
+  void EmpujadoRechazado(const std::string& id, const std::string& texto) {
+    try {
+      RecibirPedido(modulo_, id);
+      ADD_FAILURE() << "the pushed order " << id << " was not refused";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), texto);
+    }
+  }
+  // Orders 120 and 121 refused by the sweep, each with its record `texto`,
+  // then 121 by the pushed import with the same text; nothing kept.
+  void RechazadoEnAmbos(const std::function<std::string(long long)>& texto) {
+    RecibirPedidosPendientes(modulo_);
+    EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(120)), 1) << MainLog();
+    EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(121)), 1) << MainLog();
+    EmpujadoRechazado("121", texto(121));
+    EXPECT_EQ(Pedidos(), "0");
+    EXPECT_EQ(Albaranes(), "0");
+    EXPECT_EQ(Enlaces(), "0");
+  }
   // "(ss/nnnnnnn)" of the ERP order linked to a shop order.
   std::string Numero(long long id) {
     const std::string n = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = " + std::to_string(id));
@@ -139,23 +162,10 @@ TEST_F(SweepTest, ARowLinkedToAMissingArticleIsRefusedOnBothRoads) {
                                  {"unit_price_tax_incl", "6.05"}, {"unit_price_tax_excl", "5"}});
     });
   }
-  const auto texto = [](long long id) {
+  RechazadoEnAmbos([](long long id) {
     return "Error al importar el pedido " + std::to_string(id) +
            ": el artículo NOHAY01 enlazado al producto 33 no existe en Ordalis ERP.";
-  };
-  RecibirPedidosPendientes(modulo_);
-  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(120)), 1) << MainLog();
-  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(121)), 1) << MainLog();
-
-  try {
-    RecibirPedido(modulo_, "121");
-    ADD_FAILURE() << "the pushed order was not refused";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()), texto(121));
-  }
-  EXPECT_EQ(Pedidos(), "0");
-  EXPECT_EQ(Albaranes(), "0");
-  EXPECT_EQ(Enlaces(), "0");
+  });
 }
 
 // A shop customer whose link names no ERP customer: both roads refuse the
@@ -166,20 +176,9 @@ TEST_F(SweepTest, ACustomerLinkWithoutAnErpCustomerIsRefusedOnBothRoads) {
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (9, 0, 'S')");
   PedidoEnTienda(120, 9);
   PedidoEnTienda(121, 9);
-  const auto texto = [](long long id) {
+  RechazadoEnAmbos([](long long id) {
     return "Error al importar el pedido " + std::to_string(id) + ". El cliente no se ha importado correctamente.";
-  };
-  RecibirPedidosPendientes(modulo_);
-  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(120)), 1) << MainLog();
-  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, " + texto(121)), 1) << MainLog();
-  try {
-    RecibirPedido(modulo_, "121");
-    ADD_FAILURE() << "the pushed order was not refused";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()), texto(121));
-  }
-  EXPECT_EQ(Pedidos(), "0");
-  EXPECT_EQ(Enlaces(), "0");
+  });
 }
 
 // A "Serie PrestaShop" that is no series number refuses the pushed order
@@ -189,13 +188,7 @@ TEST_F(SweepTest, APushedOrderWithASeriesSettingThatIsNoNumberIsRefused) {
   for (const char* serie : {"dos", "2x"}) {
     SCOPED_TRACE(serie);
     Set("Serie PrestaShop", serie);
-    try {
-      RecibirPedido(modulo_, "120");
-      ADD_FAILURE() << "the pushed order was not refused";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("El ajuste \"Serie PrestaShop\" no es un número de serie: '") + serie + "'");
-    }
+    EmpujadoRechazado("120", std::string("El ajuste \"Serie PrestaShop\" no es un número de serie: '") + serie + "'");
     EXPECT_EQ(Pedidos(), "0");
     EXPECT_EQ(Enlaces(), "0");
   }
