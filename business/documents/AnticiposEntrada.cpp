@@ -18,79 +18,15 @@ namespace qv::business {
 using qv::db::TIBQuery;
 using qv::db::TIBSQL;
 
-namespace {
-
-void ConceptoDeFila(TVtoAnticipoPago& a, qv::db::TDataSet* fila) {
-  if (!fila->FieldByName("CON_CARTERA").IsNull()) a.ConceptoCartera = fila->FieldByName("CON_CARTERA").AsInteger();
-}
-
-}  // namespace
-
 void TEntradaAlmacen::CargarAnticipos(TIBQuery* query) {
   LimpiarAnticipos();
   LimpiarAnticiposAplicados();
   const int32_t tipo = GetTipo();
   if (tipo != kTipoAlbaran && tipo != kTipoPedido) return;
-  TIBQuery q(query->Database(), query->Transaction());
-  SetSQL(query, {"SELECT V.*, C.*, M.CONCEPTO_ AS CON_CARTERA, ",
-                 "CAST (NULL AS INTEGER) AS TIPO_REF, CAST (NULL AS INTEGER) AS SERIE_REF, CAST (NULL AS INTEGER) AS "
-                 "NUMDOC_REF, CAST (NULL AS INTEGER) AS FACTURA_REF, CAST (NULL AS DOUBLE PRECISION) AS IMPORTE_REF",
-                 "FROM VENCIMIENTO V ", "JOIN VTOANTIPAGO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
-                 "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1",
-                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROENTRADA_=:NUMEROENTRADA_",
-                 "ORDER BY C.NUMERO ASC;"});
-  query->ParamByName("TIPO_").SetInteger(tipo);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("NUMEROENTRADA_").SetInteger(Numero);
-  Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* a = new TVtoAnticipoPago();
-    Anticipos.Add(a);
-    a->LeerCampos(query);
-    ConceptoDeFila(*a, query);
-    a->CargarMovimientos(&q);
-    a->Documento = this;
-  }
-  query->Close();
-  query->SQL().Clear();
-  for (const char* t : {"SELECT R.*,V.*, VA.*, M.CONCEPTO_ AS CON_CARTERA FROM REFERENCIASVTO R ",
-                        "JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_",
-                        "JOIN VTOANTIPAGO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
-                        "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=R.VENCIMIENTO_ AND M.NUMERO>1"}) {
-    query->SQL().Add(t);
-  }
-  if (tipo == kTipoAlbaran) {
-    query->SQL().Add("WHERE R.TIPO_REF=:TIPO_REF AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND ES='E'");
-    query->ParamByName("TIPO_REF").SetInteger(tipo);
-    query->ParamByName("SERIE_REF").SetInteger(Serie->SERIE_);
-    query->ParamByName("NUMDOC_REF").SetInteger(Numero);
-  } else {
-    query->SQL().Add("WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='E'");
-    query->ParamByName("TIPODOC_").SetInteger(tipo);
-    query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    query->ParamByName("NUMERODOC_").SetInteger(Numero);
-  }
-  Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* a = new TVtoAnticipoPago();
-    AnticiposAplicados.Add(a);
-    a->LeerCampos(query);
-    ConceptoDeFila(*a, query);
-    // The document that paid the advance, as a shell the advance owns.
-    auto* doc = new TEntradaAlmacen();
-    doc->TIPO_ = query->FieldByName("TIPO_").AsInteger();
-    doc->Serie->SetSerie(query->FieldByName("SERIE_").AsInteger());
-    doc->Numero = query->FieldByName("NUMEROENTRADA_").AsInteger();
-    doc->Proveedor->SetCodigo(query->FieldByName("PROVEEDOR_").AsString());
-    if (a->DocumentoPedido || a->DocumentoAlbaran) a->LiberarDocumento();
-    a->Documento = doc;
-    if (doc->TIPO_ == kTipoPedido) {
-      a->DocumentoPedido = true;
-    } else {
-      a->DocumentoAlbaran = true;
-    }
-    a->CargarMovimientos(&q);
-  }
+  CargarAnticiposLado(*this, Anticipos, AnticiposAplicados, query, {"VTOANTIPAGO", "NUMEROENTRADA_", "E", false}, tipo,
+                      [](TEntradaAlmacen& doc, qv::db::TDataSet* fila) {
+                        doc.Proveedor->SetCodigo(fila->FieldByName("PROVEEDOR_").AsString());
+                      });
 }
 
 int32_t TEntradaAlmacen::EliminarAnticipos(TIBSQL* sql) {

@@ -25,52 +25,10 @@ void TSalidaAlmacen::CargarAnticipos(TIBQuery* query) {
   LimpiarAnticipos();
   LimpiarAnticiposAplicados();
   if (TIPO_ != kTipoAlbaran && TIPO_ != kTipoPedido) return;
-  TIBQuery q(query->Database(), query->Transaction());
-  SetSQL(query, {"SELECT V.*, C.*, M.CONCEPTO_ AS CON_CARTERA, ",
-                 "CAST (NULL AS INTEGER) AS TIPO_REF, CAST (NULL AS INTEGER) AS SERIE_REF, CAST (NULL AS INTEGER) AS "
-                 "NUMDOC_REF, CAST (NULL AS INTEGER) AS FACTURA_REF, CAST (NULL AS DOUBLE PRECISION) AS IMPORTE_REF, "
-                 "M.VENDEDOR_ as MOV_VENDEDOR_",
-                 "FROM VENCIMIENTO V ", "JOIN VTOANTICOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
-                 "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1",
-                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_", "ORDER BY C.NUMERO ASC;"});
-  query->ParamByName("TIPO_").SetInteger(TIPO_);
-  query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  query->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* a = new TVtoAnticipoCobro();
-    Anticipos.Add(a);
-    a->LeerCampos(query);
-    if (!query->FieldByName("CON_CARTERA").IsNull()) a->ConceptoCartera = query->FieldByName("CON_CARTERA").AsInteger();
-    a->CargarMovimientos(&q);
-    a->Documento = this;
-  }
-  std::vector<std::string> texto = {
-      "SELECT R.*,V.*, VA.*, M.CONCEPTO_ AS CON_CARTERA, M.VENDEDOR_ AS MOV_VENDEDOR_ FROM REFERENCIASVTO R ",
-      "JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_", "JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
-      "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=R.VENCIMIENTO_ AND M.NUMERO>1"};
-  query->Close();
-  query->SQL().Clear();
-  for (const std::string& t : texto) query->SQL().Add(t);
-  if (TIPO_ == kTipoAlbaran) {
-    query->SQL().Add("WHERE R.TIPO_REF=:TIPO_REF AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND ES='S'");
-    query->ParamByName("TIPO_REF").SetInteger(TIPO_);
-    query->ParamByName("SERIE_REF").SetInteger(Serie->SERIE_);
-    query->ParamByName("NUMDOC_REF").SetInteger(Numero);
-  } else {
-    query->SQL().Add("WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='S'");
-    query->ParamByName("TIPODOC_").SetInteger(TIPO_);
-    query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    query->ParamByName("NUMERODOC_").SetInteger(Numero);
-  }
-  Abrir(query);
-  for (query->First(); !query->Eof(); query->Next()) {
-    auto* a = new TVtoAnticipoCobro();
-    AnticiposAplicados.Add(a);
-    a->LeerCampos(query);
-    if (!query->FieldByName("CON_CARTERA").IsNull()) a->ConceptoCartera = query->FieldByName("CON_CARTERA").AsInteger();
-    a->CargarMovimientos(&q);
-  }
+  CargarAnticiposLado(*this, Anticipos, AnticiposAplicados, query, {"VTOANTICOBRO", "NUMEROSALIDA_", "S", true}, TIPO_,
+                      [](TSalidaAlmacen& doc, qv::db::TDataSet* fila) {
+                        doc.Cliente->SetCliente(fila->FieldByName("CLIENTE_").AsInteger());
+                      });
 }
 
 void TSalidaAlmacen::GuardarAnticipos(TIBSQL* sql) {

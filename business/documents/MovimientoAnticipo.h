@@ -1,5 +1,6 @@
-// What both sides of the stock documents store alike for their advances:
-// the reference rows of the advances applied to a document, and, for each
+// What both sides of the stock documents load and store alike for their
+// advances: the advances of a document and those applied to it, the
+// reference rows of the applied ones, and, for each
 // advance received or paid on a document, after the due date and its
 // initial movement (number 1), a movement of the side's kind on the
 // advance's portfolio concept with the advance's date, text and amount, the
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "business/commercial/Vendedor.h"
+#include "business/documents/Documento.h"
 #include "business/framework/ObjectList.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
@@ -21,6 +23,96 @@
 #include "platform/db/IBX.h"
 
 namespace qv::business {
+
+// How one side names what its advance loads read.
+struct LadoAnticipos {
+  const char* vinculo;  // the advance's link table: VTOANTICOBRO, VTOANTIPAGO
+  const char* numero;   // its document-number column: NUMEROSALIDA_, NUMEROENTRADA_
+  const char* es;       // the side in REFERENCIASVTO: "S", "E"
+  bool vendedor;        // the loads also select the movement's salesperson (sales)
+};
+
+// Fills propios with the advances received or paid on the document d (of
+// type tipo), each pointing to d, and aplicados with the advances that
+// REFERENCIASVTO links to it: for a delivery note the references that point
+// to it, for an order those it owns. Each applied advance owns a small
+// document of the side standing for the one that received or paid it (its
+// type, series, number, and the party partido reads from the row). The
+// query is left open on the second result.
+template <typename Anticipo, typename Doc, typename Partido>
+void CargarAnticiposLado(Doc& d, TObjectList<Anticipo>& propios, TObjectList<Anticipo>& aplicados,
+                         qv::db::TIBQuery* query, const LadoAnticipos& lado, int32_t tipo, Partido partido) {
+  qv::db::TIBQuery q(query->Database(), query->Transaction());
+  const std::string vinculo = lado.vinculo, numero = lado.numero, es = lado.es;
+  auto concepto = [&](Anticipo& a) {
+    if (!query->FieldByName("CON_CARTERA").IsNull()) a.ConceptoCartera = query->FieldByName("CON_CARTERA").AsInteger();
+  };
+  SetSQL(query, {"SELECT V.*, C.*, M.CONCEPTO_ AS CON_CARTERA, ",
+                 std::string("CAST (NULL AS INTEGER) AS TIPO_REF, CAST (NULL AS INTEGER) AS SERIE_REF, CAST (NULL AS "
+                             "INTEGER) AS NUMDOC_REF, CAST (NULL AS INTEGER) AS FACTURA_REF, CAST (NULL AS DOUBLE "
+                             "PRECISION) AS IMPORTE_REF") +
+                     (lado.vendedor ? ", M.VENDEDOR_ as MOV_VENDEDOR_" : ""),
+                 "FROM VENCIMIENTO V ", "JOIN " + vinculo + " C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
+                 "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1",
+                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C." + numero + "=:" + numero, "ORDER BY C.NUMERO ASC;"});
+  query->ParamByName("TIPO_").SetInteger(tipo);
+  query->ParamByName("SERIE_").SetInteger(d.Serie->SERIE_);
+  query->ParamByName(numero).SetInteger(d.Numero);
+  Abrir(query);
+  for (query->First(); !query->Eof(); query->Next()) {
+    auto* a = new Anticipo();
+    propios.Add(a);
+    a->LeerCampos(query);
+    concepto(*a);
+    a->CargarMovimientos(&q);
+    a->Documento = &d;
+  }
+  query->Close();
+  query->SQL().Clear();
+  for (const std::string& t :
+       {std::string("SELECT R.*,V.*, VA.*, M.CONCEPTO_ AS CON_CARTERA") +
+            (lado.vendedor ? ", M.VENDEDOR_ AS MOV_VENDEDOR_" : "") + " FROM REFERENCIASVTO R ",
+        std::string("JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_"),
+        "JOIN " + vinculo + " VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
+        std::string("LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=R.VENCIMIENTO_ AND M.NUMERO>1")}) {
+    query->SQL().Add(t);
+  }
+  if (tipo == kTipoAlbaran) {
+    query->SQL().Add("WHERE R.TIPO_REF=:TIPO_REF AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND ES='" +
+                     es + "'");
+    query->ParamByName("TIPO_REF").SetInteger(tipo);
+    query->ParamByName("SERIE_REF").SetInteger(d.Serie->SERIE_);
+    query->ParamByName("NUMDOC_REF").SetInteger(d.Numero);
+  } else {
+    query->SQL().Add("WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='" + es +
+                     "'");
+    query->ParamByName("TIPODOC_").SetInteger(tipo);
+    query->ParamByName("SERIE_").SetInteger(d.Serie->SERIE_);
+    query->ParamByName("NUMERODOC_").SetInteger(d.Numero);
+  }
+  Abrir(query);
+  for (query->First(); !query->Eof(); query->Next()) {
+    auto* a = new Anticipo();
+    aplicados.Add(a);
+    a->LeerCampos(query);
+    concepto(*a);
+    // The document that received or paid the advance, as a shell the
+    // advance owns.
+    auto* doc = new Doc();
+    doc->TIPO_ = query->FieldByName("TIPO_").AsInteger();
+    doc->Serie->SetSerie(query->FieldByName("SERIE_").AsInteger());
+    doc->Numero = query->FieldByName(numero).AsInteger();
+    partido(*doc, query);
+    if (a->DocumentoPedido || a->DocumentoAlbaran) a->LiberarDocumento();
+    a->Documento = doc;
+    if (doc->TIPO_ == kTipoPedido) {
+      a->DocumentoPedido = true;
+    } else {
+      a->DocumentoAlbaran = true;
+    }
+    a->CargarMovimientos(&q);
+  }
+}
 
 // Inserts a REFERENCIASVTO row of the side (`lado`, "S" or "E") for each
 // applied advance whose IMPORTE_REF is not 0: the advance's own document

@@ -190,5 +190,51 @@ TEST_F(MovimientoAnticipoTest, APurchaseDocumentsAppliedAdvancesGetTheirReferenc
   doc.AnticiposAplicados.Clear();
 }
 
+// A sales delivery note loads its own advances and those of its order applied
+// to it; each applied advance stands on the order that received it, so that
+// storing the note again keeps the order in the reference row.
+TEST_F(MovimientoAnticipoTest, ASalesDeliveryNoteLoadsItsAdvancesAndKeepsTheOrderOfAnAppliedOne) {
+  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (900, 'A', 50)");
+  db.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) VALUES "
+          "(900, 2, 3, 5, 9, 1)");
+  db.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, "
+          "FACTURA_REF, IMPORTE_REF, ES) VALUES (900, 3, 5, 9, 10, 3, 40, NULL, 20, 'S')");
+  db.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, IMPORTE) VALUES (910, 'A', 30)");
+  db.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) VALUES "
+          "(910, 2, 3, 40, 10, 1)");
+  db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, CONCEPTO_, VENDEDOR_) VALUES "
+          "(910, 2, 'C', 4, 'V07')");
+  TSalidaAlmacen doc;
+  doc.TIPO_ = kTipoAlbaran;
+  doc.Serie->SetSerie(3);
+  doc.Numero = 40;
+  doc.Cliente->SetCliente(2);
+  auto q = db.NewQuery();
+  doc.CargarAnticipos(q.get());
+  ASSERT_EQ(doc.Anticipos.Count(), 1);
+  EXPECT_EQ(doc.Anticipos[0]->Codigo, 910);
+  EXPECT_EQ(doc.Anticipos[0]->Importe, 30);
+  EXPECT_EQ(doc.Anticipos[0]->ConceptoCartera, 4);
+  EXPECT_EQ(doc.Anticipos[0]->Documento, &doc);
+  ASSERT_EQ(doc.AnticiposAplicados.Count(), 1);
+  const TVtoAnticipoCobro* ap = doc.AnticiposAplicados[0];
+  EXPECT_EQ(ap->Codigo, 900);
+  EXPECT_EQ(ap->ImporteRef, 20);
+  EXPECT_EQ(ap->TipoRef, kTipoAlbaran);
+  EXPECT_EQ(ap->NumDocRef, 40);
+  ASSERT_NE(ap->Documento, nullptr);
+  EXPECT_EQ(ap->Documento->TIPO_, kTipoPedido);
+  EXPECT_EQ(ap->Documento->Serie->SERIE_, 3);
+  EXPECT_EQ(ap->Documento->Numero, 5);
+  EXPECT_EQ(ap->Documento->Cliente->CLIENTE_, 2);
+  EXPECT_TRUE(ap->DocumentoPedido);
+
+  doc.EliminarReferenciasVto(sql.get());
+  EXPECT_EQ(doc.InsertarReferenciasVto(sql.get()), 1);
+  qv::testing::ColumnRoundTrip fila(db.Db(), db.Tr(), "REFERENCIASVTO", {{"VENCIMIENTO_", 900}});
+  fila.Expect({{"SERIE_", 3}, {"NUMERODOC_", 5}, {"TIPODOC_", kTipoPedido}, {"NUMDOC_REF", 40}, {"ES", "S"}},
+              "reference stored again");
+}
+
 }  // namespace
 }  // namespace qv::business
