@@ -23,7 +23,7 @@ void TEntradaAlmacen::CargarAnticipos(TIBQuery* query) {
   LimpiarAnticiposAplicados();
   const int32_t tipo = GetTipo();
   if (tipo != kTipoAlbaran && tipo != kTipoPedido) return;
-  CargarAnticiposLado(*this, Anticipos, AnticiposAplicados, query, {"VTOANTIPAGO", "NUMEROENTRADA_", "E", false}, tipo,
+  CargarAnticiposLado(*this, Anticipos, AnticiposAplicados, query, kAnticiposPago, tipo,
                       [](TEntradaAlmacen& doc, qv::db::TDataSet* fila) {
                         doc.Proveedor->SetCodigo(fila->FieldByName("PROVEEDOR_").AsString());
                       });
@@ -55,18 +55,12 @@ int32_t TEntradaAlmacen::EliminarReferenciasVto(TIBSQL* sql) {
 }
 
 int32_t TEntradaAlmacen::InsertarReferenciasVto(TIBSQL* sql) {
-  return InsertarReferenciasAnticipo(AnticiposAplicados, this, sql, "E", [](TEntradaAlmacen& d) { return d.GetTipo(); });
+  return InsertarReferenciasAnticipo(AnticiposAplicados, this, sql, kAnticiposPago.es, [](TEntradaAlmacen& d) { return d.GetTipo(); });
 }
 
 void TEntradaAlmacen::GuardarAnticipos(TIBSQL* sql) {
-  for (TVtoAnticipoPago* a : Anticipos) {
-    if (a->Documento == nullptr || a->Documento->Numero == 0) a->Documento = this;
-    TEntradaAlmacen& d = *a->Documento;
-    a->Concepto = TextoAnticipo(d.GetTipo(), d.Serie->SERIE_, d.Numero);
-    a->Save(sql);
-  }
-  InsertarReferenciasVto(sql);
-  GuardarMovimientosAnticipo<TMvtoCarteraPago>(Anticipos, sql, "E", "IMP_USADO", false);
+  GuardarAnticiposLado<TMvtoCarteraPago>(*this, Anticipos, sql, kAnticiposPago,
+                                         [](TEntradaAlmacen& doc) { return doc.GetTipo(); });
 }
 
 }  // namespace qv::business

@@ -13,6 +13,7 @@
 
 #include "business/commercial/Vendedor.h"
 #include "business/documents/Documento.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/framework/ObjectList.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
@@ -24,13 +25,18 @@
 
 namespace qv::business {
 
-// How one side names what its advance loads read.
+// What tells the two sides' advances apart.
 struct LadoAnticipos {
   const char* vinculo;  // the advance's link table: VTOANTICOBRO, VTOANTIPAGO
   const char* numero;   // its document-number column: NUMEROSALIDA_, NUMEROENTRADA_
   const char* es;       // the side in REFERENCIASVTO: "S", "E"
-  bool vendedor;        // the loads also select the movement's salesperson (sales)
+  const char* suma;     // the name of the used-amount sum: SUMA, IMP_USADO
+  // The loads also select the movement's salesperson, and the advance
+  // movement takes the advance's (sales).
+  bool vendedor;
 };
+inline constexpr LadoAnticipos kAnticiposCobro{"VTOANTICOBRO", "NUMEROSALIDA_", "S", "SUMA", true};
+inline constexpr LadoAnticipos kAnticiposPago{"VTOANTIPAGO", "NUMEROENTRADA_", "E", "IMP_USADO", false};
 
 // Fills propios with the advances received or paid on the document d (of
 // type tipo), each pointing to d, and aplicados with the advances that
@@ -148,13 +154,10 @@ int32_t InsertarReferenciasAnticipo(TObjectList<Anticipo>& aplicados, Doc* docum
   return filas;
 }
 
-// `lado` is the side letter of REFERENCIASVTO ("S" or "E") and `alias` the
-// name the used-amount sum takes; `conVendedor` copies the advance's
-// salesperson into the movement (the sales side).
 template <typename Movimiento, typename Anticipo>
-void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL* sql, const char* lado,
-                                const std::string& alias, bool conVendedor) {
+void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL* sql, const LadoAnticipos& lado) {
   qv::db::TIBQuery temporal(sql->Database(), sql->Transaction());
+  const std::string alias = lado.suma;
   for (Anticipo* a : anticipos) {
     if (a->Movimientos.Empty()) continue;
     TVencimiento* vto = a->Movimientos.Items(0)->Vencimiento;
@@ -169,11 +172,11 @@ void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL
     m->Concepto = a->Concepto;
     m->SetImporte(a->Importe);
     m->Contrapartida = m->ConceptoCartera->Contrapartida;
-    if (conVendedor) *m->Vendedor = *a->Vendedor;
+    if (lado.vendedor) *m->Vendedor = *a->Vendedor;
     // Only the uses by an invoice count: a reference row whose invoice is 0
     // names none.
     SetSQL(&temporal, {"SELECT SUM(IMPORTE_REF) AS " + alias + " FROM REFERENCIASVTO ",
-                       "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='" + std::string(lado) +
+                       "WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES='" + std::string(lado.es) +
                            "' AND FACTURA_REF IS NOT NULL AND FACTURA_REF > 0"});
     temporal.ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
     Abrir(&temporal);
@@ -181,6 +184,25 @@ void GuardarMovimientosAnticipo(TObjectList<Anticipo>& anticipos, qv::db::TIBSQL
     temporal.Close();
     m->Save(sql);
   }
+}
+
+// Stores the advances received or paid on the document d after its delete
+// removed them: an advance without a document, or whose document has number
+// 0, stands on d; its text names its document ("Anticipo Pedido
+// 0003/0000025") and it is inserted with its due date, initial movement and
+// link row. Then the references of the applied advances (d's
+// InsertarReferenciasVto) and one advance movement per advance.
+template <typename Movimiento, typename Anticipo, typename Doc, typename Tipo>
+void GuardarAnticiposLado(Doc& d, TObjectList<Anticipo>& propios, qv::db::TIBSQL* sql, const LadoAnticipos& lado,
+                          Tipo tipo) {
+  for (Anticipo* a : propios) {
+    if (a->Documento == nullptr || a->Documento->Numero == 0) a->Documento = &d;
+    Doc& propio = *a->Documento;
+    a->Concepto = TextoAnticipo(tipo(propio), propio.Serie->SERIE_, propio.Numero);
+    a->Save(sql);
+  }
+  d.InsertarReferenciasVto(sql);
+  GuardarMovimientosAnticipo<Movimiento>(propios, sql, lado);
 }
 
 }  // namespace qv::business
