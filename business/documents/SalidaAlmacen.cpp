@@ -1,5 +1,7 @@
 #include "business/documents/SalidaAlmacen.h"
 
+#include "business/documents/MovimientoAnticipo.h"
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Iva.h"
 #include "business/commercial/Vendedor.h"
@@ -215,30 +217,8 @@ int32_t TSalidaAlmacen::EliminarReferenciasVto(qv::db::TIBSQL* sql) {
 }
 
 int32_t TSalidaAlmacen::InsertarReferenciasVto(qv::db::TIBSQL* sql) {
-  int32_t filas = 0;
-  for (const TVtoAnticipoCobro* a : AnticiposAplicados) {
-    if (a->ImporteRef == 0) continue;
-    Preparar(sql, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ",
-                   "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ", "FACTURA_REF, IMPORTE_REF, ES) ",
-                   "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
-                   ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'S')"});
-    sql->ParamByName("VENCIMIENTO_").SetInteger(a->Codigo);
-    const TSalidaAlmacen* propio = a->Documento != nullptr ? a->Documento : this;
-    sql->ParamByName("SERIE_").SetInteger(propio->Serie->SERIE_);
-    sql->ParamByName("NUMERODOC_").SetInteger(propio->Numero);
-    sql->ParamByName("TIPODOC_").SetInteger(propio->TIPO_);
-    sql->ParamByName("TIPO_REF").SetInteger(a->TipoRef);
-    sql->ParamByName("SERIE_REF").SetInteger(a->SerieRef);
-    sql->ParamByName("NUMDOC_REF").SetInteger(a->NumDocRef);
-    if (a->FacturaRef > 0) {
-      sql->ParamByName("FACTURA_REF").SetInteger(a->FacturaRef);
-    } else {
-      sql->ParamByName("FACTURA_REF").SetNull();
-    }
-    sql->ParamByName("IMPORTE_REF").SetDouble(a->ImporteRef);
-    filas += Ejecutar(sql);
-  }
-  return filas;
+  return InsertarReferenciasAnticipo(AnticiposAplicados, this, sql, kAnticiposCobro.es,
+                                     [](const TSalidaAlmacen& d) { return d.TIPO_; });
 }
 
 }  // namespace qv::business
