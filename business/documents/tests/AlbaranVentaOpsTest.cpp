@@ -19,7 +19,19 @@
 namespace qv::business::testing {
 namespace {
 
-class AlbaranVentaOpsTest : public DocumentosVentaTest {};
+class AlbaranVentaOpsTest : public DocumentosVentaTest {
+ protected:
+  // A line of the article with one text below it.
+  TLineaAlmacen* LineaConTexto(TSalidaAlmacen& d, const std::string& articulo, double cantidad,
+                               const std::string& texto) {
+    TLineaAlmacen* l = Linea(d, articulo, cantidad, 10);
+    auto* t = new TTexto();
+    t->TEXTO = texto;
+    t->Conjunto = l->Textos.get();
+    l->Textos->Lista.Add(t);
+    return l;
+  }
+};
 
 TEST_F(AlbaranVentaOpsTest, TheDiscountCascadeTakesEachDiscountFromWhatIsLeft) {
   TAlbaranVenta n;
@@ -114,13 +126,7 @@ TEST_F(AlbaranVentaOpsTest, TheStockMovementIsAppliedOnceAndUndone) {
 // texts and links go with it, and the lines that move up keep their own.
 TEST_F(AlbaranVentaOpsTest, StoringLinesKeepsEachLinesOwnRows) {
   auto p = Nuevo<TPedidoCliente>();
-  for (const char* art : {"GUI001", "MOC001", "BAR001"}) {
-    TLineaAlmacen* l = Linea(*p, art, 1, 10);
-    auto* t = new TTexto();
-    t->TEXTO = std::string("texto de ") + art;
-    t->Conjunto = l->Textos.get();
-    l->Textos->Lista.Add(t);
-  }
+  for (const char* art : {"GUI001", "MOC001", "BAR001"}) LineaConTexto(*p, art, 1, std::string("texto de ") + art);
   p->CalcularTotales(q_.get());
   ASSERT_EQ(p->Save(sql_.get()), 1);
   // A link of the second line to a line of another document.
@@ -152,13 +158,7 @@ TEST_F(AlbaranVentaOpsTest, StoringLinesKeepsEachLinesOwnRows) {
 // place: their texts and links stay, and a line not stored yet is inserted.
 TEST_F(AlbaranVentaOpsTest, LinesFilledByOtherMeansAreUpdatedInPlaceAndKeepTheirLinks) {
   auto p = Nuevo<TPedidoCliente>();
-  for (const char* art : {"GUI001", "MOC001"}) {
-    TLineaAlmacen* l = Linea(*p, art, 1, 10);
-    auto* t = new TTexto();
-    t->TEXTO = std::string("texto de ") + art;
-    t->Conjunto = l->Textos.get();
-    l->Textos->Lista.Add(t);
-  }
+  for (const char* art : {"GUI001", "MOC001"}) LineaConTexto(*p, art, 1, std::string("texto de ") + art);
   p->CalcularTotales(q_.get());
   ASSERT_EQ(p->Save(sql_.get()), 1);
   db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
@@ -170,12 +170,7 @@ TEST_F(AlbaranVentaOpsTest, LinesFilledByOtherMeansAreUpdatedInPlaceAndKeepTheir
   otro->Numero = p->Numero;
   int numLin = 0;
   for (const char* art : {"GUI001", "MOC001", "BAR001"}) {
-    TLineaAlmacen* l = Linea(*otro, art, 5, 10);
-    l->NUM_LIN = numLin++;
-    auto* t = new TTexto();
-    t->TEXTO = std::string("otro ") + art;
-    t->Conjunto = l->Textos.get();
-    l->Textos->Lista.Add(t);
+    LineaConTexto(*otro, art, 5, std::string("otro ") + art)->NUM_LIN = numLin++;
   }
   otro->CalcularTotales(q_.get());
   EXPECT_EQ(otro->GuardarLineas(sql_.get()), 3);
