@@ -18,6 +18,7 @@
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Presupuesto.h"
 #include "business/documents/RoundingGuard.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/LineaAlmacen.h"
@@ -192,50 +193,16 @@ void SetOrNull(qv::db::TIBSQL* sql, const char* name, bool nulo, const std::func
 void AsignarCabecera(TAlbaranVenta& d, TIBSQL* sql) {
   auto p = [&](const char* n) -> qv::db::TParam* { return sql->FindParam(n); };
   auto str = [&](const char* n, const std::string& v) { if (auto* q = p(n)) q->SetString(v); };
-  auto dbl = [&](const char* n, double v) { if (auto* q = p(n)) q->SetDouble(v); };
   auto in = [&](const char* n, int32_t v) { if (auto* q = p(n)) q->SetInteger(v); };
+  AsignarImportesCabeceraAlmacen(sql, d);
   in("NUMEROSALIDA_", d.Numero);
   in("SERIE_", d.Serie->SERIE_);
   in("TIPO_", d.TIPO_);
   in("CLIENTE_", d.Cliente->CLIENTE_);
-  str("ALMACEN_", d.Almacen->GetCodigo());
   str("VENDEDOR_", d.Vendedor->Vendedor);
-  str("NOMVENDEDOR", d.Vendedor->Nombre);
-  if (auto* q = p("FECHA")) q->SetDateTime(d.FECHA);
-  in("NUMLINEAS", d.Lineas.Count());
   str("NOMCLI", d.Cliente->NOMBRE);
-  dbl("PORDTO", d.PORDTO);
-  dbl("IMPORTEDTO", d.IMPORTEDTO);
-  dbl("PORRECFINANCIERO", d.PORRECFINANCIERO);
-  dbl("IMPORTERECFINANCIERO", d.IMPORTERECFINANCIERO);
-  dbl("BASE1", d.BASE1);
-  dbl("BASE2", d.BASE2);
-  dbl("BASE3", d.BASE3);
-  dbl("BASEEXENTA", d.BASEEXENTA);
-  dbl("IVA1", d.IVA1);
-  dbl("IVA2", d.IVA2);
-  dbl("IVA3", d.IVA3);
-  dbl("RECARGO1", d.RECARGO1);
-  dbl("RECARGO2", d.RECARGO2);
-  dbl("RECARGO3", d.RECARGO3);
-  dbl("TOTALBASE", d.TOTALBASE);
-  dbl("TOTALIVA", d.TOTALIVA);
-  dbl("TOTALRECARGO", d.TOTALRECARGO);
-  dbl("TOTAL", d.TOTAL);
-  str("STOCK", EscribirSN(d.STOCK));
-  str("REFERENCIA", d.REFERENCIA);
-  str("FACTURADO", EscribirSN(d.FACTURADO));
-  in("NUMBULTOS", d.NUMBULTOS);
-  dbl("SUBTOTAL", d.SUBTOTAL);
-  dbl("PORTES", d.PORTES);
-  in("CODIVAPORTES", d.IvaPortes->Codigo);
   in("CAJA_", 0);
   str("COBRADO", EscribirSN(d.COBRADO));
-  dbl("IVAPORTES", d.IVAPORTES);
-  dbl("RECPORTES", d.RECPORTES);
-  if (auto* q = p("FORMAPAGO_")) BindNullIfZero(*q, static_cast<int32_t>(d.FormaPago->Codigo));
-  in("SERVIDO", 0);
-  in("PEDIDO", 0);
   in("COMPRADO", 0);
   const TDireccionEnvio& e = *d.DireccionEnvio;
   str("Direccion", e.ENVIO_Direccion);
@@ -255,23 +222,13 @@ void AsignarCabecera(TAlbaranVenta& d, TIBSQL* sql) {
   if (auto* q = p("TRANSPORTISTA")) BindNullIfEmpty(*q, d.TRANSPORTISTA);
   if (auto* q = p("CONDUCTOR")) BindNullIfEmpty(*q, d.CONDUCTOR);
   if (auto* q = p("MATRICULA")) BindNullIfEmpty(*q, d.MATRICULA);
-  str("OBSERVACIONES", d.OBSERVACIONES);
   str("NOMCOMERCIALCLI", d.Cliente->NOMCOMERCIAL);
   str("NIFCLI", d.Cliente->NIF);
   str("DIRECCIONCLI", d.Cliente->DIRECCION);
   str("CPOSTALCLI", d.Cliente->CPOSTAL);
   str("POBLACIONCLI", d.Cliente->POBLACION);
   str("PROVINCIACLI", d.Cliente->PROVINCIA);
-  dbl("PORRETENCION", 0);
-  dbl("IMPRETENCION", d.IMPRETENCION);
-  dbl("TOTALTASAS", d.TOTALTASAS);
-  dbl("ANTICIPO", d.ANTICIPO);
-  if (auto* q = p("CCARTANTICIPO")) q->SetNull();
-  dbl("ANTICIPOTOTAL", d.ANTICIPOTOTAL);
-  str("FINALIZADO", EscribirSN(d.FINALIZADO));
   if (auto* q = p("SUBCUENTA")) BindNullIfNotAboveZero(*q, d.Subcuenta->Numero);
-  dbl("TOTALIVA_TASAS", d.TOTALIVA_TASAS);
-  dbl("TOTALRECARGO_TASAS", d.TOTALRECARGO_TASAS);
   d.EscribirFirma(sql, "SA_FIRMA", "SA_FECHAFIRMA");
   if (auto* q = p("NUMEROCONT_")) BindNullIfNotAboveZero(*q, d.Contacto != nullptr ? d.Contacto->NUMEROCONT_ : 0);
   if (auto* q = p("ID_TERMINAL")) BindNullIfBlank(*q, d.ID_TERMINAL);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "business/framework/ObjectList.h"
+#include "business/framework/ObjetoGestion.h"
+#include "business/framework/ValueOrNull.h"
 #include "platform/db/IBX.h"
 
 namespace qv::business {
@@ -119,6 +121,66 @@ bool CargarPackLinea(TLineaAlmacen& linea, qv::db::TIBQuery* temporal);
 // The line's four discounts in cascade, each on what the ones before left of
 // price x quantity; nothing rounded, nothing else touched.
 void DescuentosEnCascada(TLineaAlmacen& linea);
+
+// Binds, for each of them the statement's text holds, the header columns
+// that both sides' documents store alike: warehouse, salesperson's name,
+// date, line count, the document discount and financial surcharge, the three
+// VAT bases with their VAT and surcharge, the totals, stock, reference and
+// invoiced flags, packages, carriage with its VAT, payment method, the served
+// and ordered states (0), the remarks, the withholding (its rate always 0),
+// taxes, advances and the finished flag. Each side binds its own key, party
+// and the columns only it has.
+template <typename Doc>
+void AsignarImportesCabeceraAlmacen(qv::db::TIBSQL* sql, const Doc& d) {
+  auto p = [&](const char* n) { return sql->FindParam(n); };
+  auto str = [&](const char* n, const std::string& v) { if (auto* q = p(n)) q->SetString(v); };
+  auto dbl = [&](const char* n, double v) { if (auto* q = p(n)) q->SetDouble(v); };
+  auto in = [&](const char* n, int32_t v) { if (auto* q = p(n)) q->SetInteger(v); };
+  str("ALMACEN_", d.Almacen->GetCodigo());
+  str("NOMVENDEDOR", d.Vendedor->Nombre);
+  if (auto* q = p("FECHA")) q->SetDateTime(d.FECHA);
+  in("NUMLINEAS", d.Lineas.Count());
+  dbl("PORDTO", d.PORDTO);
+  dbl("IMPORTEDTO", d.IMPORTEDTO);
+  dbl("PORRECFINANCIERO", d.PORRECFINANCIERO);
+  dbl("IMPORTERECFINANCIERO", d.IMPORTERECFINANCIERO);
+  dbl("BASE1", d.BASE1);
+  dbl("BASE2", d.BASE2);
+  dbl("BASE3", d.BASE3);
+  dbl("BASEEXENTA", d.BASEEXENTA);
+  dbl("IVA1", d.IVA1);
+  dbl("IVA2", d.IVA2);
+  dbl("IVA3", d.IVA3);
+  dbl("RECARGO1", d.RECARGO1);
+  dbl("RECARGO2", d.RECARGO2);
+  dbl("RECARGO3", d.RECARGO3);
+  dbl("TOTALBASE", d.TOTALBASE);
+  dbl("TOTALIVA", d.TOTALIVA);
+  dbl("TOTALRECARGO", d.TOTALRECARGO);
+  dbl("TOTAL", d.TOTAL);
+  str("STOCK", EscribirSN(d.STOCK));
+  str("REFERENCIA", d.REFERENCIA);
+  str("FACTURADO", EscribirSN(d.FACTURADO));
+  in("NUMBULTOS", d.NUMBULTOS);
+  dbl("SUBTOTAL", d.SUBTOTAL);
+  dbl("PORTES", d.PORTES);
+  in("CODIVAPORTES", d.IvaPortes->Codigo);
+  dbl("IVAPORTES", d.IVAPORTES);
+  dbl("RECPORTES", d.RECPORTES);
+  if (auto* q = p("FORMAPAGO_")) BindNullIfZero(*q, static_cast<int32_t>(d.FormaPago->Codigo));
+  in("SERVIDO", 0);
+  in("PEDIDO", 0);
+  str("OBSERVACIONES", d.OBSERVACIONES);
+  dbl("PORRETENCION", 0);
+  dbl("IMPRETENCION", d.IMPRETENCION);
+  dbl("TOTALTASAS", d.TOTALTASAS);
+  dbl("ANTICIPO", d.ANTICIPO);
+  if (auto* q = p("CCARTANTICIPO")) q->SetNull();
+  dbl("ANTICIPOTOTAL", d.ANTICIPOTOTAL);
+  str("FINALIZADO", EscribirSN(d.FINALIZADO));
+  dbl("TOTALIVA_TASAS", d.TOTALIVA_TASAS);
+  dbl("TOTALRECARGO_TASAS", d.TOTALRECARGO_TASAS);
+}
 
 // "Anticipo Pedido 0003/0000025", "Anticipo Albarán 0003/0000125": the text
 // of an advance paid on an order (type 9) or a delivery note (10); other

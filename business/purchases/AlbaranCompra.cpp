@@ -10,6 +10,7 @@
 #include "business/commercial/Vendedor.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/RoundingGuard.h"
+#include "business/documents/DocumentoAlmacenComun.h"
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "business/lines/Serie.h"
@@ -90,62 +91,19 @@ void AsignarCabecera(TAlbaranCompra& d, TIBSQL* sql) {
   auto str = [&](const char* n, const std::string& v) { if (auto* q = p(n)) q->SetString(v); };
   auto dbl = [&](const char* n, double v) { if (auto* q = p(n)) q->SetDouble(v); };
   auto in = [&](const char* n, int32_t v) { if (auto* q = p(n)) q->SetInteger(v); };
+  AsignarImportesCabeceraAlmacen(sql, d);
   in("NUMEROENTRADA_", d.Numero);
   in("SERIE_", d.Serie->SERIE_);
   in("TIPO_", d.GetTipo());
   str("PROVEEDOR_", d.Proveedor->PROVEEDOR_);
-  str("ALMACEN_", d.Almacen->GetCodigo());
   if (auto* q = p("VENDEDOR_")) CodigoONulo(*q, d.Vendedor->Vendedor);
-  str("NOMVENDEDOR", d.Vendedor->Nombre);
-  if (auto* q = p("FECHA")) q->SetDateTime(d.FECHA);
-  in("NUMLINEAS", d.Lineas.Count());
   str("NOMPROVEEDOR", d.Proveedor->NOMBRE);
-  dbl("PORDTO", d.PORDTO);
-  dbl("IMPORTEDTO", d.IMPORTEDTO);
-  dbl("PORRECFINANCIERO", d.PORRECFINANCIERO);
-  dbl("IMPORTERECFINANCIERO", d.IMPORTERECFINANCIERO);
-  dbl("BASE1", d.BASE1);
-  dbl("BASE2", d.BASE2);
-  dbl("BASE3", d.BASE3);
-  dbl("BASEEXENTA", d.BASEEXENTA);
-  dbl("IVA1", d.IVA1);
-  dbl("IVA2", d.IVA2);
-  dbl("IVA3", d.IVA3);
-  dbl("RECARGO1", d.RECARGO1);
-  dbl("RECARGO2", d.RECARGO2);
-  dbl("RECARGO3", d.RECARGO3);
-  dbl("TOTALBASE", d.TOTALBASE);
-  dbl("TOTALIVA", d.TOTALIVA);
-  dbl("TOTALRECARGO", d.TOTALRECARGO);
-  dbl("TOTAL", d.TOTAL);
-  str("STOCK", EscribirSN(d.STOCK));
-  str("REFERENCIA", d.REFERENCIA);
-  str("FACTURADO", EscribirSN(d.FACTURADO));
-  in("NUMBULTOS", d.NUMBULTOS);
-  dbl("SUBTOTAL", d.SUBTOTAL);
-  dbl("PORTES", d.PORTES);
-  in("CODIVAPORTES", d.IvaPortes->Codigo);
   str("PAGADO", EscribirSN(d.COBRADO));
-  dbl("IVAPORTES", d.IVAPORTES);
-  dbl("RECPORTES", d.RECPORTES);
-  in("SERVIDO", 0);
-  in("PEDIDO", 0);
-  if (auto* q = p("FORMAPAGO_")) BindNullIfZero(*q, static_cast<int32_t>(d.FormaPago->Codigo));
   dbl("IMPIVAIMPESPECIAL", d.IMPIVAIMPESPECIAL);
   in("PORIVAIMPESPECIAL", d.IvaImpEspecial->Codigo);
   dbl("RECIMPESPECIAL", d.RECIMPESPECIAL);
   dbl("PORIMPESPECIAL", d.PORIMPESPECIAL);
   dbl("TOTALIMPESPECIAL", d.TOTALIMPESPECIAL);
-  str("OBSERVACIONES", d.OBSERVACIONES);
-  dbl("PORRETENCION", 0);
-  dbl("IMPRETENCION", d.IMPRETENCION);
-  dbl("TOTALTASAS", d.TOTALTASAS);
-  dbl("ANTICIPO", d.ANTICIPO);
-  if (auto* q = p("CCARTANTICIPO")) q->SetNull();
-  dbl("ANTICIPOTOTAL", d.ANTICIPOTOTAL);
-  str("FINALIZADO", EscribirSN(d.FINALIZADO));
-  dbl("TOTALIVA_TASAS", d.TOTALIVA_TASAS);
-  dbl("TOTALRECARGO_TASAS", d.TOTALRECARGO_TASAS);
   d.EscribirFirma(sql, "EA_FIRMA", "EA_FECHAFIRMA");
 }
 
