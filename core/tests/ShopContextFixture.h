@@ -26,13 +26,14 @@ struct ShopRecord {
 
 class ShopContextFixture : public ::testing::Test {
  protected:
-  ShopContextFixture(std::string key, std::string dataSet) : key_(std::move(key)), dataSet_(std::move(dataSet)) {}
+  ShopContextFixture(std::string key, std::string dataSet, int threads = 2)
+      : key_(std::move(key)), dataSet_(std::move(dataSet)), threads_(threads) {}
 
   void SetUp() override {
     qv::shop::ShopOptions options;
     options.key = key_;
     options.dataSet = dataSet_;
-    options.threads = 2;
+    options.threads = threads_;
     server_ = std::make_unique<qv::shop::ShopServer>(options);
     server_->Start(0);
     dir_ = std::filesystem::temp_directory_path() /
@@ -63,6 +64,7 @@ class ShopContextFixture : public ::testing::Test {
   }
 
   std::string key_, dataSet_;
+  int threads_;
   std::unique_ptr<qv::shop::ShopServer> server_;
   std::filesystem::path dir_;
   std::shared_ptr<qv::IniFile> ini_;

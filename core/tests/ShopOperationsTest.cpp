@@ -15,6 +15,7 @@
 #include "core/ImagesCleanup.h"
 #include "core/ShopCatalogue.h"
 #include "core/StockUpdates.h"
+#include "core/tests/ShopContextFixture.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopServer.h"
 
@@ -51,46 +52,10 @@ bool EndsWithStamp(const std::string& name) {
   return true;
 }
 
-struct LogRecord {
-  uint8_t level;
-  bool user;
-  std::string category, origin, message;
-};
-
-class ShopOperationsTest : public ::testing::Test {
+class ShopOperationsTest : public testing::ShopContextFixture {
  protected:
-  void SetUp() override {
-    qv::shop::ShopOptions options;
-    options.key = kKey;
-    options.dataSet = "empty";
-    options.threads = 4;
-    server_ = std::make_unique<qv::shop::ShopServer>(options);
-    server_->Start(0);
-    dir_ = fs::temp_directory_path() / ("qv-shopops-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    ini_ = std::make_shared<qv::IniFile>((dir_ / "Quiventa.ini").string());
-    settings_.Replace(ini_);
-    Set("URL PrestaShop", server_->BaseUrl());
-    Set("Webservice API Key", kKey);
-  }
-  void TearDown() override {
-    // Fresh clients close their kept-alive connections, so the server stops at once.
-    get_ = CrearClientePreautenticado();
-    del_ = CrearClientePreautenticado();
-    net_ = CrearClienteRetado(settings_);
-    server_->Stop();
-    fs::remove_all(dir_);
-  }
+  ShopOperationsTest() : ShopContextFixture(kKey, "empty", 4) {}
 
-  void Set(const std::string& key, const std::string& value) { ini_->WriteString("PrestaShop", key, value); }
-  ShopContext Ctx() {
-    return ShopContext{settings_, "QuiventaTest/1.0", get_, del_, net_,
-                       [this](uint8_t l, bool u, const std::string& c, const std::string& o, const std::string& m) {
-                         logs_.push_back({l, u, c, o, m});
-                       }};
-  }
   void WithStore(const std::function<void(Store&)>& fn) { server_->WithStore(fn); }
   long long StockRow(long long product, long long combination, int quantity) {
     long long id = 0;
@@ -116,14 +81,6 @@ class ShopOperationsTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<qv::shop::ShopServer> server_;
-  fs::path dir_;
-  std::shared_ptr<qv::IniFile> ini_;
-  SettingsHolder settings_;
-  qv::http::HttpClient get_ = CrearClientePreautenticado();
-  qv::http::HttpClient del_ = CrearClientePreautenticado();
-  qv::http::HttpClient net_ = CrearClienteRetado(settings_);
-  std::vector<LogRecord> logs_;
 };
 
 // --- Stock ------------------------------------------------------------------
@@ -140,7 +97,7 @@ TEST_F(ShopOperationsTest, ProductStockGoesToTheProductsOwnRowWhereverItStands) 
   EXPECT_EQ(Journal(), (std::vector<std::string>{
                            "GET /api/stock_availables/?display=full&filter[id_product]=[10] basic 200",
                            "GET " + row + " basic 200", "PUT " + row + " none 401", "PUT " + row + " basic 200"}));
-  EXPECT_TRUE(logs_.empty());
+  EXPECT_TRUE(records_.empty());
 }
 
 TEST_F(ShopOperationsTest, StockQuantitiesAndKeyInUrl) {
@@ -179,11 +136,11 @@ TEST_F(ShopOperationsTest, NoStockRowSendsNothingAndReportsFailure) {
   EXPECT_FALSE(ActualizarStock(Ctx(), "46", 3));
   EXPECT_EQ(server_->Count("PUT", "stock_availables"), 0);
   for (const std::string& line : Journal()) EXPECT_NE(line.find("filter"), std::string::npos) << line;
-  ASSERT_EQ(logs_.size(), 4u);
-  EXPECT_EQ(logs_[0].category, "ActualizarStockProducto");
-  EXPECT_EQ(logs_[2].category, "ActualizarStock");
-  EXPECT_EQ(logs_[2].level, kLogError);
-  EXPECT_TRUE(logs_[2].user);
+  ASSERT_EQ(records_.size(), 4u);
+  EXPECT_EQ(records_[0].category, "ActualizarStockProducto");
+  EXPECT_EQ(records_[2].category, "ActualizarStock");
+  EXPECT_EQ(records_[2].level, kLogError);
+  EXPECT_TRUE(records_[2].user);
 }
 
 TEST_F(ShopOperationsTest, StockFailuresAreLoggedAndReported) {
@@ -194,20 +151,20 @@ TEST_F(ShopOperationsTest, StockFailuresAreLoggedAndReported) {
   EXPECT_FALSE(ActualizarStockProducto(Ctx(), "50", 3));
   EXPECT_FALSE(ActualizarStock(Ctx(), "61", 3));
   server_->ClearFaults();
-  ASSERT_EQ(logs_.size(), 2u);
-  EXPECT_EQ(logs_[0].message, "Error actualizando stock del producto 50: <err>disk full</err>");
-  EXPECT_EQ(logs_[1].message, "Error actualizando el stock de la combinación 61: <err>disk full</err>");
+  ASSERT_EQ(records_.size(), 2u);
+  EXPECT_EQ(records_[0].message, "Error actualizando stock del producto 50: <err>disk full</err>");
+  EXPECT_EQ(records_[1].message, "Error actualizando el stock de la combinación 61: <err>disk full</err>");
   // A dropped connection and a refused list read.
-  logs_.clear();
+  records_.clear();
   // (every try dropped: the client may retry on a kept-alive connection)
   server_->AddFault(MakeFault("GET", "/api/stock_availables", 0, 0, 0, {}, true));
   EXPECT_FALSE(ActualizarStock(Ctx(), "61", 3));
   server_->ClearFaults();
   server_->AddFault(MakeFault("GET", "/api/stock_availables", 1, 0, 503, "busy"));
   EXPECT_FALSE(ActualizarStockProducto(Ctx(), "50", 3));
-  ASSERT_EQ(logs_.size(), 2u);
-  EXPECT_EQ(logs_[0].message.rfind("Error actualizando stock de la combinación 61: ", 0), 0u);
-  EXPECT_EQ(logs_[1].message, "Error actualizando stock del producto 50");
+  ASSERT_EQ(records_.size(), 2u);
+  EXPECT_EQ(records_[0].message.rfind("Error actualizando stock de la combinación 61: ", 0), 0u);
+  EXPECT_EQ(records_[1].message, "Error actualizando stock del producto 50");
   // A shop that stays silent past the read time-out ("Timeout" seconds).
   Set("Timeout", "1");
   server_->AddFault(MakeFault("GET", "/api/stock_availables", 1, 3000));
@@ -258,7 +215,7 @@ TEST_F(ShopErpTest, BrandBecomesAManufacturerWithItsLink) {
   erp_->Exec("INSERT INTO MARCA (MARCA_, MARCA, DESCRIPCION) VALUES ('ACME', 'Acme Tools', 'Herramientas')");
   Set("Id lang", "1");
   const int id = ExportarMarca(Ctx(), "ACME", *query_);
-  ASSERT_GT(id, 0) << (logs_.empty() ? "" : logs_[0].message);
+  ASSERT_GT(id, 0) << (records_.empty() ? "" : records_[0].message);
   EXPECT_FALSE(erp_->Tr().Active());  // committed
   EXPECT_EQ(One("SELECT ID_MANUFACTURER FROM PS_MARCA WHERE MARCA_='ACME'"), std::to_string(id));
   WithStore([&](Store& s) {
@@ -289,25 +246,25 @@ TEST_F(ShopErpTest, ManufacturerRepliesThatCreateNothing) {
       {201, "not xml", 0, "Error al insertar la marca en PS: "},
   };
   for (const Case& c : cases) {
-    logs_.clear();
+    records_.clear();
     server_->AddFault(MakeFault("POST", "/api/manufacturers", 1, 0, c.status, c.body));
     EXPECT_EQ(ExportarMarca(Ctx(), "ACME", *query_), c.expected) << c.body;
     if (c.log.empty()) {
-      EXPECT_TRUE(logs_.empty());
+      EXPECT_TRUE(records_.empty());
       EXPECT_EQ(One("SELECT ID_MANUFACTURER FROM PS_MARCA WHERE MARCA_='ACME'"), "77");
     } else {
-      ASSERT_EQ(logs_.size(), 1u);
-      EXPECT_EQ(logs_[0].message.substr(0, c.log.size()), c.log);
-      EXPECT_EQ(logs_[0].category, "Sistema");
+      ASSERT_EQ(records_.size(), 1u);
+      EXPECT_EQ(records_[0].message.substr(0, c.log.size()), c.log);
+      EXPECT_EQ(records_[0].category, "Sistema");
     }
   }
   // An unreachable shop.
-  logs_.clear();
+  records_.clear();
   net_ = CrearClienteRetado(settings_);  // no kept-alive connection holds the server
   server_->Stop();
   EXPECT_EQ(ExportarMarca(Ctx(), "ACME", *query_), 0);
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].message.rfind("Error al exportar marca: ", 0), 0u);
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].message.rfind("Error al exportar marca: ", 0), 0u);
 }
 
 TEST(AsignarCategoriaProducto, LeavesExactlyOneCategory) {
@@ -368,32 +325,32 @@ TEST_F(ImagesTest, OnlyTheImageWhoseFileWentIsDeleted) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION=" + std::to_string(images_[1])), "0");
   EXPECT_EQ(Journal(), (std::vector<std::string>{"DELETE /api/images/products/" + std::to_string(product_) + "/" +
                                                  std::to_string(images_[1]) + "?ws_key=*** ws_key 200"}));
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].level, kLogSuccess);
-  EXPECT_EQ(logs_[0].message, "Se ha eliminado correctamente la imagen foto1.jpg del artículo ART1 (ID: " +
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].level, kLogSuccess);
+  EXPECT_EQ(records_[0].message, "Se ha eliminado correctamente la imagen foto1.jpg del artículo ART1 (ID: " +
                                   std::to_string(product_) + ")");
 }
 
 TEST_F(ImagesTest, MissingOrEmptyFolderDeletesNothing) {
   for (const std::string& folder : {std::string(), (dir_ / "unplugged").string(), std::string("C:\\Ordalis\\Docs"),
                                     (dir_ / "Quiventa.ini").string()}) {
-    logs_.clear();
+    records_.clear();
     SetFolder(folder);
     Check();
     EXPECT_EQ(server_->TotalCount(), 0) << folder;
     EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
-    ASSERT_EQ(logs_.size(), 1u);
-    EXPECT_EQ(logs_[0].level, kLogWarning);
+    ASSERT_EQ(records_.size(), 1u);
+    EXPECT_EQ(records_[0].level, kLogWarning);
   }
   // The picture folder is there but the article's own folder is not.
-  logs_.clear();
+  records_.clear();
   fs::rename(pictures_ / "ART1", pictures_ / "ART1.moved");
   SetFolder(pictures_.string());
   Check();
   EXPECT_EQ(server_->TotalCount(), 0);
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].level, kLogWarning);
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].level, kLogWarning);
   EXPECT_EQ(ShopImages(), 3);
 }
 
@@ -517,28 +474,28 @@ TEST_F(ShopErpTest, ProductRemovalClearsTheLinkOnlyWhenTheShopDeleted) {
   EXPECT_TRUE(EliminarProductoTienda(Ctx(), product, *query_));
   EXPECT_EQ(One("SELECT COALESCE(ID_PRODUCT, -1) || '/' || COALESCE(FECHA, 'null') FROM PS_ARTICULO"), "-1/null");
   WithStore([&](Store& s) { EXPECT_EQ(s.Find("products", product), nullptr); });
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].message, "Artículo con ID " + id + " eliminado de la tienda online correctamente.");
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].message, "Artículo con ID " + id + " eliminado de la tienda online correctamente.");
 
   // A product the shop no longer has: false, no record, the link as it was.
-  logs_.clear();
+  records_.clear();
   erp_->Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT) VALUES ('ART3', 31337)");
   EXPECT_FALSE(EliminarProductoTienda(Ctx(), 31337, *query_));
   EXPECT_EQ(One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='ART3'"), "31337");
-  EXPECT_TRUE(logs_.empty());
+  EXPECT_TRUE(records_.empty());
   // No reply at all: false with a record.
   server_->AddFault(MakeFault("DELETE", "/api/products", 0, 0, 0, {}, true));
   EXPECT_FALSE(EliminarProductoTienda(Ctx(), 31337, *query_));
   server_->ClearFaults();
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].message.rfind("Error al eliminar el artículo con el ID 31337: ", 0), 0u);
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].message.rfind("Error al eliminar el artículo con el ID 31337: ", 0), 0u);
 }
 
 TEST_F(ShopOperationsTest, DebugDumps) {
   const fs::path data = dir_ / "data";
   GuardarFicheroDebug(Ctx(), data.string(), "<prestashop/>", kDebugProducto);
   EXPECT_FALSE(fs::exists(data / "Debug"));
-  EXPECT_TRUE(logs_.empty());
+  EXPECT_TRUE(records_.empty());
 
   Set("Debug", "1");
   struct Case {
@@ -553,8 +510,8 @@ TEST_F(ShopOperationsTest, DebugDumps) {
     EXPECT_EQ(file, std::string(c.name) + "_20260304.050607.xml");
   }
   GuardarFicheroDebug(Ctx(), data.string(), "<prestashop><a>ñ</a></prestashop>", kDebugPrecioEspecifico);
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].level, kLogWarning);
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].level, kLogWarning);
   std::vector<fs::path> files(fs::directory_iterator(data / "Debug"), fs::directory_iterator());
   ASSERT_EQ(files.size(), 1u);
   const std::string name = files[0].filename().string();
@@ -562,14 +519,14 @@ TEST_F(ShopOperationsTest, DebugDumps) {
   EXPECT_TRUE(EndsWithStamp(name)) << name;
   std::ifstream in(files[0], std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<prestashop><a>ñ</a></prestashop>");
-  EXPECT_NE(logs_[0].message.find(name), std::string::npos);
+  EXPECT_NE(records_[0].message.find(name), std::string::npos);
 
   // A data folder that cannot hold the dump costs one record.
-  logs_.clear();
+  records_.clear();
   std::ofstream(dir_ / "blocked") << "file";
   GuardarFicheroDebug(Ctx(), (dir_ / "blocked").string(), "<x/>", kDebugProducto);
-  ASSERT_EQ(logs_.size(), 1u);
-  EXPECT_EQ(logs_[0].message.rfind("Error al generar el fichero de debug: ", 0), 0u);
+  ASSERT_EQ(records_.size(), 1u);
+  EXPECT_EQ(records_[0].message.rfind("Error al generar el fichero de debug: ", 0), 0u);
 }
 
 }  // namespace
