@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/db/Internal.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::db {
 namespace detail {
@@ -33,20 +34,15 @@ double FromBits(uint64_t u) {
   return d;
 }
 
-std::string FormatReal(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
+std::string FormatReal(double v) { return RealToText(v, std::chars_format::general, 15); }
 
 // A single-precision value widened through its shortest decimal form, so that
 // a FLOAT holding 0.1 reads as the double 0.1.
 double WidenFloat(float f) {
   if (!std::isfinite(f)) return static_cast<double>(f);
   char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf - 1, f);
-  *res.ptr = '\0';
-  return std::strtod(buf, nullptr);
+  const auto res = std::to_chars(buf, buf + sizeof buf, f);
+  return TextToReal(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
 }
 
 std::string ScaledText(int64_t v, int scale) {
@@ -118,19 +114,7 @@ int64_t ParseIntegerText(std::string_view raw) {
   return v;
 }
 
-double ParseRealText(std::string_view raw) {
-  const std::string s(TrimView(raw));
-  bool ok = !s.empty() && s.find_first_of("xXpPnNiI") == std::string::npos;
-  double v = 0;
-  if (ok) {
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtod(s.c_str(), &end);
-    ok = errno != ERANGE && end == s.c_str() + s.size() && std::isfinite(v);
-  }
-  if (!ok) throw EConvertError("'" + std::string(raw) + "' is not a valid floating point value");
-  return v;
-}
+double ParseRealText(std::string_view raw) { return TextToReal(raw); }
 
 // "yyyy-mm-dd[ hh:nn[:ss[.fff]]]" (as Firebird writes) or "dd/mm/yyyy[ hh:nn[:ss]]"
 // (as the texts of this system write); dots may stand for the slashes.
@@ -166,7 +150,7 @@ TDateTime ParseDateTimeText(std::string_view raw) {
         const char* f = p;
         ++p;
         while (*p >= '0' && *p <= '9') ++p;
-        fraction = std::strtod(std::string(f, p).c_str(), nullptr);
+        TextToReal(std::string_view(f, p), fraction);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/db/Internal.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::db {
 
@@ -68,11 +69,7 @@ void Store(unsigned char* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-std::string FormatReal(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
+std::string FormatReal(double v) { return RealToText(v, std::chars_format::general, 15); }
 
 // The text a value takes when it goes into a blob parameter.
 std::string TextForm(const ParamValue& v) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/db/tests/DbTestSupport.h"
+#include "platform/runtime/testing/ScopedLocale.h"
 
 namespace qv::db::test {
 namespace {
@@ -305,6 +306,28 @@ TEST_F(ValueTest, ReadsConvertTextsAndNumbers) {
   EXPECT_EQ(q.FieldByName("DBL").AsString(), "2.5");
   EXPECT_EQ(q.FieldByName("DBL").AsInteger(), 2);
   EXPECT_EQ(q.FieldByName("T_INT").AsVariant(), Variant("12"));
+}
+
+// A Spanish desktop writes and reads ',' in the C library: the values that
+// cross the data layer as text keep '.'.
+TEST_F(ValueTest, DecimalsKeepThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  RoundTrip("D", [](TParam& p) { p.SetDouble(2.5); },
+            [](const TField& f) { EXPECT_EQ(f.AsString(), "2.5"); });
+  RoundTrip("F", [](TParam& p) { p.SetFloat(0.1f); },
+            [](const TField& f) { EXPECT_EQ(f.AsFloat(), 0.1); });
+  RoundTrip("BT", [](TParam& p) { p.SetDouble(1.25); },
+            [](const TField& f) { EXPECT_EQ(f.AsString(), "1.25"); });
+  RoundTrip("M", [](TParam& p) { p.SetDouble(15.5); },
+            [](const TField& f) { EXPECT_EQ(f.AsString(), "15.5"); });
+  RoundTrip("V", [](TParam& p) { p.SetString("15.500000"); },
+            [](const TField& f) { EXPECT_EQ(f.AsFloat(), 15.5); });
+  RoundTrip("V", [](TParam& p) { p.SetString("15,5"); },
+            [](const TField& f) { EXPECT_THROW(f.AsFloat(), EConvertError); });
+  RoundTrip("V", [](TParam& p) { p.SetString("2024-1-5 1:30:15.250"); },
+            [](const TField& f) {
+              EXPECT_NEAR(f.AsDateTime(), EncodeDateTime(2024, 1, 5, 1, 30, 15, 250), kMs / 2);
+            });
 }
 
 }  // namespace
