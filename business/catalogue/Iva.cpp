@@ -7,6 +7,7 @@
 #include "business/framework/Sentencia.h"
 #include "business/framework/ValueOrNull.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business {
 
@@ -187,9 +188,7 @@ Variant TIva::GetClave() { return Variant(Codigo); }
 std::string TIva::GetDescripcion() {
   // Halves round away from zero, as the rate's two decimals are shown.
   const double redondeado = std::round(Iva * 100.0) / 100.0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", redondeado);
-  std::string s = buf;
+  std::string s = RealToText(redondeado, std::chars_format::fixed, 2);
   const auto punto = s.find('.');
   if (punto != std::string::npos) {
     while (s.back() == '0') s.pop_back();

@@ -10,6 +10,7 @@
 #include "business/catalogue/Marca.h"
 #include "business/documents/DocumentoVenta.h"
 #include "business/lines/LineaVenta.h"
+#include "platform/runtime/Format.h"
 
 namespace qv::business {
 
@@ -28,8 +29,7 @@ void DescuentoEnUltimaLinea(TDocumentoVenta* documento, double dto) {
   TLineaVenta* l = UltimaLinea(documento);
   if (l == nullptr) return;
   const double importe = l->PRECIO * l->CANTIDAD * dto / 100;
-  char texto[64];
-  std::snprintf(texto, sizeof texto, " %.2f%%", dto);
+  const std::string texto = " " + FormatFloat("###0.00", dto, TFormatSettings{}) + "%";
   l->DTO = dto;
   // Without units there is no discount per unit to give.
   l->IMPDTO = l->CANTIDAD != 0 ? importe / l->CANTIDAD : 0;

@@ -6,6 +6,7 @@
 
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/testing/ScopedLocale.h"
 
 namespace qv::business::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST(IvaTest, KeyAndCopy) {
   EXPECT_EQ(b.Nuevo, 1);
 }
 
-TEST(IvaTest, DescriptionIsTheRateWithAtMostTwoDecimals) {
+void ExpectDescriptions() {
   const std::vector<std::pair<double, const char*>> casos = {
       {21, "21%"}, {10.5, "10.5%"}, {0, "0%"}, {4.25, "4.25%"},
       {7.999, "8%"}, {0.1, "0.1%"}, {100, "100%"}, {5.201, "5.2%"}, {0.125, "0.13%"},
@@ -57,6 +58,13 @@ TEST(IvaTest, DescriptionIsTheRateWithAtMostTwoDecimals) {
     iva.SetIva(tipo);
     EXPECT_EQ(iva.GetDescripcion(), texto) << tipo;
   }
+}
+
+TEST(IvaTest, DescriptionIsTheRateWithAtMostTwoDecimals) { ExpectDescriptions(); }
+
+TEST(IvaTest, DescriptionKeepsThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  ExpectDescriptions();
 }
 
 using IvaDbTest = CatalogueDbTest;

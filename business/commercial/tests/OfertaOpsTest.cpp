@@ -18,6 +18,7 @@
 #include "business/documents/DocumentoVenta.h"
 #include "business/lines/LineaVenta.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/testing/ScopedLocale.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
@@ -448,6 +449,17 @@ TEST(OfertaAplicarTest, DiscountOrPriceOnTheLastLine) {
   TOfertaDto o;
   o.Dto = 10;
   EXPECT_NO_THROW(o.Aplicar(&vacio));
+}
+
+TEST(OfertaAplicarTest, TheDiscountTextKeepsThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  DocumentoPrueba doc;
+  doc.SetSubtotal(100);
+  TLineaVenta* l = doc.Linea("B", 2, 10);
+  TOfertaDto o;
+  o.Dto = 12.5;
+  o.Aplicar(&doc);
+  EXPECT_EQ(l->CONCEPTO, "B 12.50%");
 }
 
 // A discount whose amounts fail to compute leaves the line's text alone.
