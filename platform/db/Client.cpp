@@ -25,6 +25,18 @@ Firebird::IUtil* Util() {
   return util;
 }
 
+namespace {
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+}  // namespace
+
+ClientLocale::ClientLocale() : previous_(uselocale(CLocale())) {}
+ClientLocale::~ClientLocale() { uselocale(previous_); }
+
 void RaiseStatus(Firebird::IStatus* status) {
   const ISC_STATUS* errors = status->getErrors();
   int64_t code = 0;

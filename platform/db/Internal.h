@@ -5,11 +5,13 @@
 #pragma once
 
 #include <firebird/Interface.h>
+#include <locale.h>
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,10 +28,29 @@ Firebird::IUtil* Util();
 // Raises the failure held in a Firebird status as an EIBError.
 [[noreturn]] void RaiseStatus(Firebird::IStatus* status);
 
+// The embedded engine works inside this process and turns reals into texts
+// and back with the C library, which follows the program's locale (the
+// panel's is the user's, with ','): the calls into the client run with the C
+// locale on their thread, and the thread's own comes back afterwards.
+class ClientLocale {
+ public:
+  ClientLocale();
+  ~ClientLocale();
+  ClientLocale(const ClientLocale&) = delete;
+  ClientLocale& operator=(const ClientLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
 // Status for the client calls: any call that fails raises EIBError at once.
+// A status of a scope runs that scope's calls in the C locale; one kept by an
+// object across calls (Kept) leaves that to each call.
 class Status : public Firebird::BaseStatusWrapper<Status> {
  public:
-  Status() : BaseStatusWrapper(Master()->getStatus()) {}
+  struct Kept {};
+  Status() : BaseStatusWrapper(Master()->getStatus()) { locale_.emplace(); }
+  explicit Status(Kept) : BaseStatusWrapper(Master()->getStatus()) {}
   ~Status() { status->dispose(); }
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
@@ -37,6 +58,9 @@ class Status : public Firebird::BaseStatusWrapper<Status> {
   static void checkException(Status* s) {
     if (s->dirty && (s->getState() & Firebird::IStatus::STATE_ERRORS)) RaiseStatus(s->status);
   }
+
+ private:
+  std::optional<ClientLocale> locale_;
 };
 
 // A parameter block (DPB, TPB, SPB) under construction.
@@ -53,7 +77,7 @@ class Xpb {
   const unsigned char* Buffer();
 
  private:
-  Status st_;
+  Status st_{Status::Kept{}};
   Firebird::IXpbBuilder* b_;
 };
 
@@ -309,7 +333,7 @@ struct StatementImpl {
   Firebird::IResultSet* cursor = nullptr;
   TransactionImpl* resultOn = nullptr;
   std::vector<unsigned char> outBuf;
-  Status fetchStatus;   // reused by every fetch
+  Status fetchStatus{Status::Kept{}};  // reused by every fetch
   bool active = false;  // TIBQuery open / TIBSQL reading rows
   bool eof = true, bof = true;
   mutable int64_t rowsAffected = 0;

@@ -485,6 +485,7 @@ void StatementImpl::Run() {
 
 bool StatementImpl::FetchRow() {
   if (!cursor) return false;
+  const ClientLocale locale;
   int r;
   try {
     r = cursor->fetchNext(&fetchStatus, outBuf.data());

@@ -1,5 +1,6 @@
 // Values through parameters into every column type and back through fields.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "platform/db/tests/DbTestSupport.h"
@@ -328,6 +329,32 @@ TEST_F(ValueTest, DecimalsKeepThePointUnderASpanishLocale) {
             [](const TField& f) {
               EXPECT_NEAR(f.AsDateTime(), EncodeDateTime(2024, 1, 5, 1, 30, 15, 250), kMs / 2);
             });
+}
+
+// The embedded engine converts inside this process: its texts of reals, and
+// its reads of real texts, keep '.' too, row by row as well as buffered, and
+// the program's locale is back after each call.
+TEST_F(ValueTest, TheEngineConvertsWithThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  Exec("INSERT INTO V (N, D) VALUES (1, 7)");
+  Exec("INSERT INTO V (N, D) VALUES (2, 2.5)");
+  const std::string sql =
+      "SELECT 'WEB ' || D AS T, CAST('1.25' AS DOUBLE PRECISION) AS R FROM V ORDER BY N";
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add(sql);
+  q.Open();
+  EXPECT_EQ(q.FieldByName("T").AsString(), "WEB 7.000000000000000");
+  EXPECT_EQ(q.FieldByName("R").AsFloat(), 1.25);
+  q.Close();
+  TIBSQL s(&db_, &tr_);
+  s.SQL().Add(sql);
+  s.ExecQuery();
+  std::vector<std::string> texts;
+  for (; !s.Eof(); s.Next()) texts.push_back(s.FieldByName("T").AsString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"WEB 7.000000000000000", "WEB 2.500000000000000"}));
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", 1.5);
+  EXPECT_STREQ(text, "1,5");
 }
 
 }  // namespace
