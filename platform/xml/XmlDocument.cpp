@@ -262,7 +262,7 @@ void XmlDocument::LoadFromXML(std::string_view text) {
   if (!result) {
     doc_->reset();
     std::ostringstream msg;
-    msg << "XML parse error: " << result.description() << " at offset " << result.offset;
+    msg << "XML parse error: " << result.description() << " at offset " << std::to_string(result.offset);
     throw EXmlError(msg.str(), result.offset);
   }
   // The parser takes fragments; a document has exactly one root element.
