@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/StrUtils.h"
 #include "transform/ImportSupport.h"
 
@@ -30,8 +31,7 @@ int32_t IdDeElemento(const qv::XmlNode& elemento, const std::string& campo) {
 double NumeroDeTexto(const std::string& textoOriginal, const std::string& que) {
   const std::string texto = qv::Trim(textoOriginal);
   double valor = 0;
-  const auto [fin, ec] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (texto.empty() || ec != std::errc() || fin != texto.data() + texto.size() || !std::isfinite(valor))
+  if (!qv::TextToReal(texto, valor))
     throw qv::Exception(que + " no es un número: '" + texto + "'");
   return valor;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/StringsUtils.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/StrUtils.h"
 #include "transform/ImportSupport.h"
 
@@ -98,11 +99,11 @@ float TipoIvaAmazon(const TPedidoTienda& p, const TLineaPedidoTienda& l) {
   const float e = static_cast<float>(l.precioSinIva), i = static_cast<float>(l.precioConIva);
   ExigirPrecioNeto(p, l, e);
   const float r = (i - e) / e * 100.0f;
-  char texto[64];
-  std::snprintf(texto, sizeof texto, "%.2f", static_cast<double>(r));
-  std::string corto(texto);
+  std::string corto = qv::RealToText(r, std::chars_format::fixed, 2);
   corto.pop_back();  // the second decimal is cut, not rounded
-  return static_cast<float>(qv::core::RedondearDecimales(1, std::strtod(corto.c_str(), nullptr)));
+  double cortado = 0;
+  qv::TextToReal(corto, cortado);
+  return static_cast<float>(qv::core::RedondearDecimales(1, cortado));
 }
 
 }  // namespace qv::transform

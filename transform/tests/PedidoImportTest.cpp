@@ -7,6 +7,7 @@
 
 #include "business/customers/Cliente.h"
 #include "business/documents/PedidoCliente.h"
+#include "platform/runtime/NumberText.h"
 #include "transform/PedidoImport.h"
 #include "transform/tests/TransformTestSupport.h"
 
@@ -142,17 +143,17 @@ TEST_F(PedidoImportTest, AnOrderOfALinkedCustomerIsSavedServedAndLinkedInOneComm
   EXPECT_EQ(One("SELECT CODIVAPORTES" + cab), "1");
   EXPECT_EQ(One("SELECT FORMAPAGO_" + cab), "7");
   EXPECT_EQ(One("SELECT FORMAENVIO_" + cab), "MRW");
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORTES" + cab)), 4.13);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PORTES" + cab)), 4.13);
   EXPECT_EQ(One("SELECT OBSERVACIONES" + cab), "\n\nObservaciones del pedido: Para Ana");
   EXPECT_EQ(One("SELECT CAST(FECHA AS VARCHAR(30))" + cab).substr(0, 19), "2099-03-05 10:20:30");
 
   const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMERO_ = " + numero;
   EXPECT_EQ(One("SELECT COUNT(*)" + lin), "2");
   EXPECT_EQ(One("SELECT ARTICULO_" + lin + " AND CONCEPTO = 'Gorra'"), "GOR001");
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin + " AND CONCEPTO = 'Gorra'")), 10);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CANTIDAD" + lin + " AND CONCEPTO = 'Gorra'")), 2);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO" + lin + " AND CONCEPTO = 'Gorra'")), 10);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT CANTIDAD" + lin + " AND CONCEPTO = 'Gorra'")), 2);
   EXPECT_EQ(One("SELECT MIN(DESGLOSE_) FROM VAL_PROP_LIN_SAL WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'"), "2");
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin + " AND ARTICULO_ = 'CAM001'")), 16.49);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO" + lin + " AND ARTICULO_ = 'CAM001'")), 16.49);
 
   // Served into one delivery note of the same lines.
   EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
@@ -210,11 +211,11 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   EXPECT_EQ(Filas("PS_PEDIDO"), 1);
   EXPECT_TRUE(Registrado("El pedido no se sirve a albarán (configuración adicional del módulo)"));
   const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = ";
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'GOR001'")), 10);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'CAM001'")), 21);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin + "'GOR001'")), 5);  // family ACC
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin + "'CAM001'")), 0);  // family ROP
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + lin + "'GOR001'")), 10);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + lin + "'CAM001'")), 21);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT DTO" + lin + "'GOR001'")), 5);  // family ACC
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT DTO" + lin + "'CAM001'")), 0);  // family ROP
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
   EXPECT_EQ(One("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9"),
             "Total litros del pedido (cantidad * litros ficha artículo): 2.25\n\nObservaciones del pedido: Para Ana");
 
@@ -228,11 +229,11 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   ASSERT_EQ(Importar(Pedido(31, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}})), "<no error>");
   const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 31");
   const std::string cab = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO" + cab)), 5);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PORDTO" + cab)), 5);
   EXPECT_EQ(One("SELECT COALESCE(FORMAPAGO_, 0)" + cab), "0");
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)), 21);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)), 21);
   // Customer 2's rate "2": the rate-2 price of the article, not the shop's.
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)),
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)),
                    10.21);
   EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
 
@@ -246,9 +247,9 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
             "<no error>");
   const std::string amazon = " FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " +
                              One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 32");
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + amazon)), 21);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CAJAS" + amazon)), 2);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT CANTIDAD" + amazon)), 2.5);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + amazon)), 21);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT CAJAS" + amazon)), 2);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT CANTIDAD" + amazon)), 2.5);
 }
 
 // An extra tax included in the price: the price net of VAT comes from the
@@ -274,10 +275,10 @@ TEST_F(PedidoImportTest, WithoutTheAdditionalOptionsTheOrderIsAlwaysServed) {
   EXPECT_EQ(Filas("PS_PEDIDO"), 1);
   EXPECT_TRUE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
   const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'";
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin)), 21);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT DTO" + lin)), 0);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PRECIO" + lin)), 10);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + lin)), 21);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT DTO" + lin)), 0);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO" + lin)), 10);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PORDTO FROM SALIDAALMACEN WHERE TIPO_ = 9")), 0);
   EXPECT_EQ(One("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9"), "\n\nObservaciones del pedido: Para Ana");
 }
 
@@ -292,11 +293,11 @@ TEST_F(PedidoImportTest, AnIncludedExtraTaxAndARowWithoutVat) {
                             {{31, 0, 2, "Gorra", 10, 12.6}, {32, 45, 1, "Camiseta - Talla : M", 16.49, 16.49}})),
             "<no error>");
   const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = ";
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'GOR001'")), 21);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + lin + "'GOR001'")), 21);
   // 12.6 / 1.21 = 10.4132..., less the tax's 0.5.
-  EXPECT_NEAR(std::stod(One("SELECT PRECIO" + lin + "'GOR001'")), 12.6 / 1.21 - 0.5, 1e-5);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IMPORTETASAS" + lin + "'GOR001'")), 1);
-  EXPECT_DOUBLE_EQ(std::stod(One("SELECT IVA" + lin + "'CAM001'")), 0);
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO" + lin + "'GOR001'")), 12.6 / 1.21 - 0.5, 1e-5);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IMPORTETASAS" + lin + "'GOR001'")), 1);
+  EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + lin + "'CAM001'")), 0);
 }
 
 // Every failure, whatever its stage, leaves no customer, order, line, note,

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/runtime/Format.h"
+#include "platform/runtime/testing/ScopedLocale.h"
 #include "transform/PedidoTienda.h"
 #include "transform/tests/TransformTestSupport.h"
 
@@ -85,6 +86,24 @@ TEST_F(PedidoTiendaTest, AnOrderIsReadWithItsRowsAndReference) {
   EXPECT_DOUBLE_EQ(p.lineas[1].precioConIva, 24.2);
   EXPECT_TRUE(Leer(ReplaceFirst(kPedido, "ps_wirepayment", "amazon")).EsAmazon());
   EXPECT_FALSE(Leer(ReplaceFirst(kPedido, "ps_wirepayment", "Amazon")).EsAmazon());
+}
+
+// A Spanish desktop reads the shop's "15.500000" amounts whole, and its VAT
+// rates as well.
+TEST_F(PedidoTiendaTest, AmountsAndRatesKeepThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  const TPedidoTienda p = Leer(kPedido);
+  EXPECT_DOUBLE_EQ(p.totalPaidTaxExcl, 74.38);
+  EXPECT_DOUBLE_EQ(p.totalShippingTaxExcl, 4.13);
+  ASSERT_EQ(p.lineas.size(), 2u);
+  EXPECT_DOUBLE_EQ(p.lineas[0].precioConIva, 12.1);
+  TLineaPedidoTienda l;
+  l.productId = 31;
+  l.precioSinIva = 100;
+  l.precioConIva = 110.48;
+  EXPECT_FLOAT_EQ(TipoIvaAmazon(p, l), 10.4f);
+  EXPECT_EQ(Error([&] { Leer(ReplaceFirst(kPedido, "74.380000", "74,380000")); }),
+            "El elemento total_paid_tax_excl de order no es un número: '74,380000'");
 }
 
 TEST_F(PedidoTiendaTest, DamagedOrderRepliesAreRefusedByElement) {
