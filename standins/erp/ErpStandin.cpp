@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/db/IBX.h"
+#include "platform/runtime/NumberText.h"
 #include "standins/erp/VersionInfoWriter.h"
 
 #ifndef QV_ERP_SQL_DIR
@@ -93,20 +94,11 @@ std::string Pad(const std::string& text, size_t width) {
   return chars >= width ? text : text + std::string(width - chars, ' ');
 }
 
-std::string Amount(double v) {
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(2) << v;
-  return s.str();
-}
+std::string Amount(double v) { return RealToText(v, std::chars_format::fixed, 2); }
 
 std::string Quantity(double v) {
-  std::ostringstream s;
-  if (v == static_cast<double>(static_cast<long long>(v))) {
-    s << static_cast<long long>(v);
-  } else {
-    s << std::setprecision(6) << v;
-  }
-  return s.str();
+  if (v == static_cast<double>(static_cast<long long>(v))) return std::to_string(static_cast<long long>(v));
+  return RealToText(v, std::chars_format::general, 6);
 }
 
 void DescribeCounts(Connection& c, std::ostringstream& out) {
@@ -389,6 +381,7 @@ std::string DescribeErp(const std::string& dir, const Credentials& credentials) 
     if (!fs::exists(f)) throw EErpStandinError(f + " does not exist");
   }
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // counts and codes without digit grouping
   {
     Connection c(company, credentials);
     out << "Company database: " << company << "\n";

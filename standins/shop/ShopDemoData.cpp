@@ -144,7 +144,7 @@ long long Product(Store& s, const DemoProduct& p, bool withCombinations) {
       {{"id_manufacturer", std::to_string(p.manufacturer)}, {"id_supplier", std::to_string(p.manufacturer)},
        {"id_category_default", std::to_string(p.category)}, {"id_tax_rules_group", std::to_string(p.taxGroup)},
        {"position_in_category", "1"}, {"type", "simple"}, {"reference", p.reference},
-       {"weight", std::to_string(p.weight)}, {"state", "1"}, {"additional_delivery_times", "1"},
+       {"weight", FormatFixed(p.weight, 6)}, {"state", "1"}, {"additional_delivery_times", "1"},
        {"product_type", withCombinations ? "combinations" : "standard"}, {"minimal_quantity", "1"},
        {"price", Money(p.price)}, {"wholesale_price", Money(p.wholesale)}, {"active", "1"},
        {"redirect_type", "301-category"}, {"available_for_order", "1"}, {"condition", "new"}, {"show_price", "1"},

@@ -14,6 +14,7 @@
 #include "platform/db/IBX.h"
 #include "platform/peversion/VersionResource.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/testing/ScopedLocale.h"
 #include "standins/erp/ErpStandin.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
@@ -176,6 +177,15 @@ TEST_F(StandinFilesTest, ToolPrintsWhatTheDatabasesHold) {
                                "COLOR=NEGRO TALLA=S", "Deportes Sierra Norte S.L.", "System database",
                                "ProductName      TRVS", "FileDescription  Ordalis ERP"}) {
     EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+  }
+}
+
+// The report read by a Spanish desktop: prices keep '.', counts ungrouped.
+TEST_F(StandinFilesTest, ReportKeepsThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  const std::string text = qv::erp_standin::DescribeErp(Folder(), qv::erp_standin::Credentials{});
+  for (const char* expected : {"19.95 (IVA 21%)", "ARTICULO             7", "DESGLOSE             19"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/runtime/testing/ScopedLocale.h"
 #include "standins/shop/ShopText.h"
 #include "standins/shop/tests/ShopTestSupport.h"
 
@@ -389,6 +390,15 @@ TEST_F(ShopWebservice, EmptyCombinationPlaceholderMakesTheRemovalFailAfterRemovi
   EXPECT_EQ(Xml(removed->body).At("errors/error/code"), "88");
   EXPECT_EQ(Xml(removed->body).At("errors/error/message"), "Id(s) wasn't deleted: " + id);
   EXPECT_EQ(Get("/api/products/" + id)->status, 404);
+}
+
+// The demo shop made on a Spanish desktop writes its numbers as a shop does.
+TEST_F(ShopWebservice, DemoDataKeepsThePointUnderASpanishLocale) {
+  QV_UNDER_SPANISH_LOCALE();
+  StartServer({});
+  Xml product(Get("/api/products/1")->body);
+  EXPECT_EQ(product.At("product/weight"), "0.300000");
+  EXPECT_EQ(product.At("product/price"), "23.900000");
 }
 
 TEST_F(ShopWebservice, OrderRowsAreTheOrdersDetails) {
