@@ -5,6 +5,7 @@
 
 #include "core/ShopWebservice.h"
 #include "platform/http/Url.h"
+#include "platform/runtime/Format.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace qv::gui {
@@ -14,13 +15,8 @@ std::string Key(const ShopWriteTestInput& in, const char* sep) {
   return in.keyInUrl ? std::string(sep) + "ws_key=" + qv::http::UrlEncode(in.key) : std::string();
 }
 double Real(const std::string& t) {
-  try {
-    size_t pos = 0;
-    const double v = std::stod(t, &pos);
-    return pos == t.size() ? v : NAN;
-  } catch (const std::exception&) {
-    return NAN;
-  }
+  double v = 0;
+  return qv::TryStrToFloat(t, v, qv::TFormatSettings{}) ? v : NAN;
 }
 }  // namespace
 

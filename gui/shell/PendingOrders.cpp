@@ -1,26 +1,18 @@
 #include "gui/shell/PendingOrders.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/ElementReads.h"
 #include "core/Lookups.h"
 #include "core/StringsUtils.h"
 #include "core/UpdateReadiness.h"
 #include "platform/http/Url.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::gui {
 
 namespace {
-
-double Numero(const std::string& text) {
-  size_t pos = 0;
-  const std::string t = qv::Trim(text);
-  const double v = std::stod(t, &pos);  // raises on a text that is no number
-  if (pos != t.size()) throw qv::EConvertError("'" + text + "' is not a valid floating point value");
-  return v;
-}
 
 void Log(const qv::core::ShopContext& ctx, uint8_t level, const std::string& origin, const std::string& text) {
   if (ctx.log) ctx.log(level, true, "Sistema", origin, text);
@@ -29,18 +21,16 @@ void Log(const qv::core::ShopContext& ctx, uint8_t level, const std::string& ori
 }  // namespace
 
 std::string FormatoGeneral(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  std::string s = qv::FloatToStr(v, qv::TFormatSettings{});
   if (s == "-0") s = "0";
   return s;
 }
 
 std::string FormatoDosDecimales(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", qv::core::RedondearDecimales(2, v));
-  return buf;
+  return qv::FormatFloat("#0.00", qv::core::RedondearDecimales(2, v), qv::TFormatSettings{});
 }
+
+double LeerNumero(const std::string& text) { return qv::StrToFloat(text, qv::TFormatSettings{}); }
 
 PendingOrders::PendingOrders(const qv::core::ShopContext& ctx, qv::http::HttpClient& client,
                              qv::db::TIBQuery& query, int timeoutSeconds)
@@ -91,11 +81,11 @@ PendingOrdersResult PendingOrders::Refresh() {
       row.idTransportista = order.FindNode("id_carrier").Text();
       row.idDireccion = order.FindNode("id_address_delivery").Text();
       row.fecha = order.FindNode("date_add").Text();
-      row.portes = FormatoGeneral(Numero(order.FindNode("total_shipping_tax_incl").Text()));
-      row.portesSinIva = FormatoGeneral(Numero(order.FindNode("total_shipping_tax_excl").Text()));
-      row.descuentos = FormatoGeneral(Numero(order.FindNode("total_discounts_tax_incl").Text()));
-      row.total = FormatoDosDecimales(Numero(order.FindNode("total_paid_tax_incl").Text()));
-      row.base = FormatoDosDecimales(Numero(order.FindNode("total_paid_tax_excl").Text()));
+      row.portes = FormatoGeneral(LeerNumero(order.FindNode("total_shipping_tax_incl").Text()));
+      row.portesSinIva = FormatoGeneral(LeerNumero(order.FindNode("total_shipping_tax_excl").Text()));
+      row.descuentos = FormatoGeneral(LeerNumero(order.FindNode("total_discounts_tax_incl").Text()));
+      row.total = FormatoDosDecimales(LeerNumero(order.FindNode("total_paid_tax_incl").Text()));
+      row.base = FormatoDosDecimales(LeerNumero(order.FindNode("total_paid_tax_excl").Text()));
       row.estado = estado + " - " + qv::core::ObtenerNombreEstadoPedido(ctx_, client_, std::stoi(estado));
       result.rows.push_back(std::move(row));
     }

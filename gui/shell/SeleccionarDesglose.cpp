@@ -31,6 +31,7 @@
 #include "core/StringsUtils.h"
 #include "gui/shell/PanelDialogs.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Format.h"
 
 namespace qv::gui {
 
@@ -639,10 +640,10 @@ void TFSeleccionarDesglose::acOkExecute() {
     const double total = TotalSeleccionado();
     if (std::fabs(qv::core::RedondearDecimales(4, total)) >
         std::fabs(qv::core::RedondearDecimales(4, CantidadSeleccionar))) {
-      char texto[160];
-      std::snprintf(texto, sizeof texto, "La cantidad total seleccionada es de %#.2f y no puede exceder de %#.2f",
-                    total, CantidadSeleccionar);
-      Dialogs().Warning(this, QStringLiteral("Advertencia"), QString::fromUtf8(texto));
+      const qv::TFormatSettings fs;  // '.' whatever the desktop's locale
+      const std::string texto = "La cantidad total seleccionada es de " + qv::FormatFloat("0.00", total, fs) +
+                                " y no puede exceder de " + qv::FormatFloat("0.00", CantidadSeleccionar, fs);
+      Dialogs().Warning(this, QStringLiteral("Advertencia"), QString::fromStdString(texto));
       return;
     }
   }
