@@ -45,14 +45,16 @@ std::string Texto(const qv::XmlNode& e, const char* field) {
   return n ? n.Text() : std::string();
 }
 
-double Numero(const std::string& text) {
-  const std::string t = qv::Trim(text);
-  if (t.empty()) return 0;
-  size_t pos = 0;
-  const double v = std::stod(t, &pos);
-  if (pos != t.size()) throw qv::EConvertError("'" + text + "' is not a valid floating point value");
-  return v;
+// The first `n` characters of a text (whole characters, never part of one).
+QString Cortar(const QString& text, int n) {
+  QList<uint> chars = text.toUcs4();
+  if (chars.size() <= n) return text;
+  chars.resize(n);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), n);
 }
+
+// An absent number reads as 0.
+double Numero(const std::string& text) { return qv::Trim(text).empty() ? 0 : LeerNumero(text); }
 
 }  // namespace
 
@@ -449,6 +451,8 @@ void TFPrestaShopImportacion::CargarElementosPrestaShop(const std::string& resou
   } catch (const qv::http::EHttpReadTimeout& e) {
     MostrarInfo(Q(qv::core::OcultarClave(qv::core::TextoTiempoSuperado(e.what()), shop_.key)));
   } catch (const std::exception& e) {
+    // A refused request carries the body the shop sent with its status.
+    if (const auto* p = dynamic_cast<const qv::http::EHttpProtocolError*>(&e)) body = p->Body();
     MostrarInfo(Q(qv::core::OcultarClave(qv::core::TextoExcepcionPeticion(std::string(e.what()) + " - " + body),
                                          shop_.key)));
   }
@@ -475,7 +479,7 @@ void TFPrestaShopImportacion::AnadirFila(const qv::XmlNode& e) {
     v["weight"] = qv::core::TextoReal(Numero(Texto(e, "weight")));
     const std::string fab = Texto(e, "id_manufacturer");
     if (fab != "0") v["id_manufacturer"] = fab;
-    v["description"] = idioma("description").substr(0, 1000);
+    v["description"] = idioma("description");
     v["description_short"] = idioma("description_short");
     v["id_category_default"] = Texto(e, "id_category_default");
     v["id_tax_rules_group"] = Texto(e, "id_tax_rules_group");
@@ -550,7 +554,8 @@ void TFPrestaShopImportacion::AnadirFila(const qv::XmlNode& e) {
       item->setData(marca == "S" ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     } else {
       auto it = v.find(c.campo);
-      if (it != v.end()) item->setText(Q(it->second.substr(0, 1000)));
+      // The row set's fields hold 255 characters, the description 1000.
+      if (it != v.end()) item->setText(Cortar(Q(it->second), c.campo == QStringLiteral("description") ? 1000 : 255));
     }
     fila << item;
   }
@@ -706,6 +711,10 @@ void TFPrestaShopImportacion::bImportarClick() {
   } else if (tipo_ >= 0) {
     CambiarTipoElemento();
   }
+  if (cursorValores_) {  // the values of an attribute group were being imported
+    cursorValores_ = false;
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 void TFPrestaShopImportacion::ImportarSeleccionados() {
@@ -720,9 +729,27 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
         return c;
       })
                  : OrderImporter();
+  // The run's progress: the bar over the marked rows and, below it, the
+  // element in hand.
+  int marcadas = 0, hechas = 0;
+  for (int r = 0; r < rows_.rowCount(); ++r) marcadas += Marca(r) == QStringLiteral("S");
+  progress_->setRange(0, std::max(marcadas, 1));
+  progress_->setValue(0);
+  progress_->setFormat(QStringLiteral("%v/%m"));
+  struct FinDeProgreso {
+    TFPrestaShopImportacion* f;
+    ~FinDeProgreso() {
+      f->progress_->setValue(0);
+      f->progress_->resetFormat();
+      f->status_->clearMessage();
+    }
+  } fin{this};
   for (int r = 0; r < rows_.rowCount(); ++r) {
     if (Marca(r) != QStringLiteral("S")) continue;
     const std::string id = S(Campo(r, QStringLiteral("id")));
+    status_->showMessage(QStringLiteral("Importando ") + cbTipo_->currentText() + QLatin1Char(' ') + Q(id) +
+                         QStringLiteral(" (%1/%2)").arg(hechas + 1).arg(marcadas));
+    status_->repaint();  // painted now: some types process no messages until the run ends
     try {
       const std::string url =
           qv::core::ShopUrl(shop_, std::string("/api/") + t.resource + "/" + qv::core::ShopId(id), "/?ws_key=");
@@ -796,6 +823,8 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
       const std::string p = prefijos[tipo_];
       Registrar(0, p.empty() ? m : p + id + ": " + m, true);
     }
+    progress_->setValue(++hechas);
+    progress_->repaint();
     if (tipo_ != 1 && tipo_ != 4) QApplication::processEvents();
   }
   if (tr_->InTransaction()) tr_->Commit();
@@ -810,6 +839,11 @@ void TFPrestaShopImportacion::AutomatizarValores(const std::string& idGrupo) {
   if (reply.statusCode != 200) {
     MostrarInfo(Q(qv::core::TextoErrorEstado(reply.body)));
     return;
+  }
+  // Busy from here on; the list reload at the end of the run ends it.
+  if (!cursorValores_) {
+    cursorValores_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   const auto doc = qv::core::LeerRespuestaXml(reply.body);
   const qv::XmlNode lista = doc.DocumentElement().FindNode("product_option_values");

@@ -137,6 +137,7 @@ class TFPrestaShopImportacion : public QDialog {
   int decimales_ = 2;
   int tipo_ = -1;
   bool ocupado_ = false;
+  bool cursorValores_ = false;  // the busy cursor of an attribute group's values
   bool tituloPulsado_ = false;  // a title click takes the next column move back
   bool marcarTodos_ = false;
   bool ascendente_ = true;

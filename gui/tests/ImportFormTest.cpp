@@ -113,7 +113,20 @@ class ImportFormTest : public QObject {
     // Customer 2 is linked meanwhile (by the service, say).
     m.db.Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (2, 1, 'S')");
     m.db.Tr().Commit();
+    // The run shows its progress: the element in hand with the bar's place.
+    QStringList enMano;
+    int alFinal = -1;
+    QObject::connect(f.StatusBar1(), &QStatusBar::messageChanged, &f, [&](const QString& t) {
+      if (t.startsWith(QStringLiteral("Importando")))
+        enMano << t + QStringLiteral(" @") + QString::number(f.pbCarga()->value()) + QLatin1Char('/') +
+                      QString::number(f.pbCarga()->maximum());
+      else if (!enMano.isEmpty() && alFinal < 0)
+        alFinal = f.pbCarga()->value();
+    });
     f.bImportarClick();
+    QCOMPARE(enMano, (QStringList{"Importando Clientes 1 (1/2) @0/2", "Importando Clientes 2 (2/2) @1/2"}));
+    QCOMPARE(alFinal, 0);
+    QCOMPARE(f.pbCarga()->value(), 0);
     const std::string codigo = m.One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = 1");
     QVERIFY(codigo != "<none>");
     const std::string nombre = m.One("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + codigo);
@@ -130,7 +143,16 @@ class ImportFormTest : public QObject {
     Elegir(f, 1);
     QCOMPARE(Ids(f), (QStringList{"1", "2"}));
     f.PonerMarca(FilaDe(f, "2"), "S");
+    // The values import shows the busy cursor until the list is back.
+    QList<int> cursores;
+    QObject::connect(f.mInfo(), &QPlainTextEdit::textChanged, &f, [&] {
+      if (f.mInfo()->toPlainText().section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral(" - Valor de propiedad '")))
+        cursores << (QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+    });
     f.bImportarClick();
+    QVERIFY(!cursores.isEmpty());
+    for (int c : cursores) QCOMPARE(c, int(Qt::WaitCursor));
+    QVERIFY(!QApplication::overrideCursor());
     const std::string prop = m.One("SELECT PROPIEDAD_ FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = 2");
     QVERIFY(prop != "<none>");
     // Its three colours follow it, each linked, in order after the others.
@@ -261,6 +283,39 @@ class ImportFormTest : public QObject {
     QCOMPARE(f.dbgPrestaShop()->columnWidth(4), 81);
     QVERIFY(f.dbgPrestaShop()->isColumnHidden(7));
     QCOMPARE(f.cbCampoFiltro()->currentText(), QStringLiteral("ID"));
+  }
+
+  // The row set holds 255 characters a field (1000 the description),
+  // counted in characters: a two-byte letter is never split. A refused list
+  // request shows the exception with the shop's body.
+  void FieldsCutByCharactersAndTheRefusedList() {
+    Mundo m;
+    std::string nombre, descripcion = std::string(999, 'a') + "\xC3\xA9" + "bbb", corto;
+    for (int i = 0; i < 300; ++i) nombre += "\xC3\xB1";  // 600 bytes
+    for (int i = 0; i < 255; ++i) corto += "\xC3\xB1";
+    const std::string apellido = std::string(254, 'x') + "\xE2\x82\xAC" + "yz";  // a three-byte euro at 255
+    m.shop->WithStore([&](qv::shop::Store& s) {
+      s.SetValue("products", 1, "name", nombre, 1);
+      s.SetValue("products", 1, "description", descripcion, 1);
+      s.SetValue("customers", 1, "lastname", apellido);
+    });
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 0);
+    const int r = FilaDe(f, "1");
+    QCOMPARE(f.Campo(r, "name"), QString::fromStdString(corto));
+    QCOMPARE(f.Campo(r, "description"), QString::fromStdString(std::string(999, 'a') + "\xC3\xA9"));
+    Elegir(f, 3);
+    QCOMPARE(f.Campo(FilaDe(f, "1"), "lastname"), QString::fromStdString(std::string(254, 'x') + "\xE2\x82\xAC"));
+
+    m.shop->AddFault({"GET", "/api/categories", 1, 0, 500, "caido por mantenimiento", "text/plain", false});
+    f.mInfo()->clear();
+    Elegir(f, 4);
+    m.shop->ClearFaults();
+    const QString memo = f.mInfo()->toPlainText();
+    QVERIFY2(memo.contains(QString::fromUtf8("Excepción enviando petición al servicio web: ")), qPrintable(memo));
+    QVERIFY2(memo.contains(QStringLiteral(" - caido por mantenimiento")), qPrintable(memo));
+    QVERIFY(!memo.contains(QStringLiteral("Error enviando")));
+    QCOMPARE(f.Filas().rowCount(), 0);
   }
 
   void HeaderAndColumnMoveAfterTitleClick() {
