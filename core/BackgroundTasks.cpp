@@ -76,7 +76,7 @@ bool EsDireccionIp(const std::string& text) {
 struct BackgroundTasks::State {
   State(qv::ThreadPool& p, const SettingsHolder& s, std::shared_ptr<LogFiles> l,
         BackgroundTaskOptions o)
-      : settings(s), logs(std::move(l)), options(std::move(o)), flight(p) {}
+      : settings(s), logs(std::move(l)), options(std::move(o)), flight(p), mailTls(options.mailTlsMethod) {}
 
   const SettingsHolder& settings;
   std::shared_ptr<LogFiles> logs;
@@ -87,6 +87,7 @@ struct BackgroundTasks::State {
   std::mutex mailStarts;   // guards mailQueued
   int mailQueued = 0;      // runs started and not finished (at most two)
   std::atomic<int> errorFlag{0};
+  std::atomic<qv::http::TlsMethod> mailTls;
 
   mutable std::mutex addressMutex;
   std::string ip;
@@ -161,7 +162,7 @@ void BackgroundTasks::State::EnviarCorreo() {
                             qv::UUDecode(ini->ReadString(kSeccionCorreo, "Password", "")));
       if (ini->ReadBool(kSeccionCorreo, "TLS", false)) {
         client.SetSecurity(qv::mail::SmtpSecurity::StartTls);
-        client.SetTlsMethod(options.mailTlsMethod);
+        client.SetTlsMethod(mailTls.load());
       } else {
         client.SetSecurity(qv::mail::SmtpSecurity::None);
       }
@@ -340,5 +341,9 @@ std::string BackgroundTasks::UltimaIpExterna() const {
 int BackgroundTasks::ErrorEnvioCorreo() const { return state_->errorFlag; }
 
 void BackgroundTasks::SetErrorEnvioCorreo(int value) { state_->errorFlag = value; }
+
+qv::http::TlsMethod BackgroundTasks::MetodoTlsCorreo() const { return state_->mailTls.load(); }
+
+void BackgroundTasks::SetMetodoTlsCorreo(qv::http::TlsMethod method) { state_->mailTls = method; }
 
 }  // namespace qv::core

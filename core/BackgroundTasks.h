@@ -93,6 +93,10 @@ class BackgroundTasks {
   int ErrorEnvioCorreo() const;
   // The configuration form's test clears it so that a test always logs.
   void SetErrorEnvioCorreo(int value);
+  // The TLS method of the mail connection: the options' at first, then the
+  // one the configuration form's test chose (for the runs started after it).
+  qv::http::TlsMethod MetodoTlsCorreo() const;
+  void SetMetodoTlsCorreo(qv::http::TlsMethod method);
 
   struct State;
 

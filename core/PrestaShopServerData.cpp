@@ -43,6 +43,11 @@ qv::http::TlsMethod TPrestaShopServerData::MetodoDeProtocoloSSL(int32_t valor, q
   }
 }
 
+void TPrestaShopServerData::SetMetodoSSLCorreo(qv::http::TlsMethod method) {
+  metodoSSLCorreo_ = method;
+  tareas_->SetMetodoTlsCorreo(method);
+}
+
 qv::http::TlsMethod TPrestaShopServerData::MetodoDeVersionSSL(int32_t valor, qv::http::TlsMethod actual) {
   return valor >= 0 && valor <= 5 ? MetodoDeProtocoloSSL(valor + 1, actual) : actual;
 }

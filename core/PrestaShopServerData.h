@@ -83,6 +83,9 @@ class TPrestaShopServerData {
   int32_t MemoriaMinima() const { return memoriaMinima_; }
   qv::http::TlsMethod MetodoSSL() const { return metodoSSL_; }
   qv::http::TlsMethod MetodoSSLCorreo() const { return metodoSSLCorreo_; }
+  // The configuration form's mail test: the method just chosen, for the
+  // notice task too.
+  void SetMetodoSSLCorreo(qv::http::TlsMethod method);
 
   // The shop clients: IdHTTP (GETs) and IdHTTP1 (image deletions) send the
   // key with the first request and take the "ProtocoloSSL" method;

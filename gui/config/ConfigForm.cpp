@@ -1,6 +1,8 @@
 #include "gui/config/ConfigForm.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -50,6 +52,51 @@ qv::http::TlsMethod MetodoTlsSeguro(int protocoloSSL) {
 
 std::string UrlActualizacionNoIp(const std::string& base, const std::string& host, const std::string& ip) {
   return base + "/nic/update?hostname=" + qv::http::UrlEncode(host) + "&myip=" + qv::http::UrlEncode(ip);
+}
+
+UpDown::UpDown(QLineEdit* edit, int min, int max, const char* name, QWidget* parent)
+    : QWidget(parent), edit_(edit), min_(min), max_(max) {
+  setObjectName(QString::fromUtf8(name));
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  auto flecha = [this, l](Qt::ArrowType a, const char* sufijo, int delta) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(objectName() + QString::fromUtf8(sufijo));
+    b->setArrowType(a);
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(16, 11);
+    connect(b, &QToolButton::clicked, this, [this, delta] { Paso(delta); });
+    l->addWidget(b);
+    return b;
+  };
+  up_ = flecha(Qt::UpArrow, "Arriba", 1);
+  down_ = flecha(Qt::DownArrow, "Abajo", -1);
+  setEnabled(edit_->isEnabled());
+  edit_->installEventFilter(this);
+}
+
+void UpDown::Paso(int delta) {
+  bool ok = false;
+  int v = edit_->text().trimmed().toInt(&ok);
+  v = ok ? std::clamp(v + delta, min_, max_) : min_;
+  edit_->setText(QString::number(v));
+}
+
+bool UpDown::eventFilter(QObject* o, QEvent* e) {
+  if (o == edit_) {
+    if (e->type() == QEvent::EnabledChange) {
+      setEnabled(edit_->isEnabled());
+    } else if (e->type() == QEvent::KeyPress) {
+      const int k = static_cast<QKeyEvent*>(e)->key();
+      if (k == Qt::Key_Up || k == Qt::Key_Down) {
+        Paso(k == Qt::Key_Up ? 1 : -1);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 TFPrestaShopConfig::TFPrestaShopConfig(qv::core::TPrestaShopServerData& data, QWidget* parent)
@@ -170,6 +217,16 @@ void TFPrestaShopConfig::CrearControles() {
     l->addStretch(1);
     return w;
   };
+  // A number edit with its up-down arrows at its right.
+  auto conFlechas = [](QLineEdit* e, int min, int max, const char* name) {
+    auto* w = new QWidget;
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(e);
+    l->addWidget(new UpDown(e, min, max, name, w));
+    return w;
+  };
   const QStringList tarifas = {QStringLiteral("Tarifa 1"), QStringLiteral("Tarifa 1 especial"),
                                QStringLiteral("Tarifa 2"), QStringLiteral("Tarifa 2 especial"),
                                QStringLiteral("Tarifa 3"), QStringLiteral("Tarifa 3 especial")};
@@ -233,15 +290,17 @@ void TFPrestaShopConfig::CrearControles() {
     auto* ip = edit(p.page, "edIntervaloPedidos");
     ip->setMaximumWidth(60);
     p.form->addRow(new QLabel(QString::fromUtf8("Comprobar y recibir pedidos pendientes en Ordalis ERP cada:")));
-    p.form->addRow(QString(), row(ip, combo(p.page, "cbIntervaloPedidos", intervalo)));
+    p.form->addRow(QString(), row(conFlechas(ip, 0, 60, "udIntervaloPedidos"),
+                                  combo(p.page, "cbIntervaloPedidos", intervalo)));
     auto* iprod = edit(p.page, "edIntervaloActualizarProductos");
     iprod->setMaximumWidth(60);
     p.form->addRow(new QLabel(QString::fromUtf8("Actualizar productos y combinaciones en la tienda online cada:")));
-    p.form->addRow(QString(), row(iprod, combo(p.page, "cbIntervaloProductos", intervalo)));
+    p.form->addRow(QString(), row(conFlechas(iprod, 0, 100, "udIntervaloProductos"),
+                                  combo(p.page, "cbIntervaloProductos", intervalo)));
     auto* to = edit(p.page, "edTimeout");
     to->setMaximumWidth(60);
     p.form->addRow(QString::fromUtf8("Tiempo de espera de la conexión con PrestaShop:"),
-                   row(to, new QLabel(QStringLiteral("Segundos"))));
+                   row(conFlechas(to, 0, 60, "udTimeout"), new QLabel(QStringLiteral("Segundos"))));
     p.form->addRow(QString::fromUtf8("Versión PrestaShop:"),
                    combo(p.page, "cbVersionPrestaShop", {QStringLiteral("1.6.X.X"), QStringLiteral("1.7.X.X")}));
     auto* lang = edit(p.page, "edIdLang");
@@ -396,7 +455,7 @@ void TFPrestaShopConfig::CrearControles() {
     auto* rep = edit(p.page, "edRepeticionMail");
     rep->setMaximumWidth(60);
     p.form->addRow(QStringLiteral("Enviar cada:"),
-                   row(rep, combo(p.page, "cbMedidaRepeticion",
+                   row(conFlechas(rep, 1, 60, "udCantidadRepeticion"), combo(p.page, "cbMedidaRepeticion",
                                   {QStringLiteral("Minutos"), QStringLiteral("Horas"), QStringLiteral("Dias")})));
     p.form->addRow(QStringLiteral("Emails destinatarios:"), edit(p.page, "edDestinatarios"));
     p.form->addRow(QStringLiteral("Nombre del remitente:"), edit(p.page, "edRemitente"));
@@ -1019,6 +1078,10 @@ bool TFPrestaShopConfig::GuardarServicio() {
 void TFPrestaShopConfig::btProbarClick() {
   if (ocupado_) return;
   if (!GuardarServicio()) return;
+  // The test goes out with the TLS version chosen now, not the one read at start.
+  if (Control<QCheckBox>("cbTLS")->isChecked())
+    data_.SetMetodoSSLCorreo(qv::core::TPrestaShopServerData::MetodoDeVersionSSL(
+        Control<QComboBox>("cbVersionSSL")->currentIndex(), data_.MetodoSSLCorreo()));
   data_.Tareas().SetErrorEnvioCorreo(0);
   qv::core::AgregarAvisoCorreo(
       "Si has recibido este e-mail puedes comenzar a utilizar los avisos por e-mail del Módulo de PrestaShop");

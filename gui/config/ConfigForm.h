@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <map>
 #include <memory>
@@ -46,6 +47,29 @@ qv::http::TlsMethod MetodoTlsSeguro(int protocoloSSL);
 // and address query values encoded; the credentials go only in the
 // Authorization header.
 std::string UrlActualizacionNoIp(const std::string& base, const std::string& host, const std::string& ip);
+
+// The up-down arrows beside a number edit: each arrow, and the Up and Down
+// keys in the edit, move the edit's number by one within [min, max] (a text
+// that is no number starts from min); the edit keeps its text otherwise,
+// and the arrows are enabled while the edit is.
+class UpDown : public QWidget {
+  Q_OBJECT
+ public:
+  UpDown(QLineEdit* edit, int min, int max, const char* name, QWidget* parent);
+  int Minimo() const { return min_; }
+  int Maximo() const { return max_; }
+  QToolButton* Arriba() const { return up_; }
+  QToolButton* Abajo() const { return down_; }
+  void Paso(int delta);
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  QLineEdit* edit_;
+  int min_, max_;
+  QToolButton *up_, *down_;
+};
 
 class TFPrestaShopConfig : public QDialog {
   Q_OBJECT

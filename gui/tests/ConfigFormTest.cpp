@@ -101,6 +101,55 @@ class ConfigFormTest : public QObject {
     QVERIFY(rec_->texts.isEmpty());
   }
 
+  // The up-down arrows of the number edits, within their ranges; the Up
+  // and Down keys in the edit do the same; disabled with their edit.
+  void UpDownArrowsKeepTheirRanges() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    struct Caso {
+      const char* edit;
+      const char* ud;
+      int min, max;
+    };
+    for (const Caso& c : {Caso{"edIntervaloPedidos", "udIntervaloPedidos", 0, 60},
+                          Caso{"edIntervaloActualizarProductos", "udIntervaloProductos", 0, 100},
+                          Caso{"edTimeout", "udTimeout", 0, 60},
+                          Caso{"edRepeticionMail", "udCantidadRepeticion", 1, 60}}) {
+      auto* e = f.Control<QLineEdit>(c.edit);
+      auto* ud = f.Control<UpDown>(c.ud);
+      QVERIFY2(ud, c.ud);
+      e->setEnabled(true);
+      ud->setEnabled(true);
+      QCOMPARE(ud->Minimo(), c.min);
+      QCOMPARE(ud->Maximo(), c.max);
+      e->setText(QString::number(c.max - 1));
+      QTest::mouseClick(ud->Arriba(), Qt::LeftButton);
+      QCOMPARE(e->text(), QString::number(c.max));
+      QTest::mouseClick(ud->Arriba(), Qt::LeftButton);
+      QCOMPARE(e->text(), QString::number(c.max));
+      e->setText(QString::number(c.min + 1));
+      QTest::mouseClick(ud->Abajo(), Qt::LeftButton);
+      QTest::mouseClick(ud->Abajo(), Qt::LeftButton);
+      QCOMPARE(e->text(), QString::number(c.min));
+      e->setText(QString::number(c.max + 40));  // typed beyond: an arrow brings it back
+      QTest::keyClick(e, Qt::Key_Down);
+      QCOMPARE(e->text(), QString::number(c.max));
+      QTest::keyClick(e, Qt::Key_Up);
+      QCOMPARE(e->text(), QString::number(c.max));
+      e->setText(QStringLiteral("mucho"));
+      QTest::mouseClick(ud->Arriba(), Qt::LeftButton);
+      QCOMPARE(e->text(), QString::number(c.min));
+    }
+    // The order interval's arrows follow its edit, which the "Desactivado" choice disables.
+    f.Control<QComboBox>("cbIntervaloPedidos")->setCurrentIndex(1);
+    f.ActualizarIntervalos();
+    QVERIFY(!f.Control<QLineEdit>("edIntervaloPedidos")->isEnabled());
+    QVERIFY(!f.Control<UpDown>("udIntervaloPedidos")->isEnabled());
+    f.Control<QComboBox>("cbIntervaloPedidos")->setCurrentIndex(0);
+    f.ActualizarIntervalos();
+    QVERIFY(f.Control<UpDown>("udIntervaloPedidos")->isEnabled());
+  }
+
   // A bad number: nothing is written, the dialog stays open on the field.
   void BadNumberKeepsTheDialogOpen() {
     Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
@@ -252,14 +301,26 @@ class ConfigFormTest : public QObject {
     QCOMPARE(status->text(), QStringLiteral("Dominio no encontrado"));
   }
 
+  // The test mail goes out with the TLS version chosen in the form, not
+  // with the one read when the panel started.
   void TestMailSavesAndSpools() {
-    Start({});
+    Start({{"Email avisos", "Version SSL", "5"}});
+    QCOMPARE(data_->Tareas().MetodoTlsCorreo(), qv::http::TlsMethod::TLSv1_2);
     TFPrestaShopConfig f(*data_);
     f.Control<QLineEdit>("edSMTP")->setText("smtp.local");
+    f.Control<QCheckBox>("cbTLS")->setChecked(true);
+    f.Control<QComboBox>("cbVersionSSL")->setCurrentIndex(4);  // TLSv1_1
     f.btProbarClick();
     qv::IniFile ini(IniPath());
     QCOMPARE(ini.ReadString("Email avisos", "SMTP", ""), std::string("smtp.local"));
     QVERIFY(!ini.ValueExists("PrestaShop", "URL PrestaShop"));  // only the service sections
+    QCOMPARE(data_->Tareas().MetodoTlsCorreo(), qv::http::TlsMethod::TLSv1_1);
+    QCOMPARE(data_->MetodoSSLCorreo(), qv::http::TlsMethod::TLSv1_1);
+    // Without TLS the choice is left alone.
+    f.Control<QCheckBox>("cbTLS")->setChecked(false);
+    f.Control<QComboBox>("cbVersionSSL")->setCurrentIndex(3);
+    f.btProbarClick();
+    QCOMPARE(data_->Tareas().MetodoTlsCorreo(), qv::http::TlsMethod::TLSv1_1);
   }
 };
 
