@@ -64,16 +64,19 @@ ServiceController::ServiceController(std::shared_ptr<qv::ServiceManager> manager
   connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
-ServiceController::~ServiceController() { EsperarComandos(); }
+ServiceController::~ServiceController() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fin_ = true;
+    pendientes_.clear();  // commands not begun are dropped; the one running ends
+  }
+  cambio_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
 
 void ServiceController::EsperarComandos() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    threads.swap(threads_);
-  }
-  for (auto& t : threads)
-    if (t.joinable()) t.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  cambio_.wait(lock, [this] { return pendientes_.empty() && !corriendo_; });
 }
 
 void ServiceController::Tick() {
@@ -110,39 +113,59 @@ void ServiceController::EscribirDireccionLocal() {
   }
 }
 
-void ServiceController::Lanzar(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(threadsMutex_);
-  try {
-    threads_.emplace_back([work = std::move(work)] {
+void ServiceController::Lanzar(Comando c, std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& p : pendientes_)
+      if (p.first == c) return;  // the same command waits already
+    pendientes_.emplace_back(c, std::move(work));
+    if (!worker_.joinable()) {
       try {
-        work();
-      } catch (...) {
+        worker_ = std::thread([this] {
+          std::unique_lock<std::mutex> l(mutex_);
+          for (;;) {
+            cambio_.wait(l, [this] { return fin_ || !pendientes_.empty(); });
+            if (fin_) return;
+            std::function<void()> w = std::move(pendientes_.front().second);
+            pendientes_.pop_front();
+            corriendo_ = true;
+            l.unlock();
+            try {
+              w();
+            } catch (...) {
+            }
+            l.lock();
+            corriendo_ = false;
+            cambio_.notify_all();
+          }
+        });
+      } catch (const std::system_error&) {
+        std::_Exit(1);  // a command thread that cannot be made ends the program
       }
-    });
-  } catch (const std::system_error&) {
-    std::_Exit(1);  // a command thread that cannot be made ends the program
+    }
   }
+  cambio_.notify_all();
 }
 
 void ServiceController::Iniciar() {
   EscribirDireccionLocal();
   auto manager = manager_;
   auto name = name_;
-  Lanzar([manager, name] { Informar(manager->Start(name)); });
+  Lanzar(Comando::Iniciar, [manager, name] { Informar(manager->Start(name)); });
 }
 
 void ServiceController::Parar() {
   autoArranque_ = false;
   auto manager = manager_;
   auto name = name_;
-  Lanzar([manager, name] { Informar(manager->Stop(name)); });
+  Lanzar(Comando::Parar, [manager, name] { Informar(manager->Stop(name)); });
 }
 
 void ServiceController::Reiniciar() {
   auto manager = manager_;
   auto name = name_;
   auto sondeo = sondeo_;
-  Lanzar([manager, name, sondeo] {
+  Lanzar(Comando::Reiniciar, [manager, name, sondeo] {
     Log(2, "Reiniciando servicio...");
     const qv::ServiceResult stop = manager->Stop(name);
     if (stop.error == qv::ServiceError::AccessDenied) {

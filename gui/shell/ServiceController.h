@@ -2,19 +2,22 @@
 // the service's state every 2 seconds, gives the status text and the
 // actions that fit it, and starts the service when it finds it stopped
 // while automatic start is on (then every 10 seconds until it runs). Start,
-// stop and restart run on threads of their own, so the window never waits
-// for the service manager; their threads are joined when the controller
-// goes.
+// stop and restart run on one worker thread, one command at a time, so the
+// window never waits for the service manager: a command given while another
+// runs waits its turn, and a command given again while the same one is
+// still waiting is the one waiting (a start every 10 seconds at a service
+// that hangs never piles up). The worker is joined when the controller goes.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "core/Settings.h"
 #include "platform/service/ServiceControl.h"
@@ -56,7 +59,7 @@ class ServiceController : public QObject {
   void Iniciar();
   void Parar();
   void Reiniciar();
-  // Waits for every command thread started so far (tests, and the exit).
+  // Waits until the commands given so far have run (tests).
   void EsperarComandos();
   // How long a restart waits between its polls (1 s; tests shorten it).
   void SetIntervaloSondeo(std::chrono::milliseconds ms) { sondeo_ = ms; }
@@ -65,7 +68,8 @@ class ServiceController : public QObject {
   void EstadoCambiado(int state, const QString& text);
 
  private:
-  void Lanzar(std::function<void()> work);
+  enum class Comando { Iniciar, Parar, Reiniciar };
+  void Lanzar(Comando c, std::function<void()> work);
   void EscribirDireccionLocal();
 
   std::shared_ptr<qv::ServiceManager> manager_;
@@ -75,8 +79,14 @@ class ServiceController : public QObject {
   int ultimoEstado_ = -1;
   bool autoArranque_ = true;
   std::chrono::milliseconds sondeo_{1000};
-  std::mutex threadsMutex_;
-  std::vector<std::thread> threads_;
+  // The command worker: the commands waiting (each kind at most once, in
+  // the order given) and whether one runs.
+  std::mutex mutex_;
+  std::condition_variable cambio_;
+  std::deque<std::pair<Comando, std::function<void()>>> pendientes_;
+  bool corriendo_ = false;
+  bool fin_ = false;
+  std::thread worker_;
 };
 
 }  // namespace qv::gui

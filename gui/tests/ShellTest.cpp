@@ -10,8 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "core/AppVersionInfo.h"
 #include "core/LogFiles.h"
@@ -42,6 +45,44 @@ class DeniedManager : public qv::ServiceManager {
   qv::ServiceResult Pause(const std::string&) override { return Denied(); }
   qv::ServiceResult Continue(const std::string&) override { return Denied(); }
   static qv::ServiceResult Denied() { return {qv::ServiceError::AccessDenied, "denied"}; }
+};
+
+// A stopped service whose start hangs until released (or fails at once),
+// counting the calls, how many run at a time and on how many threads.
+class HangingManager : public qv::ServiceManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override { return qv::ServiceState::Stopped; }
+  std::optional<qv::ServiceRegistration> QueryRegistration(const std::string&) override { return std::nullopt; }
+  qv::ServiceResult Install(const qv::ServiceRegistration&) override { return {}; }
+  qv::ServiceResult Uninstall(const std::string&) override { return {}; }
+  qv::ServiceResult Start(const std::string&) override {
+    std::unique_lock<std::mutex> l(m);
+    ++calls;
+    threads.insert(std::this_thread::get_id());
+    maxAtOnce = std::max(maxAtOnce, ++atOnce);
+    released.wait(l, [this] { return !hang; });
+    --atOnce;
+    return {qv::ServiceError::Failed, "no arranca"};
+  }
+  qv::ServiceResult Stop(const std::string&) override { return {}; }
+  qv::ServiceResult Pause(const std::string&) override { return {}; }
+  qv::ServiceResult Continue(const std::string&) override { return {}; }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      hang = false;
+    }
+    released.notify_all();
+  }
+  int Calls() {
+    std::lock_guard<std::mutex> l(m);
+    return calls;
+  }
+  std::mutex m;
+  std::condition_variable released;
+  bool hang = true;
+  int calls = 0, atOnce = 0, maxAtOnce = 0;
+  std::set<std::thread::id> threads;
 };
 
 }  // namespace
@@ -174,6 +215,39 @@ class ShellTest : public QObject {
     const auto count = [&](const std::string& m) { return std::count(msgs.begin(), msgs.end(), m); };
     QCOMPARE(count("El servicio Quiventa está detenido. Intentando iniciarlo..."), 1L);
     QCOMPARE(count("Reiniciando servicio..."), 1L);
+  }
+
+  // Automatic start at a service that will not start: one command at a
+  // time on one reused thread, whatever the number of ticks.
+  void AutomaticStartNeverPilesUp() {
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/hang.ini");
+    auto manager = std::make_shared<HangingManager>();
+    {
+      ServiceController c(manager, settings, "Quiventa");
+      for (int i = 0; i < 40; ++i) c.Tick();  // 400 seconds of a start that hangs
+      QVERIFY(WaitFor([&] { return manager->Calls() == 1; }, 3000));
+      QTest::qWait(100);
+      QCOMPARE(manager->Calls(), 1);
+      manager->Release();
+      c.EsperarComandos();
+      QCOMPARE(manager->Calls(), 2);  // the hanging one, then the last one given
+      for (int i = 0; i < 40; ++i) {  // a start that fails at once, tick after tick
+        c.Tick();
+        c.EsperarComandos();
+      }
+      QCOMPARE(manager->Calls(), 42);
+      QCOMPARE(manager->maxAtOnce, 1);
+      QCOMPARE(manager->threads.size(), size_t(1));
+      {
+        std::lock_guard<std::mutex> l(manager->m);
+        manager->hang = true;
+      }
+      c.Tick();
+      QVERIFY(WaitFor([&] { return manager->Calls() == 43; }, 3000));
+      manager->Release();  // the controller goes with a command running: it waits for it
+    }
+    QCOMPARE(manager->Calls(), 43);
   }
 
   void MissingRightsAreReported() {
