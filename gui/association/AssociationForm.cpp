@@ -1,13 +1,16 @@
 #include "gui/association/AssociationForm.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/ElementReads.h"
 #include "core/Lookups.h"
@@ -16,6 +19,7 @@
 #include "gui/shell/GridForms.h"
 #include "gui/shell/PanelDialogs.h"
 #include "platform/http/Url.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::gui {
@@ -25,6 +29,8 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 const char* const kFormulario = "FPrestaShopAsociacionElementos";
+// The value a cell holds in the link table (what Esc brings back).
+constexpr int kGuardado = Qt::UserRole + 1;
 // The lookup dialog's type of each element type (the same order but for
 // the offers, which have no lookup, and the customers, listed later there).
 int TipoDeBusqueda(int tipo) {
@@ -254,6 +260,7 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
   campo(QStringLiteral("Campo:"), cbRango_);
   bBuscar_ = new QPushButton(QStringLiteral("Buscar"), this);
   bBuscar_->setObjectName(QStringLiteral("JvBitBtn1"));
+  bBuscar_->setAutoDefault(false);  // Enter runs the search once, through its own handlers
   fl->addWidget(bBuscar_);
   root->addLayout(fl);
 
@@ -289,11 +296,29 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
   connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) {
     if (tipo_ == 0 && i.column() == ColumnaDe(QStringLiteral("ENLAZADO"))) CambiarEnlazado(i.row());
   });
+  // Typing into a cell puts its row into editing; nothing is written yet.
   connect(&rows_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
     if (cargando_ || item->column() != 0) return;
-    const QString nuevo = item->text().trimmed();
-    if (!Asignar(item->row(), nuevo)) RecargarFila(item->row());
+    if (!EntrarEdicion(item->row())) {  // the row edited before could not be posted
+      cargando_ = true;
+      item->setText(item->data(kGuardado).toString());
+      cargando_ = false;
+    }
   });
+  // Leaving the row being edited posts it; a refused post keeps it current.
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& actual, const QModelIndex&) {
+            if (cargando_ || !editando_ || !actual.isValid() || actual.row() == filaEditada_) return;
+            if (!Post())
+              QTimer::singleShot(0, this, [this] {
+                if (editando_) grid_->setCurrentIndex(rows_.index(filaEditada_, 0));
+              });
+          });
+  // Enter in the cell's editor: the cell is taken, then the row posted and the list reloaded.
+  connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::SubmitModelCache) QTimer::singleShot(0, this, [this] { AplicarFiltro(); });
+          });
   CambiarTipoElemento();
 }
 
@@ -304,6 +329,7 @@ TFPrestaShopAsociacionElementos::~TFPrestaShopAsociacionElementos() {
 }
 
 void TFPrestaShopAsociacionElementos::done(int r) {
+  if (PreguntarGuardarCambios() == 2) return;  // the form stays open
   if (tipo_ >= 0) {
     try {
       GuardarDisposicion(Disposicion());
@@ -325,6 +351,14 @@ bool TFPrestaShopAsociacionElementos::eventFilter(QObject* o, QEvent* e) {
       }
       if (k == Qt::Key_Space && tipo_ == 0 && i.isValid() && i.column() == ColumnaDe(QStringLiteral("ENLAZADO"))) {
         CambiarEnlazado(i.row());
+        return true;
+      }
+      if (k == Qt::Key_Escape && editando_) {
+        Cancelar();
+        return true;
+      }
+      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        AplicarFiltro();
         return true;
       }
     }
@@ -376,6 +410,10 @@ bool TFPrestaShopAsociacionElementos::Editable(int row, const QString& field) co
 }
 
 void TFPrestaShopAsociacionElementos::CambiarTipoElemento() {
+  if (PreguntarGuardarCambios() == 2) {
+    cbTipo_->setCurrentIndex(tipo_ + 1);
+    return;
+  }
   if (tipo_ >= 0) {
     try {
       GuardarDisposicion(Disposicion());
@@ -389,6 +427,7 @@ void TFPrestaShopAsociacionElementos::CambiarTipoElemento() {
   filtro_.clear();
   parametros_.clear();
   grid_->horizontalHeader()->setSortIndicatorShown(false);
+  EstablecerEdicion(false);
   if (tr_->InTransaction()) tr_->Commit();
   CrearColumnas();
   const QSignalBlocker b1(cbFiltro_), b2(cbRango_);
@@ -467,12 +506,17 @@ void TFPrestaShopAsociacionElementos::AplicarFiltro() {
   std::string cond = busqueda;
   if (!rango.empty()) cond = busqueda.empty() ? rango : busqueda + " AND (" + rango + ")";
   if (!cond.empty()) filtro_ = "WHERE " + cond;
+  if (!Post()) return;  // refused: the condition waits for the next reload
   if (tr_->InTransaction()) tr_->Commit();
   CargarDatos();
   status_->showMessage(QString::number(rows_.rowCount()) + QLatin1Char(' ') + cbTipo_->currentText());
 }
 
 void TFPrestaShopAsociacionElementos::OrdenarPorCampo(const QString& field) {
+  auto* h = grid_->horizontalHeader();
+  if (campoOrden_.isEmpty()) h->setSortIndicatorShown(false);
+  else h->setSortIndicator(ColumnaDe(campoOrden_), ascendente_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (PreguntarGuardarCambios() == 2) return;
   if (ColumnaDe(field) < 0 || tipo_ < 0) return;
   ascendente_ = field == campoOrden_ ? !ascendente_ : true;
   campoOrden_ = field;
@@ -499,6 +543,7 @@ void TFPrestaShopAsociacionElementos::CargarDatos() {
   const std::string orden = campoOrden_.isEmpty() ? t.ordenDefecto : S(campoOrden_);
   lines.push_back("ORDER BY " + orden + (ascendente_ ? " ASC" : " DESC"));
   cargando_ = true;
+  EstablecerEdicion(false);
   rows_.removeRows(0, rows_.rowCount());
   try {
     if (!tr_->InTransaction()) tr_->StartTransaction();
@@ -518,10 +563,11 @@ void TFPrestaShopAsociacionElementos::CargarDatos() {
         const auto& f = query_->FieldByName(S(c.campo));
         item->setText(f.IsNull() ? QString() : Q(qv::Trim(f.AsString())));
         item->setEditable(false);
+        item->setData(item->text(), kGuardado);
         if (c.campo == QStringLiteral("ENLAZADO")) {
           item->setData(item->text() == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
           item->setText(QString());
-          item->setData(f.IsNull() ? QString() : Q(qv::Trim(f.AsString())), Qt::UserRole);
+          item->setData(item->data(kGuardado), Qt::UserRole);
         }
         fila << item;
       }
@@ -571,6 +617,7 @@ void TFPrestaShopAsociacionElementos::RecargarFila(int row) {
         const auto& f = query_->FieldByName(S(columnas_[i].campo));
         const QString v = f.IsNull() ? QString() : Q(qv::Trim(f.AsString()));
         auto* item = rows_.item(row, static_cast<int>(i));
+        item->setData(v, kGuardado);
         if (columnas_[i].campo == QStringLiteral("ENLAZADO")) {
           item->setData(v, Qt::UserRole);
           item->setData(v == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
@@ -587,15 +634,79 @@ void TFPrestaShopAsociacionElementos::RecargarFila(int row) {
   cargando_ = false;
 }
 
-bool TFPrestaShopAsociacionElementos::Asignar(int row, const QString& value) {
-  if (tipo_ < 0) return false;
+void TFPrestaShopAsociacionElementos::EstablecerEdicion(bool on) {
+  editando_ = on;
+  if (!on) filaEditada_ = -1;
+  for (QWidget* w : std::initializer_list<QWidget*>{edFiltro_, edDesde_, edHasta_, cbFiltro_, cbRango_})
+    w->setEnabled(!on);
+}
+
+bool TFPrestaShopAsociacionElementos::EntrarEdicion(int row) {
+  if (tipo_ < 0 || row < 0 || row >= rows_.rowCount()) return false;
+  if (editando_) {
+    if (row == filaEditada_) return true;
+    if (!Post()) return false;
+  }
+  EstablecerEdicion(true);
+  filaEditada_ = row;
+  return true;
+}
+
+bool TFPrestaShopAsociacionElementos::Editar(int row, const QString& value) {
+  if (!EntrarEdicion(row)) return false;
+  rows_.item(row, 0)->setText(value);
+  return true;
+}
+
+void TFPrestaShopAsociacionElementos::MarcarGuardada(int row) {
+  for (int c = 0; c < rows_.columnCount(); ++c) {
+    auto* i = rows_.item(row, c);
+    if (!i) continue;
+    i->setData(columnas_[static_cast<size_t>(c)].campo == QStringLiteral("ENLAZADO") ? i->data(Qt::UserRole)
+                                                                                     : QVariant(i->text()),
+               kGuardado);
+  }
+}
+
+void TFPrestaShopAsociacionElementos::Cancelar() {
+  if (!editando_) return;
+  const int row = filaEditada_;
+  cargando_ = true;
+  for (int c = 0; c < rows_.columnCount(); ++c) {
+    auto* i = rows_.item(row, c);
+    if (!i) continue;
+    const QString v = i->data(kGuardado).toString();
+    if (columnas_[static_cast<size_t>(c)].campo == QStringLiteral("ENLAZADO")) {
+      i->setData(v, Qt::UserRole);
+      i->setData(v == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    } else {
+      i->setText(v);
+    }
+  }
+  cargando_ = false;
+  EstablecerEdicion(false);
+}
+
+int TFPrestaShopAsociacionElementos::PreguntarGuardarCambios() {
+  if (!editando_) return 7;
+  const int r = Dialogs().Question(this, QString::fromUtf8("El último registro editado no se ha guardado.\n¿Desea guardarlo?"));
+  if (r == 6) return Post() ? 6 : 2;
+  if (r == 7) {
+    Cancelar();
+    return 7;
+  }
+  return 2;
+}
+
+bool TFPrestaShopAsociacionElementos::Post() {
+  if (!editando_) return true;
+  const int row = filaEditada_;
   const auto& t = Tipos()[static_cast<size_t>(tipo_)];
-  const std::string v = S(value);
   const bool pago = tipo_ == 9;
-  auto enlazado = [&] {
-    const QString e = Campo(row, QStringLiteral("ENLAZADO"));
-    return e.isEmpty() ? std::string("S") : S(e);
-  };
+  const std::string v = S(Campo(row, columnas_[0].campo).trimmed());
+  // The check: an id (or module) that another element of the type holds is
+  // refused; an id that is no whole number (an empty one removes the link)
+  // skips it.
   if (pago || qv::http::IsDecimalId(v)) {
     std::string otro;
     try {
@@ -619,6 +730,8 @@ bool TFPrestaShopAsociacionElementos::Asignar(int row, const QString& value) {
       Dialogs().Error(this, Q("El Id " + v + " que está intentando asociar al elemento " +
                               S(Campo(row, Q(tipo_ == 8 ? "OFERTA_" : t.clave))) + " ya está asociado al elemento " +
                               otro + ".\nDebe asociar el elemento a otro Id."));
+      cbTipo_->setCurrentIndex(tipo_ + 1);  // the post may come from a change of type
+      grid_->setFocus();
       return false;
     }
     if (tipo_ == 8) {
@@ -627,30 +740,37 @@ bool TFPrestaShopAsociacionElementos::Asignar(int row, const QString& value) {
                                               "de exportación."));
       return false;
     }
-  } else if (!v.empty()) {
-    return false;  // neither a number nor empty: nothing to write
   }
+  // The upsert, in the form's transaction (committed at the next reload).
   try {
     if (!tr_->InTransaction()) tr_->StartTransaction();
     qv::db::TIBSQL sql(ctx_.database, tr_.get());
     for (const char* l : t.modificar) sql.SQL().Add(l);
     for (const auto& c : columnas_) {
       const std::string n = S(c.campo);
-      const std::string text = c.campo == columnas_[0].campo ? v : c.campo == QStringLiteral("ENLAZADO") ? enlazado()
-                                                                                                       : S(Campo(row, c.campo));
       if (!sql.FindParam(n)) continue;
-      if (text.empty()) sql.ParamByName(n).Clear();
-      else if (n == "ID") sql.ParamByName(n).SetInteger(std::stoi(text));
-      else sql.ParamByName(n).SetString(text);
+      const std::string text = c.campo == columnas_[0].campo ? v : S(Campo(row, c.campo));
+      if (text.empty()) {
+        sql.ParamByName(n).Clear();
+      } else if (n == "ID") {
+        if (!qv::http::IsDecimalId(text)) throw qv::EConvertError("'" + text + "' is not a valid integer value");
+        sql.ParamByName(n).SetInteger(std::stoi(text));
+      } else {
+        sql.ParamByName(n).SetString(text);
+      }
     }
     sql.ExecQuery();
-    tr_->Commit();
   } catch (const std::exception& e) {
-    if (tr_->InTransaction()) tr_->Rollback();
+    Cancelar();  // the row shows what the link table holds
     Dialogs().Error(this, QString::fromUtf8(e.what()));
     return false;
   }
-  RecargarFila(row);
+  cargando_ = true;  // what follows changes items, which is no typing
+  rows_.item(row, 0)->setText(Q(v));
+  MarcarGuardada(row);
+  EstablecerEdicion(false);
+  rows_.item(row, 0)->setEditable(Editable(row, columnas_[0].campo));
+  cargando_ = false;
   return true;
 }
 
@@ -697,8 +817,9 @@ void TFPrestaShopAsociacionElementos::BuscarElementoTienda(int row) {
     if (!qv::http::IsDecimalId(producto)) return;
   }
   const EleccionTienda e = ctx_.buscar(tipo_, producto);
+  // The choice goes into the row, which the next post writes.
   if (tipo_ == 9) {
-    if (!e.texto.empty()) Asignar(row, Q(e.texto));
+    if (!e.texto.empty()) Editar(row, Q(e.texto));
     return;
   }
   if (e.id < 0) return;  // nothing chosen
@@ -707,17 +828,30 @@ void TFPrestaShopAsociacionElementos::BuscarElementoTienda(int row) {
                             " del artículo " + S(Campo(row, QStringLiteral("ARTICULO_"))) + "."));
     return;
   }
-  Asignar(row, QString::number(e.id));
+  Editar(row, QString::number(e.id));
 }
 
 void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
   if (tipo_ != 0 || row < 0 || row >= rows_.rowCount()) return;
   const QString id = Campo(row, QStringLiteral("ID"));
   if (id.isEmpty()) return;
+  const bool yaEditada = editando_ && filaEditada_ == row;
+  if (!EntrarEdicion(row)) return;
   auto* item = rows_.item(row, ColumnaDe(QStringLiteral("ENLAZADO")));
-  const bool estaba = item->data(Qt::UserRole).toString() == QStringLiteral("S");
-  item->setData(estaba ? QStringLiteral("N") : QStringLiteral("S"), Qt::UserRole);
-  if (!Asignar(row, id)) return;
+  const QString antes = item->data(Qt::UserRole).toString();
+  const bool estaba = antes == QStringLiteral("S");
+  auto poner = [item](const QString& v) {
+    item->setData(v, Qt::UserRole);
+    item->setData(v == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+  };
+  poner(estaba ? QStringLiteral("N") : QStringLiteral("S"));
+  if (!Post()) {
+    // Refused: the flag shows what it showed before; a row edited before
+    // keeps its other changes.
+    if (editando_ && yaEditada) poner(antes);
+    else Cancelar();
+    return;
+  }
   if (!estaba) return;
   if (Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste proceso eliminará "
                                                  "el artículo en la tienda online y desasociará su ID.")) != 6)

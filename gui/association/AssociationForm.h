@@ -2,9 +2,11 @@
 // eleven element types it lists every ERP element beside the shop id of its
 // link row (empty without one), lets the user type an id or pick one from a
 // lookup of the shop's elements, refuses an id that another element of the
-// type holds already, and writes the link row with an upsert, committed at
-// once. Products also show their link flag, which a click toggles and which
-// can remove the product from the shop. Search, range and sorting run in
+// type holds already, and writes the link row with an upsert. A row is
+// edited, then posted (leaving the row, Enter, or the question about an
+// unsaved row) or cancelled (Esc); posted rows are committed at the next
+// reload and when the form goes. Products also show their link flag, which
+// a click toggles and which can remove the product from the shop. Search, range and sorting run in
 // the statement, with every value as a parameter; the layout of each type
 // is kept in Quiventa_Config.ini; the rows can be exported to a file.
 #pragma once
@@ -99,9 +101,25 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   QString Campo(int row, const QString& field) const;
   int ColumnaDe(const QString& field) const;
   bool Editable(int row, const QString& field) const;
-  // Writes a typed shop id (or module) into a row: the check, then the
-  // upsert, committed. False when refused.
-  bool Asignar(int row, const QString& value);
+  // The row being edited (-1 none) and the editing state.
+  bool Editando() const { return editando_; }
+  int FilaEditada() const { return editando_ ? filaEditada_ : -1; }
+  // What typing a shop id (or module) into a row does: the row enters
+  // editing (a row edited before is posted first) with the new text; false
+  // when that earlier post was refused.
+  bool Editar(int row, const QString& value);
+  // Posts the row being edited: the check, then the upsert in the form's
+  // transaction. False when refused (the row stays in editing) or when the
+  // database refused it (its changes are cancelled).
+  bool Post();
+  // Drops the changes of the row being edited: it shows its stored values.
+  void Cancelar();
+  // Typing and posting at once.
+  bool Asignar(int row, const QString& value) { return Editar(row, value) && Post(); }
+  // With a row being edited: "El último registro editado no se ha
+  // guardado..." Yes posts (2 when the post is refused), No cancels the
+  // row; 6 yes, 7 no, 2 cancel. Without one: 7 at once.
+  int PreguntarGuardarCambios();
   void BuscarElementoTienda(int row);
   void CambiarEnlazado(int row);
   void CambiarTipoElemento();
@@ -122,6 +140,9 @@ class TFPrestaShopAsociacionElementos : public QDialog {
  private:
   void CrearColumnas();
   void CargarDatos();
+  bool EntrarEdicion(int row);
+  void EstablecerEdicion(bool on);
+  void MarcarGuardada(int row);
   void RecargarFila(int row);
   DisposicionGrid Disposicion() const;
   std::vector<QString> Campos() const;
@@ -135,6 +156,8 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   std::vector<std::pair<std::string, std::string>> parametros_;  // name, value of the condition
   std::string ultimaConsulta_;
   bool cargando_ = false;
+  bool editando_ = false;
+  int filaEditada_ = -1;
   std::vector<Columna> columnas_;
   std::map<std::string, std::unique_ptr<TFPrestaShopBusquedaGenerica>> busquedas_;
   std::unique_ptr<qv::db::TIBTransaction> tr_;

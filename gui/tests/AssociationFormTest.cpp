@@ -122,20 +122,32 @@ class AssociationFormTest : public QObject {
     QVERIFY(cam >= 0 && pan >= 0);
     QCOMPARE(f.Campo(cam, "ID"), QString());
     QVERIFY(f.Asignar(cam, "11"));
-    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || ENLAZADO || '/' || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
-             std::string("11/S/N"));
+    f.AplicarFiltro();  // the reload commits what was posted
+    // A row without a link row gets no link flag: its id stays editable.
+    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || COALESCE(ENLAZADO, '-') || '/' || PS_SINC FROM PS_ARTICULO "
+                   "WHERE ARTICULO_ = 'CAM001'"),
+             std::string("11/-/N"));
     QCOMPARE(f.Campo(cam, "ID"), QStringLiteral("11"));
-    QVERIFY(!f.Editable(cam, "ID"));  // linked: the id is read-only
-    // Another article with the same id: refused, naming both.
+    QVERIFY(f.Editable(cam, "ID"));
+    // Another article with the same id: refused, naming both; the row stays in editing.
     QVERIFY(!f.Asignar(pan, "11"));
     QCOMPARE(dialogs_->texts.last(),
              QString::fromUtf8("El Id 11 que está intentando asociar al elemento PAN001 ya está asociado al elemento "
                                "CAM001.\nDebe asociar el elemento a otro Id."));
+    QCOMPARE(f.FilaEditada(), pan);
+    f.Cancelar();
+    QCOMPARE(f.Campo(pan, "ID"), QString());
     QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("0"));
     QVERIFY(f.Asignar(cam, "11"));  // its own id again
     // An emptied id skips the check and writes the row without one.
     QVERIFY(f.Asignar(pan, ""));
+    f.AplicarFiltro();
     QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("<null>"));
+    // A product linked by its flag: the id is read-only.
+    m.db.Exec("UPDATE PS_ARTICULO SET ENLAZADO = 'S' WHERE ARTICULO_ = 'CAM001'");
+    m.db.Tr().Commit();
+    f.AplicarFiltro();
+    QVERIFY(!f.Editable(cam, "ID"));
     // Search and sort in the statement, values as parameters.
     f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("Nombre"));
     f.edFiltro()->setText("CAMISETA");
@@ -207,8 +219,9 @@ class AssociationFormTest : public QObject {
     Elegir(f, 0);
     dialogs_->answer = 7;
     f.CambiarEnlazado(FilaDe(f, "ARTICULO_", "CAM001"));
-    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || ENLAZADO FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
-             std::string("2/N"));
+    f.AplicarFiltro();
+    const std::string v = m.One("SELECT ID_PRODUCT || '/' || ENLAZADO FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'");
+    QVERIFY2(v == "2/N", (v + " | " + dialogs_->texts.join(" || ").toStdString()).c_str());
   }
 
   void CombinationLookupPerProduct() {
@@ -222,9 +235,12 @@ class AssociationFormTest : public QObject {
     QVERIFY(cam >= 0 && pan >= 0);
     QCOMPARE(FilaDe(f, "ARTICULO_", "GOR001"), -1);  // no shop product: not listed
     m.respuesta = {3, "", "1"};
-    f.BuscarElementoTienda(cam);
+    f.BuscarElementoTienda(cam);  // the choice goes into the row, posted later
+    QCOMPARE(f.FilaEditada(), cam);
+    QCOMPARE(f.Campo(cam, "ID"), QStringLiteral("3"));
     m.respuesta = {3, "", "1"};  // product 1's combination offered for PAN001's row
     f.BuscarElementoTienda(pan);
+    f.AplicarFiltro();  // posts the row and commits
     QCOMPARE(m.busquedas.size(), size_t(2));
     QCOMPARE(m.busquedas[0], (std::pair<int, std::string>{3, "1"}));
     QCOMPARE(m.busquedas[1], (std::pair<int, std::string>{3, "2"}));
@@ -265,10 +281,13 @@ class AssociationFormTest : public QObject {
       Elegir(f, c.tipo);
       QVERIFY2(f.Filas().rowCount() > 0, TFPrestaShopAsociacionElementos::Tipos()[c.tipo].caption);
       QVERIFY2(f.Asignar(0, c.valor), TFPrestaShopAsociacionElementos::Tipos()[c.tipo].caption);
+      f.AplicarFiltro();
       QCOMPARE(m.One(c.consulta), std::string("1"));
       QCOMPARE(f.Campo(0, c.tipo == 9 ? "MODULE" : "ID"), QString::fromLatin1(c.valor));
       if (f.Filas().rowCount() > 1) {
         QVERIFY(!f.Asignar(1, c.valor));  // the second element may not take it
+        f.Cancelar();
+        f.AplicarFiltro();
         QCOMPARE(m.One(c.consulta), std::string("1"));
       }
     }
@@ -276,6 +295,102 @@ class AssociationFormTest : public QObject {
     Elegir(f, 8);
     if (f.Filas().rowCount() > 0) QVERIFY(!f.Asignar(0, "5"));
     QVERIFY(!f.mInfo()->toPlainText().contains("rror"));
+  }
+
+  // Edit, post and cancel: typing puts the row into editing and writes
+  // nothing; Esc brings the stored value back; leaving the row posts it,
+  // committed at the next reload; the question about the unsaved row comes
+  // with a change of type, a title click and closing the form.
+  void EditPostAndCancel() {
+    Mundo m;
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001"), pan = FilaDe(f, "ARTICULO_", "PAN001");
+    auto teclear = [&](int r, const char* v) { f.Filas().item(r, 0)->setText(QString::fromLatin1(v)); };
+    auto enlaces = [&] { return m.One("SELECT COUNT(*) FROM PS_ARTICULO"); };
+    f.dbgPrestaShop()->setFocus();
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(cam, 0));
+    teclear(cam, "12");
+    QVERIFY(f.Editando());
+    QVERIFY(!f.edFiltro()->isEnabled() && !f.cbCampoRango()->isEnabled());
+    QCOMPARE(enlaces(), std::string("0"));
+    QTest::keyClick(f.dbgPrestaShop(), Qt::Key_Escape);  // the stored value again; the form stays
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.Editando());
+    QCOMPARE(f.Campo(cam, "ID"), QString());
+    QVERIFY(f.edFiltro()->isEnabled());
+    // Leaving the row posts it (in the form's transaction).
+    teclear(cam, "12");
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(pan, 1));
+    QVERIFY(!f.Editando());
+    QCOMPARE(enlaces(), std::string("0"));
+    QCOMPARE(f.Campo(cam, "ENLAZADO"), QString());
+    QVERIFY(f.Editable(cam, "ID"));
+    QTest::keyClick(f.dbgPrestaShop(), Qt::Key_Return);  // the search: the reload commits
+    QCOMPARE(m.One("SELECT ID_PRODUCT || '/' || COALESCE(ENLAZADO, '-') FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
+             std::string("12/-"));
+
+    const QString pregunta = QString::fromUtf8("El último registro editado no se ha guardado.\n¿Desea guardarlo?");
+    teclear(pan, "13");
+    dialogs_->answer = 2;  // Cancel: type and row kept
+    Elegir(f, 1);
+    QCOMPARE(dialogs_->texts.last(), pregunta);
+    QCOMPARE(f.TipoElemento(), 0);
+    QCOMPARE(f.cbTipoElemento()->currentIndex(), 1);
+    QCOMPARE(f.FilaEditada(), pan);
+    QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("13"));
+    dialogs_->texts.clear();
+    f.OrdenarPorCampo("NOMBRE");  // a title click asks too
+    QCOMPARE(dialogs_->texts, QStringList{pregunta});
+    QVERIFY(f.Editando());
+    // Yes with an id another article holds: the refusal, and the type stays.
+    teclear(pan, "12");
+    dialogs_->answer = 6;
+    Elegir(f, 1);
+    QVERIFY(dialogs_->texts.last().startsWith(
+        QString::fromUtf8("El Id 12 que está intentando asociar al elemento PAN001 ya está asociado al elemento CAM001")));
+    QCOMPARE(f.TipoElemento(), 0);
+    QCOMPARE(f.cbTipoElemento()->currentIndex(), 1);
+    QVERIFY(f.Editando());
+    // Yes with a free id: posted, and the change of type commits it.
+    teclear(pan, "14");
+    Elegir(f, 1);
+    QCOMPARE(f.TipoElemento(), 1);
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("14"));
+    // Closing: Cancel keeps the form open, No closes it and writes nothing.
+    Elegir(f, 0);
+    teclear(pan, "15");
+    dialogs_->answer = 2;
+    f.reject();
+    QVERIFY(f.isVisible());
+    dialogs_->answer = 7;
+    f.reject();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("14"));
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("14"));
+  }
+
+  // The link flag's toggle refused by the check (the id went to another
+  // article meanwhile): the flag shows its stored value again.
+  void RefusedLinkFlagRevertsOnScreen() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO, PS_SINC) VALUES ('CAM001', 11, 'N', 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    Elegir(f, 0);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001");
+    m.db.Exec("DELETE FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'");
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('PAN001', 11, 'N')");
+    m.db.Tr().Commit();
+    f.CambiarEnlazado(cam);
+    QVERIFY(dialogs_->texts.last().contains(QString::fromUtf8("ya está asociado al elemento PAN001")));
+    QCOMPARE(f.Campo(cam, "ENLAZADO"), QStringLiteral("N"));
+    QCOMPARE(f.Filas().item(cam, f.ColumnaDe("ENLAZADO"))->data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(!f.Editando());
+    f.AplicarFiltro();
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"), std::string("0"));
   }
 };
 
