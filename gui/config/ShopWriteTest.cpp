@@ -5,7 +5,7 @@
 
 #include "core/ShopWebservice.h"
 #include "platform/http/Url.h"
-#include "platform/runtime/Format.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace qv::gui {
@@ -16,7 +16,7 @@ std::string Key(const ShopWriteTestInput& in, const char* sep) {
 }
 double Real(const std::string& t) {
   double v = 0;
-  return qv::TryStrToFloat(t, v, qv::TFormatSettings{}) ? v : NAN;
+  return qv::TextToReal(t, v) ? v : NAN;
 }
 }  // namespace
 

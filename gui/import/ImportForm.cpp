@@ -24,6 +24,7 @@
 #include "gui/shell/PendingOrders.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/StrUtils.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CatalogoImport.h"
@@ -54,7 +55,7 @@ QString Cortar(const QString& text, int n) {
 }
 
 // An absent number reads as 0.
-double Numero(const std::string& text) { return qv::Trim(text).empty() ? 0 : LeerNumero(text); }
+double Numero(const std::string& text) { return qv::Trim(text).empty() ? 0 : qv::TextToReal(text); }
 
 }  // namespace
 

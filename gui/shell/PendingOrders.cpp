@@ -8,6 +8,7 @@
 #include "core/UpdateReadiness.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/StrUtils.h"
 
 namespace qv::gui {
@@ -29,8 +30,6 @@ std::string FormatoGeneral(double v) {
 std::string FormatoDosDecimales(double v) {
   return qv::FormatFloat("#0.00", qv::core::RedondearDecimales(2, v), qv::TFormatSettings{});
 }
-
-double LeerNumero(const std::string& text) { return qv::StrToFloat(text, qv::TFormatSettings{}); }
 
 PendingOrders::PendingOrders(const qv::core::ShopContext& ctx, qv::http::HttpClient& client,
                              qv::db::TIBQuery& query, int timeoutSeconds)
@@ -81,11 +80,11 @@ PendingOrdersResult PendingOrders::Refresh() {
       row.idTransportista = order.FindNode("id_carrier").Text();
       row.idDireccion = order.FindNode("id_address_delivery").Text();
       row.fecha = order.FindNode("date_add").Text();
-      row.portes = FormatoGeneral(LeerNumero(order.FindNode("total_shipping_tax_incl").Text()));
-      row.portesSinIva = FormatoGeneral(LeerNumero(order.FindNode("total_shipping_tax_excl").Text()));
-      row.descuentos = FormatoGeneral(LeerNumero(order.FindNode("total_discounts_tax_incl").Text()));
-      row.total = FormatoDosDecimales(LeerNumero(order.FindNode("total_paid_tax_incl").Text()));
-      row.base = FormatoDosDecimales(LeerNumero(order.FindNode("total_paid_tax_excl").Text()));
+      row.portes = FormatoGeneral(qv::TextToReal(order.FindNode("total_shipping_tax_incl").Text()));
+      row.portesSinIva = FormatoGeneral(qv::TextToReal(order.FindNode("total_shipping_tax_excl").Text()));
+      row.descuentos = FormatoGeneral(qv::TextToReal(order.FindNode("total_discounts_tax_incl").Text()));
+      row.total = FormatoDosDecimales(qv::TextToReal(order.FindNode("total_paid_tax_incl").Text()));
+      row.base = FormatoDosDecimales(qv::TextToReal(order.FindNode("total_paid_tax_excl").Text()));
       row.estado = estado + " - " + qv::core::ObtenerNombreEstadoPedido(ctx_, client_, std::stoi(estado));
       result.rows.push_back(std::move(row));
     }

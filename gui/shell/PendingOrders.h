@@ -28,10 +28,6 @@ struct PendingOrder {
 std::string FormatoGeneral(double v);
 // Two decimals after rounding half away from zero ("12.50").
 std::string FormatoDosDecimales(double v);
-// A number as the shop writes it ('.' as separator, blanks around allowed),
-// whatever the process locale; raises EConvertError ("'x' is not a valid
-// floating point value") on anything else, an empty text included.
-double LeerNumero(const std::string& text);
 
 // Imports one shop `order` element; returns the series code and the number
 // of the stored order. Raises on failure.

@@ -18,6 +18,7 @@
 #include "gui/export/ExportScreenshots.h"
 #include "gui/tests/GridFormChecks.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/NumberText.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopSchema.h"
@@ -647,7 +648,7 @@ class ExportFormTest : public QObject {
     QCOMPARE(shop_->Count("POST", "images/products"), 0);
     QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
     const auto actualizado = Shop("/api/products/" + id);
-    QCOMPARE(std::stod(actualizado.DocumentElement().FindNode("product").FindNode("weight").Text()), 1.25);
+    QCOMPARE(qv::TextToReal(actualizado.DocumentElement().FindNode("product").FindNode("weight").Text()), 1.25);
     QVERIFY(shop_->Count("PUT", "stock_availables") >= 1);
     QVERIFY(Memo(*f).contains("El producto " + QString::fromStdString(id) +
                               " ha sido sincronizado correctamente con PrestaShop."));
@@ -789,7 +790,7 @@ class ExportFormTest : public QObject {
     const auto precioDoc = Shop("/api/specific_prices/" + p);
     const auto precio = precioDoc.DocumentElement().FindNode("specific_price");
     QCOMPARE(precio.FindNode("reduction_type").Text(), std::string("percentage"));
-    QCOMPARE(std::stod(precio.FindNode("reduction").Text()), 0.15);
+    QCOMPARE(qv::TextToReal(precio.FindNode("reduction").Text()), 0.15);
     // a linked one is replaced in place (PUT), keeping one link row
     shop_->ResetCounts();
     Exportar(*f, "OFERTA_", {"1"});
