@@ -358,6 +358,10 @@ bool TFPrestaShopAsociacionElementos::eventFilter(QObject* o, QEvent* e) {
         return true;
       }
       if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        // From an open cell editor the key only passes by: the editor takes
+        // the cell first, then its closing runs the search.
+        for (const QWidget* w : grid_->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (!w->isHidden()) return false;
         AplicarFiltro();
         return true;
       }

@@ -359,8 +359,17 @@ class AssociationFormTest : public QObject {
     Elegir(f, 1);
     QCOMPARE(f.TipoElemento(), 1);
     QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("14"));
-    // Closing: Cancel keeps the form open, No closes it and writes nothing.
+    // Enter in the cell's editor takes the cell, posts the row and reloads.
     Elegir(f, 0);
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(pan, 0));
+    f.dbgPrestaShop()->edit(f.Filas().index(pan, 0));
+    auto* editor = f.dbgPrestaShop()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText("16");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("16"));
+    QVERIFY(!f.Editando());
+    // Closing: Cancel keeps the form open, No closes it and writes nothing.
     teclear(pan, "15");
     dialogs_->answer = 2;
     f.reject();
@@ -368,8 +377,8 @@ class AssociationFormTest : public QObject {
     dialogs_->answer = 7;
     f.reject();
     QVERIFY(!f.isVisible());
-    QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("14"));
-    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("14"));
+    QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("16"));
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("16"));
   }
 
   // The link flag's toggle refused by the check (the id went to another
