@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/MedianRatios.h"
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
 #include "platform/http/HttpClient.h"
@@ -251,38 +252,17 @@ BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConnectorPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CurlPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
-// Prints, after the usual table, how much slower the connector's client is
-// than bare libcurl for each request kind.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        perRequest_[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const char* kind : {"Get", "Put"}) {
-      auto connector = perRequest_.find(std::string("Connector") + kind);
-      auto curl = perRequest_.find(std::string("Curl") + kind);
-      if (connector == perRequest_.end() || curl == perRequest_.end()) continue;
-      std::printf("%s: connector %.1f us, bare libcurl %.1f us per request, ratio %.2f\n", kind,
-                  connector->second, curl->second, connector->second / curl->second);
-    }
-  }
-  std::map<std::string, double> perRequest_;
-};
-
 }  // namespace
 
+// After the usual table, how much slower the connector's client is than bare
+// libcurl for each request kind, from the medians of the repetitions.
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int rc = qv::bench::RunWithMedians(argc, argv, [](const qv::bench::MedianReporter& r) {
+    for (const char* kind : {"Get", "Put"}) {
+      r.PrintRatio(std::string(kind) + " per request (us)", std::string("Connector") + kind, std::string("Curl") + kind);
+    }
+  });
   curl_global_cleanup();
-  return 0;
+  return rc;
 }

@@ -1,9 +1,14 @@
-// The order import of a 20-row order (10 product rows, 10 combination rows)
-// for a linked customer, on the stand-in's demo company database with the
+// The order import of an order of 5, 20 or 100 rows (the benchmark's
+// argument; every other row a combination of the demo T-shirt, the others
+// products of their own) for a linked customer, on the stand-in's demo company database with the
 // link-table schema and a shop stand-in for the delivery address and the
 // carriage VAT: reading and checks alone, then the whole import (order,
 // lines, delivery note, link row, commit); the time per order and the
-// statements and shop requests it sends.
+// statements, prepares and shop requests it sends. The company connection is
+// set up as the service's sessions set theirs up: the same transaction
+// parameters and the same number of prepared statements kept
+// (TErpConexiones::kSentenciasServicio), so that the import prepares each
+// text once, as it does in the service.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/MedianRatios.h"
+#include "core/ErpConnections.h"
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
 #include "service/schema/LinkSchema.h"
@@ -24,14 +31,18 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kKey = "QVBENCH0123456789QVBENCH01234567";
-constexpr int kFilas = 20;
+constexpr int kFilasMax = 100;
+constexpr int kVariantes = 12;  // of the demo T-shirt CAM001
 
-std::string Pedido(int id = 77, long long direccion = 5) {
+// The shop's combination of row i (odd rows): the T-shirt's variants in turn.
+int Combinacion(int i) { return 500 + (i / 2) % kVariantes + 1; }
+
+std::string Pedido(int id, long long direccion, int numFilas) {
   std::string filas;
-  for (int i = 0; i < kFilas; ++i) {
+  for (int i = 0; i < numFilas; ++i) {
     const bool combinacion = i % 2 == 1;
     filas += "<order_row><product_id>" + std::to_string(combinacion ? 200 : 100 + i) + "</product_id><product_attribute_id>" +
-             std::to_string(combinacion ? 500 + i : 0) +
+             std::to_string(combinacion ? Combinacion(i) : 0) +
              "</product_attribute_id><product_quantity>2</product_quantity><product_name>Fila " +
              std::to_string(i) +
              "</product_name><unit_price_tax_incl>12.1</unit_price_tax_incl><unit_price_tax_excl>10"
@@ -58,21 +69,22 @@ struct Banco {
   long long direccion = 0;
 
   Banco() {
+    db.Db().SetStatementCache(qv::core::TErpConexiones::kSentenciasServicio);
     db.Tr().Commit();
     qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db.Db(), db.Tr());
     for (const auto& s : qv::schema::SchemaScripts()) qv::schema::RunSchemaScript(s, db.Db(), db.Tr());
     db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)");
     db.Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 2, 'S')");
     // Product rows on plain articles of their own, combination rows on the
-    // demo T-shirt's variants 1 to 10.
+    // demo T-shirt's variants.
     db.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (200, 'CAM001', "
             "TIMESTAMP '2020-01-01 00:00:00')");
-    for (int i = 0; i < kFilas; ++i) {
-      if (i % 2 == 1) {
-        db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (" +
-                std::to_string(500 + i) + ", " + std::to_string(i / 2 + 1) + ", 'CAM001')");
-        continue;
-      }
+    for (int v = 1; v <= kVariantes; ++v) {
+      db.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (" +
+              std::to_string(500 + v) + ", " + std::to_string(v) + ", 'CAM001')");
+    }
+    for (int i = 0; i < kFilasMax; ++i) {
+      if (i % 2 == 1) continue;
       const std::string art = "'A" + std::to_string(i) + "'";
       db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, MAGNITUD_, FAMILIA_, SUBFAMILIA_) VALUES (" +
               art + ", 'Articulo', 1, 1, 'UD', 'ACC', 'GORR')");
@@ -105,7 +117,10 @@ struct Banco {
   }
   void Contadores(benchmark::State& state) const {
     const double n = static_cast<double>(state.iterations());
-    state.counters["statements/order"] = static_cast<double>(qv::db::StatementCounters().Executed) / n;
+    const double enviadas = static_cast<double>(qv::db::StatementCounters().Executed) / n;
+    state.counters["statements/order"] = enviadas;
+    state.counters["statements/row"] = enviadas / static_cast<double>(state.range(0));
+    state.counters["prepares/order"] = static_cast<double>(qv::db::StatementCounters().Prepared) / n;
     state.counters["requests/order"] = static_cast<double>(server->TotalCount()) / n;
   }
 };
@@ -114,7 +129,7 @@ void BM_LeerYComprobarPedido(benchmark::State& state) {
   qv::testing::UseEmbeddedEngine();
   Banco b;
   qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
-  const std::string xml = Pedido(77, b.direccion);
+  const std::string xml = Pedido(77, b.direccion, static_cast<int>(state.range(0)));
   auto q = b.db.NewQuery();
   b.server->ResetCounts();
   qv::db::ResetStatementCounters();
@@ -128,7 +143,7 @@ void BM_LeerYComprobarPedido(benchmark::State& state) {
   b.Contadores(state);
   cliente = qv::core::CrearClientePreautenticado();
 }
-BENCHMARK(BM_LeerYComprobarPedido)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeerYComprobarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 void BM_ImportarPedido(benchmark::State& state) {
   qv::testing::UseEmbeddedEngine();
@@ -143,14 +158,26 @@ void BM_ImportarPedido(benchmark::State& state) {
   b.server->ResetCounts();
   qv::db::ResetStatementCounters();
   for (auto _ : state) {
-    const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Pedido(++id, b.direccion));
+    const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Pedido(++id, b.direccion, static_cast<int>(state.range(0))));
     qv::business::TPedidoCliente pedido;
     qv::transform::ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, pedido, tienda, ctx);
   }
   b.Contadores(state);
 }
-BENCHMARK(BM_ImportarPedido)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qv::bench::RunWithMedians(argc, argv, [](const qv::bench::MedianReporter& r) {
+    for (int n : {5, 20, 100}) {
+      const std::string name = "BM_ImportarPedido/rows:" + std::to_string(n);
+      const auto t = r.Median(name);
+      const auto st = r.Counter(name, "statements/order");
+      const auto pr = r.Counter(name, "prepares/order");
+      if (!t || !st || !pr) continue;
+      std::printf("import of %d rows: %.2f ms (median of %zu), %.1f statements (%.2f per row), %.2f prepares\n", n,
+                  *t, r.Repetitions(name), *st, *st / n, *pr);
+    }
+  });
+}

@@ -1,5 +1,5 @@
-// Cost of the shop order road through the sales documents: a 20-line
-// customer order stored (totals, header, lines), read back and served into
+// Cost of the shop order road through the sales documents: a customer order
+// of 5, 20 or 100 lines (the first argument of each benchmark) stored (totals, header, lines), read back and served into
 // a delivery note (header, lines, links, served quantities, stock), beside
 // the same statements run by hand through the data layer:
 // - LasMismasSentencias: the very statements the road sends (texts and
@@ -17,8 +17,14 @@
 // transaction that is rolled back. Besides the time
 // per iteration each benchmark reports the statements it sends
 // ("statements") and prepares ("prepares"); the document road also reports
-// the statements per line ("per_line") and each step's share.
+// the statements per line ("per_line") and each step's share. After the
+// table come the ratios of the medians of each benchmark to its baseline in
+// the same run; with QV_BENCH_TRACE set, the texts the road sends and how
+// often, for each line count.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <map>
 #include <memory>
@@ -26,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/MedianRatios.h"
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
 #include "business/customers/Cliente.h"
@@ -43,7 +50,7 @@ using namespace qv::business;
 using qv::db::ResetStatementCounters;
 using qv::db::StatementCounters;
 
-constexpr int kLineas = 20;
+constexpr int kLineasPedido[] = {5, 20, 100};
 const char* const kArticulos[] = {"GUI001", "MOC001", "BAR001", "GOR001"};
 
 struct Datos {
@@ -70,13 +77,13 @@ struct Enviada {
 
 // The order as the import fills it (customer and articles loaded): not part
 // of the measure.
-std::unique_ptr<TPedidoCliente> PedidoDeLaTienda(qv::db::TIBQuery* q) {
+std::unique_ptr<TPedidoCliente> PedidoDeLaTienda(qv::db::TIBQuery* q, int lineas) {
   auto p = std::make_unique<TPedidoCliente>();
   p->Serie->SetSerie(1);
   p->Cliente->SetCliente(2);
   p->Cliente->Consulta(q);
   p->Almacen->Codigo = "001";
-  for (int i = 0; i < kLineas; ++i) {
+  for (int i = 0; i < lineas; ++i) {
     auto* l = new TLineaAlmacen();
     l->SalidaAlmacen = p.get();
     l->DocumentoVenta = p.get();
@@ -111,15 +118,18 @@ Pasos Recorrido(TPedidoCliente& p, qv::db::TIBQuery* q, qv::db::TIBSQL* sql) {
   return pasos;
 }
 
-// The statements of one run of the road, recorded once (and rolled back).
-const std::vector<Enviada>& SentenciasDelRecorrido() {
-  static const std::vector<Enviada> enviadas = [] {
+// The statements of one run of the road, recorded once for each line count
+// (and rolled back).
+const std::vector<Enviada>& SentenciasDelRecorrido(int lineas) {
+  static std::map<int, std::vector<Enviada>> porLineas;
+  auto& enviadas = porLineas[lineas];
+  if (enviadas.empty()) enviadas = [lineas] {
     Datos& d = Datos::Get();
     qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
     auto q = d.db.NewQuery();
     auto sql = d.db.NewSQL();
     if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
-    auto p = PedidoDeLaTienda(q.get());
+    auto p = PedidoDeLaTienda(q.get(), lineas);
     std::vector<Enviada> grabadas;
     qv::db::SetStatementObserver([&](const std::string& texto, const auto& valores) {
       grabadas.push_back({texto, valores});
@@ -132,11 +142,30 @@ const std::vector<Enviada>& SentenciasDelRecorrido() {
   return enviadas;
 }
 
-// state.range(0) 1: the connection keeps its prepared statements from one
+// The texts the road sends, each with how often, in the order of their first
+// use.
+void Traza(int lineas) {
+  std::vector<std::pair<std::string, int>> veces;
+  std::map<std::string, size_t> donde;
+  for (const Enviada& e : SentenciasDelRecorrido(lineas)) {
+    auto [it, nuevo] = donde.emplace(e.Sql, veces.size());
+    if (nuevo) veces.emplace_back(e.Sql, 0);
+    ++veces[it->second].second;
+  }
+  std::printf("\n== %d lines: %zu statements, %zu texts\n", lineas, SentenciasDelRecorrido(lineas).size(),
+              veces.size());
+  for (auto& [texto, n] : veces) {
+    for (char& c : texto) c = c == '\n' ? ' ' : c;
+    std::printf("%4d  %.160s\n", n, texto.c_str());
+  }
+}
+
+// state.range(0): the order's lines; state.range(1) 1: the connection keeps its prepared statements from one
 // order to the next, as the service's do; 0: each order finds none kept
 // (the first order after the service starts).
 void PedidoYAlbaran(benchmark::State& state) {
-  const bool guardadas = state.range(0) != 0;
+  const int lineas = static_cast<int>(state.range(0));
+  const bool guardadas = state.range(1) != 0;
   Datos& d = Datos::Get();
   qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
   auto q = d.db.NewQuery();
@@ -147,7 +176,7 @@ void PedidoYAlbaran(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
-    auto p = PedidoDeLaTienda(q.get());
+    auto p = PedidoDeLaTienda(q.get(), lineas);
     if (!guardadas) {
       d.db.Db().SetStatementCache(0);
       d.db.Db().SetStatementCache(64);
@@ -163,17 +192,20 @@ void PedidoYAlbaran(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["statements"] = static_cast<double>(enviados);
-  state.counters["per_line"] = static_cast<double>(enviados) / kLineas;
+  state.counters["per_line"] = static_cast<double>(enviados) / lineas;
   state.counters["prepares"] = static_cast<double>(preparados);
   state.counters["store"] = static_cast<double>(pasos.Guardar);
   state.counters["load"] = static_cast<double>(pasos.Leer);
   state.counters["serve"] = static_cast<double>(enviados - pasos.Guardar - pasos.Leer);
 }
-BENCHMARK(PedidoYAlbaran)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(PedidoYAlbaran)
+    ->ArgsProduct({{5, 20, 100}, {1, 0}})
+    ->ArgNames({"lines", "kept"})
+    ->Unit(benchmark::kMillisecond);
 
 void LasMismasSentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
-  const std::vector<Enviada>& enviadas = SentenciasDelRecorrido();
+  const std::vector<Enviada>& enviadas = SentenciasDelRecorrido(static_cast<int>(state.range(0)));
   // One statement per text, prepared on its first use and kept from one run
   // to the next, as the road's connection keeps its prepared statements.
   std::map<std::string, std::unique_ptr<qv::db::TIBSQL>> porTexto;
@@ -212,10 +244,11 @@ void LasMismasSentencias(benchmark::State& state) {
   state.counters["prepares"] = static_cast<double>(preparados);
   state.counters["rows_read"] = static_cast<double>(leidos) / static_cast<double>(state.iterations());
 }
-BENCHMARK(LasMismasSentencias)->Unit(benchmark::kMillisecond);
+BENCHMARK(LasMismasSentencias)->Arg(5)->Arg(20)->Arg(100)->ArgName("lines")->Unit(benchmark::kMillisecond);
 
 void ASentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
+  const int lineas = static_cast<int>(state.range(0));
   qv::db::TIBSQL sql(&d.db.Db(), &d.db.Tr());
   uint64_t enviados = 0;
   uint64_t preparados = 0;
@@ -231,7 +264,7 @@ void ASentencias(benchmark::State& state) {
              [&](qv::db::TIBSQL& s) {
                s.ParamByName("N").SetInteger(numero);
                s.ParamByName("T").SetInteger(tipo);
-               s.ParamByName("L").SetInteger(kLineas);
+               s.ParamByName("L").SetInteger(lineas);
              });
   };
   auto linea = [&](int tipo, int numero, int i) {
@@ -252,10 +285,10 @@ void ASentencias(benchmark::State& state) {
     ResetStatementCounters();
     ejecutar("UPDATE SERIE SET SIGPEDIDOVENTA = 2 WHERE SERIE_ = 1", [](qv::db::TIBSQL&) {});
     cabecera(9, 1);
-    for (int i = 0; i < kLineas; ++i) linea(9, 1, i);
+    for (int i = 0; i < lineas; ++i) linea(9, 1, i);
     ejecutar("UPDATE SERIE SET SIGALBARANVENTA = 2 WHERE SERIE_ = 1", [](qv::db::TIBSQL&) {});
     cabecera(10, 1);
-    for (int i = 0; i < kLineas; ++i) {
+    for (int i = 0; i < lineas; ++i) {
       linea(10, 1, i);
       for (int sentido = 0; sentido < 2; ++sentido) {
         ejecutar("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
@@ -290,8 +323,28 @@ void ASentencias(benchmark::State& state) {
   state.counters["statements"] = static_cast<double>(enviados);
   state.counters["prepares"] = static_cast<double>(preparados);
 }
-BENCHMARK(ASentencias)->Unit(benchmark::kMillisecond);
+BENCHMARK(ASentencias)->Arg(5)->Arg(20)->Arg(100)->ArgName("lines")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return qv::bench::RunWithMedians(argc, argv, [](const qv::bench::MedianReporter& r) {
+    for (int n : kLineasPedido) {
+      const std::string l = "lines:" + std::to_string(n);
+      const std::string road = "PedidoYAlbaran/" + l + "/kept:1";
+      const std::string first = "PedidoYAlbaran/" + l + "/kept:0";
+      r.PrintRatio(std::to_string(n) + " lines, road / hand-written (ms)", road, "ASentencias/" + l);
+      r.PrintRatio(std::to_string(n) + " lines, road / its own statements replayed (ms)", road,
+                   "LasMismasSentencias/" + l);
+      r.PrintRatio(std::to_string(n) + " lines, nothing prepared / kept (ms)", first, road);
+      const auto a = r.Counter(road, "statements");
+      const auto b = r.Counter("ASentencias/" + l, "statements");
+      if (a && b && *b > 0) {
+        std::printf("%d lines, statements: road %.0f, hand-written %.0f, ratio %.2f\n", n, *a, *b, *a / *b);
+      }
+    }
+    if (std::getenv("QV_BENCH_TRACE")) {
+      for (int n : kLineasPedido) Traza(n);
+    }
+  });
+}

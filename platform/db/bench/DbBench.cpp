@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/MedianRatios.h"
 #include "platform/db/IBX.h"
 
 namespace {
@@ -21,7 +21,16 @@ using namespace qv;
 using namespace qv::db;
 namespace fs = std::filesystem;
 
-constexpr int kRows = 100000;
+// 100,000 rows; QV_DB_BENCH_ROWS asks for another count (fewer make a run
+// under callgrind bearable).
+int Rows() {
+  static const int rows = [] {
+    const char* v = getenv("QV_DB_BENCH_ROWS");
+    const int n = v ? atoi(v) : 0;
+    return n > 0 ? n : 100000;
+  }();
+  return rows;
+}
 const char* const kSelect =
     "SELECT ID, CODE, NAME, PRICE, QTY, STOCK, CREATED, DAY_, FLAG, BIGV FROM BENCH";
 
@@ -55,7 +64,7 @@ class BenchDb {
         " DAY_ DATE, FLAG CHAR(1), BIGV BIGINT);\n"
         "SET TERM ^ ;\n"
         "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-        "  WHILE (I < 100000) DO BEGIN\n"
+        "  WHILE (I < " + std::to_string(Rows()) + ") DO BEGIN\n"
         "    INSERT INTO BENCH VALUES (:I, 'ART' || :I, 'Artículo de prueba número ' || :I,"
         "      :I / 7.0, :I * 0.25, MOD(:I, 1000), DATEADD(:I SECOND TO TIMESTAMP '2020-01-01 00:00:00'),"
         "      DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), IIF(MOD(:I, 2) = 0, 'S', 'N'),"
@@ -112,7 +121,7 @@ void WalkQuery(benchmark::State& state) {
       sink.chars += q.FieldByName("FLAG").AsString().size();
       sink.ints += q.FieldByName("BIGV").AsInt64();
     }
-    if (q.RecordCount() != kRows) state.SkipWithError("wrong row count");
+    if (q.RecordCount() != Rows()) state.SkipWithError("wrong row count");
     q.Close();
     benchmark::DoNotOptimize(sink);
   }
@@ -191,7 +200,7 @@ void WalkBare(benchmark::State& state) {
       sink.ints += i64(9);
     }
     rs->close(&st);
-    if (rows != kRows) state.SkipWithError("wrong row count");
+    if (rows != Rows()) state.SkipWithError("wrong row count");
     benchmark::DoNotOptimize(sink);
   }
   meta->release();
@@ -201,45 +210,27 @@ void WalkBare(benchmark::State& state) {
   st.dispose();
 }
 
-// Repeated and interleaved (see main), so that both walks meet the same
-// machine; the medians are compared.
-BENCHMARK(WalkQuery)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
-BENCHMARK(WalkBare)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
-
-// Console output, plus the two medians kept for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred) {
-        times[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
-      }
-    }
-  }
-  std::map<std::string, std::pair<double, double>> times;  // real, CPU
-};
+// Repeated (eight times unless the command line asks otherwise) and
+// interleaved, so that both walks meet the same machine; the medians are
+// compared.
+BENCHMARK(WalkQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkBare)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto q = reporter.times.find("WalkQuery");
-  const auto b = reporter.times.find("WalkBare");
-  if (q != reporter.times.end() && b != reporter.times.end() && b->second.first > 0 &&
-      b->second.second > 0) {
-    std::printf(
-        "\n100,000 rows x 10 fields (medians): TIBQuery %.1f ms, bare client %.1f ms, ratio %.2f"
-        " (CPU: %.1f ms / %.1f ms, ratio %.2f)\n",
-        q->second.first, b->second.first, q->second.first / b->second.first, q->second.second,
-        b->second.second, q->second.second / b->second.second);
+  bool repetitions = false, minTime = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    repetitions = repetitions || a.rfind("--benchmark_repetitions", 0) == 0;
+    minTime = minTime || a.rfind("--benchmark_min_time", 0) == 0;
   }
-  benchmark::Shutdown();
-  return 0;
+  char eight[] = "--benchmark_repetitions=8";
+  char half[] = "--benchmark_min_time=0.5";
+  if (!repetitions) args.insert(args.begin() + 1, eight);
+  if (!minTime) args.insert(args.begin() + 1, half);
+  return qv::bench::RunWithMedians(static_cast<int>(args.size()), args.data(), [](const qv::bench::MedianReporter& r) {
+    r.PrintRatio("100,000 rows x 10 fields, TIBQuery by name / bare client (ms)", "WalkQuery", "WalkBare");
+  });
 }
