@@ -1,6 +1,7 @@
 #include "business/catalogue/Pais.h"
 
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 
 namespace qv::business {
 
@@ -74,6 +75,23 @@ int32_t TPais::Consulta(TIBQuery* query) {
     Nombre = query->FieldByName("PAIS").AsString();
   }
   const int32_t filas = query->RecordCount();
+  query->Close();
+  return filas;
+}
+
+int32_t TPais::ConsultaSinProvincias(TIBQuery* query) {
+  query->Close();
+  SetSQLReutilizable(query, {"SELECT PAIS_, ISO3166_3, ISO3166_2, PAIS FROM PAIS WHERE PAIS_=:PAIS_"});
+  query->ParamByName("PAIS_").SetInteger(Codigo);
+  Abrir(query);
+  const int32_t filas = query->IsEmpty() ? 0 : 1;
+  Limpiar();
+  if (filas > 0) {
+    Codigo = query->FieldByName("PAIS_").AsInteger();
+    Nombre = query->FieldByName("PAIS").AsString();
+    Iso3166_2 = query->FieldByName("ISO3166_2").AsString();
+    Iso3166_3 = query->FieldByName("ISO3166_3").AsString();
+  }
   query->Close();
   return filas;
 }

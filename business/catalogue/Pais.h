@@ -50,6 +50,11 @@ class TPais : public TObjetoGestion {
   // gives 0 and leaves country 724 "España" ("ES", "ESP") with the province
   // list as it was.
   int32_t Consulta(TIBQuery* query) override;
+  // Loads the country of the code alone (code, name and ISO codes), for a
+  // holder that needs no province of it: the provinces are freed, none is
+  // read. A code without a row gives 0 and leaves country 724 "España"
+  // ("ES", "ESP"), as Consulta does; a found one gives 1.
+  int32_t ConsultaSinProvincias(TIBQuery* query);
 
   void SetCodigo(int32_t v) { Codigo = v; }
   void SetNombre(const std::string& v) { Nombre = v; }

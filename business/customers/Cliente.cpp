@@ -653,7 +653,7 @@ int32_t TCliente::Consulta(TIBQuery* query) {
       Provincia->Codigo = codigoProvincia;
       Provincia->Nombre = PROVINCIA;
     }
-    if (Pais->Consulta(query) == 0) {
+    if (Pais->ConsultaSinProvincias(query) == 0) {
       Pais->Codigo = codigoPais;
       Pais->Nombre = PAIS;
       Pais->Iso3166_2.clear();

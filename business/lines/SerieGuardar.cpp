@@ -103,7 +103,7 @@ bool EsBloqueo(const qv::db::EIBError& e) {
 
 int32_t TSerie::Consulta(TIBQuery* query) {
   const int32_t filas = TObjetoGestion::Consulta(query);
-  if (filas > 0) Pais->Consulta(query);
+  if (filas > 0) Pais->ConsultaSinProvincias(query);  // a series needs its country, not the provinces
   return filas;
 }
 

@@ -264,6 +264,31 @@ TEST_F(PaisDbTest, CountryLoadsWithItsProvincesOrderedByCode) {
   EXPECT_EQ(francia.Provincias[0]->Codigo, 0);
 }
 
+// The load for holders that need the country alone: the same code, name and
+// ISO codes as the full load, no province read (those held are freed), and
+// the same fallback to Spain for an unknown code.
+TEST_F(PaisDbTest, CountryAloneLoadsAsTheFullLoadWithoutItsProvinces) {
+  auto q = db.NewQuery();
+  for (const int32_t codigo : {724, 620, 250, 999}) {
+    SCOPED_TRACE(codigo);
+    TPais completo;
+    completo.SetCodigo(codigo);
+    const int32_t filas = completo.Consulta(q.get());
+    TPais solo;
+    solo.Provincias.Add(new TProvincia());
+    solo.Iso3166_2 = "??";
+    solo.SetCodigo(codigo);
+    EXPECT_EQ(solo.ConsultaSinProvincias(q.get()), filas > 0 ? 1 : 0);
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(solo.Codigo, completo.Codigo);
+    EXPECT_EQ(solo.Nombre, completo.Nombre);
+    EXPECT_EQ(solo.Iso3166_2, completo.Iso3166_2);
+    EXPECT_EQ(solo.Iso3166_3, completo.Iso3166_3);
+    EXPECT_EQ(solo.Provincias.Count(), 0);
+    ExpectFlagsDeNuevo(solo);
+  }
+}
+
 // An unknown country falls back to Spain; the provinces already held stay.
 TEST_F(PaisDbTest, UnknownCountryFallsBackToSpainAndKeepsItsProvinces) {
   auto q = db.NewQuery();
