@@ -261,10 +261,12 @@ std::string TextoUpdate() {
 }
 
 // Advances of a delivery note after its header: the stored ones go, then
-// the list (or, without own advances, the references) is written again.
-void GuardarAnticiposAlbaran(TAlbaranVenta& d, TIBSQL* sql) {
+// the list (or, without own advances, the references) is written again. A
+// note just inserted under a number no stored document held has none stored
+// (a document's delete takes its advances along), so nothing is deleted.
+void GuardarAnticiposAlbaran(TAlbaranVenta& d, TIBSQL* sql, bool insertado) {
   if (d.TIPO_ != kTipoAlbaran) return;
-  d.EliminarAnticipos(sql);
+  if (!insertado) d.EliminarAnticipos(sql);
   if (!d.Anticipos.Empty()) {
     d.GuardarAnticipos(sql);
   } else if (!d.AnticiposAplicados.Empty()) {
@@ -295,7 +297,7 @@ int32_t TAlbaranVenta::Save(TIBSQL* sql) {
     AsignarCabecera(*this, sql);
     filas = EjecutarNumerando(sql, *this);
     InsertarLineas(sql);
-    GuardarAnticiposAlbaran(*this, sql);
+    GuardarAnticiposAlbaran(*this, sql, true);
     Nuevo = false;
     Modificado = false;
   } catch (const qv::Exception& e) {
@@ -326,7 +328,7 @@ int32_t TAlbaranVenta::Update(TIBSQL* sql) {
     SetSQL(sql, {TextoUpdate()});
     AsignarCabecera(*this, sql);
     filas = Ejecutar(sql);
-    GuardarAnticiposAlbaran(*this, sql);
+    GuardarAnticiposAlbaran(*this, sql, false);
     GuardarLineas(sql);
     if (FACTURADO) {
       SetSQL(&q, {"SELECT COUNT(*) AS NUMALB_COBRADOS", "FROM SALIDAALMACEN S",

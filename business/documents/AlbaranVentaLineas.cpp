@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -74,6 +75,19 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
     // looked up again: the same transaction gives the same answer.
     std::map<std::string, const TArticulo*> propiedadesDe;
     std::set<std::string> sinPack;
+    // The extended texts of all the lines in one read, in line and text
+    // order: the same rows each line's own read would give.
+    std::map<int32_t, std::vector<std::string>> textos;
+    SetSQLReutilizable(&q, {"SELECT NUM_LIN, TEXTO FROM TEXTOS_SALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND "
+                            "NUMERO_=:NUMERO_ ORDER BY NUM_LIN, LIN"});
+    q.ParamByName("TIPO_").SetInteger(TIPO_);
+    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+    q.ParamByName("NUMERO_").SetInteger(Numero);
+    Abrir(&q);
+    for (q.First(); !q.Eof(); q.Next()) {
+      textos[q.FieldByName("NUM_LIN").AsInteger()].push_back(q.FieldByName("TEXTO").AsString());
+    }
+    q.Close();
     query->First();
     while (!query->Eof()) {
       auto* l = new TLineaAlmacen();
@@ -137,6 +151,13 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       if (sinPack.count(art.Codigo) == 0 && !CargarPackLinea(*l, &q)) sinPack.insert(art.Codigo);
       l->SetCajas(f("CAJAS").AsDouble());
       l->SetBultosLin(f("BULTOSLIN").AsInteger());
+      // The picture comes with the row, so that serving or storing the line
+      // again keeps it without reading it once more.
+      if (const qv::db::TField& foto = f("LSIMG"); !foto.IsNull()) {
+        const std::vector<uint8_t> bytes = foto.AsBytes();
+        l->LSIMG.assign(bytes.begin(), bytes.end());
+      }
+      l->ImagenLeida = true;
       if (const auto visto = propiedadesDe.find(art.Codigo); visto != propiedadesDe.end()) {
         *art.Propiedades = *visto->second->Propiedades;
         art.Cargados.Propiedades = true;
@@ -145,7 +166,15 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         propiedadesDe.emplace(art.Codigo, &art);
       }
       LeerDesgloseLinea(query, &q, art, l->NUM_LIN, f("FACTORV").AsDouble(), f("FACTOR_DESG_C").AsDouble());
-      l->Textos->Cargar(&q);
+      l->Textos->Limpiar();
+      if (const auto t = textos.find(l->NUM_LIN); t != textos.end()) {
+        for (const std::string& texto : t->second) {
+          auto* x = new TTexto();
+          x->TEXTO = texto;
+          x->Conjunto = l->Textos.get();
+          l->Textos->Lista.Add(x);
+        }
+      }
       l->SetInfoAdicional(f("INFO_ADICIONAL").AsString());
       l->SetRefContratoEmi(f("REF_CONTRATO_EMI").AsString());
       l->SetRefOpeEmi(f("REF_OPE_EMI").AsString());

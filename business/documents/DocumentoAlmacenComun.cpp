@@ -83,7 +83,7 @@ int32_t InsertarLineasAlmacen(qv::db::TIBSQL* sql, TObjectList<TLineaAlmacen>& l
     TLineaAlmacen* l = lineas[static_cast<size_t>(i)];
     l->NUM_LIN = i;
     *l->Almacen = almacen;
-    l->Save(sql, &dependientes);
+    l->Save(sql, &dependientes, true);
   }
   guardadas.Recordar(lineas);
   return lineas.Count();

@@ -76,7 +76,8 @@ int32_t NuevoNumeroAlmacen(qv::db::TIBQuery* query, const TLadoAlmacen& lado, co
                            int32_t inicio);
 
 // Numbers the lines from 0, gives each a copy of the document's warehouse
-// and inserts it (its Save); remembers them as stored. The number of lines.
+// and inserts it (its Save, as a line of a document just inserted under a
+// new number); remembers them as stored. The number of lines.
 int32_t InsertarLineasAlmacen(qv::db::TIBSQL* sql, TObjectList<TLineaAlmacen>& lineas, const TAlmacen& almacen,
                               TLineasGuardadas& guardadas);
 

@@ -76,12 +76,12 @@ int32_t TPedidoCliente::ActualizarPropio(TIBSQL* sql, bool sinPosible) {
   return Ejecutar(sql);
 }
 
-int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso) {
+int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso, bool insertado) {
   try {
     SERVIDO = CalcularServido();
     COMPRADO = CalcularComprado();
     const int32_t filas = ActualizarPropio(sql, false);
-    EliminarAnticipos(sql);
+    if (!insertado) EliminarAnticipos(sql);
     if (!Anticipos.Empty()) GuardarAnticipos(sql);
     return filas;
   } catch (const qv::Exception& e) {
@@ -95,7 +95,7 @@ int32_t TPedidoCliente::Save(TIBSQL* sql) {
   // A failure past the header insert has been reported and reaches the
   // caller from here.
   if (TAlbaranVenta::Save(sql) == 0) return 0;
-  const int32_t filas = GuardarPropio(sql, "Save");
+  const int32_t filas = GuardarPropio(sql, "Save", true);
   Nuevo = false;
   Modificado = false;
   if (OnCambio) OnCambio(nullptr);
@@ -109,7 +109,7 @@ int32_t TPedidoCliente::Update(TIBSQL* sql) {
   TAlbaranVenta::Update(sql);
   FECHAPREVENTREGA = prevista;
   FECHAREALENTREGA = real;
-  return GuardarPropio(sql, "Update");
+  return GuardarPropio(sql, "Update", false);
 }
 
 int32_t TPedidoCliente::SetDatos(TDataSet* ds) {

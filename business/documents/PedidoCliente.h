@@ -81,9 +81,9 @@ class TPedidoCliente : public TAlbaranVenta {
   // The order's own update; without the lead when sinPosible.
   int32_t ActualizarPropio(qv::db::TIBSQL* sql, bool sinPosible);
   // After the delivery note's part: the states from the lines, the own
-  // update and the advances; a failure is reported under the step's name
-  // and passed on.
-  int32_t GuardarPropio(qv::db::TIBSQL* sql, const char* paso);
+  // update and the advances (an order just inserted has none stored to
+  // delete); a failure is reported under the step's name and passed on.
+  int32_t GuardarPropio(qv::db::TIBSQL* sql, const char* paso, bool insertado);
 
  public:
 

@@ -207,7 +207,9 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
         }
         if (!TextoSeleccionado(art).empty()) texto = TextoSeleccionado(art);
       }
-      lp->ConsultaImagen(query);
+      // The order was loaded just before it is served (its lines' pictures
+      // with it): a line read that way is not read again.
+      if (!lp->ImagenLeida) lp->ConsultaImagen(query);
       auto* nueva = new TLineaAlmacen();
       *nueva = *lp;
       nueva->SalidaAlmacen = this;

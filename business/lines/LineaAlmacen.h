@@ -78,6 +78,9 @@ class TLineaAlmacen : public TLineaVenta {
   double importe_tasa = 0;
   // The line's picture: the bytes of an image file, empty for none.
   std::string LSIMG;
+  // LSIMG holds the picture stored under the line's key: set by the line's
+  // load and by ConsultaImagen. A copy starts without it (its key is its own).
+  bool ImagenLeida = false;
   // Already split into one line per variant while serving; never stored.
   int32_t Desglosada = 0;
   std::string TARIFA;
@@ -130,8 +133,12 @@ class TLineaAlmacen : public TLineaVenta {
   // The same, with the rows that hang on the line (variant, property values,
   // texts, Intrastat, e-invoice references) sent on a second statement of the
   // same transaction: a document storing its lines on one statement keeps the
-  // line insert prepared from one line to the next.
-  int32_t Save(qv::db::TIBSQL* sql, qv::db::TIBSQL* dependientes);
+  // line insert prepared from one line to the next. `documentoNuevo`: the
+  // line belongs to a document whose header was inserted under a new number
+  // in the same store, so no e-invoice row can be stored under its key yet
+  // and none is deleted before the insert (the document deletes remove the
+  // e-invoice rows with their lines).
+  int32_t Save(qv::db::TIBSQL* sql, qv::db::TIBSQL* dependientes, bool documentoNuevo = false);
   // Recomputes SERVIDO from CANT_SERVIDA and CANTIDAD, updates the line row,
   // then rewrites the property values, texts, Intrastat row and e-invoice
   // references. Returns the line rows updated. A failure raises an exception

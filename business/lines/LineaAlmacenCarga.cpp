@@ -192,6 +192,7 @@ int32_t TLineaAlmacen::Consulta(TIBQuery* query, bool cargarReferencias) {
     } else {
       LSIMG.clear();
     }
+    ImagenLeida = true;
 
     if (c.venta) {
       RAPEL_GENERADO = f("RAPEL_GENERADO").AsFloat();
@@ -439,6 +440,7 @@ int32_t TLineaAlmacen::ConsultaImagen(TIBQuery* query) {
       const std::vector<uint8_t> bytes = f.AsBytes();
       LSIMG.assign(bytes.begin(), bytes.end());
     }
+    ImagenLeida = true;
     n = query->RecordCount();
   }
   query->Close();

@@ -236,10 +236,12 @@ void InsertarIntrastat(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c,
   Ejecutar(sql);
 }
 
-void GuardarFace(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c) {
-  SetSQLReutilizable(sql, {"DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
-  c.Enlazar(*sql);
-  Ejecutar(sql);
+void GuardarFace(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c, bool claveNueva) {
+  if (!claveNueva) {
+    SetSQLReutilizable(sql, {"DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+    c.Enlazar(*sql);
+    Ejecutar(sql);
+  }
   if (!TieneDatosFace(l)) return;
   SetSQLReutilizable(sql,
               {"INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, ",
@@ -280,7 +282,7 @@ void GuardarFace(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c) {
 
 int32_t TLineaAlmacen::Save(TIBSQL* sql) { return Save(sql, sql); }
 
-int32_t TLineaAlmacen::Save(TIBSQL* sql, TIBSQL* dependientes) {
+int32_t TLineaAlmacen::Save(TIBSQL* sql, TIBSQL* dependientes, bool documentoNuevo) {
   const ClaveLinea c = ClaveDe(*this);
   const bool venta = c.venta;
   // Every piece is a literal: the text is kept as pointers.
@@ -358,7 +360,7 @@ int32_t TLineaAlmacen::Save(TIBSQL* sql, TIBSQL* dependientes) {
     if (Articulo->IntstCn8 > 0) InsertarIntrastat(dependientes, *this, c, i, false);
   }
 
-  if (c.venta) GuardarFace(dependientes, *this, c);
+  if (c.venta) GuardarFace(dependientes, *this, c, documentoNuevo);
   dependientes->Close();
   sql->Close();
   return filas;
@@ -420,7 +422,7 @@ int32_t TLineaAlmacen::Update(TIBSQL* sql) {
     const Intrastat i = IntrastatDe(*this);
     if (i.comunitario && Articulo->IntstCn8 > 0) InsertarIntrastat(sql, *this, c, i, true);
 
-    if (c.venta) GuardarFace(sql, *this, c);
+    if (c.venta) GuardarFace(sql, *this, c, false);
     sql->Close();
     return filas;
   } catch (const qv::Exception&) {

@@ -467,5 +467,63 @@ TEST_F(PedidoClienteDbTest, MoreLinesPrepareNoMoreStatementsAndEachLineKeepsItsR
   }
 }
 
+// A stored order loaded and stored again keeps its lines' pictures: the load
+// reads them with the lines, the update writes them back.
+TEST_F(PedidoClienteDbTest, ALoadedOrderStoredAgainKeepsItsLinesPictures) {
+  const std::string foto("\x89PNG\r\n\x1a\n\0\x02", 10);
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 1, 10)->LSIMG = foto;
+  Linea(*p, "MOC001", 2, 20);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TPedidoCliente leido;
+  leido.Serie->SetSerie(1);
+  leido.Numero = p->Numero;
+  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(leido.Lineas.Count(), 2);
+  EXPECT_EQ(leido.Lineas[0]->LSIMG, foto);
+  EXPECT_TRUE(leido.Lineas[1]->LSIMG.empty());
+  leido.Update(sql_.get());
+  const std::string linea = " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = " +
+                            std::to_string(p->Numero) + " AND NUM_LIN = ";
+  EXPECT_EQ(Valor("SELECT LSIMG" + linea + "0").ToString(), foto);
+  EXPECT_TRUE(Valor("SELECT LSIMG" + linea + "1").IsNull());
+}
+
+// A new order's lines go under a number no document holds: their e-invoice
+// rows are inserted without a delete before each; storing the order again
+// deletes each line's row before writing it back, so a line whose data went
+// keeps no row.
+TEST_F(PedidoClienteDbTest, NewLinesInsertTheirEInvoiceRowsAndAnUpdateRewritesThem) {
+  auto p = Nuevo<TPedidoCliente>();
+  for (int i = 0; i < 3; ++i) Linea(*p, "GUI001", 1 + i, 10 + i);
+  p->Lineas[1]->REF_OPE_EMI = "OP-1";
+  p->Lineas[2]->indicar_num_alb = true;
+  p->CalcularTotales(q_.get());
+  int borrados = 0;
+  qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+    // The line's own delete (the order's update also clears the rows of
+    // lines that are gone, with a statement of its own).
+    if (texto.find("DELETE FROM FACE_AMP_LIN_FAC") != std::string::npos &&
+        texto.find("NUM_LIN=:NUM_LIN") != std::string::npos) {
+      ++borrados;
+    }
+  });
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  EXPECT_EQ(borrados, 0);
+  const std::string doc = " FROM FACE_AMP_LIN_FAC WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = " +
+                          std::to_string(p->Numero);
+  EXPECT_EQ(Valor("SELECT COUNT(*)" + doc).ToInt(), 2);
+  EXPECT_EQ(Valor("SELECT REF_OPE_EMI" + doc + " AND NUM_LIN = 1").ToString(), "OP-1");
+  EXPECT_EQ(Valor("SELECT INDICAR_NUM_ALB" + doc + " AND NUM_LIN = 2").ToString(), "S");
+
+  p->Lineas[2]->indicar_num_alb = false;
+  p->Update(sql_.get());
+  qv::db::SetStatementObserver(nullptr);
+  EXPECT_EQ(borrados, 3);
+  EXPECT_EQ(Valor("SELECT COUNT(*)" + doc).ToInt(), 1);
+  EXPECT_EQ(Valor("SELECT REF_OPE_EMI" + doc + " AND NUM_LIN = 1").ToString(), "OP-1");
+}
+
 }  // namespace
 }  // namespace qv::business::testing

@@ -101,6 +101,40 @@ TEST_F(ServirPedidoTest, AnOrderServedInFullBecomesOneStoredDeliveryNote) {
   EXPECT_DOUBLE_EQ(Stock("GUI001"), gui);
 }
 
+// Each note line carries its order line's stored picture. The order loaded
+// just before serving brought its lines' pictures along, so serving reads
+// none again; an order filled in memory, whose pictures are not known to be
+// the stored ones, reads each line's stored picture.
+TEST_F(ServirPedidoTest, NoteLinesTakeTheOrderLinesStoredPicturesReadOnce) {
+  const std::string foto("\x89PNG\r\n\x1a\n\0\x01", 10);
+  for (const bool cargado : {true, false}) {
+    SCOPED_TRACE(cargado);
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "GUI001", 2, 24.0)->LSIMG = foto;
+    Linea(*p, "MOC001", 1, 60.0);
+    std::unique_ptr<TPedidoCliente> pedido;
+    if (cargado) {
+      pedido = Guardado(*p);
+    } else {
+      p->CalcularTotales(q_.get());
+      ASSERT_EQ(p->Save(sql_.get()), 1);
+      p->Lineas[0]->LSIMG = "not the stored one";
+    }
+    TPedidoCliente& servido = cargado ? *pedido : *p;
+    int lecturas = 0;
+    qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+      if (texto.find("SELECT LSIMG") != std::string::npos) ++lecturas;
+    });
+    servido.GenerarAlbaran(q_.get(), sql_.get());
+    qv::db::SetStatementObserver(nullptr);
+    EXPECT_EQ(lecturas, cargado ? 0 : 2);
+    const std::string nota = " FROM LINEASALIDA WHERE TIPO_ = 10 AND NUMERO_ = " +
+                             std::to_string(Entero("SELECT MAX(NUMEROSALIDA_) FROM SALIDAALMACEN WHERE TIPO_ = 10"));
+    EXPECT_EQ(Valor("SELECT LSIMG" + nota + " AND NUM_LIN = 0").ToString(), foto);
+    EXPECT_TRUE(Valor("SELECT LSIMG" + nota + " AND NUM_LIN = 1").IsNull());
+  }
+}
+
 // A line already partly served gets the rest; a served line is skipped.
 TEST_F(ServirPedidoTest, APartlyServedOrderServesWhatIsLeft) {
   auto p = Nuevo<TPedidoCliente>();
