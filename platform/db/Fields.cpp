@@ -186,6 +186,7 @@ size_t Utf8Width(unsigned char b) {
 
 void NameIndex::Build(const std::vector<ColumnData>& cols) {
   cols_ = &cols;
+  next_ = 0;
   size_t size = 8;
   while (size < cols.size() * 2) size *= 2;
   slots_.assign(size, Slot{0, -1});
@@ -201,6 +202,7 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
 void NameIndex::Clear() {
   slots_.clear();
   mask_ = 0;
+  next_ = 0;
 }
 
 namespace {

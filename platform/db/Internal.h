@@ -216,7 +216,10 @@ struct ColumnData {
 };
 
 // Column names of a result, found without regard to case: open addressing
-// over a power-of-two table that keeps each name's hash.
+// over a power-of-two table that keeps each name's hash. Readers mostly ask
+// for the columns of a row in the same order row after row, so the column
+// after the last one found is tried first, by its exact name (names are
+// unique regardless of case, so an exact match is the only match).
 class NameIndex {
  public:
   void Build(const std::vector<ColumnData>& cols);
@@ -224,18 +227,29 @@ class NameIndex {
   // The column of that name, or -1.
   int Find(std::string_view name) const {
     if (slots_.empty()) return -1;
+    if (next_ < cols_->size()) {
+      const std::string& guess = (*cols_)[next_].name;
+      if (guess.size() == name.size() && std::char_traits<char>::compare(guess.data(), name.data(), name.size()) == 0) {
+        return Found(static_cast<int>(next_));
+      }
+    }
     const uint32_t h = HashNoCase(name);
     for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.col < 0) return -1;
       if (s.hash == h) {
         const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
-        if (stored == name || EqualNoCase(stored, name)) return s.col;
+        if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
       }
     }
   }
 
  private:
+  int Found(int col) const {
+    next_ = static_cast<size_t>(col) + 1 < cols_->size() ? static_cast<size_t>(col) + 1 : 0;
+    return col;
+  }
+
   struct Slot {
     uint32_t hash;
     int32_t col;
@@ -243,6 +257,7 @@ class NameIndex {
   std::vector<Slot> slots_;
   const std::vector<ColumnData>* cols_ = nullptr;
   uint32_t mask_ = 0;
+  mutable size_t next_ = 0;  // the column tried first
 };
 
 // The rows of a result, stored compactly: one 8-byte cell per value (numbers,
