@@ -85,6 +85,17 @@ std::optional<Origin> OriginOf(const std::string& url) {
   return origin;
 }
 
+// "scheme://authority" and the character that ends the authority ('/', '?'
+// or '#'), as written in the URL; empty when the URL has none of them after
+// its authority. Two URLs that begin with the same such text name the same
+// origin, whatever a parser would make of it.
+std::string_view OriginText(std::string_view url) {
+  const size_t start = url.find("://");
+  if (start == std::string_view::npos) return {};
+  const size_t end = url.find_first_of("/?#", start + 3);
+  return end == std::string_view::npos ? std::string_view() : url.substr(0, end + 1);
+}
+
 bool SameOrigin(const std::string& a, const std::string& b) {
   const auto left = OriginOf(a);
   const auto right = OriginOf(b);
@@ -268,9 +279,12 @@ struct HttpClient::Impl {
   std::optional<Credentials> credentials;
   bool preemptive;
   AuthEvent authEvent;
-  // The Basic answer last accepted and the URL it was accepted for.
+  // The Basic answer last accepted and the origin it was accepted for (with
+  // that origin as the accepted URL wrote it, so that the next URL written
+  // the same way needs no parsing).
   struct AcceptedAnswer {
-    std::string url;
+    Origin origin;
+    std::string originText;
     Credentials answer;
   };
   std::optional<AcceptedAnswer> accepted;
@@ -359,7 +373,15 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
   // Once a Basic challenge of this origin was answered, later requests to it
   // carry the accepted answer at once, as a browser does, instead of being
   // challenged again each time.
-  const bool reuse = !sentUpFront && accepted && SameOrigin(url, accepted->url);
+  bool reuse = false;
+  if (!sentUpFront && accepted) {
+    if (!accepted->originText.empty() && std::string_view(url).starts_with(accepted->originText)) {
+      reuse = true;
+    } else {
+      const std::optional<Origin> requested = OriginOf(url);
+      reuse = requested && *requested == accepted->origin;
+    }
+  }
   HttpResponse response =
       Perform(method, url, body, contentType, form,
               sentUpFront ? credentials : reuse ? std::optional<Credentials>(accepted->answer) : std::nullopt,
@@ -381,7 +403,9 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
       if (answer && !answer->user.empty()) {
         response = Perform(method, url, body, contentType, form, answer, challenge->scheme);
         if (response.statusCode != 401 && EqualsNoCase(challenge->scheme, "Basic")) {
-          accepted = AcceptedAnswer{url, *answer};
+          if (auto origin = OriginOf(url)) {
+            accepted = AcceptedAnswer{std::move(*origin), std::string(OriginText(url)), *answer};
+          }
         }
       }
     }
