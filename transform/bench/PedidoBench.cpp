@@ -12,9 +12,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/MedianRatios.h"
 #include "core/ErpConnections.h"
@@ -157,12 +162,32 @@ void BM_ImportarPedido(benchmark::State& state) {
   int id = 1000;
   b.server->ResetCounts();
   qv::db::ResetStatementCounters();
+  // With QV_BENCH_TRACE set, the texts the last import sent, each with how
+  // often, in the order of their first use.
+  std::vector<std::pair<std::string, int>> traza;
+  const bool trazar = std::getenv("QV_BENCH_TRACE") != nullptr;
   for (auto _ : state) {
     const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Pedido(++id, b.direccion, static_cast<int>(state.range(0))));
     qv::business::TPedidoCliente pedido;
+    if (trazar) {
+      traza.clear();
+      qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+        auto it = std::find_if(traza.begin(), traza.end(), [&](const auto& t) { return t.first == texto; });
+        if (it == traza.end()) {
+          traza.emplace_back(texto, 1);
+        } else {
+          ++it->second;
+        }
+      });
+    }
     qv::transform::ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, pedido, tienda, ctx);
+    if (trazar) qv::db::SetStatementObserver(nullptr);
   }
   b.Contadores(state);
+  for (auto& [texto, n] : traza) {
+    for (char& c : texto) c = c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "%4d  %.160s\n", n, texto.c_str());
+  }
 }
 BENCHMARK(BM_ImportarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
