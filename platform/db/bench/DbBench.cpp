@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
   if (!repetitions) args.insert(args.begin() + 1, eight);
   if (!minTime) args.insert(args.begin() + 1, half);
   return qv::bench::RunWithMedians(static_cast<int>(args.size()), args.data(), [](const qv::bench::MedianReporter& r) {
-    r.PrintRatio("100,000 rows x 10 fields, TIBQuery by name / bare client (ms)", "WalkQuery", "WalkBare");
+    r.PrintRatio(std::to_string(Rows()) + " rows x 10 fields, TIBQuery by name / bare client (ms)", "WalkQuery",
+                 "WalkBare");
   });
 }
