@@ -350,6 +350,33 @@ TEST_F(TicketDbTest, ATicketOfEveryKindOfLineIsStoredAndLoadedBack) {
 
 // The due date's amount reaches the stored balance as an increment: the
 // figures the ticket holds may be stale (another till booked meanwhile).
+// A record linked to the ticket is stored by the ticket's insert under the
+// ticket's own number and till series, flag cleared, origin "platora".
+class RegistroPrueba : public TRegistroVinculadoTicket {
+ public:
+  void Limpiar() override {}
+  void LeerCampos(qv::db::TDataSet*) override {}
+  int32_t Save(qv::db::TIBSQL*) override {
+    guardado = std::to_string(Serie) + "/" + std::to_string(Numero) + "/" + (Marca ? "S" : "N") + "/" + Origen;
+    return 1;
+  }
+  std::string guardado;
+};
+
+TEST_F(TicketDbTest, ALinkedRecordIsStoredUnderTheTicketsKey) {
+  Articulo("CAFE");
+  auto t = Ticket(0);
+  t->NuevoNumero(q.get());
+  Linea(*t, "CAFE", 1, 1.2);
+  RegistroPrueba r;
+  r.Marca = true;
+  r.Origen = "otro";
+  t->RegistroVinculado = &r;
+  ASSERT_EQ(t->Save(sql.get()), 1);
+  EXPECT_EQ(r.guardado, std::to_string(kSerie) + "/" + std::to_string(t->Numero) + "/N/platora");
+  EXPECT_GT(t->Numero, 0);
+}
+
 TEST_F(TicketDbTest, TheDueDateAddsToTheStoredBalanceAndNothingWithoutOne) {
   struct Caso {
     double cuenta;
@@ -885,6 +912,22 @@ std::vector<ColumnaGuardada> ColumnasGuardadas(bool aparcado) {
   c.push_back({"TFIDE_MOV_PUNTOS", 30, 31, 31, [](TTicket& t, const Variant& v) { t.TFIDE_MOV_PUNTOS = v.ToInt(); },
                [](const TTicket& t) { return Variant(t.TFIDE_MOV_PUNTOS); }});
   return c;
+}
+
+// A ticket that was never parked has no parked row to rewrite: its rewrite
+// is refused and reported, and nothing stored under key 0/0 is touched.
+TEST_F(TicketDbTest, RewritingATicketNeverParkedIsRefused) {
+  db.Exec("INSERT INTO TICKET_APARCADO (TICKET_, SERIE_, CLIENTE_) VALUES (0, 0, 77)");
+  db.Exec("INSERT INTO LINEAVENTA_APARCADO (TICKET_, SERIE_, CAJA_, NUM_LIN) VALUES (0, 0, 0, 0)");
+  Articulo("CAFE");
+  auto t = Ticket(0);
+  Linea(*t, "CAFE", 2, 1.5);
+  ASSERT_EQ(t->TicketAparcado, 0);
+  EXPECT_EQ(t->ModificarAparcado(sql.get()), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO"), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO WHERE ARTICULO_ = 'CAFE'"), 0);
+  EXPECT_FALSE(t->Aparcado);
+  EXPECT_EQ(sink->Count(), 1u);
 }
 
 // Each header column of a parked and of a reserved ticket goes through the
