@@ -286,10 +286,12 @@ std::string ObtenerPaisPorISO(const std::string& iso, TIBQuery& query) {
 }
 
 int32_t ObtenerProvinciaDeCP(const std::string& codigoPostal, TIBQuery& query) {
-  // Only a post code that starts with two digits names a province.
-  if (codigoPostal.size() < 2 || !IsDigit(codigoPostal[0]) || !IsDigit(codigoPostal[1])) return 0;
+  // The province is the post code's first two characters (one of a
+  // one-character post code); only digits can name one.
+  const std::string provincia = codigoPostal.substr(0, 2);
+  if (provincia.empty() || !IsDigit(provincia[0]) || (provincia.size() > 1 && !IsDigit(provincia[1]))) return 0;
   Statement(query, {"SELECT PROVINCIA_ FROM PROVINCIA WHERE PROVINCIA_ = :provincia "});
-  query.ParamByName("provincia").SetString(codigoPostal.substr(0, 2));
+  query.ParamByName("provincia").SetString(provincia);
   return IntegerOr(query, "PROVINCIA_", 0);
 }
 

@@ -231,6 +231,15 @@ void TRapel::CalcularImporteGenerado(TIBQuery* query, double /*cantidad*/, doubl
                                      double /*base*/, double /*bruto*/) {
   if (!Cliente) throw qv::Exception("El rapel " + std::to_string(Codigo) + " no tiene cliente");
   const FiltroRapel filtro = Filtro(*this);
+  // The rebate's row is taken first: a document of the same customer stored
+  // at once by another transaction holds it until that one ends, and the
+  // sums below then count that document's lines too.
+  {
+    qv::db::TIBSQL bloqueo(query->Database(), query->Transaction());
+    bloqueo.SQL().Add("UPDATE RAPEL SET CANTIDAD_VENDIDA=CANTIDAD_VENDIDA WHERE RAPEL_=:RAPEL_");
+    bloqueo.ParamByName("RAPEL_").SetInteger(Codigo);
+    EjecutarEsperandoBloqueo(&bloqueo);
+  }
   query->Close();
   query->SQL().Clear();
   auto& q = query->SQL();

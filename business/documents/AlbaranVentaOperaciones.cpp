@@ -408,7 +408,9 @@ int32_t TAlbaranVenta::ImportarLinea(TLineaAlmacen* lp, TIBQuery* query, double 
     TomarCabeceraDe(*origen, query);
     PORTES = origen->PORTES;
     TFIDE_NUMERO_ = origen->Cliente->TarjetaFidelizacion ? origen->Cliente->TarjetaFidelizacion->Numero : "";
-    Save(&sql);
+    if (auto* pedido = dynamic_cast<TPedidoCliente*>(origen)) TraspasarPosibleCliente(*this, *pedido, query, &sql);
+    // A note refused (and reported) takes no line: nothing is served.
+    if (Save(&sql) == 0) return 0;
     resultado = 1;
   } else {
     const auto* pedido = dynamic_cast<const TPedidoCliente*>(origen);

@@ -87,6 +87,10 @@ class TDocumento {
   bool TienePedido = false;
   int32_t PEDIDO = 0;
   bool ENVIADO_EMAIL = false;
+  // When set, the purchase documents' insert and update skip their supplier
+  // and prospect-supplier checks (the caller vouches for the party).
+  bool SinComprobarTercero = false;
+  void SetSinComprobarTercero(bool v) { SinComprobarTercero = v; }
 
   // The stored document: delete it (header, lines, links), update it, insert
   // it, load it by its key. The concrete documents provide them; here they

@@ -36,12 +36,17 @@ const TLadoAlmacen kLadoEntrada = {"entradaalmacen",
 
 void TLineasGuardadas::Recordar(const TObjectList<TLineaAlmacen>& lineas) {
   guardadas_.clear();
-  for (const TLineaAlmacen* l : lineas) guardadas_.push_back({l, l->Articulo->Codigo, l->NUM_LIN});
+  for (TLineaAlmacen* l : lineas) {
+    l->NumLinGuardada = l->NUM_LIN;
+    guardadas_.push_back({l, l->NUM_LIN});
+  }
 }
 
 int32_t TLineasGuardadas::Numero(const TLineaAlmacen* linea) const {
+  // The line's own mark tells a stored line from a new one that took a
+  // freed line's address; the list tells it from a line of another document.
   for (const Guardada& g : guardadas_) {
-    if (g.linea == linea && g.articulo == linea->Articulo->Codigo) return g.numLin;
+    if (g.linea == linea && linea->NumLinGuardada == g.numLin) return g.numLin;
   }
   return -1;
 }

@@ -47,7 +47,7 @@ struct TClaveAlmacen {
 };
 
 // The lines of a document as they stand stored: each line object with the
-// NUM_LIN its rows carry. The line load and the line stores keep it, so that
+// NUM_LIN its rows carry (also marked in the line, NumLinGuardada). The line load and the line stores keep it, so that
 // a later store knows which rows belong to which line even after the lines
 // were renumbered, removed or reordered in memory.
 class TLineasGuardadas {
@@ -62,7 +62,6 @@ class TLineasGuardadas {
  private:
   struct Guardada {
     const TLineaAlmacen* linea;
-    std::string articulo;  // guards against a new line at a freed line's address
     int32_t numLin;
   };
   std::vector<Guardada> guardadas_;

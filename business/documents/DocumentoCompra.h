@@ -45,6 +45,13 @@ class TDocumentoCompra : public TDocumento {
   double RECARGO2 = 0;
   double RECARGO3 = 0;
 
+  // Reads the header from the current row.
+  virtual int32_t SetDatos(qv::db::TDataSet* dataset) = 0;
+  // Loads the goods receipts the invoice holds.
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query) = 0;
+  // Releases those goods receipts.
+  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql) = 0;
+
   void SetNomProveedor(std::string v) { NOMPROVEEDOR = std::move(v); }
   void SetPorDto(double v) { PORDTO = v; }
   void SetImporteDto(double v) { IMPORTEDTO = v; }

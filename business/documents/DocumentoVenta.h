@@ -71,8 +71,20 @@ class TDocumentoVenta : public TDocumento {
   double VALE = 0;
   int32_t TICKETBAI_ID = 0;
 
+  // Reads the header from the current row of the subclass's own table.
+  virtual int32_t SetDatos(qv::db::TDataSet* dataset) = 0;
+  // Re-reads the header row by the document's key; true when it is found.
+  virtual bool ConsultaCabecera(qv::db::TIBQuery* query) = 0;
   // Does nothing here; the ticket resets itself.
   virtual void Limpiar() {}
+  // Writes TICKETBAI_ID into the invoice's FACTURA row (the point-of-sale
+  // documents write their own tables); the rows affected. Database errors
+  // reach the caller.
+  virtual int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql);
+  // Loads the lines, or the delivery notes the invoice holds; the rows read.
+  virtual int32_t CargarLineas(qv::db::TIBQuery* query) = 0;
+  // Deletes the lines, or releases the held delivery notes.
+  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql) = 0;
 
   void SetFechaCierre(TDateTime v) { FECHACIERRE = v; }
   void SetNomCli(std::string v) { NOMCLI = std::move(v); }

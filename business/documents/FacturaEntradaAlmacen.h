@@ -93,11 +93,11 @@ class TFacturaEntradaAlmacen : public TDocumentoCompra {
   std::string GetDescripcion() override;
 
   // Reads the header from a FACTURACOMPRA row; 0.
-  virtual int32_t SetDatos(qv::db::TDataSet* dataset);
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
   // Replaces the held receipts by those stored with this invoice; how many.
-  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
   // Releases every stored receipt of this invoice; the rows affected.
-  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  int32_t EliminarLineas(qv::db::TIBSQL* sql) override;
   // Selects the header row and reads it; the rows found, the query open.
   int32_t LeerCabecera(qv::db::TIBQuery* query);
   // Writes the invoice link into each held receipt; the rows affected.

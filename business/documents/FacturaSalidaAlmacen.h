@@ -114,21 +114,21 @@ class TFacturaSalidaAlmacen : public TDocumentoVenta {
 
   // Loading (FacturaSalidaCarga.cpp). SetDatos reads the whole header from
   // a FACTURA row (0); SetDatosResumen the summary of a list row (1).
-  virtual int32_t SetDatos(qv::db::TDataSet* dataset);
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
   virtual int32_t SetDatosResumen(qv::db::TDataSet* dataset);
   // True when exactly one FACTURA row has the invoice's key; query closed.
-  virtual bool ConsultaCabecera(qv::db::TIBQuery* query);
+  bool ConsultaCabecera(qv::db::TIBQuery* query) override;
   // Selects the header row with its joined rows and reads it; the rows
   // selected, the query left open on the first.
   virtual int32_t LeerCabecera(qv::db::TIBQuery* query);
   // Replaces the held notes by those stored as invoiced by this invoice,
   // each read in full; the notes read.
-  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
   // Reads every held note in full again; the number held.
   virtual int32_t ConsultaAlbaranes(qv::db::TIBQuery* query);
   // Releases in the database every SALIDAALMACEN row invoiced by this
   // invoice (Albaranes stays as it is); the rows affected.
-  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  int32_t EliminarLineas(qv::db::TIBSQL* sql) override;
   // Writes the stored ENVIADO_EMAIL flag; the rows affected.
   virtual int32_t UpdateEnviadoEmail(qv::db::TIBSQL* sql);
   // Writes the invoice link into each held note's row; the rows affected.

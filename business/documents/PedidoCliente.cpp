@@ -106,9 +106,11 @@ int32_t TPedidoCliente::Update(TIBSQL* sql) {
   if (!AnticipoAceptado(*this)) return 0;
   const qv::TDateTime prevista = FECHAPREVENTREGA;
   const qv::TDateTime real = FECHAREALENTREGA;
-  TAlbaranVenta::Update(sql);
+  const int32_t cabecera = TAlbaranVenta::Update(sql);
   FECHAPREVENTREGA = prevista;
   FECHAREALENTREGA = real;
+  // A header the base refused (and reported) refuses the order as a whole.
+  if (cabecera == 0) return 0;
   return GuardarPropio(sql, "Update", false);
 }
 
@@ -189,17 +191,21 @@ int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
   }
   sql->Close();
   // The database keeps no served state of its own: the lines' states follow
-  // their stored served quantities, and the order's follows its lines.
-  SetSQL(sql, {"UPDATE LINEASALIDA SET SERVIDO = CASE WHEN ABS(CANT_SERVIDA) < 0.000001 THEN 0 ",
-               "WHEN ABS(CANT_SERVIDA) >= ABS(CANTIDAD) - 0.000001 THEN 1 ELSE 2 END",
+  // their stored served quantities, and the order's follows its lines. A
+  // line of quantity 0 has nothing to serve: it counts as served.
+  SetSQL(sql, {"UPDATE LINEASALIDA SET SERVIDO = CASE WHEN ABS(CANT_SERVIDA) >= ABS(CANTIDAD) - 0.000001 THEN 1 ",
+               "WHEN ABS(CANT_SERVIDA) < 0.000001 THEN 0 ELSE 2 END",
                "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
   sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
   sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   sql->ParamByName("NUMERO_").SetInteger(Numero);
   Ejecutar(sql);
+  // The order's state counts the lines with something to serve; an order
+  // of none but zero lines follows them (served).
   SetSQL(sql, {"SELECT SUM(CASE WHEN SERVIDO = 0 THEN 1 ELSE 0 END) AS NINGUNA, ",
-               "SUM(CASE WHEN SERVIDO = 1 THEN 1 ELSE 0 END) AS SERVIDAS, COUNT(*) AS TODAS FROM LINEASALIDA",
-               "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+               "SUM(CASE WHEN SERVIDO = 1 AND ABS(CANTIDAD) >= 0.000001 THEN 1 ELSE 0 END) AS SERVIDAS, ",
+               "SUM(CASE WHEN ABS(CANTIDAD) >= 0.000001 THEN 1 ELSE 0 END) AS TODAS, COUNT(*) AS LINEAS ",
+               "FROM LINEASALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
   sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
   sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   sql->ParamByName("NUMERO_").SetInteger(Numero);
@@ -207,8 +213,9 @@ int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
   const int32_t todas = sql->FieldByName("TODAS").AsInteger();
   const int32_t ninguna = sql->FieldByName("NINGUNA").AsInteger();
   const int32_t servidas = sql->FieldByName("SERVIDAS").AsInteger();
+  const int32_t lineas = sql->FieldByName("LINEAS").AsInteger();
   sql->Close();
-  SERVIDO = ninguna == todas ? 0 : (servidas == todas ? 1 : 2);
+  SERVIDO = todas == 0 ? (lineas > 0 ? 1 : 0) : ninguna == todas ? 0 : (servidas == todas ? 1 : 2);
   FINALIZADO = SERVIDO == 1;
   return ActualizarPropio(sql, true);
 }

@@ -91,4 +91,9 @@ class TPedidoCliente : public TAlbaranVenta {
   void SetComprado(int32_t v) { COMPRADO = v; }
 };
 
+// The order's prospect becomes the note's customer: the customer it already
+// became, or a new customer made from it (numbered, stored, the prospect
+// pointed at it, the user told). Nothing without a prospect.
+void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQuery* query, TIBSQL* sql);
+
 }  // namespace qv::business

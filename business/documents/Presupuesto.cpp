@@ -78,7 +78,8 @@ int32_t TPresupuesto::Save(TIBSQL* sql) {
 }
 
 int32_t TPresupuesto::Update(TIBSQL* sql) {
-  TAlbaranVenta::Update(sql);
+  // A header the base refused (and reported) refuses the quote as a whole.
+  if (TAlbaranVenta::Update(sql) == 0) return 0;
   try {
     PEDIDO = EstadoPedidoLineas();
     const int16_t estado = PEDIDO == 1 || PEDIDO == 2 ? int16_t{1} : ESTADOPRESUPUESTO;

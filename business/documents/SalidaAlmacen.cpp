@@ -1,4 +1,5 @@
 #include "business/documents/SalidaAlmacen.h"
+#include "business/documents/CopiaCabeceraAlmacen.h"
 
 #include "business/documents/MovimientoAnticipo.h"
 
@@ -48,61 +49,13 @@ TSalidaAlmacen::~TSalidaAlmacen() {
 
 TSalidaAlmacen& TSalidaAlmacen::operator=(const TSalidaAlmacen& o) {
   if (this == &o) return *this;
-  *Almacen = *o.Almacen;
   *Cliente = *o.Cliente;
-  *Serie = *o.Serie;
-  *IvaPortes = *o.IvaPortes;
-  *Vendedor = *o.Vendedor;
-  BASE1 = o.BASE1;
-  BASE2 = o.BASE2;
-  BASE3 = o.BASE3;
-  BASEEXENTA = o.BASEEXENTA;
-  VENDEDOR_ = o.VENDEDOR_;
-  TOTALBASE = o.TOTALBASE;
-  TOTALIVA = o.TOTALIVA;
-  TOTALRECARGO = o.TOTALRECARGO;
-  FECHA = o.FECHA;
-  IMPORTEDTO = o.IMPORTEDTO;
-  IMPORTERECFINANCIERO = o.IMPORTERECFINANCIERO;
-  IVA1 = o.IVA1;
-  IVA2 = o.IVA2;
-  IVA3 = o.IVA3;
-  TOTAL = o.TOTAL;
+  CopiarCabeceraAlmacen(*this, o, [this](TLineaAlmacen& l) {
+    l.SalidaAlmacen = this;
+    l.EntradaAlmacen = nullptr;
+  });
   NOMCLI = o.NOMCLI;
-  NUMBULTOS = o.NUMBULTOS;
-  TIPO_ = o.TIPO_;
-  Numero = o.Numero;
-  NUMLINEAS = o.NUMLINEAS;
-  PORDTO = o.PORDTO;
-  PORRECFINANCIERO = o.PORRECFINANCIERO;
-  PORTES = o.PORTES;
-  IVAPORTES = o.IVAPORTES;
-  RECPORTES = o.RECPORTES;
-  RECARGO1 = o.RECARGO1;
-  RECARGO2 = o.RECARGO2;
-  RECARGO3 = o.RECARGO3;
-  REFERENCIA = o.REFERENCIA;
-  SUBTOTAL = o.SUBTOTAL;
-  FACTURADO = o.FACTURADO;
-  FINALIZADO = o.FINALIZADO;
-  STOCK = o.STOCK;
-  COBRADO = o.COBRADO;
-  OnCambio = o.OnCambio;
-  OnAntesCalcular = o.OnAntesCalcular;
-  LimpiarLineas();
-  for (const TLineaAlmacen* origen : o.Lineas) {
-    auto linea = std::make_unique<TLineaAlmacen>();
-    *linea = *origen;
-    linea->SalidaAlmacen = this;
-    linea->EntradaAlmacen = nullptr;
-    Lineas.Add(linea.release());
-  }
-  *FormaPago = *o.FormaPago;
   OBSERVACIONES = o.OBSERVACIONES;
-  IMPRETENCION = o.IMPRETENCION;
-  TOTALTASAS = o.TOTALTASAS;
-  TOTALIVA_TASAS = o.TOTALIVA_TASAS;
-  TOTALRECARGO_TASAS = o.TOTALRECARGO_TASAS;
   return *this;
 }
 

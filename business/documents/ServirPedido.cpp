@@ -67,7 +67,8 @@ void IniciarTransaccion(TIBSQL* sql) {
   if (!sql->Transaction()->InTransaction()) sql->Transaction()->StartTransaction();
 }
 
-// The order's lead becomes (or already is) the note's customer.
+}  // namespace
+
 void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQuery* query, TIBSQL* sql) {
   TPosibleCliente& posible = *pedido.PosibleCliente;
   if (posible.Codigo == 0) return;
@@ -88,6 +89,8 @@ void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQue
   qv::ShowInformation("Error", "El posible cliente " + nuevo->NOMBRE + "\n" + "ha sido traspasado a la tabla clientes " +
                                    "\n" + "con código '" + std::to_string(nuevo->CLIENTE_) + "'");
 }
+
+namespace {
 
 // The note takes the order's header (a note without lines yet).
 void TomarCabecera(TAlbaranVenta& nota, TSalidaAlmacen& pedido, TIBQuery* query, TIBSQL* sql) {

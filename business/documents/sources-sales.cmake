@@ -17,6 +17,7 @@ qv_test(business_documents_sales_tests
     tests/AlbaranVentaOpsTest.cpp
     tests/PedidoClienteTest.cpp
     tests/NumeracionConcurrenteTest.cpp
+    tests/RapelConcurrenteTest.cpp
     tests/PedidoClienteDbTest.cpp
     tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp

@@ -132,7 +132,26 @@ int32_t TFacturaDirecta<F, A>::ActualizarFactura(TIBSQL* sql, TIBQuery* query) {
 }
 
 template <class F, class A>
+void TFacturaDirecta<F, A>::BorrarFirma() {
+  TDocumento::BorrarFirma();
+  Factura->BorrarFirma();
+  Albaran->BorrarFirma();
+}
+
+template <class F, class A>
+void TFacturaDirecta<F, A>::DevolverStockGuardado(TIBSQL* sql) {
+  if (Albaran->Nuevo || !Albaran->STOCK) return;
+  TIBQuery query(sql->Database(), sql->Transaction());
+  A guardada;
+  guardada.Serie->SetSerie(Albaran->Serie->SERIE_);
+  guardada.SetNumero(Albaran->Numero);
+  if (guardada.Consulta(&query) > 0) guardada.DeshacerStock(sql);
+  Albaran->STOCK = false;
+}
+
+template <class F, class A>
 int32_t TFacturaDirecta<F, A>::Reescribir(TIBSQL* sql, TIBQuery* query, bool guardarNuevo) {
+  DevolverStockGuardado(sql);
   Albaran->Guardar(sql);
   Albaran->ActualizarStock(sql);
   AgregarAlbaran(query);
@@ -261,11 +280,42 @@ int32_t TFacturaDirectaSalida::Consulta(TIBQuery* query) {
     Albaran->TOTALIVA_TASAS = a->TOTALIVA_TASAS;
     Albaran->TOTALRECARGO_TASAS = a->TOTALRECARGO_TASAS;
   }
+  NotasCargadas.clear();
+  for (TSalidaAlmacen* s : Factura->Albaranes) {
+    if (dynamic_cast<TAlbaranVenta*>(s) != nullptr) NotasCargadas.emplace_back(s->Serie->SERIE_, s->Numero);
+  }
   Factura->LimpiarLineas();
   Factura->LimpiarAlbaranes();
   SetTotal(Factura->TOTAL);
   TomarClave();
   return filas;
+}
+
+void TFacturaDirectaSalida::DevolverStockGuardado(TIBSQL* sql) {
+  if (NotasCargadas.empty()) {
+    TFacturaDirecta::DevolverStockGuardado(sql);
+    return;
+  }
+  TIBQuery query(sql->Database(), sql->Transaction());
+  bool primera = true;
+  for (const auto& [serie, numero] : NotasCargadas) {
+    TAlbaranVenta guardada;
+    guardada.Serie->SetSerie(serie);
+    guardada.SetNumero(numero);
+    if (guardada.Consulta(&query) == 0) continue;
+    if (primera) {
+      primera = false;
+      Albaran->Serie->SetSerie(serie);
+      Albaran->SetNumero(numero);
+      *Albaran->Almacen = *guardada.Almacen;
+      Albaran->FECHA = guardada.FECHA;
+    }
+    guardada.DeshacerStock(sql);
+    guardada.Eliminar(sql);
+  }
+  NotasCargadas.clear();
+  Albaran->SetNuevo(true);
+  Albaran->STOCK = false;
 }
 
 }  // namespace qv::business

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "business/documents/Documento.h"
 
@@ -66,8 +68,14 @@ class TFacturaDirecta : public TDocumento {
   // the invoice from its series when it has no number; the note's rows (0:
   // nothing stored, the flags as they were).
   int32_t Save(qv::db::TIBSQL* sql) override;
+  // Clears the signature of the wrapper, of its invoice and of its note.
+  void BorrarFirma() override;
 
  protected:
+  // Before a rewrite stores the note: the stock the stored note moved goes
+  // back (as it was stored, whatever its lines say now), so that the store
+  // moves the new quantities once.
+  virtual void DevolverStockGuardado(qv::db::TIBSQL* sql);
   // Empties the invoice and adds the note to it again.
   void AgregarAlbaran(qv::db::TIBQuery* query);
   // Takes the invoice's series code and number.
@@ -106,6 +114,16 @@ class TFacturaDirectaSalida : public TFacturaDirecta<TFacturaSalidaAlmacen, TAlb
   // it invoices into the wrapped note (the header from the first); the
   // invoice then holds no note. The invoice's rows.
   int32_t Consulta(qv::db::TIBQuery* query) override;
+
+  // The notes (series, number) whose lines the load moved into the wrapped
+  // note; a rewrite replaces them by that note.
+  std::vector<std::pair<int32_t, int32_t>> NotasCargadas;
+
+ protected:
+  // After a load: the loaded notes give their stock back and go, and the
+  // wrapped note takes the first one's series, number, warehouse and date,
+  // so that the rewrite stores it in their place. Otherwise as the base.
+  void DevolverStockGuardado(qv::db::TIBSQL* sql) override;
 };
 
 }  // namespace qv::business

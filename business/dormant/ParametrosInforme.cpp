@@ -55,4 +55,9 @@ std::string CRPEGetParamRangeEnd(const TCrpe& c, int32_t i, int32_t r) {
 }
 std::string CRPEGetBrowseField(const TCrpe& c, int32_t i) { return c.ParamField(i).BrowseField; }
 
+TReportFilter::TReportFilter()
+    : LabelFont(std::make_unique<qv::TFont>()),
+      EditFont(std::make_unique<qv::TFont>()),
+      conexion_(std::make_unique<qv::db::TIBDatabase>()) {}
+
 }  // namespace qv::business

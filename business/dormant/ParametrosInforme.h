@@ -3,9 +3,17 @@
 // small source interface that the report component (or a test) implements.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/db/IBX.h"
+#include "platform/runtime/Font.h"
+#include "platform/runtime/StringList.h"
+#include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
@@ -73,5 +81,50 @@ int32_t CRPEGetParamRangeCount(const TCrpe& crpe, int32_t i);
 std::string CRPEGetParamRangeStart(const TCrpe& crpe, int32_t i, int32_t r);
 std::string CRPEGetParamRangeEnd(const TCrpe& crpe, int32_t i, int32_t r);
 std::string CRPEGetBrowseField(const TCrpe& crpe, int32_t i);
+
+// The report engine's run-time application, its report viewer and the panel
+// a filter works in: the window toolkit's and the engine's objects, which the
+// filter only holds.
+class TCrystalApplication;
+class TCrystalActiveXReportViewer;
+class TCustomPanel;
+
+// What a parameter filter for a report holds: the report, the engine's
+// objects and panel (none owned), the fonts and margins of its labels and
+// edit boxes, and the event that supplies a parameter's value.
+class TReportFilter {
+ public:
+  // The value for the parameter of that name.
+  using TOnSearchParamValue = std::function<qv::Variant(void* sender, const std::string& paramName)>;
+
+  // New fonts, margins 30 (top), 15 (left), 150 (label width), 10 (edit),
+  // an empty list and an unconfigured, closed connection.
+  TReportFilter();
+  TReportFilter(const TReportFilter&) = delete;
+  TReportFilter& operator=(const TReportFilter&) = delete;
+
+  TCrpe* CRPE = nullptr;
+  TCrystalApplication* CrystalApplication = nullptr;
+  TCrystalActiveXReportViewer* CrystalActiveXReportViewer = nullptr;
+  TOnSearchParamValue OnSearchParamValue;
+  TCustomPanel* OwnerPanel = nullptr;
+  // Owned, never null; the setters copy into them.
+  const std::unique_ptr<qv::TFont> LabelFont;
+  const std::unique_ptr<qv::TFont> EditFont;
+  int32_t TopMargin = 30;
+  int32_t LeftMargin = 15;
+  int32_t LabelWidth = 150;
+  int32_t EditMargin = 10;
+
+  // Copy the font's attributes into the filter's own font.
+  void SetLabelFont(const qv::TFont& font) { LabelFont->Assign(font); }
+  void SetEditFont(const qv::TFont& font) { EditFont->Assign(font); }
+
+ private:
+  qv::TStringList lista_;
+  const std::unique_ptr<qv::db::TIBDatabase> conexion_;
+  std::array<std::string, 4> textos_;
+  int32_t valor_ = 0;
+};
 
 }  // namespace qv::business

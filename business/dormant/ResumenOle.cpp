@@ -183,24 +183,30 @@ std::map<uint32_t, std::string> Propiedades(const std::vector<uint8_t>& s) {
 
 }  // namespace
 
-void CRPEGetSummary(const std::string& fichero, qv::TStringList& lista) {
+std::string TResumenOle::Texto(uint32_t id) const {
+  const auto it = textos_.find(id);
+  return it == textos_.end() ? std::string() : it->second;
+}
+
+std::unique_ptr<TResumenOle> CRPEGetSummaryInfo(const std::string& fichero) {
   std::ifstream in(fichero, std::ios::binary);
   if (!in) throw qv::Exception("No se puede abrir " + fichero);
   std::vector<uint8_t> datos((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const Compuesto compuesto(std::move(datos));
-  lista.Clear();
   const auto flujo = compuesto.Flujo(u"\u0005SummaryInformation");
-  if (!flujo) return;
-  const auto textos = Propiedades(*flujo);
-  const auto valor = [&textos](uint32_t id) {
-    const auto it = textos.find(id);
-    return it == textos.end() ? std::string() : it->second;
-  };
-  lista.Add("Title=" + valor(2));
-  lista.Add("Subject=" + valor(3));
-  lista.Add("Author=" + valor(4));
-  lista.Add("Comments=" + valor(6));
-  lista.Add("KeyWords=" + valor(5));
+  if (!flujo) return nullptr;
+  return std::make_unique<TResumenOle>(Propiedades(*flujo));
+}
+
+void CRPEGetSummary(const std::string& fichero, qv::TStringList& lista) {
+  const std::unique_ptr<TResumenOle> resumen = CRPEGetSummaryInfo(fichero);
+  lista.Clear();
+  if (!resumen) return;
+  lista.Add("Title=" + resumen->Texto(2));
+  lista.Add("Subject=" + resumen->Texto(3));
+  lista.Add("Author=" + resumen->Texto(4));
+  lista.Add("Comments=" + resumen->Texto(6));
+  lista.Add("KeyWords=" + resumen->Texto(5));
 }
 
 }  // namespace qv::business

@@ -54,6 +54,9 @@ class TLineaAlmacen : public TLineaVenta {
   double CANT_COMPRADA = 0;
   // Unit price including the article's extra tax; never stored.
   double PrecioConTasa = 0;
+  // The NUM_LIN under which its document last stored this line object's
+  // rows; -1 for a line never stored. Not taken over by operator=.
+  int32_t NumLinGuardada = -1;
   double DTO2 = 0;
   double IMPDTO2 = 0;
   double DTO3 = 0;

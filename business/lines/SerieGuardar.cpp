@@ -87,18 +87,6 @@ bool SondaCorrecta(TIBSQL* sql, const char* sonda) {
   }
 }
 
-bool EsBloqueo(const qv::db::EIBError& e) {
-  switch (e.ErrorCode()) {
-    case isc_lock_conflict:
-    case isc_update_conflict:
-    case isc_deadlock:
-    case isc_concurrent_transaction:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 int32_t TSerie::Consulta(TIBQuery* query) {

@@ -175,7 +175,13 @@ void LeerCabeceraTPV(qv::db::TIBQuery* ds, qv::db::TIBQuery* temporal, Doc& d, c
 // record on a query of their own. A failure ends the read where it failed,
 // keeping what was read, and is reported as "Consulta - <documento> <key>".
 template <class Doc, class Propias>
-void SetDatosTPV(Doc& d, qv::db::TIBQuery* ds, const char* clave, const std::string& documento, Propias propias) {
+void SetDatosTPV(Doc& d, qv::db::TDataSet* fila, const char* clave, const std::string& documento, Propias propias) {
+  // The parts are read on the row's own connection and transaction.
+  auto* ds = dynamic_cast<qv::db::TIBQuery*>(fila);
+  if (ds == nullptr) {
+    qv::ReportError("Error", "Consulta - " + documento + " " + ClaveTPV(d) + "\n\nLa fila no es de una consulta.");
+    return;
+  }
   qv::db::TIBQuery temporal(ds->Database(), ds->Transaction());
   try {
     LeerCabeceraTPV(ds, &temporal, d, clave);

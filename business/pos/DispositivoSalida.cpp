@@ -206,22 +206,23 @@ int32_t TImpresora::Update(TIBSQL* sql) {
   return EjecutarEscritura(*this, sql, 1);
 }
 
-bool TImpresora::BuscarCodigo(TIBQuery* query, bool porSistema) {
-  if (porSistema) {
-    SetSQL(query, {"SELECT codimpre_ FROM IMPRESORA", "WHERE IMPSISTEMA = :IMPSISTEMA"});
-    query->ParamByName("IMPSISTEMA").SetString(ImpSistema);
-  } else {
-    SetSQL(query, {"SELECT codimpre_ FROM IMPRESORA", "WHERE codimpre_ = :codimpre_"});
-    query->ParamByName("codimpre_").SetString(Codigo);
-  }
-  bool encontrada = false;
+bool TDispositivoSalida::BuscarCodigoEn(TIBQuery* query, const std::string& tabla, const std::string& columnaCodigo,
+                                        const std::string& columna, const std::string& valor) {
+  SetSQL(query, {"SELECT " + columnaCodigo + " FROM " + tabla, "WHERE " + columna + " = :" + columna});
+  query->ParamByName(columna).SetString(valor);
+  bool encontrado = false;
   if (Abrir(query) > 0) {
     query->First();
-    Codigo = query->FieldByName("codimpre_").AsString();
-    encontrada = true;
+    Codigo = query->FieldByName(columnaCodigo).AsString();
+    encontrado = true;
   }
   query->Close();
-  return encontrada;
+  return encontrado;
+}
+
+bool TImpresora::BuscarCodigo(TIBQuery* query, bool porSistema) {
+  return porSistema ? BuscarCodigoEn(query, "IMPRESORA", "codimpre_", "IMPSISTEMA", ImpSistema)
+                    : BuscarCodigoEn(query, "IMPRESORA", "codimpre_", "codimpre_", Codigo);
 }
 
 }  // namespace qv::business

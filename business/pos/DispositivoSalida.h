@@ -51,6 +51,15 @@ class TDispositivoSalida : public TObjetoGestion {
   int32_t Consulta(TIBQuery* query) override;
   // Deletes the row of the code; flags cleared. Rows affected.
   int32_t Eliminar(TIBSQL* sql) override;
+  // Looks the device up, by the subclass's second field when the flag is
+  // set, else by its code; when found the code becomes the stored one.
+  virtual bool BuscarCodigo(TIBQuery* query, bool porSegundoCampo) = 0;
+
+ protected:
+  // BuscarCodigo over the device's table: the rows whose column holds the
+  // value; when there is one, the code becomes the first row's code column.
+  bool BuscarCodigoEn(TIBQuery* query, const std::string& tabla, const std::string& columnaCodigo,
+                      const std::string& columna, const std::string& valor);
 };
 
 class TImpresora : public TDispositivoSalida {
@@ -102,7 +111,7 @@ class TImpresora : public TDispositivoSalida {
   int32_t Update(TIBSQL* sql) override;
   // Looks the printer up by its system printer name (porSistema) or by its
   // code; when found the code becomes the stored one. Whether found.
-  bool BuscarCodigo(TIBQuery* query, bool porSistema);
+  bool BuscarCodigo(TIBQuery* query, bool porSistema) override;
 };
 
 }  // namespace qv::business

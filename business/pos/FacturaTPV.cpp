@@ -65,11 +65,12 @@ int32_t TFacturaTPV::Consulta(TIBQuery* query) {
 
 bool TFacturaTPV::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasFacturaTPV); }
 
-void TFacturaTPV::SetDatos(TIBQuery* ds) {
+int32_t TFacturaTPV::SetDatos(TDataSet* ds) {
   SetDatosTPV(*this, ds, "FACTURA_", "Factura TPV", [&] {
     Cliente->NIF = ds->FieldByName("NIF").AsString();
     Cliente->NOMBRE = NOMCLI;
   });
+  return 0;
 }
 
 int32_t TFacturaTPV::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasFacturaTPV, *this); }

@@ -55,9 +55,9 @@ class TFacturaTPV : public TDocumentoVenta {
   // Reads the header of the positioned FACTURA row, then the lines, the due
   // date and the TicketBAI record; a failure ends the read where it failed
   // and is reported (not raised).
-  virtual void SetDatos(qv::db::TIBQuery* dataset);
-  virtual bool ConsultaCabecera(qv::db::TIBQuery* query);
-  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
+  bool ConsultaCabecera(qv::db::TIBQuery* query) override;
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
   // Inserts the header, the lines, the due date and the payments; new and
   // modified cleared. Rows of the header insert.
   int32_t Save(qv::db::TIBSQL* sql) override;
@@ -69,9 +69,9 @@ class TFacturaTPV : public TDocumentoVenta {
   // refuses like Update. Rows of the header delete.
   int32_t Eliminar(qv::db::TIBSQL* sql) override;
   int32_t InsertarLineas(qv::db::TIBSQL* sql);
-  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  int32_t EliminarLineas(qv::db::TIBSQL* sql) override;
   int32_t Validar(qv::db::TIBSQL* sql) override;
-  virtual int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql);
+  int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql) override;
   int32_t UpdateContado(qv::db::TIBSQL* sql);
   int32_t UpdateCambio(qv::db::TIBSQL* sql);
 

@@ -137,4 +137,9 @@ int32_t TMonitorCocina::Update(TIBSQL* sql) {
   return EjecutarEscritura(*this, sql, 1);
 }
 
+bool TMonitorCocina::BuscarCodigo(TIBQuery* query, bool porDescripcion) {
+  return porDescripcion ? BuscarCodigoEn(query, "MONITORCOCINA", "CODMON_", "DESCMON", Descripcion)
+                        : BuscarCodigoEn(query, "MONITORCOCINA", "CODMON_", "CODMON_", Codigo);
+}
+
 }  // namespace qv::business

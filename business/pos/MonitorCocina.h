@@ -52,6 +52,9 @@ class TMonitorCocina : public TDispositivoSalida {
   int32_t Save(TIBSQL* sql) override;
   // Rewrites the row of the code; updated 1.
   int32_t Update(TIBSQL* sql) override;
+  // By the description (DESCMON) when the flag is set, else by the code;
+  // when found the code becomes the stored one (the first row's).
+  bool BuscarCodigo(TIBQuery* query, bool porDescripcion) override;
 };
 
 }  // namespace qv::business

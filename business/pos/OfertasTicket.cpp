@@ -282,20 +282,29 @@ void TTicket::AplicarOfertas(bool conIva, bool conRecargo, bool aplicar, TIBQuer
     const double i = art.Iva != nullptr ? art.Iva->Iva : 0;
     const double r = art.Iva != nullptr ? art.Iva->Recargo : 0;
     l->RECARGO = l->IMPORTERECARGO = 0;
+    bool repartido = false;  // both taxes already taken from the base
     if (!conIva && !exento) {
       l->IVA = i;
       l->IMPORTEIVA = g * i / 100;
       l->BASE = g;
     } else {
-      const double tasa = (exento ? 0 : i) + (conRecargo && recargo ? r : 0);
+      // A price that holds the surcharge as well is divided once by both
+      // rates; each tax is then that base's share.
+      const bool ambos = conRecargo && recargo;
+      repartido = ambos;
+      const double tasa = (exento ? 0 : i) + (ambos ? r : 0);
       l->BASE = g / (1 + tasa / 100);
       l->IVA = l->IMPORTEIVA = 0;
       if (!exento) {
         l->IVA = i;
-        l->IMPORTEIVA = g - l->BASE;
+        l->IMPORTEIVA = ambos ? l->BASE * i / 100 : g - l->BASE;
+      }
+      if (ambos) {
+        l->RECARGO = r;
+        l->IMPORTERECARGO = l->BASE * r / 100;
       }
     }
-    if (recargo) {
+    if (recargo && !repartido) {
       if (!conRecargo) {
         l->RECARGO = r;
         l->IMPORTERECARGO = r * l->BASE / 100;

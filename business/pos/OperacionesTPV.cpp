@@ -820,8 +820,10 @@ void RapelesTPV(TIBSQL* sql, TDocumentoVenta& d, qv::TDateTime fecha, bool desha
       l->SetRapelGenerado(0);
       l->SetRapelCodigo(0);
     } else {
+      // A till line records the rebate's whole amount generated so far (a
+      // delivery note's line records its own share instead).
       if (cargado) rapel.CalcularImporteGenerado(&carga);
-      l->SetRapelGenerado(cargado ? rapel.ImporteLinea(*l) : 0);
+      l->SetRapelGenerado(cargado ? rapel.ImporteGenerado : 0);
       l->SetRapelCodigo(rapel.Codigo);
     }
     // A ticket's own line is its row of LINEAVENTA.

@@ -84,13 +84,14 @@ int32_t TTicket::Consulta(TIBQuery* query) {
 
 bool TTicket::ConsultaCabecera(TIBQuery* query) { return ConsultaCabeceraTPV(*this, query, kTablasTicket); }
 
-void TTicket::SetDatos(TIBQuery* ds) {
+int32_t TTicket::SetDatos(TDataSet* ds) {
   SetDatosTPV(*this, ds, "TICKET_", "Ticket", [&] {
     FECHAAPERTURA = ds->FieldByName("FECHAAPERTURA").AsDateTime();
     MARVINO = static_cast<float>(ds->FieldByName("MARVINO").AsDouble());
     HABITACION_MARVINO = ds->FieldByName("HABITACION_MARVINO").AsString();
     IMPRESO = ds->FieldByName("IMPRESO").AsString() == "S";
   });
+  return 0;
 }
 
 int32_t TTicket::CargarLineas(TIBQuery* query) { return CargarLineasTPV(query, kTablasTicket, *this); }
@@ -103,7 +104,13 @@ int32_t TTicket::InsertarTicket(TIBSQL* sql, bool eliminarAparcado) {
   SetSQL(sql, {texto[0], texto[1]});
   EnlazarCabecera(sql, *this);
   const int32_t filas = Ejecutar(sql);
-  if (RegistroVinculado != nullptr) RegistroVinculado->Save(sql);
+  if (RegistroVinculado != nullptr) {
+    RegistroVinculado->Numero = Numero;
+    RegistroVinculado->Serie = SerieTPV(*this);
+    RegistroVinculado->Marca = false;
+    RegistroVinculado->Origen = "platora";
+    RegistroVinculado->Save(sql);
+  }
   InsertarPartesTPV(*this, sql);
   return filas;
 }
@@ -312,6 +319,11 @@ void PrepararReescritura(TIBSQL* sql, const TTicket& t, const char* tabla, std::
 }  // namespace
 
 int32_t TTicket::ModificarAparcado(TIBSQL* sql) {
+  // Only a ticket loaded from its parked row has one to rewrite.
+  if (TicketAparcado <= 0) {
+    qv::ReportError("Error", "Modificar aparcado - Ticket " + ClaveTPV(*this) + "\n\nEl ticket no está aparcado.");
+    return 0;
+  }
   if (TICKET_DEF > 0 && !ExisteDefinitivo(sql)) {
     TICKET_DEF = 0;
     SERIE_DEF = 0;

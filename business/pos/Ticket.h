@@ -10,13 +10,24 @@
 #include <string>
 
 #include "business/documents/DocumentoVenta.h"
+#include "business/framework/ObjetoGestion.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Variant.h"
 
 namespace qv::business {
 
-class TObjetoGestion;
 class TVencimientoTPV;
+
+// A record a caller links to a ticket: a business object stored (Save) with
+// the ticket, under the ticket's number and its till's series, with a flag
+// and the text of where it came from.
+class TRegistroVinculadoTicket : public TObjetoGestion {
+ public:
+  int32_t Serie = 0;
+  int32_t Numero = 0;
+  bool Marca = false;
+  std::string Origen;
+};
 
 class TTicket : public TDocumentoVenta {
  public:
@@ -61,9 +72,9 @@ class TTicket : public TDocumentoVenta {
   // delegation number, used only when the switch is neither 0 nor -1.
   int32_t DelegacionBono = 0;
   int32_t SwitchBono = -1;
-  // A record the caller attaches, keyed by series and ticket number; not
-  // owned.
-  TObjetoGestion* RegistroVinculado = nullptr;
+  // A record the caller attaches; the ticket's insert gives it the ticket's
+  // key, clears its flag, sets its origin "platora" and stores it. Not owned.
+  TRegistroVinculadoTicket* RegistroVinculado = nullptr;
 
   // The stored ticket, keyed by its number and its till's series; every
   // operation takes the caller's query or statement and never commits.
@@ -79,11 +90,11 @@ class TTicket : public TDocumentoVenta {
   // Reads the header of the positioned TICKET row, then the lines, the due
   // date and the TicketBAI record. A failing column or load ends the read
   // where it failed; the failure is reported (not raised).
-  virtual void SetDatos(qv::db::TIBQuery* dataset);
+  int32_t SetDatos(qv::db::TDataSet* dataset) override;
   // Whether exactly one TICKET row has the ticket's number and series.
-  virtual bool ConsultaCabecera(qv::db::TIBQuery* query);
+  bool ConsultaCabecera(qv::db::TIBQuery* query) override;
   // Rebuilds the line list from LINEAVENTA; the rows read.
-  virtual int32_t CargarLineas(qv::db::TIBQuery* query);
+  int32_t CargarLineas(qv::db::TIBQuery* query) override;
   // InsertarTicket, deleting the parked copy first.
   int32_t Save(qv::db::TIBSQL* sql) override;
   // Inserts the header, then the TicketBAI link, the lines, the due date and
@@ -100,10 +111,10 @@ class TTicket : public TDocumentoVenta {
   // under the till of the stored header when the ticket has a definitive
   // number; the till is put back in every case.
   void InsertarLineas(qv::db::TIBSQL* sql);
-  virtual int32_t EliminarLineas(qv::db::TIBSQL* sql);
+  int32_t EliminarLineas(qv::db::TIBSQL* sql) override;
   virtual int32_t UpdateImpreso(qv::db::TIBSQL* sql);
   int32_t Validar(qv::db::TIBSQL* sql) override;
-  virtual int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql);
+  int32_t UpdateTicketBaiId(qv::db::TIBSQL* sql) override;
   int32_t UpdateContado(qv::db::TIBSQL* sql);
   int32_t UpdateCambio(qv::db::TIBSQL* sql);
 

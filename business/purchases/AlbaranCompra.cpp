@@ -141,7 +141,9 @@ void TAlbaranCompra::Validar(TIBQuery* q, bool comprobarTercero) {
   const std::string proveedor = qv::Trim(Proveedor->PROVEEDOR_);
   const TPosibleProveedor* posible = Posible();
   const bool esPedido = GetTipo() == kTipoPedido;
-  if (posible != nullptr && (!esPedido || comprobarTercero)) {
+  if (SinComprobarTercero) {
+    // The caller vouches for the supplier.
+  } else if (posible != nullptr && (!esPedido || comprobarTercero)) {
     const std::string codigo = qv::Trim(posible->Codigo);
     if (proveedor.empty() && codigo.empty()) throw qv::Exception("¡Indique un proveedor/posible proveedor!");
     if (!proveedor.empty() && !Proveedor->Existe(q)) throw qv::Exception("¡El proveedor indicado no existe!");

@@ -652,6 +652,11 @@ TProveedor& TProveedor::AsignarPosibleProveedor(const TPosibleProveedor& p) {
 
 int32_t TProveedor::LimpiarContactos() { return Contactos.Clear(); }
 
+void TRefProveedor::SetArticulo(TArticulo* v) {
+  Articulo = v;
+  if (v != nullptr) ARTICULO_ = v->Codigo;
+}
+
 int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
   if (REFARTICULO_.empty() || Articulo == nullptr) return 0;
   const TArticulo& a = *Articulo;
@@ -660,7 +665,7 @@ int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
   sql->SQL().Add(
       "INSERT INTO REFSPROVEEDOR VALUES (:articulo_, :proveedor_, :refarticulo_, :magnitud_, "
       ":iva_, :subfamilia_, :familia_, :proveedorhabitual_)");
-  sql->ParamByName("articulo_").SetString(a.Codigo);
+  sql->ParamByName("articulo_").SetString(ARTICULO_);
   sql->ParamByName("proveedor_").SetString(PROVEEDOR_);
   sql->ParamByName("refarticulo_").SetString(REFARTICULO_);
   BindNullIfEmpty(sql->ParamByName("magnitud_"), a.Magnitud != nullptr ? a.Magnitud->Codigo : "");
@@ -674,8 +679,7 @@ int32_t TRefProveedor::Save(qv::db::TIBSQL* sql) {
   BindNullIfEmpty(sql->ParamByName("subfamilia_"), sf != nullptr ? sf->Codigo : "");
   BindNullIfEmpty(sql->ParamByName("familia_"),
                   sf != nullptr && sf->Familia != nullptr ? sf->Familia->Codigo : "");
-  BindNullIfEmpty(sql->ParamByName("proveedorhabitual_"),
-                  a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
+  sql->ParamByName("proveedorhabitual_").SetString(a.Proveedor != nullptr ? a.Proveedor->PROVEEDOR_ : "");
   return Ejecutar(sql);
 }
 

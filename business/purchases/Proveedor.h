@@ -200,13 +200,15 @@ class TRefProveedor {
   std::string REFARTICULO_;       // the supplier's own reference
   TArticulo* Articulo = nullptr;  // not owned
 
-  void SetArticulo(TArticulo* v) { Articulo = v; }
+  // Attaches the article and takes its code as the reference's ARTICULO_.
+  void SetArticulo(TArticulo* v);
 
   // Inserts the row when the reference text is not empty and an article is
-  // attached: the article's code, this supplier code and reference, then
-  // the article's unit, sales VAT type, subfamily, the subfamily's family
-  // and usual supplier (each NULL when empty, the VAT type when not above
-  // 0). Otherwise writes nothing and returns 0. Rows affected.
+  // attached: the reference's ARTICULO_, supplier code and reference, then
+  // the article's unit, sales VAT type, subfamily and the subfamily's family
+  // (each NULL when empty, the VAT type when not above 0) and the code of
+  // its usual supplier, always as text (empty, not NULL, without one).
+  // Otherwise writes nothing and returns 0. Rows affected.
   int32_t Save(qv::db::TIBSQL* sql);
   // True when the row of the article (its code; ARTICULO_ without one),
   // this supplier code and this reference exists. Database errors reach the

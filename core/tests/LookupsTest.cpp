@@ -148,8 +148,8 @@ TEST(LookupsTest, AnswerFoundValuesAndTheEmptyResultValues) {
       {"ObtenerPaisPorISO other", [](TIBQuery& q) { return ObtenerPaisPorISO("FR", q); }, "", ""},
       {"ObtenerProvinciaDeCP", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("36202", q)); }, "36", "0"},
       {"ObtenerProvinciaDeCP two digits", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("07", q)); }, "7", "0"},
-      // Not two leading digits: no province (province 7 exists, "7" names none).
-      {"ObtenerProvinciaDeCP one digit", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("7", q)); }, "0", "0"},
+      // A one-character post code names the province of that one digit.
+      {"ObtenerProvinciaDeCP one digit", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("7", q)); }, "7", "0"},
       {"ObtenerProvinciaDeCP empty", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("", q)); }, "0", "0"},
       {"ObtenerProvinciaDeCP sign", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("+7000", q)); }, "0", "0"},
       {"ObtenerProvinciaDeCP letters", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("3A202", q)); }, "0", "0"},
@@ -187,9 +187,9 @@ TEST(LookupsTest, QueryStaysOpenOnItsResultAndProvinceFilterRunsNoQuery) {
   EXPECT_TRUE(q->Active());
   EXPECT_EQ(q->FieldByName("ID_CATEGORIA").AsInteger(), 40);
 
-  // A post code without two leading digits leaves the caller's statement alone.
+  // A post code that names no province leaves the caller's statement alone.
   const std::string before = q->SQL().Text();
-  EXPECT_EQ(ObtenerProvinciaDeCP("7", *q), 0);
+  EXPECT_EQ(ObtenerProvinciaDeCP("+7000", *q), 0);
   EXPECT_EQ(q->SQL().Text(), before);
   EXPECT_TRUE(q->Active());
 

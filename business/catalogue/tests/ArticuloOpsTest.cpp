@@ -696,7 +696,16 @@ TEST_F(ArticuloOpsTest, RefProveedorSaveAndExiste) {
   EXPECT_EQ(Valor("SELECT COALESCE(MAGNITUD_, '-') || COALESCE(IVA_, '-') || SUBFAMILIA_ || "
                   "FAMILIA_ || COALESCE(PROVEEDORHABITUAL_, '-') FROM REFSPROVEEDOR WHERE "
                   "ARTICULO_ = 'R1'"),
-            "--CAMIROP-");
+            "--CAMIROP");  // the usual supplier as an empty text, not NULL
+  // The row takes the reference's own article text.
+  TRefProveedor otra;
+  otra.PROVEEDOR_ = "PRV9";
+  otra.REFARTICULO_ = "X-2";
+  otra.Articulo = &x.a;
+  otra.ARTICULO_ = "R1-B";
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('R1-B', 'B')");
+  EXPECT_EQ(otra.Save(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT REFARTICULO_ FROM REFSPROVEEDOR WHERE ARTICULO_ = 'R1-B'"), "X-2");
   TRefProveedor vacia;
   vacia.PROVEEDOR_ = "PRV9";
   vacia.SetArticulo(&x.a);

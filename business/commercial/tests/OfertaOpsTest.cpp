@@ -379,6 +379,10 @@ class DocumentoPrueba : public TDocumentoVenta {
   DocumentoPrueba() { Lineas = &lineas_; }
   void LimpiarLineas() override { lineas_.Clear(); }
   std::string GetDescripcion() override { return "prueba"; }
+  int32_t SetDatos(qv::db::TDataSet*) override { return 0; }
+  bool ConsultaCabecera(qv::db::TIBQuery*) override { return false; }
+  int32_t CargarLineas(qv::db::TIBQuery*) override { return 0; }
+  int32_t EliminarLineas(qv::db::TIBSQL*) override { return 0; }
 
   TLineaVenta* Linea(const std::string& articulo, double cantidad, double precio,
                      const std::string& subfamilia = "") {

@@ -6,10 +6,12 @@
 
 #include <cfenv>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "business/catalogue/Iva.h"
+#include "business/catalogue/PosibleCliente.h"
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Texto.h"
@@ -183,6 +185,80 @@ TEST_F(AlbaranVentaOpsTest, LinesFilledByOtherMeansAreUpdatedInPlaceAndKeepTheir
   EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 2);
   EXPECT_EQ(Entero("SELECT NUM_LIN FROM REFERENCIASSALIDA WHERE TIPO_ = 9"), 1);
   EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// A line removed and a new one of the same article added in one edit, the
+// new object at the freed one's address (as the allocator may give it): the
+// new line is stored as new, and the old line's texts and links go with it.
+TEST_F(AlbaranVentaOpsTest, ANewLineAtAFreedLinesAddressIsStoredAsNew) {
+  auto p = Nuevo<TPedidoCliente>();
+  for (const char* art : {"GUI001", "MOC001"}) LineaConTexto(*p, art, 1, std::string("texto de ") + art);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const std::string n = std::to_string(p->Numero);
+  db_.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, "
+           "NUM_LIN_REF, ES, ES_REF) VALUES (9, 1, " + n + ", 0, 10, 1, 77, 0, 'S', 'S')");
+  TLineaAlmacen* hueco = p->Lineas[0];
+  hueco->~TLineaAlmacen();
+  auto* nueva = new (hueco) TLineaAlmacen();
+  nueva->SalidaAlmacen = p.get();
+  nueva->DocumentoVenta = p.get();
+  nueva->Articulo->SetCodigo("GUI001");
+  nueva->Articulo->Consulta(q_.get());
+  nueva->CONCEPTO = "nueva";
+  nueva->CANTIDAD = 4;
+  nueva->PRECIO = 10;
+  p->CalcularTotales(q_.get());
+  p->Update(sql_.get());
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + n), 2);
+  EXPECT_EQ(Valor("SELECT CONCEPTO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0 AND NUMERO_ = " + n).ToString(),
+            "nueva");
+  // The old line's text and link are gone; the kept line keeps its own.
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM TEXTOS_SALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0 AND NUMERO_ = " + n), 0);
+  EXPECT_EQ(Valor("SELECT TEXTO FROM TEXTOS_SALIDA WHERE TIPO_ = 9 AND NUM_LIN = 1 AND NUMERO_ = " + n).ToString(),
+            "texto de MOC001");
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// Taking one order line into a note without lines: the order's prospect
+// becomes the note's customer (a new one, numbered and stored, the prospect
+// pointed at it), and the line is served into the stored note.
+TEST_F(AlbaranVentaOpsTest, ImportingALineOfAProspectsOrderMakesTheProspectACustomer) {
+  db_.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE, NIF) VALUES (7, 'Nueva Tienda', 'B1234567')");
+  auto p = Nuevo<TPedidoCliente>(1, 0);
+  p->PosibleCliente->Codigo = 7;
+  p->PosibleCliente->Consulta(q_.get());
+  Linea(*p, "GUI001", 3, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TAlbaranVenta nota;
+  EXPECT_EQ(nota.ImportarLinea(p->Lineas[0], q_.get(), 2), 1);
+  const int32_t cliente = nota.Cliente->CLIENTE_;
+  ASSERT_GT(cliente, 0);
+  EXPECT_EQ(Valor("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + std::to_string(cliente)).ToString(),
+            "Nueva Tienda");
+  EXPECT_EQ(Entero("SELECT CLIENTE_ FROM POSIBLECLIENTE WHERE POSIBLECLIENTE_ = 7"), cliente);
+  EXPECT_EQ(Entero("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 10"), cliente);
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_ = 9").ToDouble(), 2);
+  // A second line of the same order goes into the same note.
+  EXPECT_EQ(nota.ImportarLinea(p->Lineas[0], q_.get(), 1), 1);
+}
+
+// A note that its store refuses takes nothing: the order line is not
+// served and no link is written for a note that does not exist.
+TEST_F(AlbaranVentaOpsTest, ALineIsNotServedIntoARefusedNote) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 3, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  p->Almacen->Codigo = "ZZ";  // the note takes a warehouse that does not exist
+  TAlbaranVenta nota;
+  EXPECT_EQ(nota.ImportarLinea(p->Lineas[0], q_.get(), 2), 0);
+  EXPECT_TRUE(nota.Lineas.Empty());
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_ = 9").ToDouble(), 0);
+  EXPECT_EQ(db_.Count("REFERENCIASSALIDA"), 0);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 0);
 }
 
 // A series whose numbers are all taken answers no number that is in use.

@@ -26,12 +26,19 @@ class TVentaPrueba : public TDocumentoVenta {
  public:
   void LimpiarLineas() override {}
   std::string GetDescripcion() override { return ""; }
+  int32_t SetDatos(qv::db::TDataSet*) override { return 0; }
+  bool ConsultaCabecera(qv::db::TIBQuery*) override { return false; }
+  int32_t CargarLineas(qv::db::TIBQuery*) override { return 0; }
+  int32_t EliminarLineas(qv::db::TIBSQL*) override { return 0; }
 };
 
 class TCompraPrueba : public TDocumentoCompra {
  public:
   void LimpiarLineas() override {}
   std::string GetDescripcion() override { return ""; }
+  int32_t SetDatos(qv::db::TDataSet*) override { return 0; }
+  int32_t CargarLineas(qv::db::TIBQuery*) override { return 0; }
+  int32_t EliminarLineas(qv::db::TIBSQL*) override { return 0; }
 };
 
 TEST(DocumentoVentaTest, NewSalesDocumentHasTheDefaults) {

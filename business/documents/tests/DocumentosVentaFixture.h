@@ -53,6 +53,16 @@ class DocumentosVentaTest : public ::testing::Test {
     return l;
   }
 
+  // A connection of its own to the test's database (another thread's).
+  std::unique_ptr<qv::db::TIBDatabase> OtraConexion() {
+    auto db = std::make_unique<qv::db::TIBDatabase>();
+    db->SetDatabaseName(db_.Path());
+    db->SetUser(qv::testing::TestUser());
+    db->SetPassword(qv::testing::TestPassword());
+    db->Open();
+    return db;
+  }
+
   // One value of a stored row, read by a plain select.
   qv::Variant Valor(const std::string& select) {
     qv::db::TIBQuery q(&db_.Db(), &db_.Tr());

@@ -365,6 +365,28 @@ TEST_F(FacturaSalidaDbTest, ValidatingWritesTheFlagOfItsOwnRow) {
   ComprobarValidacion<TFacturaSalidaAlmacen>(db_, sql_.get(), "FACTURA", "SERIE_", 910);
 }
 
+// The TicketBAI id goes into the invoice's own FACTURA row only; an invoice
+// not stored has no row to write.
+TEST_F(FacturaSalidaDbTest, TheTicketBaiIdIsWrittenIntoTheInvoicesRow) {
+  auto n = Albaran();
+  auto f = Factura({n.get()});
+  f->Save(sql_.get());
+  db_.Exec("INSERT INTO FACTURA (FACTURA_, SERIE_, TICKETBAI_ID) VALUES (" + std::to_string(f->Numero + 1) +
+           ", 1, 5)");
+  f->TICKETBAI_ID = 42;
+  TDocumentoVenta& base = *f;
+  EXPECT_EQ(base.UpdateTicketBaiId(sql_.get()), 1);
+  EXPECT_EQ(Entero("SELECT TICKETBAI_ID FROM FACTURA WHERE SERIE_ = 1 AND FACTURA_ = " + std::to_string(f->Numero)),
+            42);
+  EXPECT_EQ(Entero("SELECT TICKETBAI_ID FROM FACTURA WHERE SERIE_ = 1 AND FACTURA_ = " +
+                   std::to_string(f->Numero + 1)),
+            5);
+  TFacturaSalidaAlmacen nueva;
+  nueva.Serie->SERIE_ = 1;
+  nueva.Numero = 9999;
+  EXPECT_EQ(nueva.UpdateTicketBaiId(sql_.get()), 0);
+}
+
 // The invoiced notes take the invoice's date as their invoice date and
 // keep their own date, through an update too; the release clears the
 // invoice date.

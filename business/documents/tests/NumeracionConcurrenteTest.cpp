@@ -32,15 +32,11 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
   for (int h = 0; h < kHilos; ++h) {
     hilos.emplace_back([&, h] {
       qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
-      qv::db::TIBDatabase db;
-      db.SetDatabaseName(db_.Path());
-      db.SetUser(qv::testing::TestUser());
-      db.SetPassword(qv::testing::TestPassword());
-      db.Open();
-      qv::db::TIBTransaction tr(&db);
+      const auto db = OtraConexion();
+      qv::db::TIBTransaction tr(db.get());
       tr.SetParams({"read_committed", "rec_version", "wait", "lock_timeout=5"});
-      qv::db::TIBQuery q(&db, &tr);
-      qv::db::TIBSQL sql(&db, &tr);
+      qv::db::TIBQuery q(db.get(), &tr);
+      qv::db::TIBSQL sql(db.get(), &tr);
       int hechos = 0;
       for (int i = 0; i < kIntentos && hechos < kPorHilo; ++i) {
         tr.StartTransaction();
@@ -63,7 +59,7 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
           ++otros;
         }
       }
-      db.Close();
+      db->Close();
     });
   }
   for (std::thread& t : hilos) t.join();

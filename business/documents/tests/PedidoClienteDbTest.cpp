@@ -523,6 +523,28 @@ TEST_F(PedidoClienteDbTest, NewLinesInsertTheirEInvoiceRowsAndAnUpdateRewritesTh
   EXPECT_EQ(borrados, 3);
   EXPECT_EQ(Valor("SELECT COUNT(*)" + doc).ToInt(), 1);
   EXPECT_EQ(Valor("SELECT REF_OPE_EMI" + doc + " AND NUM_LIN = 1").ToString(), "OP-1");
+
+// An update whose header the base refuses (here a customer that does not
+// exist) writes nothing of the order's or the quote's own columns either.
+TEST_F(PedidoClienteDbTest, AnUpdateRefusedForItsHeaderWritesNoOwnColumns) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 1, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  auto o = Nuevo<TPresupuesto>();
+  Linea(*o, "GUI001", 1, 10);
+  o->CalcularTotales(q_.get());
+  ASSERT_EQ(o->Save(sql_.get()), 1);
+  for (TAlbaranVenta* d : {static_cast<TAlbaranVenta*>(p.get()), static_cast<TAlbaranVenta*>(o.get())}) {
+    SCOPED_TRACE(d->TIPO_);
+    d->FINALIZADO = true;
+    d->Cliente->CLIENTE_ = 999;
+    EXPECT_EQ(d->Update(sql_.get()), 0);
+    EXPECT_EQ(Valor("SELECT FINALIZADO FROM SALIDAALMACEN WHERE TIPO_ = " + std::to_string(d->TIPO_) +
+                    " AND NUMEROSALIDA_ = " + std::to_string(d->Numero))
+                  .ToString(),
+              "N");
+  }
 }
 
 }  // namespace

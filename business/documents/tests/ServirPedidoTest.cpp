@@ -155,6 +155,20 @@ TEST_F(ServirPedidoTest, APartlyServedOrderServesWhatIsLeft) {
   EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 1);
 }
 
+// A line of quantity 0 has nothing to serve: once the others are served in
+// full the order is served and finished.
+TEST_F(ServirPedidoTest, ALineOfQuantityZeroDoesNotKeepAServedOrderOpen) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 24.0);
+  Linea(*p, "MOC001", 0, 60.0);
+  auto pedido = Guardado(*p);
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 1);
+  EXPECT_EQ(Valor("SELECT FINALIZADO FROM SALIDAALMACEN WHERE TIPO_ = 9").ToString(), "S");
+  EXPECT_EQ(Entero("SELECT SERVIDO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 1"), 1);
+  EXPECT_EQ(pedido->SERVIDO, 1);
+}
+
 struct CasoVariantes {
   const char* nombre;
   int metodo;                   // "Propiedades dinamicas"

@@ -107,6 +107,7 @@ TEST_F(FacturaDirectaOpsTest, SalesDirectInvoiceIsSavedLoadedAndDeleted) {
 // Rewriting a stored sales pair updates its note and its invoice in place:
 // still one note, invoiced by the one direct invoice, with the new amount.
 TEST_F(FacturaDirectaOpsTest, SalesUpdateRewritesTheStoredPair) {
+  const double antes = Stock();
   auto d = Venta(2);
   d->CalcularTotales(q_.get());
   ASSERT_EQ(d->Save(sql_.get()), 1);
@@ -123,6 +124,43 @@ TEST_F(FacturaDirectaOpsTest, SalesUpdateRewritesTheStoredPair) {
   EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURA WHERE " + clave), 1);
   EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTETOTAL FROM FACTURA WHERE " + clave).ToDouble(), d->Albaran->TOTAL);
   EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), numero);
+  // The stock follows the new quantity, taken out once.
+  EXPECT_DOUBLE_EQ(Stock(), antes - 5);
+}
+
+// A stored sales pair loaded and then updated rewrites the note it holds:
+// still one note under its own number, the goods out of stock once at the
+// new quantity, the invoice's amount from the new line.
+TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedRewritesItsNote) {
+  const double antes = Stock();
+  auto d = Venta(2);
+  d->CalcularTotales(q_.get());
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  const int numeroNota = d->Albaran->Numero;
+  TFacturaDirectaSalida leida;
+  leida.Serie->SetSerie(1);
+  leida.SetNumero(d->Numero);
+  ASSERT_EQ(leida.Consulta(q_.get()), 1);
+  ASSERT_EQ(leida.Albaran->Lineas.Count(), 1);
+  leida.Albaran->Lineas[0]->CANTIDAD = 4;
+  leida.CalcularTotales(q_.get());
+  leida.Modificado = true;
+  EXPECT_EQ(leida.Update(sql_.get()), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+  EXPECT_EQ(Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10"), numeroNota);
+  EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), d->Numero);
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_=10").ToDouble(), 4);
+  EXPECT_DOUBLE_EQ(Stock(), antes - 4);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURA"), 1);
+  const std::string clave = "SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero);
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTETOTAL FROM FACTURA WHERE " + clave).ToDouble(), leida.Albaran->TOTAL);
+  EXPECT_EQ(Entero("SELECT FDIRECTA FROM FACTURA WHERE " + clave), 1);
+  // Updating it once more moves nothing twice.
+  leida.Albaran->Lineas[0]->CANTIDAD = 1;
+  leida.CalcularTotales(q_.get());
+  EXPECT_EQ(leida.Update(sql_.get()), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+  EXPECT_DOUBLE_EQ(Stock(), antes - 1);
 }
 
 // Series, customer and warehouse are checked before anything is written.

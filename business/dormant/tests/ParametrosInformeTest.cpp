@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/runtime/Exception.h"
@@ -67,6 +68,29 @@ TEST(ParametrosInformeTest, ReadTheFieldsTheirPromptValuesAndRanges) {
   EXPECT_THROW(CRPEGetParamName(informe, 2), qv::EListError);
   EXPECT_THROW(CRPEGetParamPromptValuesText(informe, 1, 2), qv::EListError);
   EXPECT_THROW(CRPEGetParamRangeEnd(informe, 0, -1), qv::EListError);
+}
+
+// A filter starts with its margins and new fonts; setting a font copies its
+// attributes into the filter's own font, which stays the same object.
+TEST(ReportFilterTest, FontsAreCopiedIntoTheFiltersOwnAndTheMarginsStart) {
+  TReportFilter f;
+  EXPECT_EQ(f.TopMargin, 30);
+  EXPECT_EQ(f.LeftMargin, 15);
+  EXPECT_EQ(f.LabelWidth, 150);
+  EXPECT_EQ(f.EditMargin, 10);
+  EXPECT_EQ(f.CRPE, nullptr);
+  const qv::TFont* propia = f.LabelFont.get();
+  {
+    auto otra = std::make_unique<qv::TFont>();
+    otra->Name = "Arial";
+    otra->Size = 14;
+    f.SetLabelFont(*otra);
+    f.SetEditFont(*otra);
+  }
+  EXPECT_EQ(f.LabelFont.get(), propia);
+  EXPECT_EQ(f.LabelFont->Name, "Arial");
+  EXPECT_EQ(f.LabelFont->Size, 14);
+  EXPECT_EQ(f.EditFont->Name, "Arial");
 }
 
 }  // namespace

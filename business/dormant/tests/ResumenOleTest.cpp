@@ -171,5 +171,18 @@ TEST_F(ResumenOleTest, WithoutSummaryTheListIsEmptyAndAnUnreadableFileRaises) {
   EXPECT_EQ(l.Count(), 1);  // the list is left as it was before the failure
 }
 
+// The property set itself: the caller's own, or none without summary; an
+// unreadable file raises.
+TEST_F(ResumenOleTest, TheSummaryPropertySetIsHandedToTheCaller) {
+  const auto resumen =
+      CRPEGetSummaryInfo(Escribir(Compuesto(u"\u0005SummaryInformation", ConjuntoPropiedades({{2, "T"}, {4, "A"}}))));
+  ASSERT_NE(resumen, nullptr);
+  EXPECT_EQ(resumen->Texto(2), "T");
+  EXPECT_EQ(resumen->Texto(4), "A");
+  EXPECT_EQ(resumen->Texto(3), "");
+  EXPECT_EQ(CRPEGetSummaryInfo(Escribir(Compuesto(u"Contents", Bytes(100, 7)))), nullptr);
+  EXPECT_THROW(CRPEGetSummaryInfo(carpeta_ + "/no-existe"), qv::Exception);
+}
+
 }  // namespace
 }  // namespace qv::business::testing

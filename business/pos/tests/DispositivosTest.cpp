@@ -308,6 +308,27 @@ TEST_F(DispositivosDbTest, MonitorCocinaReadsItsRowWithTheHourAndFontRules) {
 }
 
 
+// A kitchen monitor is found by its description or by its code; through
+// the device's interface as well.
+TEST_F(DispositivosDbTest, AMonitorIsFoundByDescriptionOrCode) {
+  db.Exec("INSERT INTO MONITORCOCINA (CODMON_, DESCMON) VALUES ('FRI', 'Frios')");
+  db.Exec("INSERT INTO MONITORCOCINA (CODMON_, DESCMON) VALUES ('CAL', 'Calientes')");
+  auto q = db.NewQuery();
+  TMonitorCocina m;
+  TDispositivoSalida& d = m;
+  m.Descripcion = "Calientes";
+  EXPECT_TRUE(d.BuscarCodigo(q.get(), true));
+  EXPECT_EQ(m.Codigo, "CAL");
+  m.Descripcion = "Postres";
+  EXPECT_FALSE(d.BuscarCodigo(q.get(), true));
+  EXPECT_EQ(m.Codigo, "CAL");
+  m.Codigo = "FRI";
+  EXPECT_TRUE(d.BuscarCodigo(q.get(), false));
+  m.Codigo = "NADA";
+  EXPECT_FALSE(d.BuscarCodigo(q.get(), false));
+  EXPECT_EQ(m.Codigo, "NADA");
+}
+
 TEST_F(DispositivosDbTest, PrinterAndMonitorRoundTripTheirColumns) {
   using qv::Variant;
   TImpresora i;

@@ -38,6 +38,7 @@
 #include "business/treasury/VencimientoTPV.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/Variant.h"
 #include "standins/erp/testing/ColumnRoundTrip.h"
 #include "standins/erp/testing/ErpTestDb.h"
@@ -91,9 +92,9 @@ class TicketDbTest : public ::testing::Test {
 
   void Articulo(const std::string& codigo, double factor = 1, double stock = 100) {
     db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR) VALUES ('" + codigo + "', '" + codigo + "', " +
-            std::to_string(factor) + ")");
+            qv::RealToText(factor) + ")");
     db.Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('" + codigo + "', 'A1', " +
-            std::to_string(stock) + ")");
+            qv::RealToText(stock) + ")");
   }
 
   double Stock(const std::string& articulo) { return Valor("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "'"); }
@@ -350,6 +351,33 @@ TEST_F(TicketDbTest, ATicketOfEveryKindOfLineIsStoredAndLoadedBack) {
 
 // The due date's amount reaches the stored balance as an increment: the
 // figures the ticket holds may be stale (another till booked meanwhile).
+// A record linked to the ticket is stored by the ticket's insert under the
+// ticket's own number and till series, flag cleared, origin "platora".
+class RegistroPrueba : public TRegistroVinculadoTicket {
+ public:
+  void Limpiar() override {}
+  void LeerCampos(qv::db::TDataSet*) override {}
+  int32_t Save(qv::db::TIBSQL*) override {
+    guardado = std::to_string(Serie) + "/" + std::to_string(Numero) + "/" + (Marca ? "S" : "N") + "/" + Origen;
+    return 1;
+  }
+  std::string guardado;
+};
+
+TEST_F(TicketDbTest, ALinkedRecordIsStoredUnderTheTicketsKey) {
+  Articulo("CAFE");
+  auto t = Ticket(0);
+  t->NuevoNumero(q.get());
+  Linea(*t, "CAFE", 1, 1.2);
+  RegistroPrueba r;
+  r.Marca = true;
+  r.Origen = "otro";
+  t->RegistroVinculado = &r;
+  ASSERT_EQ(t->Save(sql.get()), 1);
+  EXPECT_EQ(r.guardado, std::to_string(kSerie) + "/" + std::to_string(t->Numero) + "/N/platora");
+  EXPECT_GT(t->Numero, 0);
+}
+
 TEST_F(TicketDbTest, TheDueDateAddsToTheStoredBalanceAndNothingWithoutOne) {
   struct Caso {
     double cuenta;
@@ -504,9 +532,10 @@ TEST_F(TicketDbTest, StockMovesAndComesBackExactly) {
   EXPECT_DOUBLE_EQ(Stock("FILETE"), 101.5);
 }
 
-// Each line takes its own share of the rebate (not the rebate's whole
-// amount), always from the same rebate when several match.
-TEST_F(TicketDbTest, RebatesGiveEachLineItsShareOfTheOldestMatchingRebate) {
+// Each line records the rebate's whole amount generated so far (what the
+// rebate row holds after that line), always from the same rebate when
+// several match.
+TEST_F(TicketDbTest, RebatesGiveEachLineTheGeneratedAmountOfTheOldestMatchingRebate) {
   Articulo("CAFE");
   db.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL) "
           "VALUES (5, 'Nuevo', 77, '2026-01-01', '2026-12-31', 'CAFE', 1)");
@@ -531,17 +560,19 @@ TEST_F(TicketDbTest, RebatesGiveEachLineItsShareOfTheOldestMatchingRebate) {
   ASSERT_EQ(filas.size(), 2u);
   EXPECT_EQ(filas[0].first, 3);
   EXPECT_EQ(filas[1].first, 3);
-  EXPECT_DOUBLE_EQ(filas[0].second + filas[1].second, Valor("SELECT IMPORTE_GENERADO FROM RAPEL WHERE RAPEL_=3"));
-  EXPECT_DOUBLE_EQ(filas[0].second, 2);
-  EXPECT_DOUBLE_EQ(filas[1].second, 3);
+  // The ticket's 5 units sold at 1 a unit; both lines were stored before the
+  // stock move, so each sees the whole sale.
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTE_GENERADO FROM RAPEL WHERE RAPEL_=3"), 5);
+  EXPECT_DOUBLE_EQ(filas[0].second, 5);
+  EXPECT_DOUBLE_EQ(filas[1].second, 5);
 
   t->DeshacerStock(sql.get());
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA WHERE TICKET_=80 AND RAPEL_CODIGO=0 AND RAPEL_GENERADO=0"), 2);
 }
 
-// The line's share by the rebate's kind: 3 units of an article of 1.5
+// The generated amount by the rebate's kind: 3 units of an article of 1.5
 // litres, base 40 and VAT 8.4, under a tier of amount 2.
-TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineItsShare) {
+TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineTheRebatesGeneratedAmount) {
   db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR, LITROS) VALUES ('VINO', 'VINO', 1, 1.5)");
   db.Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('VINO', 'A1', 100)");
   struct Caso {
@@ -552,6 +583,7 @@ TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineItsShare) {
   int32_t numero = 90;
   for (const Caso& c : casos) {
     SCOPED_TRACE("type " + std::to_string(c.tipo));
+    db.Exec("DELETE FROM LINEAVENTA");
     db.Exec("DELETE FROM RAPEL_TRAMO");
     db.Exec("DELETE FROM RAPEL");
     db.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL) "
@@ -565,6 +597,7 @@ TEST_F(TicketDbTest, EachKindOfRebateGivesTheLineItsShare) {
     t->Save(sql.get());
     t->ActualizarStock(sql.get());
     EXPECT_NEAR(l->RAPEL_GENERADO, c.esperado, 1e-9);
+    EXPECT_NEAR(Valor("SELECT IMPORTE_GENERADO FROM RAPEL WHERE RAPEL_=6"), c.esperado, 1e-9);
     EXPECT_NEAR(Valor("SELECT RAPEL_GENERADO FROM LINEAVENTA WHERE TICKET_=" + std::to_string(numero)), c.esperado,
                 1e-9);
     EXPECT_EQ(Valor("SELECT RAPEL_CODIGO FROM LINEAVENTA WHERE TICKET_=" + std::to_string(numero)), 6);
@@ -882,6 +915,22 @@ std::vector<ColumnaGuardada> ColumnasGuardadas(bool aparcado) {
   return c;
 }
 
+// A ticket that was never parked has no parked row to rewrite: its rewrite
+// is refused and reported, and nothing stored under key 0/0 is touched.
+TEST_F(TicketDbTest, RewritingATicketNeverParkedIsRefused) {
+  db.Exec("INSERT INTO TICKET_APARCADO (TICKET_, SERIE_, CLIENTE_) VALUES (0, 0, 77)");
+  db.Exec("INSERT INTO LINEAVENTA_APARCADO (TICKET_, SERIE_, CAJA_, NUM_LIN) VALUES (0, 0, 0, 0)");
+  Articulo("CAFE");
+  auto t = Ticket(0);
+  Linea(*t, "CAFE", 2, 1.5);
+  ASSERT_EQ(t->TicketAparcado, 0);
+  EXPECT_EQ(t->ModificarAparcado(sql.get()), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO"), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM LINEAVENTA_APARCADO WHERE ARTICULO_ = 'CAFE'"), 0);
+  EXPECT_FALSE(t->Aparcado);
+  EXPECT_EQ(sink->Count(), 1u);
+}
+
 // Each header column of a parked and of a reserved ticket goes through the
 // rewrite, and the load reads back what was written.
 TEST_F(TicketDbTest, ParkedAndReservedHeadersKeepEveryColumnThroughRewriteAndLoad) {
@@ -1046,6 +1095,35 @@ TEST_F(OfertasTicketTest, ThreeForTwoSplitsTheLineIntoAFreeUnitAndTwoPaidOnes) {
   EXPECT_DOUBLE_EQ(t->GetLinea(1)->DTO, 0);
   EXPECT_NE(t->GetLinea(1)->Oferta, nullptr);
   EXPECT_DOUBLE_EQ(t->TOTAL, 4);
+}
+
+TEST_F(OfertasTicketTest, PricesWithTaxesAreDividedOnceByTheRatesTheyHold) {
+  TIva iva;
+  iva.Iva = 21;
+  iva.Recargo = 5.2;
+  struct Caso {
+    bool conIva, conRecargo;
+    double base, cuotaIva, cuotaRecargo;
+  };
+  const std::vector<Caso> casos = {
+      {true, true, 100, 21, 5.2},
+      {true, false, 126.2 / 1.21, 126.2 - 126.2 / 1.21, 126.2 / 1.21 * 0.052},
+      {false, false, 126.2, 126.2 * 0.21, 126.2 * 0.052},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.conIva ? "V" : "-") + (c.conRecargo ? "R" : "-"));
+    auto t = Ticket(1);
+    t->Cliente->CONRECARGO = true;
+    TLineaVenta* l = Linea(*t, "CAFE", 1, 126.2);
+    l->Articulo->Iva = &iva;
+    t->AplicarOfertas(c.conIva, c.conRecargo, false, q.get());
+    EXPECT_NEAR(l->BASE, c.base, 1e-9);
+    EXPECT_NEAR(l->IMPORTEIVA, c.cuotaIva, 1e-9);
+    EXPECT_NEAR(l->IMPORTERECARGO, c.cuotaRecargo, 1e-9);
+    EXPECT_DOUBLE_EQ(l->IVA, 21);
+    EXPECT_DOUBLE_EQ(l->RECARGO, 5.2);
+    l->Articulo->Iva = nullptr;
+  }
 }
 
 TEST_F(OfertasTicketTest, AVolumeOfferCountsTruncatedQuantities) {

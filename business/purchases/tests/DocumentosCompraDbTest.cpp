@@ -282,6 +282,27 @@ TEST_F(DocumentosCompraDbTest, RenumberingMovesOnlyDocumentsOfItsOwnType) {
   EXPECT_EQ(Numero("SELECT COUNT(*) FROM LINEAENTRADA WHERE TIPO_=10 AND NUMERO_=5"), 1);
 }
 
+// A document whose caller vouches for its party is stored and updated
+// without the supplier check; the other checks still hold.
+TEST_F(DocumentosCompraDbTest, TheSkipPartyFlagStoresWithoutTheSupplierCheck) {
+  auto d = Nuevo<TAlbaranCompra>();
+  d->Numero = 60;
+  d->Proveedor->SetCodigo("NADIE");
+  d->SetSinComprobarTercero(true);
+  EXPECT_EQ(d->Save(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT PROVEEDOR_ FROM ENTRADAALMACEN WHERE TIPO_=10 AND NUMEROENTRADA_=60").ToString(), "NADIE");
+  d->REFERENCIA = "otra";
+  EXPECT_EQ(d->Update(sql.get()), 1);
+  EXPECT_EQ(Valor("SELECT REFERENCIA FROM ENTRADAALMACEN WHERE TIPO_=10 AND NUMEROENTRADA_=60").ToString(), "otra");
+  d->Almacen->Codigo = "ZZ";
+  EXPECT_THROW(d->Update(sql.get()), qv::Exception);
+  auto pedido = Nuevo<TPedidoCompra>();
+  pedido->Numero = 61;
+  pedido->Proveedor->SetCodigo("");
+  pedido->SetSinComprobarTercero(true);
+  EXPECT_EQ(pedido->Save(sql.get()), 1);
+}
+
 TEST_F(DocumentosCompraDbTest, OrderUpdateValidatesBeforeItWrites) {
   auto pedido = Nuevo<TPedidoCompra>();
   pedido->Numero = 5;
