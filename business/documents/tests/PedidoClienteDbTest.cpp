@@ -523,6 +523,7 @@ TEST_F(PedidoClienteDbTest, NewLinesInsertTheirEInvoiceRowsAndAnUpdateRewritesTh
   EXPECT_EQ(borrados, 3);
   EXPECT_EQ(Valor("SELECT COUNT(*)" + doc).ToInt(), 1);
   EXPECT_EQ(Valor("SELECT REF_OPE_EMI" + doc + " AND NUM_LIN = 1").ToString(), "OP-1");
+}
 
 // An update whose header the base refuses (here a customer that does not
 // exist) writes nothing of the order's or the quote's own columns either.
