@@ -189,6 +189,14 @@ void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
     if (entry.NodeName() == "language" && entry.Attribute("id") == idLang) entry.SetText(valor);
 }
 
+void AsignarValorNodoIdiomasVacios(std::string_view idLang, const std::string& campo,
+                                   const std::string& valor, const qv::XmlNode& nodo) {
+  const qv::XmlNode field = nodo.Child(campo);
+  for (const qv::XmlNode entry : field.ChildNodes())
+    if (entry.NodeName() == "language" && (entry.Attribute("id") == idLang || entry.Text().empty()))
+      entry.SetText(valor);
+}
+
 std::string LeerValorNodoIdioma(std::string_view idLang, const std::string& campo,
                                 const qv::XmlNode& nodo) {
   const qv::XmlNode field = nodo.Child(campo);
