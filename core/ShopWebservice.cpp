@@ -93,6 +93,9 @@ HttpClient CrearClienteRetado(const SettingsHolder& settings) {
   client.SetAuthEvent([&settings](const qv::http::AuthChallenge&) {
     return NetHTTPClient1AuthEvent(settings, AuthTarget::Server);
   });
+  // The key goes with the first request: the shop asks for it anyway, and
+  // waiting for its 401 costs a round trip on every first request.
+  client.SetPreemptiveAuthentication(true);
   return client;
 }
 

@@ -129,12 +129,6 @@ qv::core::ShopContext TFPrestaShopExportacion::Tienda() {
 qv::http::HttpResponse TFPrestaShopExportacion::Enviar(const char* metodo, const std::string& url,
                                                        const std::string& cuerpo) {
   qv::core::PrepararClienteRetado(net_, userAgent_);
-  // The key the form holds goes with the first request already: the shop
-  // asks for it anyway, and waiting for its 401 costs a round trip.
-  if (!net_.GetCredentials()) {
-    net_.SetCredentials(key_, "");
-    net_.SetPreemptiveAuthentication(true);
-  }
   qv::http::HttpResponse r = qv::core::EnviarXml(net_, metodo, url, cuerpo);
   if (std::string_view(metodo) != "GET") r.body = std::string(qv::core::SinTabuladorInicial(r.body));
   return r;

@@ -360,9 +360,14 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
   // carry the accepted answer at once, as a browser does, instead of being
   // challenged again each time.
   const bool reuse = !sentUpFront && accepted && SameOrigin(url, accepted->url);
+  // A pre-emptive challenged client without credentials of its own asks its
+  // event before the first request instead of waiting for a 401.
   HttpResponse response =
       Perform(method, url, body, contentType, form,
-              sentUpFront ? credentials : reuse ? std::optional<Credentials>(accepted->answer) : std::nullopt,
+              sentUpFront ? credentials
+              : reuse     ? std::optional<Credentials>(accepted->answer)
+              : preemptive && authEvent ? authEvent(AuthChallenge{"Basic", "", url})
+                                        : std::nullopt,
               "Basic");
   if (reuse && response.statusCode == 401) accepted.reset();
 

@@ -68,7 +68,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
   size_t scripts = 0;
   for (size_t p = log.find("Ejecutando script "); p != std::string::npos; p = log.find("Ejecutando script ", p + 1))
     ++scripts;
-  EXPECT_EQ(scripts, 15u);
+  EXPECT_EQ(scripts, 16u);
 
   // At the expected version: no backup, no script.
   modulo.datos.reset();
