@@ -779,7 +779,14 @@ class ExportFormTest : public QObject {
     QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_='A6' AND PS_SINC='S'"), std::string("6"));
     int retados = 0;
     for (const auto& r : shop_->Requests()) retados += r.status == 401 ? 1 : 0;
-    qInfo("export of a product with 6 combinations: %d requests, %d answered 401", shop_->TotalCount(), retados);
+    int busquedas = 0;
+    for (const auto& r : shop_->Requests())
+      busquedas += r.method == "GET" && r.target.find("filter[") != std::string::npos &&
+                           r.target.find("stock_availables") == std::string::npos
+                       ? 1
+                       : 0;
+    qInfo("export of a product with 6 combinations: %d requests, %d answered 401, %d look-ups before creating",
+          shop_->TotalCount(), retados, busquedas);
     QCOMPARE(retados, 0);
   }
 
