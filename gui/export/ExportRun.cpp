@@ -95,6 +95,13 @@ bool EnlazadoAOtro(qv::db::TIBQuery& q, qv::db::TIBTransaction& tr, const char* 
   return otro;
 }
 
+void MarcarCombinacionSincronizada(qv::db::TIBQuery& q, qv::db::TIBTransaction& tr, const std::string& id) {
+  Sentencia(q, {"UPDATE PS_COMBINACION SET PS_SINC='S' WHERE ID_COMBINACION=:combinacion"});
+  q.ParamByName("combinacion").SetInteger(IdEntero(id));
+  q.ExecSQL();
+  Confirmar(tr);
+}
+
 // A reply document naming a shop id, as the link writers read a creation's.
 qv::XmlDocument RespuestaCon(const std::string& elemento, const std::string& id) {
   return qv::XmlDocument::FromXml("<prestashop><" + elemento + "><id>" + qv::core::ShopId(id) + "</id></" + elemento +
@@ -731,10 +738,7 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
       return;
     }
     if (!qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) return;  // still pending
-    Sentencia(*q1_, {"UPDATE PS_COMBINACION SET PS_SINC='S' WHERE ID_COMBINACION=:combinacion"});
-    q1_->ParamByName("combinacion").SetInteger(IdEntero(id));
-    q1_->ExecSQL();
-    Confirmar(*tr1_);
+    MarcarCombinacionSincronizada(*q1_, *tr1_, id);
     MemoYLog(3, "Combinacion " + id + " actualizada y sincronizada correctamente.");
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
@@ -903,11 +907,7 @@ void TFPrestaShopExportacion::GuardarCombinacionEnlazada(const std::string& elem
     // stock went out, so that an export ended in between sends it again.
     const std::string id = IdRespuesta(respuesta, elemento);
     EnlazarCombinacion(id, articulo, desglose);
-    if (!qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) return;
-    Sentencia(*q1_, {"UPDATE PS_COMBINACION SET PS_SINC='S' WHERE ID_COMBINACION=:combinacion"});
-    q1_->ParamByName("combinacion").SetInteger(IdEntero(id));
-    q1_->ExecSQL();
-    Confirmar(*tr1_);
+    if (qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) MarcarCombinacionSincronizada(*q1_, *tr1_, id);
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     MostrarInfo(QStringLiteral("Error al añadir la combinación a la tabla de enlace: ") + QString::fromUtf8(e.what()));

@@ -48,6 +48,13 @@ class BuildersTest : public TransformTest {
   }
 
   qv::XmlDocument BlankProduct() { return Fetch("/api/products?schema=blank"); }
+  // Posts the filled product; its shop id, empty (with a failure) when refused.
+  std::string Crear(const qv::XmlDocument& doc) {
+    const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(doc));
+    EXPECT_EQ(post.statusCode, 201) << post.body;
+    if (post.statusCode != 201) return {};
+    return Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  }
 
   TArticuloCargado a_;
 };
@@ -166,9 +173,8 @@ TEST_F(BuildersTest, AnUpdateKeepsTheTextsUnlessAskedAndIsAcceptedWhole) {
   qv::XmlDocument nuevo = BlankProduct();
   auto q = Q();
   GenerarXMLProducto(nuevo.DocumentElement(), a_.articulo, *q, false, Ctx());
-  const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(nuevo));
-  ASSERT_EQ(post.statusCode, 201) << post.body;
-  const std::string id = Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  const std::string id = Crear(nuevo);
+  ASSERT_FALSE(id.empty());
 
   a_.articulo.Nombre = "Otro nombre";
   a_.articulo.Codigo = "CAM-002X";
@@ -208,9 +214,8 @@ TEST_F(BuildersTest, AnUpdateKeepsTheShopsTranslations) {
   qv::XmlDocument nuevo = BlankProduct();
   auto q = Q();
   GenerarXMLProducto(nuevo.DocumentElement(), a_.articulo, *q, false, Ctx());
-  const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(nuevo));
-  ASSERT_EQ(post.statusCode, 201) << post.body;
-  const std::string id = Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  const std::string id = Crear(nuevo);
+  ASSERT_FALSE(id.empty());
   server_->WithStore([&](qv::shop::Store& st) { st.SetValue("products", std::stoll(id), "name", "Camiseta infantil", 2); });
 
   Set("Actualizar descripciones", "1");
@@ -243,9 +248,8 @@ TEST_F(BuildersTest, ANewProductIsNoDraftOnAShopOfVersionOnePointSevenOrLater) {
   auto q = Q();
   Set("Version PrestaShop", "0");
   GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx(), "8.2.1");
-  const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(doc));
-  ASSERT_EQ(post.statusCode, 201) << post.body;
-  const std::string id = Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  const std::string id = Crear(doc);
+  ASSERT_FALSE(id.empty());
   EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "state"), "1");
   EXPECT_NE(Fetch("/api/products").DocumentElement().FindNode("products").Xml().find("id=\"" + id + "\""),
             std::string::npos);
@@ -274,9 +278,8 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
   auto q = Q();
   GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx());
   EXPECT_EQ(Campo(doc.DocumentElement().FindNode("product"), "price"), "8.264463");
-  const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(doc));
-  ASSERT_EQ(post.statusCode, 201) << post.body;
-  const std::string id = Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  const std::string id = Crear(doc);
+  ASSERT_FALSE(id.empty());
   EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "price"), "8.264463");
 }
 
