@@ -616,6 +616,16 @@ class ExportFormTest : public QObject {
     int imagenes = 0;
     shop_->WithStore([&](qv::shop::Store& s) { imagenes = static_cast<int>(s.ProductImages(std::stoll(id)).size()); });
     QCOMPARE(imagenes, 2);
+    // The key went as the basic user, never in an upload's URL.
+    int subidas = 0;
+    for (const auto& r : shop_->Requests())
+      if (r.method == "POST" && r.resource == "images/products") {
+        ++subidas;
+        QCOMPARE(r.keySource, std::string("basic"));
+        QVERIFY2(r.target.find("ws_key") == std::string::npos, r.target.c_str());
+        QCOMPARE(r.status, 200);
+      }
+    QCOMPARE(subidas, 2);
     QVERIFY(Memo(*f).contains("La imagen th_fdra_frente.jpg no se traspasa."));
     QVERIFY(Memo(*f).contains("La extensión de la imagen no es compatible."));
     QVERIFY(Memo(*f).contains("Producto enlazado a PrestaShop, con el ID " + QString::fromStdString(id)));
