@@ -8,6 +8,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/commercial/OfertaDto.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/NumberText.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CombinacionXml.h"
 #include "transform/PrecioOfertaXml.h"
@@ -264,7 +265,7 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
     a_.iva->Iva = iva;
     const double f = 1 + iva / 100;
     for (double precio : {0.99, 10.00, 19.90, 1234.56}) {
-      SCOPED_TRACE(std::to_string(precio) + " at " + std::to_string(iva));
+      SCOPED_TRACE(qv::RealToText(precio) + " at " + qv::RealToText(iva));
       const double neto = CalcularPrecioNeto(a_.articulo, precio, true, 2).precio;
       EXPECT_NEAR(neto, std::round(precio / f * 1e6) / 1e6, 1e-12);
       EXPECT_EQ(centimos(neto * f), centimos(precio));
