@@ -2,9 +2,26 @@
 
 #include <exception>
 
+#include "platform/http/Url.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::core {
+
+namespace {
+
+void GuardarMarcaEnlazada(qv::db::TIBQuery& query, int id, const std::string& marca) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("UPDATE OR INSERT INTO PS_MARCA (ID_MANUFACTURER,MARCA_) VALUES (:ID,:MARCA_)");
+  query.SQL().Add("MATCHING (MARCA_)");
+  query.ParamByName("ID").SetInteger(id);
+  query.ParamByName("MARCA_").SetString(marca);
+  query.ExecSQL();
+  query.Transaction()->Commit();
+}
+
+}  // namespace
 
 int ExportarMarca(const ShopContext& ctx, const std::string& marca, qv::db::TIBQuery& query) {
   static const std::string kCategory = "Sistema";
@@ -21,13 +38,40 @@ int ExportarMarca(const ShopContext& ctx, const std::string& marca, qv::db::TIBQ
     query.Close();
 
     PrepararClienteRetado(ctx.netHttp, ctx.userAgent);
+    // A manufacturer of that name that no other brand is linked to (one this
+    // brand created before its link was written, or made in the shop) is
+    // linked instead of created a second time.
+    if (!name.empty()) {
+      const qv::http::HttpResponse list = EnviarXml(
+          ctx.netHttp, "GET",
+          ShopUrl(s, "/api/manufacturers?display=[id,name]&filter[name]=[" + qv::http::UrlEncode(name) + "]",
+                  "&ws_key="));
+      if (list.statusCode == 200) {
+        const qv::XmlDocument found = LeerRespuestaXml(list.body);
+        for (qv::XmlNode m : found.DocumentElement().FindNode("manufacturers").ChildNodes()) {
+          if (m.NodeType() != qv::XmlNodeType::Element || m.FindNode("name").Text() != name) continue;
+          const int value = qv::StrToInt(qv::Trim(m.FindNode("id").Text()));
+          query.Close();
+          query.SQL().Clear();
+          query.SQL().Add("SELECT MARCA_ FROM PS_MARCA WHERE ID_MANUFACTURER = :ID AND MARCA_ <> :MARCA_");
+          query.ParamByName("ID").SetInteger(value);
+          query.ParamByName("MARCA_").SetString(marca);
+          query.Open();
+          const bool other = !query.IsEmpty();
+          query.Close();
+          if (other) continue;
+          GuardarMarcaEnlazada(query, value, marca);
+          return value;
+        }
+      }
+    }
     const qv::http::HttpResponse blank =
         EnviarXml(ctx.netHttp, "GET", ShopUrl(s, "/api/manufacturers/?schema=blank", "&ws_key="));
     qv::XmlDocument doc = LeerRespuestaXml(blank.body);
     const qv::XmlNode manufacturer = doc.DocumentElement().Child("manufacturer");
     AsignarValorNodo("name", name, manufacturer);
     AsignarValorNodo("active", "1", manufacturer);
-    AsignarValorNodoIdioma(s.idLang, "description", description, manufacturer);
+    AsignarValorNodoIdiomasVacios(s.idLang, "description", description, manufacturer);
     const std::string body = CuerpoXml(doc);
 
     std::string reply;
@@ -40,14 +84,7 @@ int ExportarMarca(const ShopContext& ctx, const std::string& marca, qv::db::TIBQ
         const std::string id = created.DocumentElement().FindNode("manufacturer").FindNode("id").Text();
         if (!id.empty()) {
           const int value = qv::StrToInt(id);
-          query.Close();
-          query.SQL().Clear();
-          query.SQL().Add("UPDATE OR INSERT INTO PS_MARCA (ID_MANUFACTURER,MARCA_) VALUES (:ID,:MARCA_)");
-          query.SQL().Add("MATCHING (MARCA_)");
-          query.ParamByName("ID").SetInteger(value);
-          query.ParamByName("MARCA_").SetString(marca);
-          query.ExecSQL();
-          query.Transaction()->Commit();
+          GuardarMarcaEnlazada(query, value, marca);
           return value;
         }
       }

@@ -93,6 +93,9 @@ HttpClient CrearClienteRetado(const SettingsHolder& settings) {
   client.SetAuthEvent([&settings](const qv::http::AuthChallenge&) {
     return NetHTTPClient1AuthEvent(settings, AuthTarget::Server);
   });
+  // The key goes with the first request: the shop asks for it anyway, and
+  // waiting for its 401 costs a round trip on every first request.
+  client.SetPreemptiveAuthentication(true);
   return client;
 }
 
@@ -187,6 +190,14 @@ void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
   const qv::XmlNode field = nodo.Child(campo);
   for (const qv::XmlNode entry : field.ChildNodes())
     if (entry.NodeName() == "language" && entry.Attribute("id") == idLang) entry.SetText(valor);
+}
+
+void AsignarValorNodoIdiomasVacios(std::string_view idLang, const std::string& campo,
+                                   const std::string& valor, const qv::XmlNode& nodo) {
+  const qv::XmlNode field = nodo.Child(campo);
+  for (const qv::XmlNode entry : field.ChildNodes())
+    if (entry.NodeName() == "language" && (entry.Attribute("id") == idLang || entry.Text().empty()))
+      entry.SetText(valor);
 }
 
 std::string LeerValorNodoIdioma(std::string_view idLang, const std::string& campo,

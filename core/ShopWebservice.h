@@ -161,6 +161,12 @@ void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
                             const std::string& valor, const qv::XmlNode& nodo);
 std::string LeerValorNodoIdioma(std::string_view idLang, const std::string& campo,
                                 const qv::XmlNode& nodo);
+// For a creation: the entry of "Id lang" and every other language entry
+// that is still empty, since the shop copies nothing into its other
+// languages (an update writes only "Id lang", so that the shop's
+// translations stay).
+void AsignarValorNodoIdiomasVacios(std::string_view idLang, const std::string& campo,
+                                   const std::string& valor, const qv::XmlNode& nodo);
 
 // --- Words the interactive forms show around a request -----------------------
 

@@ -57,9 +57,10 @@ int32_t EnteroEstricto(const std::string& texto) {
 // Posts the file to the product's images; the shop's reply body.
 std::string EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, int32_t idProducto,
                          const std::string& ruta) {
-  // The key always travels in the URL of an upload, percent-encoded.
-  const std::string url = a.tienda.url + "/api/images/products/" + ShopId(idProducto) +
-                          "?ws_key=" + qv::http::UrlEncode(a.tienda.key);
+  // The key travels as the basic-authentication user, as with every other
+  // request, and in the URL only where "Url webservice" asks for it: a key
+  // in the URL lands in the shop's and any proxy's access logs.
+  const std::string url = ShopUrl(a.tienda, "/api/images/products/" + ShopId(idProducto), "?ws_key=");
   qv::http::MultipartForm form;
   form.AddFileFromPath("image", ruta);
   auto cerrojo = datos.BloquearTienda();
@@ -73,6 +74,7 @@ std::string EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a,
   cliente.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(a.tienda.timeoutSeconds) * 1000));
   cliente.SetReadTimeout(TiempoLectura(a.tienda));
   cliente.SetCredentials(a.tienda.key, "");
+  cliente.SetPreemptiveAuthentication(true);
   cliente.SetUserAgent(datos.UserAgent());
   return cliente.Post(url, form).body;  // an error status raises here
 }

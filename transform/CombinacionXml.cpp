@@ -40,7 +40,9 @@ void EscribirPrecioEImagen(const qv::XmlNode& combinacion, qv::db::TIBQuery& que
   const double b = TarifaExportar(desglose, posicion);
   const double impacto = b != 0 ? RedondearDecimales(2, b - a) : 0.0;
   const double f = 1 + (articulo.Iva ? articulo.Iva->Iva : 0.0) / 100;
-  const double precio = IvaIncluidoEnPrecios(query) ? RedondearDecimales(ctx.decimales, impacto / f)
+  // Six decimals without VAT, as the shop keeps them, so that the shop's
+  // price with VAT gives back the variant's price to the cent.
+  const double precio = IvaIncluidoEnPrecios(query) ? RedondearDecimales(6, impacto / f)
                                                     : RedondearDecimales(ctx.decimales, impacto);
   AsignarValorNodoReal("price", combinacion, precio);
 

@@ -1,5 +1,7 @@
 #include "transform/ProductoXml.h"
 
+#include <charconv>
+
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
@@ -19,7 +21,9 @@ TPrecioNeto CalcularPrecioNeto(const qv::business::TArticulo& articulo, double p
   const bool cuenta = tasa && (tasa->Porcentaje > 0 || tasa->Importe > 0);
   TPrecioNeto r;
   if (!cuenta) {
-    r.precio = ivaIncluido ? RedondearDecimales(d, p / f) : p;
+    // The shop keeps six decimals: a net price rounded to the ERP's would
+    // give back a price with VAT a cent off (10.00 at 21 % as 8.26, 9.99).
+    r.precio = ivaIncluido ? RedondearDecimales(6, p / f) : p;
     return r;
   }
   if (!tasa->Incluida)
@@ -40,8 +44,21 @@ TPrecioNeto CalcularPrecioNeto(const qv::business::TArticulo& articulo, double p
   return r;
 }
 
+bool TiendaDesde17(std::string_view version) {
+  int32_t partes[2] = {0, 0};
+  const char* p = version.data();
+  const char* fin = version.data() + version.size();
+  for (int32_t& parte : partes) {
+    const auto [resto, ec] = std::from_chars(p, fin, parte);
+    if (ec != std::errc()) return false;
+    p = resto < fin && *resto == '.' ? resto + 1 : resto;
+  }
+  return partes[0] > 1 || (partes[0] == 1 && partes[1] >= 7);
+}
+
 qv::XmlNode GenerarXMLProducto(const qv::XmlNode& root, qv::business::TArticulo& articulo,
-                               qv::db::TIBQuery& query, bool actualizar, const TContextoTransform& ctx) {
+                               qv::db::TIBQuery& query, bool actualizar, const TContextoTransform& ctx,
+                               std::string_view versionTienda) {
   using namespace qv::core;
   const bool descripciones = ctx.Entero("Actualizar descripciones", 0) != 0;
   const bool categoria = ctx.Entero("Actualizar categoria", 0) != 0;
@@ -54,7 +71,13 @@ qv::XmlNode GenerarXMLProducto(const qv::XmlNode& root, qv::business::TArticulo&
   const int32_t grupoIva = ObtenerIdGrupoIva(query, codIva);
 
   const bool textos = !actualizar || descripciones;
-  if (textos) AsignarValorNodoIdioma(idioma, "name", articulo.Nombre, producto);
+  // A new product gets its texts in every language the template leaves
+  // empty; an update rewrites only "Id lang".
+  const auto texto = [&](const char* campo, const std::string& valor) {
+    if (actualizar) AsignarValorNodoIdioma(idioma, campo, valor, producto);
+    else AsignarValorNodoIdiomasVacios(idioma, campo, valor, producto);
+  };
+  if (textos) texto("name", articulo.Nombre);
 
   const std::string idCategoria =
       articulo.SubFamilia ? ObtenerIdCategoria(query, articulo.SubFamilia->Codigo) : std::string();
@@ -77,7 +100,7 @@ qv::XmlNode GenerarXMLProducto(const qv::XmlNode& root, qv::business::TArticulo&
   if (neto.conEcotasa) AsignarValorNodoReal("ecotax", producto, neto.ecotasa);
 
   if (!actualizar) {
-    if (ctx.Entero("Version PrestaShop", 0) > 0) {
+    if (ctx.Entero("Version PrestaShop", 0) > 0 || TiendaDesde17(versionTienda)) {
       AsignarValorNodo("state", "1", producto);
       const XmlNode asociaciones = producto.FindNode("associations");
       if (asociaciones) asociaciones.RemoveChild("tags");
@@ -93,8 +116,8 @@ qv::XmlNode GenerarXMLProducto(const qv::XmlNode& root, qv::business::TArticulo&
   }
   AsignarValorNodoEntero("id_tax_rules_group", grupoIva, producto);
   if (textos) {
-    AsignarValorNodoIdioma(idioma, "description", articulo.TextoAmpliado, producto);
-    AsignarValorNodoIdioma(idioma, "description_short", articulo.Texto, producto);
+    texto("description", articulo.TextoAmpliado);
+    texto("description_short", articulo.Texto);
   }
   AsignarValorNodoReal("weight", producto, articulo.Peso);
 

@@ -5,12 +5,18 @@
 namespace qv::transform {
 
 qv::XmlNode GenerarXMLPropiedad(const qv::XmlNode& root, const qv::business::TPropiedad& propiedad,
-                                const TContextoTransform& ctx) {
+                                const TContextoTransform& ctx, bool actualizar) {
   using namespace qv::core;
   const XmlNode opcion = ElementoRecurso(root, "product_option");
   const std::string idioma = ctx.IdIdioma();
-  AsignarValorNodoIdioma(idioma, "name", propiedad.Nombre, opcion);
-  AsignarValorNodoIdioma(idioma, "public_name", propiedad.Descripcion, opcion);
+  // A new group gets its texts in every language the template leaves empty.
+  const auto escribir = [&](const std::string& idLang, const char* campo, const std::string& valor,
+                            const XmlNode& nodo) {
+    if (actualizar) AsignarValorNodoIdioma(idLang, campo, valor, nodo);
+    else AsignarValorNodoIdiomasVacios(idLang, campo, valor, nodo);
+  };
+  escribir(idioma, "name", propiedad.Nombre, opcion);
+  escribir(idioma, "public_name", propiedad.Descripcion, opcion);
   AsignarValorNodo("group_type", "select", opcion);
   return root;
 }
@@ -37,8 +43,8 @@ qv::XmlNode GenerarXMLValorPropiedad(const qv::XmlNode& root, const qv::business
   query.Close();
 
   const XmlNode elemento = ElementoRecurso(root, "product_option_value");
-  AsignarValorNodoIdioma(ctx.IdIdioma(), "name", valor.Descripcion.empty() ? valor.Valor : valor.Descripcion,
-                         elemento);
+  AsignarValorNodoIdiomasVacios(ctx.IdIdioma(), "name", valor.Descripcion.empty() ? valor.Valor : valor.Descripcion,
+                                elemento);
   AsignarValorNodoEntero("id_attribute_group", grupo, elemento);
   return root;
 }

@@ -233,7 +233,7 @@ TEST_F(DataModuleTest, ShopOperationsGoThroughTheModulesClients) {
   std::string quantity;
   shop.WithStore([&](qv::shop::Store& s) { quantity = s.Find("stock_availables", row)->values.at("quantity"); });
   EXPECT_EQ(quantity, "7");
-  EXPECT_EQ(shop.Count("PUT", "stock_availables"), 2);  // the challenge, then the answered request
+  EXPECT_EQ(shop.Count("PUT", "stock_availables"), 1);  // the key with the first request, no challenge
   const std::string log = ReadFile(dataDir_ + "/Log/QXPV.log");
   EXPECT_EQ(log.size() % 500, 0u);
   EXPECT_EQ(log.find(shopOptions.key), std::string::npos);  // the key is never logged

@@ -96,7 +96,7 @@ TEST_F(ShopOperationsTest, ProductStockGoesToTheProductsOwnRowWhereverItStands) 
   const std::string row = "/api/stock_availables/" + std::to_string(own);
   EXPECT_EQ(Journal(), (std::vector<std::string>{
                            "GET /api/stock_availables/?display=full&filter[id_product]=[10] basic 200",
-                           "GET " + row + " basic 200", "PUT " + row + " none 401", "PUT " + row + " basic 200"}));
+                           "GET " + row + " basic 200", "PUT " + row + " basic 200"}));  // the key at once
   EXPECT_TRUE(records_.empty());
 }
 
@@ -225,9 +225,24 @@ TEST_F(ShopErpTest, BrandBecomesAManufacturerWithItsLink) {
     EXPECT_EQ(m->values.at("active"), "1");
     EXPECT_EQ(m->texts.at("description").at(1), "Herramientas");
   });
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"GET /api/manufacturers/?schema=blank none 401",
-                                                 "GET /api/manufacturers/?schema=blank basic 200",
-                                                 "POST /api/manufacturers basic 201"}));
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "GET /api/manufacturers?display=[id,name]&filter[name]=[Acme%20Tools] basic 200",
+                           "GET /api/manufacturers/?schema=blank basic 200", "POST /api/manufacturers basic 201"}));
+
+  // A manufacturer of that name linked to no other brand (one this brand
+  // created before its link was written) is linked, not created again; one
+  // linked to another brand is not taken.
+  erp_->Exec("DELETE FROM PS_MARCA");
+  erp_->Tr().Commit();
+  EXPECT_EQ(ExportarMarca(Ctx(), "ACME", *query_), id);
+  EXPECT_EQ(One("SELECT ID_MANUFACTURER FROM PS_MARCA WHERE MARCA_='ACME'"), std::to_string(id));
+  erp_->Exec("INSERT INTO MARCA (MARCA_, MARCA, DESCRIPCION) VALUES ('ACME2', 'Acme Tools', 'Otra')");
+  erp_->Tr().Commit();
+  const int otro = ExportarMarca(Ctx(), "ACME2", *query_);
+  EXPECT_GT(otro, id);
+  int fabricantes = 0;
+  WithStore([&](Store& s) { fabricantes = static_cast<int>(s.List("manufacturers").size()); });
+  EXPECT_EQ(fabricantes, 2);
 }
 
 TEST_F(ShopErpTest, ManufacturerRepliesThatCreateNothing) {

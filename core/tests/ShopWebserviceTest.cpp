@@ -220,7 +220,9 @@ TEST_F(ShopWebserviceTest, GetCarriesBasicCredentialsAndTheKeyInTheUrlOnlyWhenAs
   }
 }
 
-TEST_F(ShopWebserviceTest, ChallengedPutIsAnsweredWithTheKeyAsUserAndPassword) {
+// The key goes with the first request (its authentication event asked at
+// once): no request waits for the shop's 401.
+TEST_F(ShopWebserviceTest, ChallengedPutCarriesTheKeyAsUserAndPasswordAtOnce) {
   CaptureServer shop(true);
   Set("URL PrestaShop", shop.Base());
   qv::http::HttpClient net = CrearClienteRetado(settings_);
@@ -230,9 +232,8 @@ TEST_F(ShopWebserviceTest, ChallengedPutIsAnsweredWithTheKeyAsUserAndPassword) {
   const auto reply = EnviarXml(net, "PUT", ShopUrl(s, "/api/stock_availables/4", "/?ws_key="), body);
   EXPECT_EQ(reply.statusCode, 200);
   const auto seen = shop.Seen_();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].Header("Authorization"), "<none>");
-  EXPECT_EQ(seen[1].Header("Authorization"), kBasicKeyKey);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Header("Authorization"), kBasicKeyKey);
   for (const auto& r : seen) {
     EXPECT_EQ(r.method, "PUT");
     EXPECT_EQ(r.target, "/api/stock_availables/4");

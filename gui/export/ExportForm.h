@@ -189,6 +189,7 @@ class TFPrestaShopExportacion : public QDialog {
   void ExportarProducto(const qv::XmlNode& root);
   void InsertarProducto(const qv::XmlNode& root);
   void ActualizarProducto(const std::string& id);
+  bool EnviarProducto(const std::string& id);  // GET, PUT and pictures; whether the PUT was taken
   void MarcarProductoSincronizado(const std::string& id);
   void ExportarPropiedad(const qv::XmlNode& root);
   void InsertarPropiedad(const qv::XmlNode& root);
@@ -197,6 +198,7 @@ class TFPrestaShopExportacion : public QDialog {
   void InsertarValorPropiedad(const qv::XmlNode& root, const std::string& propiedad, const std::string& valor);
   void ExportarCombinacion(const qv::XmlNode& root);
   void InsertarCombinacion(const qv::XmlNode& root);
+  void EnlazarCombinacion(const std::string& id, const std::string& articulo, const std::string& desglose);
   // `plantilla`: the row's blank template, for a combination the shop no
   // longer has and that goes to it anew.
   void ActualizarCombinacion(const std::string& id, const qv::XmlNode& plantilla);
@@ -211,6 +213,7 @@ class TFPrestaShopExportacion : public QDialog {
   int tarifa_ = 0, stockExportar_ = -1;
   std::string almacen_;
   bool ivaIncluido_ = false;
+  std::string versionTienda_;  // the shop's PSWS-Version, from the run's template
 
   // database
   std::unique_ptr<qv::db::TIBTransaction> tr1_, tr_, trLecturas_;

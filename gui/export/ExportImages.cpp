@@ -115,8 +115,10 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
     std::vector<fs::path> ficheros;
     for (const auto& e : fs::directory_iterator(carpeta))
       if (!e.is_directory()) ficheros.push_back(e.path());
-    const std::string url =
-        url_ + "/api/images/products/" + qv::core::ShopId(idProducto) + "?ws_key=" + qv::http::UrlEncode(key_);
+    // The key goes as the basic-authentication user, as with every other
+    // request, and in the URL only where "Url webservice" asks for it: a
+    // key in the URL lands in the shop's and any proxy's access logs.
+    const std::string url = Url("/api/images/products/" + qv::core::ShopId(idProducto), "?ws_key=");
     for (const fs::path& ruta : ficheros) {
       Procesar();
       const std::string nombre = ruta.filename().string();
@@ -144,7 +146,7 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
           idHttp1_.SetFollowRedirects(true);
           idHttp1_.SetConnectTimeout(std::chrono::milliseconds(timeout_ * 1000));
           idHttp1_.SetCredentials(key_, "");
-          idHttp1_.SetPreemptiveAuthentication(false);
+          idHttp1_.SetPreemptiveAuthentication(true);
           idHttp1_.SetUserAgent(userAgent_);
           respuesta = idHttp1_.Post(url, form).body;
         } else {

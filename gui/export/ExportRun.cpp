@@ -2,6 +2,7 @@
 // attribute groups and values, combinations and specific prices, with the
 // link-table writers that record every new shop id.
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "core/Lookups.h"
 #include "core/StockUpdates.h"
 #include "gui/export/ExportForm.h"
+#include "platform/http/Url.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/StrUtils.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CombinacionXml.h"
 #include "transform/PrecioOfertaXml.h"
@@ -55,6 +58,54 @@ void Sentencia(qv::db::TIBQuery& q, std::initializer_list<const char*> lineas) {
 
 void Confirmar(qv::db::TIBTransaction& tr) {
   if (tr.InTransaction()) tr.Commit();
+}
+
+// The ids of the elements of a shop list reply (display=full) that
+// `acepta` takes; none when the shop refused the list.
+std::vector<std::string> IdsEnLista(const qv::http::HttpResponse& r, const char* lista,
+                                    const std::function<bool(const qv::XmlNode&)>& acepta) {
+  std::vector<std::string> ids;
+  if (r.statusCode != 200) return ids;
+  const qv::XmlDocument doc = qv::core::LeerRespuestaXml(r.body);
+  for (qv::XmlNode e : doc.DocumentElement().FindNode(lista).ChildNodes())
+    if (e.NodeType() == qv::XmlNodeType::Element && acepta(e)) ids.push_back(qv::Trim(e.FindNode("id").Text()));
+  return ids;
+}
+
+// The shop ids of a combination's attribute values, in any order.
+std::vector<std::string> ValoresCombinacion(const qv::XmlNode& combinacion) {
+  std::vector<std::string> ids;
+  for (qv::XmlNode v : combinacion.FindNode("associations").FindNode("product_option_values").ChildNodes())
+    if (v.NodeType() == qv::XmlNodeType::Element) ids.push_back(qv::Trim(v.FindNode("id").Text()));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Whether the statement (with :ID and the ERP keys `claves` sets) finds
+// another ERP element linked to the shop id.
+bool EnlazadoAOtro(qv::db::TIBQuery& q, qv::db::TIBTransaction& tr, const char* sql, const std::string& id,
+                   const std::function<void(qv::db::TIBQuery&)>& claves) {
+  Sentencia(q, {sql});
+  q.ParamByName("ID").SetInteger(IdEntero(id));
+  claves(q);
+  q.Open();
+  const bool otro = !q.IsEmpty();
+  q.Close();
+  Confirmar(tr);
+  return otro;
+}
+
+void MarcarCombinacionSincronizada(qv::db::TIBQuery& q, qv::db::TIBTransaction& tr, const std::string& id) {
+  Sentencia(q, {"UPDATE PS_COMBINACION SET PS_SINC='S' WHERE ID_COMBINACION=:combinacion"});
+  q.ParamByName("combinacion").SetInteger(IdEntero(id));
+  q.ExecSQL();
+  Confirmar(tr);
+}
+
+// A reply document naming a shop id, as the link writers read a creation's.
+qv::XmlDocument RespuestaCon(const std::string& elemento, const std::string& id) {
+  return qv::XmlDocument::FromXml("<prestashop><" + elemento + "><id>" + qv::core::ShopId(id) + "</id></" + elemento +
+                                  "></prestashop>");
 }
 
 }  // namespace
@@ -157,6 +208,7 @@ void TFPrestaShopExportacion::ExportarSeleccionados() {
       }
       MostrarInfo(QStringLiteral("Plantilla para insertar elementos recibida correctamente."));
       const qv::XmlDocument plantilla = qv::core::LeerRespuestaXml(r.body);
+      versionTienda_ = r.headers.Get("PSWS-Version");
       ExportarFilasMarcadas(plantilla);
       CargarElementos();
       if (filas_.FilasVisibles() > 0) grid_->setCurrentIndex(filas_.index(0, 0));
@@ -246,14 +298,14 @@ void TFPrestaShopExportacion::ExportarProducto(const qv::XmlNode& root) {
                         "PrestaShop y el ERP que contienen dicho artículo.");
       } else {
         ActualizarProducto(id);
-        qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
       }
     } else {
       qv::transform::TArticuloCargado a;
       a.Cargar(*q1_, articulo);
       const qv::core::ShopContext tienda = Tienda();
       qv::transform::GenerarXMLProducto(root, a.articulo, *q1_, false,
-                                        Contexto(*entorno_.settings, entorno_.decimales, ivaIncluido_, &tienda));
+                                        Contexto(*entorno_.settings, entorno_.decimales, ivaIncluido_, &tienda),
+                                        versionTienda_);
       if (tr1_->InTransaction()) tr1_->Commit();
       InsertarProducto(root);
     }
@@ -266,17 +318,37 @@ void TFPrestaShopExportacion::ExportarProducto(const qv::XmlNode& root) {
 
 void TFPrestaShopExportacion::InsertarProducto(const qv::XmlNode& root) {
   const std::string articulo = FilaS("ARTICULO_");
+  // A product this article created before its link was written (a reply
+  // lost, the panel ended) is linked and updated, not created twice: the
+  // shop's product whose reference is the article code and that no other
+  // article is linked to.
+  const qv::http::HttpResponse lista =
+      Enviar("GET", Url("/api/products?display=full&filter[reference]=[" + qv::http::UrlEncode(articulo) + "]",
+                        "&ws_key="));
+  for (const std::string& id : IdsEnLista(lista, "products", [&](const qv::XmlNode& p) {
+         return p.FindNode("reference").Text() == articulo;
+       })) {
+    if (EnlazadoAOtro(*q1_, *tr1_, "SELECT 1 FROM PS_ARTICULO WHERE ID_PRODUCT = :ID AND ARTICULO_ <> :ARTICULO", id,
+                      [&](qv::db::TIBQuery& q) { q.ParamByName("ARTICULO").SetString(articulo); }))
+      continue;
+    MostrarInfo(Q("El producto " + articulo + " ya existe en PrestaShop con el ID " + id + ": se enlaza y se actualiza."));
+    GuardarProductoEnlazado("product", RespuestaCon("product", id), articulo);
+    ActualizarProducto(id);
+    return;
+  }
+
   const std::string cuerpo = Cuerpo(root, qv::core::kDebugProducto);
   const qv::http::HttpResponse r = Enviar("POST", Url("/api/products", "?ws_key="), cuerpo);
   if (r.statusCode != 201) {
-    MostrarInfo(Q("El producto " + articulo + " no se ha insertado correctamente en PrestaShop: " +
-                  std::to_string(r.statusCode) + " - " + r.body));
+    MemoYLog(0, "El producto " + articulo + " no se ha insertado correctamente en PrestaShop: " +
+                    std::to_string(r.statusCode) + " - " + r.body);
     return;
   }
   const qv::XmlDocument respuesta = qv::core::LeerRespuestaXml(r.body);
   const std::string id = IdRespuesta(respuesta, "product");
-  // The link goes first: a product left in the shop without it would be
-  // created again by the next export.
+  // The link goes first, still pending: a product left in the shop without
+  // it would be created again by the next export, and one whose stock or
+  // pictures did not go out is sent again by it.
   try {
     GuardarProductoEnlazado("product", respuesta, articulo);
   } catch (const std::exception& e) {
@@ -284,15 +356,25 @@ void TFPrestaShopExportacion::InsertarProducto(const qv::XmlNode& root) {
     throw qv::Exception("el producto se ha creado en PrestaShop con el ID " + id +
                         " pero no se ha podido enlazar: " + e.what());
   }
-  qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
+  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
   try {
     ExportarImagenesArticulo(articulo);
   } catch (const std::exception&) {
     MostrarInfo(Q("Error al exportar las imágenes del artículo " + articulo + " (ID " + id + " en PrestaShop)"));
   }
+  if (stock) MarcarProductoSincronizado(id);
 }
 
 void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
+  // The stock goes out whatever became of the update; the link row is
+  // marked synchronised only once the product, its pictures and its stock
+  // went out.
+  const bool enviado = EnviarProducto(id);
+  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
+  if (enviado && stock) MarcarProductoSincronizado(id);
+}
+
+bool TFPrestaShopExportacion::EnviarProducto(const std::string& id) {
   bool eliminar = false;
   if (auto ini = entorno_.settings->Get()) eliminar = ini->ReadInteger(kSeccion, "Eliminar Imagenes", 0) != 0;
   Procesar();
@@ -302,7 +384,7 @@ void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
     if (r.statusCode != 200) {
       MemoYLog(0, "Error recibiendo la plantilla XML para modificar el artículo " + id + "(" +
                       std::to_string(r.statusCode) + "): " + r.body);
-      return;
+      return false;
     }
     qv::XmlDocument doc = qv::core::LeerRespuestaXml(r.body);
     {
@@ -316,7 +398,7 @@ void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
     const qv::http::HttpResponse p = Enviar("PUT", url, Cuerpo(doc.DocumentElement(), qv::core::kDebugProducto));
     if (p.statusCode != 200) {
       MemoYLog(0, "Error actualizando el artículo " + id + " (Error " + std::to_string(p.statusCode) + "): " + p.body);
-      return;
+      return false;
     }
     try {
       const std::string articulo = qv::core::ObtenerArticuloDeProducto(*q1_, id);
@@ -340,13 +422,14 @@ void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
         MemoYLog(0, "Error comprobando las imágenes del artículo " + id + ": " + e.what());
       }
     }
-    MarcarProductoSincronizado(id);
+    return true;
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     const std::string texto = "Error actualizando el artículo " + FilaS("NOMBRE") + ": " + e.what() + " en la URL " +
                               url_ + "/api/products/" + id;
     Log(0, texto);
     MostrarInfo(Q(texto));
+    return false;
   }
 }
 
@@ -402,7 +485,7 @@ void TFPrestaShopExportacion::ExportarPropiedad(const qv::XmlNode& root) {
                       std::to_string(r.statusCode) + "): " + r.body));
       } else {
         qv::XmlDocument doc = qv::core::LeerRespuestaXml(r.body);
-        qv::transform::GenerarXMLPropiedad(doc.DocumentElement(), p, ctx);
+        qv::transform::GenerarXMLPropiedad(doc.DocumentElement(), p, ctx, true);
         const qv::http::HttpResponse u =
             Enviar("PUT", url, Cuerpo(doc.DocumentElement(), qv::core::kDebugOpcionProducto));
         if (u.statusCode == 200) {
@@ -430,6 +513,26 @@ void TFPrestaShopExportacion::ExportarPropiedad(const qv::XmlNode& root) {
 }
 
 void TFPrestaShopExportacion::InsertarPropiedad(const qv::XmlNode& root) {
+  // A group of that name that no other property is linked to is linked
+  // instead of created a second time.
+  const std::string propiedad = FilaS("PROPIEDAD_");
+  const std::string idioma = Ajustes().idLang;
+  const std::string nombre = qv::core::LeerValorNodoIdioma(idioma, "name", root.FindNode("product_option"));
+  if (!nombre.empty()) {
+    const qv::http::HttpResponse lista = Enviar(
+        "GET", Url("/api/product_options?display=full&filter[name]=[" + qv::http::UrlEncode(nombre) + "]", "&ws_key="));
+    for (const std::string& id : IdsEnLista(lista, "product_options", [&](const qv::XmlNode& g) {
+           return qv::core::LeerValorNodoIdioma(idioma, "name", g) == nombre;
+         })) {
+      if (EnlazadoAOtro(*q1_, *tr1_,
+                        "SELECT 1 FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = :ID AND PROPIEDAD_ <> :PROPIEDAD", id,
+                        [&](qv::db::TIBQuery& q) { q.ParamByName("PROPIEDAD").SetString(propiedad); }))
+        continue;
+      MostrarInfo(Q("La propiedad " + propiedad + " ya existe en PrestaShop con el ID " + id + ": se enlaza."));
+      GuardarPropiedadEnlazada("product_option", RespuestaCon("product_option", id), propiedad);
+      return;
+    }
+  }
   const qv::http::HttpResponse r = Enviar("POST", Url("/api/product_options?schema=blank", "&ws_key="),
                                           Cuerpo(root, qv::core::kDebugOpcionProducto));
   if (r.statusCode == 201)
@@ -502,6 +605,34 @@ void TFPrestaShopExportacion::ExportarValorPropiedad(const qv::XmlNode& root) {
 
 void TFPrestaShopExportacion::InsertarValorPropiedad(const qv::XmlNode& root, const std::string& propiedad,
                                                      const std::string& valor) {
+  // A value of that name in the group that no other ERP value is linked to
+  // is linked instead of created a second time.
+  const qv::XmlNode elemento = root.FindNode("product_option_value");
+  const std::string idioma = Ajustes().idLang;
+  const std::string nombre = qv::core::LeerValorNodoIdioma(idioma, "name", elemento);
+  const std::string grupo = qv::Trim(elemento.FindNode("id_attribute_group").Text());
+  if (!nombre.empty() && !grupo.empty()) {
+    const qv::http::HttpResponse lista =
+        Enviar("GET", Url("/api/product_option_values?display=full&filter[id_attribute_group]=[" +
+                              qv::core::ShopId(grupo) + "]",
+                          "&ws_key="));
+    for (const std::string& id : IdsEnLista(lista, "product_option_values", [&](const qv::XmlNode& v) {
+           return qv::core::LeerValorNodoIdioma(idioma, "name", v) == nombre;
+         })) {
+      if (EnlazadoAOtro(*q_, *tr_,
+                        "SELECT 1 FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = :ID AND "
+                        "(PROPIEDAD_ <> :PROPIEDAD OR VALOR <> :VALOR)",
+                        id, [&](qv::db::TIBQuery& q) {
+                          q.ParamByName("PROPIEDAD").SetString(propiedad);
+                          q.ParamByName("VALOR").SetString(valor);
+                        }))
+        continue;
+      MostrarInfo(Q("El valor " + valor + " de la propiedad " + propiedad + " ya existe en PrestaShop con el ID " + id +
+                    ": se enlaza."));
+      GuardarValorPropiedadEnlazado("product_option_value", RespuestaCon("product_option_value", id), propiedad, valor);
+      return;
+    }
+  }
   const qv::http::HttpResponse r = Enviar("POST", Url("/api/product_option_values?schema=blank", "&ws_key="),
                                           Cuerpo(root, qv::core::kDebugValorOpcion));
   if (r.statusCode == 201)
@@ -543,6 +674,33 @@ void TFPrestaShopExportacion::InsertarCombinacion(const qv::XmlNode& root) {
                                          Contexto(*entorno_.settings, entorno_.decimales, ivaIncluido_, nullptr));
     if (tr1_->InTransaction()) tr1_->Commit();
   }
+  // A combination this variant created before its link was written is
+  // linked and updated, not created twice: the combination of the linked
+  // product with the same attribute values that no other variant is linked to.
+  const qv::XmlNode nueva = root.FindNode("combination");
+  const std::string producto = qv::Trim(nueva.FindNode("id_product").Text());
+  if (!producto.empty()) {
+    const std::vector<std::string> valores = ValoresCombinacion(nueva);
+    const qv::http::HttpResponse lista = Enviar(
+        "GET", Url("/api/combinations?display=full&filter[id_product]=[" + qv::core::ShopId(producto) + "]", "&ws_key="));
+    for (const std::string& id : IdsEnLista(lista, "combinations", [&](const qv::XmlNode& c) {
+           return ValoresCombinacion(c) == valores;
+         })) {
+      if (EnlazadoAOtro(*q1_, *tr1_,
+                        "SELECT 1 FROM PS_COMBINACION WHERE ID_COMBINACION = :ID AND "
+                        "(ARTICULO_ <> :ARTICULO OR DESGLOSE_ <> :DESGLOSE)",
+                        id, [&](qv::db::TIBQuery& q) {
+                          q.ParamByName("ARTICULO").SetString(articulo);
+                          q.ParamByName("DESGLOSE").SetInteger(IdEntero(desglose));
+                        }))
+        continue;
+      MostrarInfo(Q("El desglose " + desglose + " del artículo " + articulo + " ya existe en PrestaShop con el ID " +
+                    id + ": se enlaza y se actualiza."));
+      EnlazarCombinacion(id, articulo, desglose);
+      ActualizarCombinacion(id, root);
+      return;
+    }
+  }
   const qv::http::HttpResponse r = Enviar("POST", Url("/api/combinations?schema=blank", "&ws_key="),
                                           Cuerpo(root, qv::core::kDebugCombinacion));
   if (r.statusCode == 201)
@@ -579,11 +737,8 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
       MemoYLog(0, "Error al actualizaar la combinación " + id + ": " + p.body);
       return;
     }
-    qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")));
-    Sentencia(*q1_, {"UPDATE PS_COMBINACION SET PS_SINC='S' WHERE ID_COMBINACION=:combinacion"});
-    q1_->ParamByName("combinacion").SetInteger(IdEntero(id));
-    q1_->ExecSQL();
-    Confirmar(*tr1_);
+    if (!qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) return;  // still pending
+    MarcarCombinacionSincronizada(*q1_, *tr1_, id);
     MemoYLog(3, "Combinacion " + id + " actualizada y sincronizada correctamente.");
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
@@ -685,8 +840,9 @@ void TFPrestaShopExportacion::GuardarProductoEnlazado(const std::string& element
   const std::string memo = Enlazar(
       *q1_, *tr1_,
       {{"SELECT * FROM PS_ARTICULO PSA where PSA.ARTICULO_=:codProducto"},
-       {"INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (:ID,:codProducto,'S','S')"},
-       {"UPDATE PS_ARTICULO SET ID_PRODUCT=:ID, ENLAZADO='S', PS_SINC='S'", "WHERE ARTICULO_=:codProducto"},
+       // Pending until its stock and pictures went out (MarcarProductoSincronizado).
+       {"INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (:ID,:codProducto,'S','N')"},
+       {"UPDATE PS_ARTICULO SET ID_PRODUCT=:ID, ENLAZADO='S', PS_SINC='N'", "WHERE ARTICULO_=:codProducto"},
        "ID_PRODUCT",
        [&](qv::db::TIBQuery& q) { q.ParamByName("codProducto").SetString(articulo); },
        "Producto enlazado a PrestaShop, con el ID ",
@@ -731,20 +887,27 @@ void TFPrestaShopExportacion::GuardarValorPropiedadEnlazado(const std::string& e
   if (!memo.empty()) MostrarInfo(Q(memo));
 }
 
+void TFPrestaShopExportacion::EnlazarCombinacion(const std::string& id, const std::string& articulo,
+                                                 const std::string& desglose) {
+  Sentencia(*q1_, {"UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION, ARTICULO_, DESGLOSE_,PS_SINC) VALUES "
+                   "(:id,:articulo,:desglose,'N')",
+                   "MATCHING(ARTICULO_,DESGLOSE_)"});
+  q1_->ParamByName("id").SetString(id);
+  q1_->ParamByName("articulo").SetString(articulo);
+  q1_->ParamByName("desglose").SetString(desglose);
+  q1_->ExecSQL();
+  MostrarInfo(Q("Combinación enlazada a PrestaShop, con el ID " + id));
+  Confirmar(*tr1_);
+}
+
 void TFPrestaShopExportacion::GuardarCombinacionEnlazada(const std::string& elemento, const qv::XmlDocument& respuesta,
                                                          const std::string& articulo, const std::string& desglose) {
   try {
+    // Linked at once and still pending: marked synchronised only once its
+    // stock went out, so that an export ended in between sends it again.
     const std::string id = IdRespuesta(respuesta, elemento);
-    Sentencia(*q1_, {"UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION, ARTICULO_, DESGLOSE_,PS_SINC) VALUES "
-                     "(:id,:articulo,:desglose,'S')",
-                     "MATCHING(ARTICULO_,DESGLOSE_)"});
-    q1_->ParamByName("id").SetString(id);
-    q1_->ParamByName("articulo").SetString(articulo);
-    q1_->ParamByName("desglose").SetString(desglose);
-    q1_->ExecSQL();
-    MostrarInfo(Q("Combinación enlazada a PrestaShop, con el ID " + id));
-    Confirmar(*tr1_);
-    qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")));
+    EnlazarCombinacion(id, articulo, desglose);
+    if (qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) MarcarCombinacionSincronizada(*q1_, *tr1_, id);
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     MostrarInfo(QStringLiteral("Error al añadir la combinación a la tabla de enlace: ") + QString::fromUtf8(e.what()));

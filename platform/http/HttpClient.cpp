@@ -382,9 +382,14 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
       reuse = requested && *requested == accepted->origin;
     }
   }
+  // A pre-emptive challenged client without credentials of its own asks its
+  // event before the first request instead of waiting for a 401.
   HttpResponse response =
       Perform(method, url, body, contentType, form,
-              sentUpFront ? credentials : reuse ? std::optional<Credentials>(accepted->answer) : std::nullopt,
+              sentUpFront ? credentials
+              : reuse     ? std::optional<Credentials>(accepted->answer)
+              : preemptive && authEvent ? authEvent(AuthChallenge{"Basic", "", url})
+                                        : std::nullopt,
               "Basic");
   if (reuse && response.statusCode == 401) accepted.reset();
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,17 @@ class ProxyTcp {
     for (int fd : vivos_) ::shutdown(fd, SHUT_RDWR);
   }
   void Restaurar() { cortado_ = false; }
+  // The next `veces` replies of the server that begin with `comienzo` (a
+  // status line, "HTTP/1.1 201") go no further than their status line: the
+  // connection is cut there, the server having done its work. (A reply cut
+  // before its first byte would be sent again by the client on its own, as
+  // libcurl does with a reused connection that closes without a word.)
+  void CortarRespuestas(const std::string& comienzo, int veces) {
+    std::lock_guard<std::mutex> l(m_);
+    respuestaCortada_ = comienzo;
+    cortes_ = veces;
+  }
+  int Cortes() const { return cortesHechos_; }
   int Aceptadas() const { return aceptadas_; }
 
  private:
@@ -101,6 +113,13 @@ class ProxyTcp {
           vivo = false;
           break;
         }
+        if (i == 1 && CortarAqui(std::string_view(buf, static_cast<size_t>(n)))) {
+          const std::string_view recibido(buf, static_cast<size_t>(n));
+          const size_t linea = recibido.find("\r\n");  // the status line goes, nothing after it
+          ::send(p[0].fd, buf, linea == std::string_view::npos ? recibido.size() : linea + 2, MSG_NOSIGNAL);
+          vivo = false;
+          break;
+        }
         for (ssize_t hecho = 0; hecho < n;) {
           const ssize_t w = ::send(p[1 - i].fd, buf + hecho, static_cast<size_t>(n - hecho), MSG_NOSIGNAL);
           if (w <= 0) {
@@ -120,6 +139,18 @@ class ProxyTcp {
     ::close(b);
   }
 
+  bool CortarAqui(std::string_view datos) {
+    std::lock_guard<std::mutex> l(m_);
+    if (cortes_ <= 0 || respuestaCortada_.empty() || datos.substr(0, respuestaCortada_.size()) != respuestaCortada_)
+      return false;
+    --cortes_;
+    ++cortesHechos_;
+    return true;
+  }
+
+  std::string respuestaCortada_;
+  int cortes_ = 0;
+  std::atomic<int> cortesHechos_{0};
   sockaddr_in destino_{};
   int escucha_ = -1;
   int puerto_ = 0;

@@ -187,26 +187,31 @@ TEST_F(ImageUploadTest, ArticleCodesThatLeaveThePictureFolderAreRefused) {
   EXPECT_EQ(shop_->TotalCount(), 0);
 }
 
-// The key travels percent-encoded in the upload's URL, so that a key with
-// reserved characters reaches the shop whole, and no log record shows it.
-TEST_F(ImageUploadTest, TheKeyIsEncodedInTheUrlAndNeverLogged) {
+// The key goes as the basic-authentication user with the first request, and
+// in the upload's URL (percent-encoded, so that a key with reserved
+// characters reaches the shop whole) only where "Url webservice" asks for
+// it: a key in a URL lands in access logs. No log record shows it.
+TEST_F(ImageUploadTest, TheKeyGoesAsBasicUserInTheUrlOnlyWhenAskedAndIsNeverLogged) {
   const std::string clave = "K3y+with/odd=chars&more?#";
   StartShop(clave);
   WriteJpeg(Carpeta("GOR001") + "/k.jpg");
-  for (const char* stream : {"0", "1"}) {
-    SCOPED_TRACE(stream);
-    ExecCompany("DELETE FROM PS_IMAGEN_ARTICULO");
-    Settings({{"PrestaShop", "URL PrestaShop", shop_->BaseUrl()}, {"PrestaShop", "Webservice API Key", clave},
-              {"PrestaShop", "Imagen Stream", stream}});
-    shop_->ResetCounts();
-    Subir("GOR001");
-    ASSERT_EQ(Posts(), 1) << MainLog();
-    bool valida = false;
-    for (const auto& r : shop_->Requests())
-      if (r.method == "POST") valida = r.keyValid && (r.keySource == "ws_key");
-    EXPECT_TRUE(valida);
-    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "1");
-  }
+  for (const char* stream : {"0", "1"})
+    for (const char* enUrl : {"0", "1"}) {
+      SCOPED_TRACE(std::string(stream) + "/" + enUrl);
+      ExecCompany("DELETE FROM PS_IMAGEN_ARTICULO");
+      Settings({{"PrestaShop", "URL PrestaShop", shop_->BaseUrl()}, {"PrestaShop", "Webservice API Key", clave},
+                {"PrestaShop", "Imagen Stream", stream}, {"PrestaShop", "Url webservice", enUrl}});
+      shop_->ResetCounts();
+      Subir("GOR001");
+      ASSERT_EQ(Posts(), 1) << MainLog();  // no 401 round trip
+      for (const auto& r : shop_->Requests()) {
+        if (r.method != "POST") continue;
+        EXPECT_TRUE(r.keyValid);
+        EXPECT_EQ(r.keySource, std::string(enUrl) == "1" ? "ws_key" : "basic");
+        EXPECT_EQ(r.target.find("ws_key") != std::string::npos, std::string(enUrl) == "1") << r.target;
+      }
+      EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "1");
+    }
   // A failed request and a refused key: the records carry no key.
   ExecCompany("DELETE FROM PS_IMAGEN_ARTICULO");
   qv::shop::Fault f;

@@ -294,7 +294,9 @@ TEST_F(UpdatesTest, RefusedPutsDeletedProductsAndPendingOrders) {
                      "no se ha podido actualizar"),
             1);
   EXPECT_EQ(shop_->Count("GET", "products"), 1);  // only the deleted cap
-  EXPECT_EQ(shop_->Count("GET", "combinations"), 0);
+  // The article's rate changed: its other combination, in no pending order,
+  // is pending too and sent.
+  EXPECT_EQ(shop_->Count("GET", "combinations"), 1);
   EXPECT_EQ(Sinc("CAM001"), "N");
   EXPECT_EQ(SincCombinacion(2), "N");
 }

@@ -499,6 +499,13 @@ void ShopServer::Impl::Resource(const httplib::Request& req, httplib::Response& 
       if (!f.multiLanguage) fieldNames.push_back(f.name);
 
     std::vector<const Element*> items = store.List(r.name);
+    // Drafts (state 0) are not listed, as a shop of version 1.7 or later
+    // keeps them out of its lists; they are still read by id.
+    if (r.name == "products")
+      std::erase_if(items, [](const Element* e) {
+        const auto state = e->values.find("state");
+        return state != e->values.end() && state->second == "0";
+      });
     const std::string* dateParam = query.Get("date");
     const bool dates = dateParam && *dateParam == "1";
     for (const auto& [name, pattern] : query.params) {

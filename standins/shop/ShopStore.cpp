@@ -363,12 +363,17 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
     } else if (!creating && (f.name == "date_add" || f.name == "position_in_category")) {
       value = e.values.count(f.name) ? e.values.at(f.name) : "";
     }
-    if (creating && value.empty()) value = f.defaultValue;
+    // A product's state sent empty (as the blank schema has it) is stored
+    // as 0, a draft; only a state left out takes the default.
+    const bool borrador = creating && r.name == "products" && f.name == "state" && it != in.fields.end();
+    if (creating && value.empty() && !borrador) value = f.defaultValue;
+    if (borrador && value.empty()) value = "0";
     next.values[f.name] = value;
   }
 
   // A creation makes its URL names URL-safe, and takes an empty one from
-  // the element's name in that language (or in the default language).
+  // the element's name in that same language: a language left without a
+  // name keeps an empty URL name.
   if (creating && r.field("link_rewrite") && r.field("link_rewrite")->multiLanguage && r.field("name") &&
       r.field("name")->multiLanguage) {
     auto& rewrites = next.texts["link_rewrite"];
@@ -377,9 +382,7 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
       std::string& text = rewrites[lang];
       if (text.empty()) {
         const auto name = names.find(lang);
-        text = name != names.end() && !name->second.empty() ? name->second
-               : names.count(languages.front())              ? names.at(languages.front())
-                                                             : "";
+        text = name != names.end() ? name->second : "";
       }
       text = Slug(text);
     }

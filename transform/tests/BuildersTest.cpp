@@ -1,12 +1,14 @@
 // The shop XML builders: the fields each writes, checked element by element
 // against the rules of the export, and the bodies they give accepted and
 // stored rightly by the shop stand-in over real HTTP.
+#include <cmath>
 #include <memory>
 
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
 #include "business/commercial/OfertaDto.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/NumberText.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CombinacionXml.h"
 #include "transform/PrecioOfertaXml.h"
@@ -47,6 +49,13 @@ class BuildersTest : public TransformTest {
   }
 
   qv::XmlDocument BlankProduct() { return Fetch("/api/products?schema=blank"); }
+  // Posts the filled product; its shop id, empty (with a failure) when refused.
+  std::string Crear(const qv::XmlDocument& doc) {
+    const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(doc));
+    EXPECT_EQ(post.statusCode, 201) << post.body;
+    if (post.statusCode != 201) return {};
+    return Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  }
 
   TArticuloCargado a_;
 };
@@ -111,7 +120,10 @@ TEST_F(BuildersTest, ANewProductIsFilledAsTheExportSaysAndTheShopStoresItWithout
   const qv::XmlNode root = GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, ctx);
   const qv::XmlNode p = root.FindNode("product");
   EXPECT_EQ(CampoIdioma(p, "name"), "Camiseta niño");
-  EXPECT_EQ(CampoIdioma(p, "name", "2"), "");  // only the configured language
+  // A creation writes every language the template leaves empty: the shop
+  // copies nothing into its other languages.
+  EXPECT_EQ(CampoIdioma(p, "name", "2"), "Camiseta niño");
+  EXPECT_EQ(CampoIdioma(p, "description_short", "2"), "Algodón");
   EXPECT_EQ(Campo(p, "reference"), "CAM-001");
   EXPECT_EQ(CampoIdioma(p, "description"), "Camiseta de algodón <b>orgánico</b>");
   EXPECT_EQ(CampoIdioma(p, "description_short"), "Algodón");
@@ -143,6 +155,9 @@ TEST_F(BuildersTest, ANewProductIsFilledAsTheExportSaysAndTheShopStoresItWithout
   const qv::XmlDocument leido = Fetch("/api/products/" + id);
   const qv::XmlNode s = leido.DocumentElement().FindNode("product");
   EXPECT_EQ(CampoIdioma(s, "link_rewrite"), "camiseta-nino");
+  EXPECT_EQ(CampoIdioma(s, "name", "2"), "Camiseta niño");
+  EXPECT_EQ(CampoIdioma(s, "link_rewrite", "2"), "camiseta-nino");
+  EXPECT_EQ(CampoIdioma(s, "description", "2"), "Camiseta de algodón <b>orgánico</b>");
   EXPECT_EQ(Campo(s, "price"), "10.000000");
   EXPECT_EQ(Campo(s, "id_manufacturer"), fabricante);
   EXPECT_EQ(Campo(s, "associations/categories/category/id"), "2");
@@ -159,9 +174,8 @@ TEST_F(BuildersTest, AnUpdateKeepsTheTextsUnlessAskedAndIsAcceptedWhole) {
   qv::XmlDocument nuevo = BlankProduct();
   auto q = Q();
   GenerarXMLProducto(nuevo.DocumentElement(), a_.articulo, *q, false, Ctx());
-  const auto post = Send("POST", "/api/products", qv::core::CuerpoXml(nuevo));
-  ASSERT_EQ(post.statusCode, 201) << post.body;
-  const std::string id = Campo(qv::core::LeerRespuestaXml(post.body).DocumentElement().FindNode("product"), "id");
+  const std::string id = Crear(nuevo);
+  ASSERT_FALSE(id.empty());
 
   a_.articulo.Nombre = "Otro nombre";
   a_.articulo.Codigo = "CAM-002X";
@@ -196,6 +210,80 @@ TEST_F(BuildersTest, AnUpdateKeepsTheTextsUnlessAskedAndIsAcceptedWhole) {
   EXPECT_EQ(Campo(p2, "price"), "12.1");
 }
 
+// An update writes only "Id lang": a translation made in the shop stays.
+TEST_F(BuildersTest, AnUpdateKeepsTheShopsTranslations) {
+  qv::XmlDocument nuevo = BlankProduct();
+  auto q = Q();
+  GenerarXMLProducto(nuevo.DocumentElement(), a_.articulo, *q, false, Ctx());
+  const std::string id = Crear(nuevo);
+  ASSERT_FALSE(id.empty());
+  server_->WithStore([&](qv::shop::Store& st) { st.SetValue("products", std::stoll(id), "name", "Camiseta infantil", 2); });
+
+  Set("Actualizar descripciones", "1");
+  a_.articulo.Nombre = "Camiseta niña";
+  qv::XmlDocument fetched = Fetch("/api/products/" + id);
+  GenerarXMLProducto(fetched.DocumentElement(), a_.articulo, *q, true, Ctx());
+  const qv::XmlNode p = fetched.DocumentElement().FindNode("product");
+  EXPECT_EQ(CampoIdioma(p, "name"), "Camiseta niña");
+  EXPECT_EQ(CampoIdioma(p, "name", "2"), "Camiseta infantil");
+}
+
+// A shop of version 1.7 or later (its PSWS-Version header) takes a product of
+// state 0 for a draft: a creation there gets state 1 whatever the setting.
+TEST_F(BuildersTest, ANewProductIsNoDraftOnAShopOfVersionOnePointSevenOrLater) {
+  struct Caso {
+    const char* version;
+    const char* ajuste;
+    const char* estado;
+  };
+  for (const Caso& c : {Caso{"8.2.1", "0", "1"}, Caso{"1.7.8.11", "0", "1"}, Caso{"1.7", "0", "1"},
+                        Caso{"1.6.1.24", "0", ""}, Caso{"", "0", ""}, Caso{"0", "0", ""}, Caso{"1.6.1.24", "1", "1"}}) {
+    SCOPED_TRACE(std::string(c.version) + " / " + c.ajuste);
+    Set("Version PrestaShop", c.ajuste);
+    qv::XmlDocument doc = BlankProduct();
+    auto q = Q();
+    GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx(), c.version);
+    EXPECT_EQ(Campo(doc.DocumentElement().FindNode("product"), "state"), c.estado);
+  }
+  qv::XmlDocument doc = BlankProduct();
+  auto q = Q();
+  Set("Version PrestaShop", "0");
+  GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx(), "8.2.1");
+  const std::string id = Crear(doc);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "state"), "1");
+  EXPECT_NE(Fetch("/api/products").DocumentElement().FindNode("products").Xml().find("id=\"" + id + "\""),
+            std::string::npos);
+}
+
+// With prices that include VAT the shop gets the net price and the impacts
+// with the six decimals it keeps, so that its price with VAT, rounded to the
+// cent, is the ERP's price.
+TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
+  const auto centimos = [](double x) { return std::llround(x * 100); };
+  for (double iva : {21.0, 10.0, 4.0}) {
+    a_.iva->Iva = iva;
+    const double f = 1 + iva / 100;
+    for (double precio : {0.99, 10.00, 19.90, 1234.56}) {
+      SCOPED_TRACE(qv::RealToText(precio) + " at " + qv::RealToText(iva));
+      const double neto = CalcularPrecioNeto(a_.articulo, precio, true, 2).precio;
+      EXPECT_NEAR(neto, std::round(precio / f * 1e6) / 1e6, 1e-12);
+      EXPECT_EQ(centimos(neto * f), centimos(precio));
+    }
+  }
+  // 10.00 at 21 % went out as 8.26 (9.99 with VAT); the shop keeps what is sent.
+  a_.iva->Iva = 21;
+  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+  a_.articulo.Tarifa1 = 10;
+  qv::XmlDocument doc = BlankProduct();
+  auto q = Q();
+  GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx());
+  EXPECT_EQ(Campo(doc.DocumentElement().FindNode("product"), "price"), "8.264463");
+  const std::string id = Crear(doc);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "price"), "8.264463");
+}
+
 TEST_F(BuildersTest, AProductIsRefusedBeforeAnythingIsWrittenWhenItsVatIsNotLinked) {
   a_.iva->Codigo = 2;
   qv::XmlDocument doc = BlankProduct();
@@ -218,6 +306,7 @@ TEST_F(BuildersTest, AttributeGroupsAndValuesAreNamedAndAttachedToTheirLinkedGro
   GenerarXMLPropiedad(grupo.DocumentElement(), talla, Ctx());
   const qv::XmlNode g = grupo.DocumentElement().FindNode("product_option");
   EXPECT_EQ(CampoIdioma(g, "name"), "Talla");
+  EXPECT_EQ(CampoIdioma(g, "name", "2"), "Talla");  // every empty language of a creation
   EXPECT_EQ(CampoIdioma(g, "public_name"), "");
   EXPECT_EQ(Campo(g, "group_type"), "select");
 
@@ -239,6 +328,7 @@ TEST_F(BuildersTest, AttributeGroupsAndValuesAreNamedAndAttachedToTheirLinkedGro
     GenerarXMLValorPropiedad(doc.DocumentElement(), v, *q, Ctx());
     const qv::XmlNode e = doc.DocumentElement().FindNode("product_option_value");
     EXPECT_EQ(CampoIdioma(e, "name"), c.nombre);
+    EXPECT_EQ(CampoIdioma(e, "name", "2"), c.nombre);
     EXPECT_EQ(Campo(e, "id_attribute_group"), "7");
   }
 
@@ -309,12 +399,14 @@ TEST_F(CombinationBuilderTest, PriceImpactFollowsTheVariantRateAndTheVatRule) {
   Variante(1, 12.10, {{&talla_, "XL"}});
   Variante(2, 0, {{&talla_, "XL"}});
   Variante(3, 8, {{&talla_, "XL"}});
+  Variante(4, 19.90, {{&talla_, "XL"}});  // 8.264463 + 8.181818 = 16.446281, 19.90 with VAT
   struct Caso {
     int numero;
     bool ivaIncluido;
     const char* precio;
   };
-  for (const Caso& c : {Caso{1, true, "1.74"}, Caso{1, false, "2.1"}, Caso{2, true, "0"}, Caso{3, false, "-2"}}) {
+  for (const Caso& c : {Caso{1, true, "1.735537"}, Caso{1, false, "2.1"}, Caso{2, true, "0"}, Caso{3, false, "-2"},
+                      Caso{4, true, "8.181818"}}) {
     SCOPED_TRACE(c.numero);
     db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
     if (c.ivaIncluido)

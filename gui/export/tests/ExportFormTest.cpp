@@ -20,6 +20,7 @@
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/NumberText.h"
 #include "service/schema/LinkSchema.h"
+#include "service/tests/ExactlyOnceProxy.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopSchema.h"
 #include "standins/shop/ShopServer.h"
@@ -615,6 +616,16 @@ class ExportFormTest : public QObject {
     int imagenes = 0;
     shop_->WithStore([&](qv::shop::Store& s) { imagenes = static_cast<int>(s.ProductImages(std::stoll(id)).size()); });
     QCOMPARE(imagenes, 2);
+    // The key went as the basic user, never in an upload's URL.
+    int subidas = 0;
+    for (const auto& r : shop_->Requests())
+      if (r.method == "POST" && r.resource == "images/products") {
+        ++subidas;
+        QCOMPARE(r.keySource, std::string("basic"));
+        QVERIFY2(r.target.find("ws_key") == std::string::npos, r.target.c_str());
+        QCOMPARE(r.status, 200);
+      }
+    QCOMPARE(subidas, 2);
     QVERIFY(Memo(*f).contains("La imagen th_fdra_frente.jpg no se traspasa."));
     QVERIFY(Memo(*f).contains("La extensión de la imagen no es compatible."));
     QVERIFY(Memo(*f).contains("Producto enlazado a PrestaShop, con el ID " + QString::fromStdString(id)));
@@ -653,6 +664,155 @@ class ExportFormTest : public QObject {
     QVERIFY(Memo(*f).contains("El producto " + QString::fromStdString(id) +
                               " ha sido sincronizado correctamente con PrestaShop."));
     QCOMPARE(ShopCount("products"), 1);
+  }
+
+  // The shop ids of a product's combinations.
+  std::vector<std::string> CombinacionesDe(const std::string& producto) {
+    std::vector<std::string> ids;
+    const auto doc = Shop("/api/combinations?filter[id_product]=[" + producto + "]");
+    for (qv::XmlNode c : doc.DocumentElement().FindNode("combinations").ChildNodes())
+      if (c.NodeType() == qv::XmlNodeType::Element) ids.push_back(c.Attribute("id"));
+    return ids;
+  }
+
+  // An export whose connection drops at the moment the shop has answered
+  // 201 (the reply lost, as after a crash), run again: one product, its
+  // combinations once each, every stock sent, every link synchronised.
+  void interruptedExportCreatesOnce() {
+    Set("Automatizar valores", "1");
+    Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('WEB', 2, 'A1', 6)");
+    {
+      auto f = Form();
+      f->ElegirTipo(kTipoPropiedades);
+      Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    }
+    qv::service::testing::ProxyTcp proxy("127.0.0.1", shop_->Port());
+    Set("URL PrestaShop", "http://127.0.0.1:" + std::to_string(proxy.Puerto()));
+    auto f = Form();
+
+    f->ElegirTipo(kTipoProductos);
+    proxy.CortarRespuestas("HTTP/1.1 201", 1);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    QCOMPARE(proxy.Cortes(), 1);
+    QCOMPARE(ShopCount("products"), 1);  // created, and no draft: listed
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("0"));
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    QVERIFY2(ShopCount("products") == 1, qPrintable(Memo(*f)));
+    const std::string id = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    QVERIFY2(Memo(*f).contains("El producto A1 ya existe en PrestaShop con el ID " + QString::fromStdString(id)),
+             qPrintable(Memo(*f)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+    QCOMPARE(StockOf("filter[id_product]=[" + id + "]&filter[id_product_attribute]=[0]"), std::string("8"));
+
+    f->ElegirTipo(kTipoCombinaciones);
+    proxy.CortarRespuestas("HTTP/1.1 201", 1);
+    Exportar(*f, "DESGLOSE_", {"1", "2"});
+    QCOMPARE(proxy.Cortes(), 2);
+    QCOMPARE(CombinacionesDe(id).size(), size_t(2));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_='A1'"), std::string("1"));
+    const QString sinEnlace =
+        One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=1") == "0" ? "1" : "2";
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {sinEnlace});
+    const std::vector<std::string> enTienda = CombinacionesDe(id);
+    QCOMPARE(enTienda.size(), size_t(2));
+    const std::string c1 = One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=1");
+    const std::string c2 = One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=2");
+    QVERIFY2(c1 != c2 && std::count(enTienda.begin(), enTienda.end(), c1) == 1 &&
+                 std::count(enTienda.begin(), enTienda.end(), c2) == 1,
+             qPrintable(Memo(*f)));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_='A1' AND PS_SINC='S'"), std::string("2"));
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + c1 + "]"), std::string("4"));
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + c2 + "]"), std::string("6"));
+
+    // A stock that does not go out leaves the new link pending: the next
+    // export sends it and only then marks it synchronised.
+    Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('WEB', 1, 'A3', 3)");
+    Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('A3', 'WEB', 7)");
+    f->ElegirTipo(kTipoProductos);
+    Fallo("PUT", "/api/stock_availables", 500, "<prestashop><errors><error><message>caido</message></error></errors></prestashop>");
+    Exportar(*f, "ARTICULO_", {"A3"});
+    const std::string p3 = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A3'");
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A3'"), std::string("N"));
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A3"});
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A3'"), std::string("S"));
+    QCOMPARE(StockOf("filter[id_product]=[" + p3 + "]&filter[id_product_attribute]=[0]"), std::string("7"));
+    f->ElegirTipo(kTipoCombinaciones);
+    Fallo("PUT", "/api/stock_availables", 500, "<prestashop><errors><error><message>caido</message></error></errors></prestashop>");
+    Exportar(*f, "ARTICULO_", {"A3"});
+    const std::string c3 = One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A3'");
+    QCOMPARE(One("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_='A3'"), std::string("N"));
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "ARTICULO_", {"A3"});
+    QCOMPARE(One("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_='A3'"), std::string("S"));
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + c3 + "]"), std::string("3"));
+    QCOMPARE(CombinacionesDe(p3).size(), size_t(1));
+    QCOMPARE(ShopCount("products"), 2);
+  }
+
+  // The requests of a product export with six combinations: the key goes
+  // with the first request of each exchange, so that no request is answered
+  // 401 and sent again.
+  void requestsOfASixCombinationExport() {
+    Set("Automatizar valores", "1");
+    Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'L', 'Grande', 3)");
+    Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, SUBFAMILIA_, TARIFA1, ARTWEB) "
+         "VALUES ('A6', 'Sudadera', 1, 'CAMI', 30, 1)");
+    Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('A6', 'TALLA')");
+    Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('A6', 'COLOR')");
+    int numero = 0;
+    for (const char* talla : {"S", "M", "L"})
+      for (const char* color : {"ROJO", "AZUL"}) {
+        const std::string n = std::to_string(++numero);
+        Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (" + n + ", 'A6', " +
+             std::to_string(30 + numero) + ")");
+        Exec("INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', '" +
+             std::string(talla) + "', " + n + ", 'A6')");
+        Exec("INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', '" +
+             std::string(color) + "', " + n + ", 'A6')");
+        Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('WEB', " + n + ", 'A6', " + n +
+             ")");
+      }
+    {
+      auto f = Form();
+      f->ElegirTipo(kTipoPropiedades);
+      Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    }
+    shop_->ResetCounts();
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A6"});
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "ARTICULO_", {"A6"});
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_='A6' AND PS_SINC='S'"), std::string("6"));
+    int retados = 0;
+    for (const auto& r : shop_->Requests()) retados += r.status == 401 ? 1 : 0;
+    int busquedas = 0;
+    for (const auto& r : shop_->Requests())
+      busquedas += r.method == "GET" && r.target.find("filter[") != std::string::npos &&
+                           r.target.find("stock_availables") == std::string::npos
+                       ? 1
+                       : 0;
+    qInfo("export of a product with 6 combinations: %d requests, %d answered 401, %d look-ups before creating",
+          shop_->TotalCount(), retados, busquedas);
+    QCOMPARE(retados, 0);
+  }
+
+  // A creation the shop refuses reaches the user log too, not only the memo.
+  void refusedCreationIsLogged() {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Fallo("POST", "/api/products", 400,
+          "<prestashop><errors><error><code><![CDATA[85]]></code><message><![CDATA[Property Product->name is not "
+          "valid]]></message></error></errors></prestashop>");
+    Exportar(*f, "ARTICULO_", {"A2"});
+    QVERIFY(Memo(*f).contains("El producto A2 no se ha insertado correctamente en PrestaShop: 400 - "));
+    QVERIFY(!logs_.empty());
+    QCOMPARE(logs_.back().nivel, 0);
+    QVERIFY(logs_.back().mensaje.find("El producto A2 no se ha insertado correctamente en PrestaShop: 400 - ") == 0);
+    QVERIFY(logs_.back().mensaje.find("Property Product->name is not valid") != std::string::npos);
   }
 
   void refusedAndFailedHalfway() {
@@ -890,9 +1050,11 @@ class ExportFormTest : public QObject {
     shop_->ResetCounts();
     Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
     QVERIFY(comprobado);
-    int plantillas = 0;  // a challenged first request counts twice: count the answered ones
+    int plantillas = 0;  // the template, not the look-ups of groups by name
     for (const auto& r : shop_->Requests())
-      if (r.method == "GET" && r.resource == "product_options" && r.status == 200) ++plantillas;
+      if (r.method == "GET" && r.resource == "product_options" && r.status == 200 &&
+          r.target.find("schema=blank") != std::string::npos)
+        ++plantillas;
     QCOMPARE(plantillas, 1);
     QCOMPARE(shop_->Count("POST", "product_options"), 2);
     QCOMPARE(f->TipoElemento(), kTipoPropiedades);

@@ -65,21 +65,21 @@ class LinkSchemaTest : public ::testing::Test {
 
 TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
   const auto& scripts = SchemaScripts();
-  ASSERT_EQ(scripts.size(), 15u);
+  ASSERT_EQ(scripts.size(), 16u);
   EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
-  EXPECT_EQ(scripts.back().Name, "V_1_06_01_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_02_000");
   for (size_t i = 1; i < scripts.size(); ++i) {
     EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
     EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
   }
   EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
-  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 1, 0}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 2, 0}));
 }
 
 TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
   const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
   RunUpTo();
-  EXPECT_EQ(Versions(), "1.6.1.0");
+  EXPECT_EQ(Versions(), "1.6.2.0");
 
   std::set<std::string> tables;
   for (const std::string& t : db_.Db().GetTableNames())
@@ -101,8 +101,9 @@ TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
       {"DELETE_PS_COMBINACION_ART", "PS_ARTICULO"},   {"UPDATE_PS_IMAGEN_ARTICULO", "PS_ARTICULO"},
       {"UPDATE_PS_ARTICULO_FECHA", "PS_ARTICULO"},    {"UPDATE_PS_PROPIEDAD_SINC", "PS_PROPIEDAD"},
       {"UPDATE_PS_MARCA", "PS_MARCA"},                {"UPDATE_PS_COMB_SINC_ASOC", "PS_COMBINACION"},
+      {"UPDATE_ART_COMB_PS_SINCRONIZADO", "ARTICULO"},
   };
-  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 14);
+  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 15);
   for (const Trigger& t : triggers) {
     SCOPED_TRACE(t.name);
     EXPECT_EQ(One(std::string("SELECT TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_INACTIVE || ' ' || "
@@ -140,7 +141,7 @@ TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
     RunSchemaScript(s, db_.Db(), db_.Tr());
     EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
   }
-  EXPECT_EQ(Versions(), "1.6.1.0");
+  EXPECT_EQ(Versions(), "1.6.2.0");
 }
 
 // The first script writes its version last: when it stops part-way the
@@ -210,6 +211,28 @@ TEST_F(LinkTriggersTest, ErpChangesFlagTheirLinksForSendingAgain) {
   db_.Exec("UPDATE PS_ARTICULO SET PS_SINC = 'S' WHERE ARTICULO_ = 'A1'");
   db_.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (4, 'SF1')");
   EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "N");
+}
+
+// A combination's impact derives from its article's rates and VAT: a change
+// of those marks the article's linked combinations, any other change does not.
+TEST_F(LinkTriggersTest, ARateOrVatChangeOfTheArticleFlagsItsCombinations) {
+  db_.Exec("INSERT INTO IVA (IVA_, IVA) VALUES (3, 4)");
+  struct Caso {
+    const char* cambio;
+    const char* pendiente;
+  };
+  for (const Caso& c : {Caso{"NOMBRE = 'otro'", "S"}, Caso{"PESO = 2", "S"}, Caso{"TARIFA1 = 21.90", "N"},
+                        Caso{"TARIFA1 = 21.90", "S"}, Caso{"TARIFA2S = 3", "N"}, Caso{"TARIFA3 = 4", "N"},
+                        Caso{"IVA_ = 3", "N"}}) {
+    SCOPED_TRACE(c.cambio);
+    db_.Exec("UPDATE PS_COMBINACION SET PS_SINC = 'S' WHERE ID_COMBINACION IS NOT NULL");
+    db_.Exec(std::string("UPDATE ARTICULO SET ") + c.cambio + " WHERE ARTICULO_ = 'A1'");
+    EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 1"), c.pendiente);
+    EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 2"), "S");  // no shop id
+  }
+  db_.Exec("UPDATE PS_COMBINACION SET PS_SINC = 'S' WHERE ID_COMBINACION IS NOT NULL");
+  db_.Exec("UPDATE ARTICULO SET TARIFA1 = 9 WHERE ARTICULO_ = 'A2'");  // another article's rate
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 1"), "S");
 }
 
 TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImages) {

@@ -4,6 +4,7 @@
 // echoes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -105,6 +106,51 @@ TEST_F(ShopStrictness, APutReplacesTheWholeResourceOfTheIdInItsBody) {
   ASSERT_EQ(moved->status, 200) << moved->body;
   EXPECT_EQ(Xml(Get("/api/products/2")->body).At("product/name/language"), "Second");
   EXPECT_EQ(Xml(Get("/api/products/1")->body).At("product/name/language"), "Bare");
+}
+
+// What a creation from the blank schema leaves: a language without a name
+// keeps an empty name and URL name, a state sent empty makes a draft that no
+// list shows, and a price keeps its six decimals.
+TEST_F(ShopStrictness, ACreationKeepsWhatItWasSentInEachLanguageAndState) {
+  std::string body = ProductBody("<![CDATA[Producto de prueba ERP]]>", "<![CDATA[]]>");
+  body = ReplaceAll(body, "<![CDATA[producto-prueba-erp]]>", "<![CDATA[]]>");
+  body = ReplaceAll(body, "<price><![CDATA[19.990000]]></price>", "<price><![CDATA[16.446281]]></price>");
+  const auto draft = Post("/api/products", ReplaceAll(body, "<state><![CDATA[1]]></state>", "<state></state>"));
+  ASSERT_EQ(draft->status, 201) << draft->body;
+  EXPECT_EQ(draft->get_header_value("PSWS-Version"), "8.2.1");
+  const std::string id = Xml(draft->body).At("product/id");
+  Xml p(Get("/api/products/" + id)->body);
+  const auto inLanguage = [&](const char* field, const char* language) {
+    return std::string(p.Root().first_element_by_path(("product/" + std::string(field)).c_str())
+                           .find_child_by_attribute("language", "id", language).text().get());
+  };
+  EXPECT_EQ(inLanguage("name", "1"), "ERP test product");
+  EXPECT_EQ(inLanguage("name", "2"), "");
+  EXPECT_EQ(inLanguage("link_rewrite", "1"), "erp-test-product");
+  EXPECT_EQ(inLanguage("link_rewrite", "2"), "");
+  EXPECT_EQ(p.At("product/state"), "0");
+  EXPECT_EQ(p.At("product/price"), "16.446281");
+
+  const auto saved = Post("/api/products", body);
+  ASSERT_EQ(saved->status, 201) << saved->body;
+  const std::string savedId = Xml(saved->body).At("product/id");
+  const std::vector<long long> listed = ListIds(Get("/api/products?filter[reference]=[ERP-TEST-001]")->body);
+  EXPECT_EQ(listed, (std::vector<long long>{std::stoll(savedId)}));
+  const std::vector<long long> all = ListIds(Get("/api/products")->body);
+  EXPECT_EQ(std::count(all.begin(), all.end(), std::stoll(id)), 0);
+}
+
+// An upload that carries the key only as basic-authentication user is taken.
+TEST_F(ShopStrictness, AnImageUploadIsAuthenticatedByBasicAuthentication) {
+  const std::string picture = Get("/api/images/products/1/2")->body;
+  Server().ResetCounts();
+  const auto res = Client().Post("/api/images/products/5",
+                                 httplib::MultipartFormDataItems{{"image", picture, "p.jpg", "image/jpeg"}});
+  ASSERT_EQ(res->status, 200) << res->body;
+  const auto journal = Server().Requests();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].keySource, "basic");
+  EXPECT_TRUE(journal[0].keyValid);
 }
 
 TEST_F(ShopStrictness, KeysAreCheckedAsTheShopChecksThem) {
