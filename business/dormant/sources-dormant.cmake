@@ -23,3 +23,7 @@ qv_test(business_dormant_tests
     tests/MovimientoCajaOpsTest.cpp
   LIBS business_all erp_testing erp_column_roundtrip
 )
+# The expected files by absolute path: __FILE__ may be relative (ccache with
+# a base folder) and the tests run from their build folder.
+target_compile_definitions(business_dormant_tests PRIVATE
+  QV_DORMANT_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")

@@ -188,7 +188,7 @@ TEST_F(ConfigFileGuardarTest, AFullSaveWritesTheFilesLetterForLetter) {
   auto c = Config(&db1, &db2);
   Rellenar(*c);
   c->GuardarConfiguracion();
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden";
+  const fs::path golden = fs::path(QV_DORMANT_GOLDEN_DIR);
   const bool actualizar = std::getenv("QV_UPDATE_GOLDEN") != nullptr;
   for (const char* f : kFicheros) {
     SCOPED_TRACE(f);

@@ -52,8 +52,7 @@ int ReadPort(int fd) {
 }  // namespace
 
 SmtpTestServer::SmtpTestServer(const Options& options) : dir_("qv-smtp-") {
-  const std::string script =
-      (std::filesystem::path(__FILE__).parent_path() / "smtp_test_server.py").string();
+  const std::string script = QV_SMTP_TEST_SERVER_SCRIPT;
   std::vector<std::string> args = {PythonInterpreter(), script, "--dir", dir_.Path().string(),
                                    "--tls", options.tls};
   if (options.certificate != nullptr) {
