@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -71,6 +72,8 @@ std::unique_ptr<QStandardItemModel> TablaDeCeldas(const QStringList& titles, con
 // The decimal places of a numeric edit (0 for any other control).
 int DecimalesDe(const QWidget* w) {
   if (auto* sb = qobject_cast<const QDoubleSpinBox*>(w)) return sb->decimals();
+  if (w && qobject_cast<const QDoubleSpinBox*>(w->parentWidget()))  // a spin box's own line
+    return static_cast<const QDoubleSpinBox*>(w->parentWidget())->decimals();
   if (auto* e = qobject_cast<const QLineEdit*>(w))
     if (auto* v = qobject_cast<const QDoubleValidator*>(e->validator())) return v->decimals();
   return 0;
@@ -339,7 +342,9 @@ void TFBaseForm::keyPressEvent(QKeyEvent* e) {
 bool TFBaseForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && isActiveWindow()) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->window() == this && w == focusWidget()) return ManejarTecla(static_cast<QKeyEvent*>(event));
+    // A spin box passes the keys sent to it on to its line, the focused one.
+    const bool caja = w && focusWidget() && qobject_cast<QAbstractSpinBox*>(w) && focusWidget()->parentWidget() == w;
+    if (w && w->window() == this && (w == focusWidget() || caja)) return ManejarTecla(static_cast<QKeyEvent*>(event));
   }
   return QDialog::eventFilter(watched, event);
 }
