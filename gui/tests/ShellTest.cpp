@@ -29,6 +29,7 @@
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/FolderWatcher.h"
 #include "gui/shell/PendingOrders.h"
+#include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/ServiceController.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "platform/runtime/IniFile.h"
@@ -550,6 +551,48 @@ class ShellTest : public QObject {
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     QCOMPARE(g.size(), antes.size());
+  }
+
+  // Serving a purchase order asks for a free supplier code in the panel's
+  // input box: prefilled, the typed code back on OK, false on cancel, and
+  // shown on the main thread when a worker asks.
+  void SupplierCodePrompt() {
+    auto prompt = std::make_shared<PeticionCodigoPanel>();
+    QString titulo, texto, propuesto;
+    bool cancelar = false;
+    prompt->antesDeMostrar = [&](QInputDialog& box) {
+      QTimer::singleShot(0, &box, [&box, &titulo, &texto, &propuesto, &cancelar] {
+        titulo = box.windowTitle();
+        texto = box.labelText();
+        propuesto = box.textValue();
+        if (cancelar) {
+          box.reject();
+          return;
+        }
+        box.setTextValue(QStringLiteral(" NUEVO "));
+        box.accept();
+      });
+    };
+    auto previo = qv::business::SetPeticionCodigoProveedor(prompt);
+    const std::string pregunta =
+        "El código del posible proveedor ya existe en la tabla proveedores. Introduzca un código válido:";
+    std::string codigo = "TEXSUR";
+    QVERIFY(qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, codigo));
+    QCOMPARE(codigo, std::string("NUEVO"));
+    QCOMPARE(titulo, QStringLiteral("Quiventa Server"));
+    QCOMPARE(texto, QString::fromStdString(pregunta));
+    QCOMPARE(propuesto, QStringLiteral("TEXSUR"));
+    cancelar = true;
+    QVERIFY(!qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, codigo));
+    QCOMPARE(codigo, std::string("NUEVO"));
+    cancelar = false;
+    std::string desdeHilo = "X1";
+    bool respuesta = false;
+    std::thread hilo([&] { respuesta = qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, desdeHilo); });
+    QVERIFY(WaitFor([&] { return desdeHilo == "NUEVO"; }, 10000));
+    hilo.join();
+    QVERIFY(respuesta);
+    qv::business::SetPeticionCodigoProveedor(previo);
   }
 
   void AboutBoxLink() {
