@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "gui/shell/Resources.h"
 #include "gui/shell/WindowPlacement.h"
 #include "platform/runtime/Format.h"
 
@@ -209,6 +210,8 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   close_->setAutoDefault(false);
   ok_->setMinimumSize(100, 30);
   close_->setMinimumSize(100, 30);
+  ok_->setIcon(TFResources::Get().Icono22(kImgAceptar));
+  close_->setIcon(TFResources::Get().Icono22(kImgCerrar));
   bottom->addWidget(ok_);
   bottom->addWidget(close_);
   root->addLayout(bottom);
@@ -229,6 +232,7 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   export_->setObjectName(QStringLiteral("acExport"));
   export_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   export_->setShortcutContext(Qt::WindowShortcut);
+  export_->setIcon(TFResources::Get().Icono22(kImgExportar));
   addAction(export_);
   connect(export_, &QAction::triggered, this, [this] { acExportExecute(); });
   pmExport_ = new QMenu(this);
