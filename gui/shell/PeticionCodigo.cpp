@@ -15,6 +15,8 @@ bool PeticionCodigoPanel::PedirCodigo(const std::string& titulo, const std::stri
     box.setLabelText(QString::fromStdString(texto));
     box.setInputMode(QInputDialog::TextInput);
     box.setTextValue(QString::fromStdString(codigo));
+    box.setOkButtonText(QStringLiteral("&Aceptar"));
+    box.setCancelButtonText(QStringLiteral("&Cancelar"));
     if (antesDeMostrar) antesDeMostrar(box);
     if (box.exec() == QDialog::Accepted) {
       codigo = box.textValue().trimmed().toStdString();

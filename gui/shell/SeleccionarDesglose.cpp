@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +68,35 @@ QLocale LocaleNumerico() {
   return l;
 }
 
+// The grid's numbers in the ERP's format (its decimals, thousands
+// separators, the decimal comma), shown and edited alike.
+class DelegadoNumeros : public QStyledItemDelegate {
+ public:
+  DelegadoNumeros(std::function<QString(double)> formato, std::function<int()> decimales, QObject* parent)
+      : QStyledItemDelegate(parent), formato_(std::move(formato)), decimales_(std::move(decimales)) {}
+  QString displayText(const QVariant& v, const QLocale& locale) const override {
+    if (v.typeId() == QMetaType::Double) return formato_(v.toDouble());
+    return QStyledItemDelegate::displayText(v, locale);
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
+    if (auto* sb = qobject_cast<QDoubleSpinBox*>(w)) {
+      sb->setLocale(LocaleNumerico());
+      sb->setDecimals(decimales_());
+      sb->setRange(-1e12, 1e12);
+    }
+    return w;
+  }
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+    QStyledItemDelegate::initStyleOption(o, i);
+    if (i.data(Qt::EditRole).typeId() == QMetaType::Double) o->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+  }
+
+ private:
+  std::function<QString(double)> formato_;
+  std::function<int()> decimales_;
+};
+
 }  // namespace
 
 TFSeleccionarDesglose::TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* parent, const QString& layoutFile)
@@ -121,6 +151,13 @@ TFSeleccionarDesglose::TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* par
   grid_ = new QTableView(pnGrid_);
   grid_->setObjectName(QStringLiteral("dbgValores"));
   grid_->setModel(valores_);
+  grid_->setItemDelegate(new DelegadoNumeros([this](double v) { return Numero(v); },
+                                             [this] {
+                                               if (acceso_.config)
+                                                 if (auto* c = acceso_.config()) return int(c->NDecimales);
+                                               return 2;
+                                             },
+                                             grid_));
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->setColumnWidth(VALOR_PROP, 321);
   grid_->setColumnHidden(MAXVALUE, true);
