@@ -130,20 +130,22 @@ TFResources& TFResources::Get() {
   return module;
 }
 
-QIcon TFResources::Icono22(int index) const {
+namespace {
+QIcon Icono(const qv::core::TImageList& base, const qv::core::TImageList& gris, int index) {
   QIcon icono;
-  if (index < 0 || index >= imlBaseActions22px_->Count()) return icono;
-  icono.addPixmap(APixmap(imlBaseActions22px_->Image(index)), QIcon::Normal);
-  icono.addPixmap(APixmap(imlBaseActions22px_disabled_->Image(index)), QIcon::Disabled);
+  if (index < 0 || index >= base.Count() || index >= gris.Count()) return icono;
+  icono.addPixmap(TFResources::APixmap(base.Image(index)), QIcon::Normal);
+  icono.addPixmap(TFResources::APixmap(gris.Image(index)), QIcon::Disabled);
   return icono;
+}
+}  // namespace
+
+QIcon TFResources::Icono22(int index) const {
+  return Icono(*imlBaseActions22px_, *imlBaseActions22px_disabled_, index);
 }
 
 QIcon TFResources::Icono32(int index) const {
-  QIcon icono;
-  if (index < 0 || index >= imlBaseActions32px_->Count()) return icono;
-  icono.addPixmap(APixmap(imlBaseActions32px_->Image(index)), QIcon::Normal);
-  icono.addPixmap(APixmap(imlBaseActions32px_disabled_->Image(index)), QIcon::Disabled);
-  return icono;
+  return Icono(*imlBaseActions32px_, *imlBaseActions32px_disabled_, index);
 }
 
 QPixmap TFResources::Imagen16(int index) const {
