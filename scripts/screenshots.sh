@@ -9,7 +9,10 @@
 # each tab, the configuration form with each panel, the about box, the
 # lookup dialog of shop elements, the export form with each element type
 # (stock of the demo warehouse 001), the import and element association
-# forms and the variant-selection window into OUT_DIR. As in the main job, the panel and the service lie in a program
+# forms, the variant-selection window, the backup dialog and the supplier-code
+# prompt into OUT_DIR/C and OUT_DIR/es_ES.UTF-8 (the panel run in each
+# locale; QV_SCREENSHOT_LOCALES lists others). As in the main job, the panel
+# and the service lie in a program
 # folder beside the ERP program (whose version resource names the ERP and so
 # the data folder with its system database), and the service is installed
 # through the project's runner (its start-up checks migrate the link tables;
@@ -109,10 +112,21 @@ for n in $(seq 70 130); do
 done
 [ -n "$display" ] || die "no free X display"
 
-rm -f "$out"/*.png
-# (In a sanitizer build the desktop libraries' own leaks at exit are not looked at.)
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" DISPLAY="$display" QT_QPA_PLATFORM=xcb QV_GUI_SCREENSHOTS="$out" timeout 180 "$program/QuiventaServerGUI" \
-  || die "the panel ended with an error"
-ls -1 "$out"/*.png >/dev/null 2>&1 || die "no picture was saved"
-echo "screenshots saved in $out:"
-ls -1 "$out"
+# Once in the C locale and once on a Spanish desktop, each into a folder of
+# its own.
+locales="${QV_SCREENSHOT_LOCALES:-C es_ES.UTF-8}"
+for loc in $locales; do
+  shots="$out/$loc"
+  mkdir -p "$shots"
+  rm -f "$shots"/*.png
+  # (In a sanitizer build the desktop libraries' own leaks at exit are not
+  # looked at, nor libxkbcommon-x11's strndup past the end of X replies.)
+  asan="${ASAN_OPTIONS:-}"
+  asan="${asan//strict_string_checks=1/strict_string_checks=0}"
+  LANG="$loc" LC_ALL="$loc" ASAN_OPTIONS="$asan:detect_leaks=0" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    QV_GUI_SCREENSHOTS="$shots" timeout 300 "$program/QuiventaServerGUI" \
+    || die "the panel ended with an error ($loc)"
+  ls -1 "$shots"/*.png >/dev/null 2>&1 || die "no picture was saved ($loc)"
+  echo "screenshots saved in $shots:"
+  ls -1 "$shots"
+done

@@ -12,7 +12,7 @@
 #include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
 #include "service/PictureFolders.h"
-#include "service/DatabaseBackup.h"
+#include "core/DatabaseBackup.h"
 #include "service/ServiceVersions.h"
 
 namespace qv::service {
@@ -21,6 +21,10 @@ using qv::core::EscribirLog;
 using qv::core::kLogError;
 using qv::core::kLogInfo;
 using qv::core::TVersion;
+using qv::core::CredencialesBD;
+using qv::core::DividirCadenaConexion;
+using qv::core::NombreFicheroBackup;
+using qv::core::RealizarBackup;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "gui/association/LookupDialog.h"
 #include "gui/shell/GridForms.h"
 #include "gui/shell/PanelDialogs.h"
+#include "gui/shell/WindowPlacement.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/StrUtils.h"
@@ -319,6 +320,7 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
           [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
             if (hint == QAbstractItemDelegate::SubmitModelCache) QTimer::singleShot(0, this, [this] { AplicarFiltro(); });
           });
+  RecordarVentana(this, ctx_.layoutFile, kFormulario);
   CambiarTipoElemento();
 }
 

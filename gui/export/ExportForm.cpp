@@ -13,6 +13,7 @@
 #include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
 #include "gui/shell/GridForms.h"
+#include "gui/shell/WindowPlacement.h"
 #include "platform/runtime/IniFile.h"
 
 namespace qv::gui {
@@ -222,9 +223,6 @@ void TFPrestaShopExportacion::Construir() {
   });
   connect(bRefresh_, &QPushButton::clicked, this, [this] { CambiarTipoElemento(); });
   connect(bBuscar_, &QPushButton::clicked, this, [this] { AplicarFiltro(); });
-  connect(edFiltro_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
-  connect(edDesde_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
-  connect(edHasta_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(cbEnlazados_, &QCheckBox::clicked, this, [this] { AplicarFiltro(); });
   connect(bExportar_, &QPushButton::clicked, this, [this] { bExportarClick(); });
   connect(acExport_, &QAction::triggered, this, [this] { acExportExecute(); });
@@ -236,6 +234,12 @@ void TFPrestaShopExportacion::Construir() {
   });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this,
           [this](int, int desde, int hasta) { ColumnaMovida(desde, hasta); });
+  // Enter searches, from the search boxes and the grid alike.
+  InstalarBusquedaEnter(this, [this] {
+    if (!ocupado_) AplicarFiltro();
+  });
+  InstalarSelectorColumnas(grid_, [this] { return std::vector<QString>(filas_.Campos().begin(), filas_.Campos().end()); });
+  RecordarVentana(this, entorno_.layoutFile, kFormulario);
   edFiltro_->setFocus();
 }
 
@@ -560,13 +564,11 @@ void TFPrestaShopExportacion::showEvent(QShowEvent* e) {
 
 void TFPrestaShopExportacion::resizeEvent(QResizeEvent* e) { QDialog::resizeEvent(e); }
 
-void TFPrestaShopExportacion::closeEvent(QCloseEvent* e) {
-  if (ocupado_ || PreguntarGuardarCambios() == QMessageBox::Cancel) {
-    e->ignore();
-    return;
-  }
+// Every way out (Esc, the window's close box, a caller's close) ends here.
+void TFPrestaShopExportacion::done(int r) {
+  if (ocupado_ || PreguntarGuardarCambios() == QMessageBox::Cancel) return;
   GuardarConfiguracionGrid();
-  QDialog::closeEvent(e);
+  QDialog::done(r);
 }
 
 // --- Grid export -----------------------------------------------------------------

@@ -80,6 +80,9 @@ class TFPrestaShopExportacion : public QDialog {
   TFilasExportacion& ClientDataSet1() { return filas_; }
 
   int TipoElemento() const { return tipo_; }
+  // Closes only when no run goes on and the pending marks allow it, and
+  // keeps the type's layout.
+  void done(int r) override;
   bool Ocupado() const { return ocupado_; }
 
   // The questions and error boxes of the form (tests answer them).
@@ -147,7 +150,6 @@ class TFPrestaShopExportacion : public QDialog {
   int FilaActual() const { return actual_; }
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;

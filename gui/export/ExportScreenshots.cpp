@@ -21,6 +21,14 @@ void CapturarExportacion(const QString& carpeta, QWidget* owner, const TEntornoE
     if (tipo != kTipoNinguno) form.ElegirTipo(tipo);
     QApplication::processEvents();
     form.grab().save(carpeta + QStringLiteral("/export-%1-%2.png").arg(tipo + 1).arg(QLatin1String(nombres[tipo + 1])));
+    if (tipo == kTipoProductos) {  // the grid's column chooser
+      SelectorColumnas selector(form.dbgPrestaShop(), std::vector<QString>(form.ClientDataSet1().Campos().begin(),
+                                                                           form.ClientDataSet1().Campos().end()));
+      selector.show();
+      QApplication::processEvents();
+      selector.grab().save(carpeta + QStringLiteral("/export-selector-columnas.png"));
+      selector.hide();
+    }
   }
   form.hide();
 }

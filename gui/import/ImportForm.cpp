@@ -20,6 +20,7 @@
 #include "core/StringsUtils.h"
 #include "core/UpdateReadiness.h"
 #include "gui/shell/GridForms.h"
+#include "gui/shell/WindowPlacement.h"
 #include "gui/shell/OrderReceipt.h"
 #include "gui/shell/PendingOrders.h"
 #include "platform/http/Url.h"
@@ -235,9 +236,6 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
   connect(cbTipo_, &QComboBox::activated, this, [this](int) { CambiarTipoElemento(); });
   connect(bRefresh_, &QPushButton::clicked, this, [this] { CambiarTipoElemento(); });
   connect(bBuscar_, &QPushButton::clicked, this, [this] { AplicarFiltro(); });
-  connect(edFiltro_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
-  connect(edDesde_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
-  connect(edHasta_, &QLineEdit::returnPressed, this, [this] { AplicarFiltro(); });
   connect(bImportar_, &QPushButton::clicked, this, [this] { bImportarClick(); });
   connect(grid_, &QTableView::clicked, this,
           [this](const QModelIndex& i) { dbgPrestaShopCellClick(i.row(), i.column()); });
@@ -253,6 +251,15 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
   connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int desde, int hasta) {
     DeshacerMovimientoTrasTitulo(grid_->horizontalHeader(), tituloPulsado_, desde, hasta);
   });
+  InstalarBusquedaEnter(this, [this] {
+    if (!ocupado_) AplicarFiltro();
+  });
+  InstalarSelectorColumnas(grid_, [this] {
+    std::vector<QString> campos;
+    for (const auto& c : columnas_) campos.push_back(c.campo);
+    return campos;
+  });
+  RecordarVentana(this, ctx_.layoutFile, kFormulario);
 
   CambiarTipoElemento();
 }

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,7 +19,9 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "platform/runtime/IniFile.h"
+#include "gui/shell/Resources.h"
+#include "gui/shell/WindowPlacement.h"
+#include "platform/runtime/Format.h"
 
 namespace qv::gui {
 
@@ -39,23 +44,40 @@ QString NombreCampo(QString caption, std::set<QString>& used) {
 }
 
 std::unique_ptr<QStandardItemModel> TablaDeCeldas(const QStringList& titles, const std::vector<QStringList>& rows,
-                                                  bool numeric) {
+                                                  bool numeric, const std::function<void(int)>& inicio,
+                                                  const std::function<void()>& paso) {
   auto t = std::make_unique<QStandardItemModel>(static_cast<int>(rows.size()), static_cast<int>(titles.size()));
   std::set<QString> used;
+  std::vector<bool> numbers;
   for (int c = 0; c < titles.size(); ++c) {
     t->setHorizontalHeaderItem(c, new QStandardItem(NombreCampo(titles[c], used)));
     bool allNumbers = numeric;
     for (const auto& r : rows) allNumbers = allNumbers && c < r.size() && EsNumero(r[c]);
-    for (size_t i = 0; i < rows.size(); ++i) {
+    numbers.push_back(allNumbers);
+  }
+  if (inicio) inicio(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (int c = 0; c < titles.size(); ++c) {
       const QString cell = c < rows[i].size() ? QString(rows[i][c]).remove(QChar(0x20AC)) : QString();
       auto* item = new QStandardItem;
       double v = 0;
-      if (allNumbers && EsNumero(cell, &v)) item->setData(v, Qt::DisplayRole);
+      if (numbers[static_cast<size_t>(c)] && EsNumero(cell, &v)) item->setData(v, Qt::DisplayRole);
       else item->setText(cell);
       t->setItem(static_cast<int>(i), c, item);
     }
+    if (paso) paso();
   }
   return t;
+}
+
+// The decimal places of a numeric edit (0 for any other control).
+int DecimalesDe(const QWidget* w) {
+  if (auto* sb = qobject_cast<const QDoubleSpinBox*>(w)) return sb->decimals();
+  if (w && qobject_cast<const QDoubleSpinBox*>(w->parentWidget()))  // a spin box's own line
+    return static_cast<const QDoubleSpinBox*>(w->parentWidget())->decimals();
+  if (auto* e = qobject_cast<const QLineEdit*>(w))
+    if (auto* v = qobject_cast<const QDoubleValidator*>(e->validator())) return v->decimals();
+  return 0;
 }
 
 QStringList Lineas(QWidget* w) {
@@ -69,10 +91,10 @@ QStringList Lineas(QWidget* w) {
 
 }  // namespace
 
-std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control) {
-  if (!control) return nullptr;
+std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control, const std::function<void(int)>& inicio,
+                                                  const std::function<void()>& paso) {
+  if (!HayQueExportar(control)) return nullptr;
   if (auto* tree = qobject_cast<QTreeWidget*>(control)) {  // a list view
-    if (tree->topLevelItemCount() == 0) return nullptr;
     QStringList titles;
     for (int c = 0; c < tree->columnCount(); ++c) titles << tree->headerItem()->text(c);
     std::vector<QStringList> rows;
@@ -81,11 +103,26 @@ std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control) {
       for (int c = 0; c < tree->columnCount(); ++c) r << tree->topLevelItem(i)->text(c);
       rows.push_back(r);
     }
-    return TablaDeCeldas(titles, rows, true);
+    return TablaDeCeldas(titles, rows, true, inicio, paso);
+  }
+  if (auto* sg = qobject_cast<QTableWidget*>(control)) {  // a string grid: titles in row 0
+    auto celda = [sg](int r, int c) { return sg->item(r, c) ? sg->item(r, c)->text() : QString(); };
+    QStringList titles;
+    for (int c = 0; c < sg->columnCount(); ++c) titles << celda(0, c);
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= sg->rowCount() - 2; ++i) {  // neither the title row nor the last one
+      QStringList r;
+      for (int c = 0; c < sg->columnCount(); ++c) {
+        double v = 0;
+        const QString text = celda(i, c);
+        r << (EsNumero(text, &v) ? QString::fromStdString(qv::FloatToStr(v)) : text);
+      }
+      rows.push_back(r);
+    }
+    return TablaDeCeldas(titles, rows, false, inicio, paso);
   }
   if (auto* view = qobject_cast<QTableView*>(control)) {  // a grid: its model as shown
     auto* m = view->model();
-    if (!m || m->rowCount() == 0) return nullptr;
     QStringList titles;
     for (int c = 0; c < m->columnCount(); ++c) titles << m->headerData(c, Qt::Horizontal).toString();
     std::vector<QStringList> rows;
@@ -94,14 +131,22 @@ std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control) {
       for (int c = 0; c < m->columnCount(); ++c) r << m->index(i, c).data().toString();
       rows.push_back(r);
     }
-    return TablaDeCeldas(titles, rows, true);
+    return TablaDeCeldas(titles, rows, true, inicio, paso);
   }
-  const QStringList lines = Lineas(control);
-  const bool isText = qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control);
-  if (lines.isEmpty() || (isText && lines.join(QString()).trimmed().isEmpty())) return nullptr;
   std::vector<QStringList> rows;
-  for (const auto& l : lines) rows.push_back(QStringList{l});
-  return TablaDeCeldas({QStringLiteral("Columna1")}, rows, false);
+  for (const auto& l : Lineas(control)) rows.push_back(QStringList{l});
+  return TablaDeCeldas({QStringLiteral("Columna1")}, rows, false, inicio, paso);
+}
+
+bool HayQueExportar(const QWidget* control) {
+  if (!control) return false;
+  if (auto* tree = qobject_cast<const QTreeWidget*>(control)) return tree->topLevelItemCount() > 0;
+  if (auto* sg = qobject_cast<const QTableWidget*>(control)) return sg->rowCount() > 0;
+  if (auto* view = qobject_cast<const QTableView*>(control)) return view->model() && view->model()->rowCount() > 0;
+  if (auto* l = qobject_cast<const QListWidget*>(control)) return l->count() > 0;
+  if (auto* m = qobject_cast<const QPlainTextEdit*>(control)) return !m->toPlainText().trimmed().isEmpty();
+  if (auto* m = qobject_cast<const QTextEdit*>(control)) return !m->toPlainText().trimmed().isEmpty();
+  return false;
 }
 
 QString NombreExportacion(QWidget* control) {
@@ -110,6 +155,7 @@ QString NombreExportacion(QWidget* control) {
   QString word, prefix;
   bool otherwiseEmpty = true;
   if (qobject_cast<QTreeWidget*>(control)) { word = "LISTVIEW"; prefix = "lv"; }
+  else if (qobject_cast<QTableWidget*>(control)) { word = "GRID"; prefix = "sg"; }
   else if (qobject_cast<QTableView*>(control)) { word = "GRID"; prefix = "dbg"; otherwiseEmpty = false; }
   else if (qobject_cast<QListWidget*>(control)) { word = "LISTBOX"; prefix = "lb"; }
   else { word = "MEMO"; prefix = "mem"; }
@@ -164,6 +210,8 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   close_->setAutoDefault(false);
   ok_->setMinimumSize(100, 30);
   close_->setMinimumSize(100, 30);
+  ok_->setIcon(TFResources::Get().Icono22(kImgAceptar));
+  close_->setIcon(TFResources::Get().Icono22(kImgCerrar));
   bottom->addWidget(ok_);
   bottom->addWidget(close_);
   root->addLayout(bottom);
@@ -184,32 +232,69 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   export_->setObjectName(QStringLiteral("acExport"));
   export_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
   export_->setShortcutContext(Qt::WindowShortcut);
+  export_->setIcon(TFResources::Get().Icono22(kImgExportar));
   addAction(export_);
   connect(export_, &QAction::triggered, this, [this] { acExportExecute(); });
+  pmExport_ = new QMenu(this);
+  pmExport_->setObjectName(QStringLiteral("pmExport"));
+  auto* item = pmExport_->addAction(export_->text());
+  item->setObjectName(QStringLiteral("Export1"));
+  item->setShortcut(export_->shortcut());
+  connect(item, &QAction::triggered, export_, &QAction::trigger);
+  connect(export_, &QAction::changed, item, [this, item] { item->setEnabled(export_->isEnabled()); });
+  connect(pmExport_, &QMenu::aboutToShow, this, [this] { acExportUpdate(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now->window() == this) acExportUpdate();
+  });
+  acExportUpdate();
+  AsignarMenuExportar();
   qApp->installEventFilter(this);
 }
 
+void TFBaseForm::AsignarMenuExportar() {
+  std::vector<QWidget*> controles;
+  for (QAbstractItemView* v : findChildren<QAbstractItemView*>())
+    if (qobject_cast<QTableView*>(v) || qobject_cast<QTreeWidget*>(v)) controles.push_back(v);
+  if (QWidget* f = focusWidget())
+    if (qobject_cast<QListWidget*>(f) || qobject_cast<QPlainTextEdit*>(f) || qobject_cast<QTextEdit*>(f))
+      controles.push_back(f);
+  for (QWidget* c : controles) {
+    if (c->property("qv_pmExport").toBool()) continue;  // given it already
+    c->setProperty("qv_pmExport", true);
+    if (c->contextMenuPolicy() == Qt::ActionsContextMenu && !c->actions().isEmpty()) {
+      if (c->actions().contains(export_)) continue;
+      auto* separador = new QAction(c);
+      separador->setSeparator(true);
+      c->addAction(separador);
+      c->addAction(export_);
+      continue;
+    }
+    c->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c, &QWidget::customContextMenuRequested, this, [this, c](const QPoint& p) {
+      c->setFocus(Qt::PopupFocusReason);
+      pmExport_->popup(c->mapToGlobal(p));
+    });
+  }
+}
+
+void TFBaseForm::acExportUpdate() { export_->setEnabled(HayQueExportar(focusWidget())); }
+
 TFBaseForm::~TFBaseForm() {
   qApp->removeEventFilter(this);
-  if (!layoutFile_.isEmpty()) {
-    try {
-      qv::IniFile ini(layoutFile_.toStdString());
-      const std::string sec = objectName().toStdString();
-      ini.WriteInteger(sec, "Width", width());
-      ini.WriteInteger(sec, "Height", height());
-    } catch (const std::exception&) {
-    }
+  try {
+    GuardarVentana(layoutFile_.toStdString(), objectName().toStdString(), this);
+  } catch (const std::exception&) {
   }
 }
 
 void TFBaseForm::showEvent(QShowEvent* e) {
-  if (!layoutFile_.isEmpty()) {
-    qv::IniFile ini(layoutFile_.toStdString());
-    const std::string sec = objectName().toStdString();
-    const int w = ini.ReadInteger(sec, "Width", 0), h = ini.ReadInteger(sec, "Height", 0);
-    if (w > 0 && h > 0) resize(w, h);
+  try {
+    RestaurarVentana(layoutFile_.toStdString(), objectName().toStdString(), this);
+  } catch (const std::exception&) {
   }
   if (picture_->pixmap().isNull()) picture_->setVisible(false);
+  AsignarMenuExportar();
+  acExportUpdate();
   QDialog::showEvent(e);
 }
 
@@ -238,13 +323,20 @@ void TFBaseForm::closeEvent(QCloseEvent* e) {
 
 void TFBaseForm::acExportExecute() {
   QWidget* w = focusWidget();
-  auto table = TablaDeControl(w);
+  auto table = TablaDeControl(
+      w,
+      [this](int filas) {
+        progressText_->setText(QStringLiteral("Recorriendo lista de datos ..."));
+        progress_->setVisible(true);
+        progress_->setRange(0, filas);
+        progress_->setValue(0);
+        QCoreApplication::processEvents();
+      },
+      [this] { progress_->setValue(progress_->value() + 1); });
   if (!table) return;
-  progress_->setVisible(true);
-  progress_->setRange(0, table->rowCount());
-  ExportarTabla(*table, NombreExportacion(w));
   progressText_->clear();
   progress_->setValue(0);
+  ExportarTabla(*table, NombreExportacion(w));
 }
 
 void TFBaseForm::keyPressEvent(QKeyEvent* e) {
@@ -254,7 +346,9 @@ void TFBaseForm::keyPressEvent(QKeyEvent* e) {
 bool TFBaseForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && isActiveWindow()) {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->window() == this && w == focusWidget()) return ManejarTecla(static_cast<QKeyEvent*>(event));
+    // A spin box passes the keys sent to it on to its line, the focused one.
+    const bool caja = w && focusWidget() && qobject_cast<QAbstractSpinBox*>(w) && focusWidget()->parentWidget() == w;
+    if (w && w->window() == this && (w == focusWidget() || caja)) return ManejarTecla(static_cast<QKeyEvent*>(event));
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -294,10 +388,30 @@ bool TFBaseForm::ManejarTecla(QKeyEvent* e) {
       if (ok_->isEnabled()) ok_->setFocus();
       else if (close_->isEnabled()) close_->setFocus();
       return false;
+    case Qt::Key_Period:  // the main keyboard's full stop and the keypad's decimal point
+      if (DecimalesDe(w) > 0) {
+        QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, e->modifiers() & ~Qt::KeypadModifier, QStringLiteral(","));
+        QCoreApplication::sendEvent(w, &coma);
+        return true;
+      }
+      return false;
+    case Qt::Key_Plus:
+      if (!(e->modifiers() & Qt::KeypadModifier)) {  // the main keyboard's plus becomes the keypad's
+        QKeyEvent mas(QEvent::KeyPress, Qt::Key_Plus, e->modifiers() | Qt::KeypadModifier, e->text());
+        QCoreApplication::sendEvent(w, &mas);
+        return true;
+      }
+      return false;
     default:
       if (auto* c = qobject_cast<QCheckBox*>(w)) {
         if (e->key() == Qt::Key_S) { c->setChecked(true); return true; }
         if (e->key() == Qt::Key_N) { c->setChecked(false); return true; }
+      }
+      // no letters in a number cell of a grid
+      if (auto* g = qobject_cast<QTableView*>(w); g && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+        const QVariant v = g->currentIndex().data(Qt::EditRole);
+        const int tipo = v.typeId();
+        if (tipo == QMetaType::Double || tipo == QMetaType::Float) return true;
       }
       return false;
   }

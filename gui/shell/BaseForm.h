@@ -5,17 +5,20 @@
 // control, End goes to the buttons) and the "Exportar" command (Ctrl+Alt+E)
 // that copies the focused list, table or text into a table and hands it to
 // ExportarTabla. Every close gives the stored result: accepted only after
-// "&Aceptar". The window's place and size are kept in KestraMaestros.ini.
+// "&Aceptar". The window's place, size and state are kept in
+// KestraMaestros.ini under the form's name.
 #pragma once
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace qv::gui {
@@ -23,8 +26,15 @@ namespace qv::gui {
 // The table made of a control for the export: field names from the column
 // titles ("Campo" when empty, "1" appended while taken), numeric columns
 // (every cell a number once the euro sign is removed) hold numbers. Null
-// for a control that has nothing to export.
-std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control);
+// for a control that has nothing to export. A string grid (a table
+// widget) takes its field names from row 0 and exports the rows from 1 to
+// the one before its last, each cell as text (a number in general format).
+// `inicio` is told the number of rows, `paso` once per row copied.
+std::unique_ptr<QStandardItemModel> TablaDeControl(QWidget* control, const std::function<void(int)>& inicio = {},
+                                                  const std::function<void()>& paso = {});
+// Whether the control has something to export (the rule of the command's
+// enabling): rows in a grid, list or string grid, text in a memo.
+bool HayQueExportar(const QWidget* control);
 // The name handed to the export for a control (its name without the prefix
 // of its kind, lower-cased; empty by the rules of the kind).
 QString NombreExportacion(QWidget* control);
@@ -44,12 +54,22 @@ class TFBaseForm : public QDialog {
   QProgressBar* pbProgreso() const { return progress_; }
   QStatusBar* sbBaseMain() const { return status_; }
   QAction* acExport() const { return export_; }
+  QMenu* pmExport() const { return pmExport_; }
+  QLabel* PanelProgreso() const { return progressText_; }
+  const QString& LayoutFile() const { return layoutFile_; }
   int Resultado() const { return resultado_; }
 
   // The export of a table made from a control; this form does nothing.
   virtual void ExportarTabla(QStandardItemModel& table, const QString& name);
   // Progress of a long operation in the status bar.
   void FOnExportProgress(const QString& text, int position);
+  // Gives the form's grids, list views and string grids (and the focused
+  // list box or memo) the export command: a control without a pop-up menu
+  // gets pmExport, one with its own menu gets a separator and "Exportar"
+  // appended (once).
+  void AsignarMenuExportar();
+  // Enables "Exportar" when the focused control has something to export.
+  void acExportUpdate();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -74,6 +94,7 @@ class TFBaseForm : public QDialog {
   QProgressBar* progress_;
   QLabel* progressText_;
   QAction* export_;
+  QMenu* pmExport_;
   QString layoutFile_;
   int resultado_ = 2;
 };

@@ -338,3 +338,147 @@ void AreaInfo::Alternar() {
 }
 
 }  // namespace qv::gui
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "gui/shell/PanelDialogs.h"
+
+namespace qv::gui {
+
+namespace {
+
+class TeclaBusqueda : public QObject {
+ public:
+  TeclaBusqueda(QWidget* form, std::function<void()> buscar) : QObject(form), buscar_(std::move(buscar)) {
+    form->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // Keys that no control kept travel up to the form.
+    if (o == parent() && e->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      const Qt::KeyboardModifiers m = k->modifiers() & ~Qt::KeypadModifier;
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && m == Qt::NoModifier) {
+        if (buscar_) buscar_();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> buscar_;
+};
+
+}  // namespace
+
+void InstalarBusquedaEnter(QWidget* form, std::function<void()> buscar) {
+  for (QPushButton* b : form->findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  new TeclaBusqueda(form, std::move(buscar));
+}
+
+SelectorColumnas::SelectorColumnas(QTableView* grid, std::vector<QString> campos, QWidget* parent)
+    : QDialog(parent ? parent : grid->window()), grid_(grid), campos_(std::move(campos)) {
+  setObjectName(QStringLiteral("SelectorColumnas"));
+  setWindowTitle(QStringLiteral("Seleccione las columnas a mostrar"));
+  auto* l = new QVBoxLayout(this);
+  lista_ = new QListWidget(this);
+  lista_->setObjectName(QStringLiteral("lbColumnas"));
+  l->addWidget(lista_, 1);
+  auto* pie = new QHBoxLayout;
+  nombreReal_ = new QCheckBox(QStringLiteral("Con el nombre real"), this);
+  nombreReal_->setObjectName(QStringLiteral("cbNombreReal"));
+  pie->addWidget(nombreReal_);
+  pie->addStretch(1);
+  aceptar_ = new QPushButton(QStringLiteral("&Aceptar"), this);
+  aceptar_->setObjectName(QStringLiteral("bAceptar"));
+  aceptar_->setDefault(true);
+  pie->addWidget(aceptar_);
+  l->addLayout(pie);
+  QHeaderView* h = grid_->horizontalHeader();
+  for (int v = 0; v < h->count(); ++v) {
+    const int logica = h->logicalIndex(v);
+    logicas_.push_back(logica);
+    auto* item = new QListWidgetItem(lista_);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(grid_->isColumnHidden(logica) ? Qt::Unchecked : Qt::Checked);
+  }
+  Rotular();
+  connect(nombreReal_, &QCheckBox::toggled, this, [this] { Rotular(); });
+  connect(aceptar_, &QPushButton::clicked, this, [this] { Aceptar(); });
+  resize(320, 360);
+}
+
+void SelectorColumnas::Rotular() {
+  auto* m = grid_->model();
+  for (int i = 0; i < lista_->count(); ++i) {
+    const int logica = logicas_[static_cast<size_t>(i)];
+    const bool real = nombreReal_->isChecked() && logica < static_cast<int>(campos_.size()) &&
+                      !campos_[static_cast<size_t>(logica)].isEmpty();
+    lista_->item(i)->setText(real ? campos_[static_cast<size_t>(logica)]
+                                  : (m ? m->headerData(logica, Qt::Horizontal).toString() : QString()));
+  }
+}
+
+void SelectorColumnas::Aceptar() {
+  bool alguna = false;
+  for (int i = 0; i < lista_->count(); ++i) alguna = alguna || lista_->item(i)->checkState() == Qt::Checked;
+  if (!alguna) {
+    Dialogs().Warning(this, QString::fromLatin1(kTituloAplicacion),
+                      QStringLiteral("Debe seleccionar al menos una columna"));
+    return;
+  }
+  for (int i = 0; i < lista_->count(); ++i)
+    grid_->setColumnHidden(logicas_[static_cast<size_t>(i)], lista_->item(i)->checkState() != Qt::Checked);
+  accept();
+}
+
+namespace {
+
+// The corner cell paints its title and, over it, the chooser's arrow.
+class FlechaEsquina : public QObject {
+ public:
+  explicit FlechaEsquina(QWidget* esquina) : QObject(esquina) { esquina->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Paint || pintando_) return false;
+    auto* w = static_cast<QWidget*>(o);
+    pintando_ = true;
+    QCoreApplication::sendEvent(w, e);  // the cell as it paints itself
+    pintando_ = false;
+    QPainter g(w);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(w->palette().color(QPalette::ButtonText));
+    const QPointF c = QRectF(w->rect()).center();
+    g.drawPolygon(QPolygonF{{c.x() - 4, c.y() - 2}, {c.x() + 4, c.y() - 2}, {c.x(), c.y() + 3}});
+    return true;
+  }
+
+ private:
+  bool pintando_ = false;
+};
+
+}  // namespace
+
+void InstalarSelectorColumnas(QTableView* grid, std::function<std::vector<QString>()> campos) {
+  auto* esquina = grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!esquina) return;
+  grid->setCornerButtonEnabled(true);
+  QObject::disconnect(esquina, &QAbstractButton::clicked, nullptr, nullptr);
+  esquina->setToolTip(QStringLiteral("Seleccione las columnas a mostrar"));
+  new FlechaEsquina(esquina);
+  QObject::connect(esquina, &QAbstractButton::clicked, grid, [grid, campos = std::move(campos)] {
+    SelectorColumnas selector(grid, campos ? campos() : std::vector<QString>{});
+    selector.exec();
+  });
+}
+
+}  // namespace qv::gui

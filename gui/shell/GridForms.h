@@ -6,7 +6,10 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QIcon>
@@ -134,5 +137,41 @@ std::function<QString(QWidget* parent, int* kind)>& DialogoExportacion();
 // The "Exportar" command of a grid form (acExport, Ctrl+Alt+E, also in the
 // grid's pop-up menu): asks for the file and hands it to `exportar`.
 QAction* CrearAccionExportar(QWidget* form, QTableView* grid, std::function<void(const QString&, int)> exportar);
+
+// Enter in a grid form runs the search and nothing else: no button of the
+// form acts as its default (so Enter never reloads through "Refrescar"),
+// and Enter reaching the form from any control, the search boxes and the
+// grid included, runs `buscar`. Call it once the form's buttons exist.
+void InstalarBusquedaEnter(QWidget* form, std::function<void()> buscar);
+
+// The column chooser of a grid: the grid's columns in their order, each
+// with a check box (ticked when shown), captioned by their titles or, with
+// "Con el nombre real", by their field names. "&Aceptar" shows the ticked
+// columns and hides the others, unless none is ticked: then the warning
+// "Debe seleccionar al menos una columna" and the chooser stays open.
+class SelectorColumnas : public QDialog {
+  Q_OBJECT
+ public:
+  // `campos`: the field of each logical column.
+  SelectorColumnas(QTableView* grid, std::vector<QString> campos, QWidget* parent = nullptr);
+  QListWidget* lista() const { return lista_; }
+  QCheckBox* cbNombreReal() const { return nombreReal_; }
+  QPushButton* bAceptar() const { return aceptar_; }
+  void Aceptar();
+
+ private:
+  void Rotular();
+  QTableView* grid_;
+  std::vector<QString> campos_;
+  std::vector<int> logicas_;  // the logical column of each list entry
+  QListWidget* lista_;
+  QCheckBox* nombreReal_;
+  QPushButton* aceptar_;
+};
+
+// Opens the chooser from the grid's corner cell (the title of the row
+// indicator), which shows an arrow; `campos` gives the fields of the
+// logical columns at the moment it opens.
+void InstalarSelectorColumnas(QTableView* grid, std::function<std::vector<QString>()> campos);
 
 }  // namespace qv::gui

@@ -19,6 +19,7 @@
 #include "gui/shell/OrderReceipt.h"
 #include "gui/shell/SeleccionarDesglose.h"
 #include "gui/shell/PanelDialogs.h"
+#include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/Screenshots.h"
 #include "gui/shell/SingleInstance.h"
 
@@ -58,8 +59,13 @@ int main(int argc, char** argv) {
     auto selector = std::make_shared<qv::gui::SelectorDesglosePanel>(
         acceso, &window, QString::fromStdString(data.CarpetaDatos() + "/KestraMaestros.ini"));
     qv::business::SetSelectorDesglose(selector);
+    // Serving a purchase order asks for a free supplier code in an input box.
+    qv::business::SetPeticionCodigoProveedor(std::make_shared<qv::gui::PeticionCodigoPanel>(&window));
     struct QuitarSelector {
-      ~QuitarSelector() { qv::business::SetSelectorDesglose(nullptr); }
+      ~QuitarSelector() {
+        qv::business::SetSelectorDesglose(nullptr);
+        qv::business::SetPeticionCodigoProveedor(nullptr);
+      }
     } quitarSelector;
     QObject::connect(&instance, &qv::gui::SingleInstance::ActivationRequested, &window,
                      [&window] { window.MostrarDesdeBandeja(); });

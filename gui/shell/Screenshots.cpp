@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "core/PrestaShopServerData.h"
@@ -16,6 +18,8 @@
 #include "gui/export/ExportScreenshots.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
+#include "gui/shell/BackupDialog.h"
+#include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/SeleccionarDesglose.h"
 
 #include "business/catalogue/Almacen.h"
@@ -78,6 +82,47 @@ void CapturaDesglose(TFPrestaShopInterface& window, qv::core::TPrestaShopServerD
                                   "artículo ..."),
                 false, false);
   tr.Rollback();
+}
+// The backup dialog over the company database: a copy made into a folder
+// of its own (the server's lines listed), then the restore form.
+void CapturaBackup(TFPrestaShopInterface& window, qv::core::TPrestaShopServerData& data, const QString& folder) {
+  auto ini = data.Ini();
+  if (!ini) return;
+  const std::string conexion = ini->ReadString("PrestaShop", "BD Ordalis ERP", "");
+  if (conexion.empty()) return;
+  const qv::core::CredencialesBD credenciales{ini->ReadString("Base de datos", "Usuario", "SYSDBA"),
+                                              ini->ReadString("Base de datos", "Clave", "")};
+  QTemporaryDir copias;
+  TFIBBackup form(&window, conexion, nullptr, "", "Quiventa.ini", "", credenciales);
+  form.ElegirFichero = [&copias](bool, const QString& propuesto) {
+    return copias.filePath(QFileInfo(propuesto.section(QLatin1Char('\\'), -1)).fileName());
+  };
+  form.Avisar = [](QMessageBox::Icon, const QString&, const QString&) {};
+  form.show();
+  Guardar(form, folder, QStringLiteral("backup-vacio"));
+  form.acBackupExecute();
+  Guardar(form, folder, QStringLiteral("backup-copia"));
+  form.MostrarRestauracion();
+  form.lvStatus()->clear();
+  Guardar(form, folder, QStringLiteral("backup-restaurar"));
+  form.close();
+}
+
+// The input box of a free supplier code, as the serving of a purchase
+// order shows it.
+void CapturaCodigoProveedor(TFPrestaShopInterface& window, const QString& folder) {
+  PeticionCodigoPanel peticion(&window);
+  peticion.antesDeMostrar = [&folder](QInputDialog& box) {
+    QTimer::singleShot(0, &box, [&box, &folder] {
+      Guardar(box, folder, QStringLiteral("peticion-codigo-proveedor"));
+      box.reject();
+    });
+  };
+  std::string codigo = "TEXSUR";
+  peticion.PedirCodigo("Quiventa Server",
+                       "El código del posible proveedor ya existe en la tabla proveedores. Introduzca un código "
+                       "válido:",
+                       codigo);
 }
 }  // namespace
 
@@ -142,6 +187,8 @@ void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::T
   CapturarExportacion(folder, &window);
   CapturaDesglose(window, data, folder, "GOR001", QStringLiteral("desglose-rejilla"));
   CapturaDesglose(window, data, folder, "CAM001", QStringLiteral("desglose-propiedades"));
+  CapturaBackup(window, data, folder);
+  CapturaCodigoProveedor(window, folder);
   window.acSalirExecute();
 }
 

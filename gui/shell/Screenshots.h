@@ -2,8 +2,9 @@
 // asks for them through QV_GUI_SCREENSHOTS): the main window with each tab,
 // the configuration form with each panel, the about box, the lookup
 // dialog, the export form with each element type, the import and element
-// association forms and the variant-selection window, saved as PNG files
-// into a folder; the program then ends.
+// association forms, the variant-selection window, the backup dialog and
+// the supplier-code prompt, saved as PNG files into a folder; the program
+// then ends.
 #pragma once
 
 #include <QString>

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "gui/shell/PanelDialogs.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/IniFile.h"
 
 namespace qv::gui {
 
@@ -57,6 +59,43 @@ QDate FechaQt(qv::TDateTime t) {
 }
 
 bool Dinamico(const TArticulo* a) { return a && a->TienePropiedadesDinamicas(); }
+
+// The numeric edits read and show the ERP's decimal comma, whatever the
+// desktop's locale (the full stop and the keypad's decimal key type it).
+QLocale LocaleNumerico() {
+  QLocale l(QLocale::Spanish, QLocale::Spain);
+  l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l;
+}
+
+// The grid's numbers in the ERP's format (its decimals, thousands
+// separators, the decimal comma), shown and edited alike.
+class DelegadoNumeros : public QStyledItemDelegate {
+ public:
+  DelegadoNumeros(std::function<QString(double)> formato, std::function<int()> decimales, QObject* parent)
+      : QStyledItemDelegate(parent), formato_(std::move(formato)), decimales_(std::move(decimales)) {}
+  QString displayText(const QVariant& v, const QLocale& locale) const override {
+    if (v.typeId() == QMetaType::Double) return formato_(v.toDouble());
+    return QStyledItemDelegate::displayText(v, locale);
+  }
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
+    if (auto* sb = qobject_cast<QDoubleSpinBox*>(w)) {
+      sb->setLocale(LocaleNumerico());
+      sb->setDecimals(decimales_());
+      sb->setRange(-1e12, 1e12);
+    }
+    return w;
+  }
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+    QStyledItemDelegate::initStyleOption(o, i);
+    if (i.data(Qt::EditRole).typeId() == QMetaType::Double) o->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+  }
+
+ private:
+  std::function<QString(double)> formato_;
+  std::function<int()> decimales_;
+};
 
 }  // namespace
 
@@ -112,6 +151,13 @@ TFSeleccionarDesglose::TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* par
   grid_ = new QTableView(pnGrid_);
   grid_->setObjectName(QStringLiteral("dbgValores"));
   grid_->setModel(valores_);
+  grid_->setItemDelegate(new DelegadoNumeros([this](double v) { return Numero(v); },
+                                             [this] {
+                                               if (acceso_.config)
+                                                 if (auto* c = acceso_.config()) return int(c->NDecimales);
+                                               return 2;
+                                             },
+                                             grid_));
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->setColumnWidth(VALOR_PROP, 321);
   grid_->setColumnHidden(MAXVALUE, true);
@@ -188,7 +234,78 @@ TFSeleccionarDesglose::TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* par
   update->start(150);
 }
 
-TFSeleccionarDesglose::~TFSeleccionarDesglose() = default;
+TFSeleccionarDesglose::~TFSeleccionarDesglose() {
+  try {
+    GuardarOpciones();
+  } catch (const std::exception&) {
+  }
+}
+
+namespace {
+const char* const kOpcion = "rgOpciones.ItemIndex";
+const char* const kEnterNext = "cbEnterNextField.Checked";
+const char* const kGenAuto = "cbGenAuto.Checked";
+
+// The layout storage's booleans: "TRUE" written; TRUE, YES, Y or FALSE, NO,
+// N read (any case).
+bool LeerBooleano(const qv::IniFile& ini, const std::string& sec, const char* key, bool def) {
+  const QString v = QString::fromStdString(ini.ReadString(sec, key, "")).trimmed().toUpper();
+  if (v == "TRUE" || v == "YES" || v == "Y") return true;
+  if (v == "FALSE" || v == "NO" || v == "N") return false;
+  return def;
+}
+}  // namespace
+
+void TFSeleccionarDesglose::LeerOpciones() {
+  if (LayoutFile().isEmpty()) return;
+  const qv::IniFile ini(LayoutFile().toStdString());
+  const std::string sec = objectName().toStdString();
+  const int opcion = ini.ReadInteger(sec, kOpcion, opciones_->checkedId());
+  if (opcion >= 0 && opcion <= 2) opciones_->button(opcion)->setChecked(true);
+  enterNext_->setChecked(LeerBooleano(ini, sec, kEnterNext, enterNext_->isChecked()));
+  genAuto_->setChecked(LeerBooleano(ini, sec, kGenAuto, genAuto_->isChecked()));
+}
+
+void TFSeleccionarDesglose::GuardarOpciones() {
+  if (LayoutFile().isEmpty()) return;
+  qv::IniFile ini(LayoutFile().toStdString());
+  const std::string sec = objectName().toStdString();
+  ini.WriteInteger(sec, kOpcion, opciones_->checkedId());
+  ini.WriteString(sec, kEnterNext, enterNext_->isChecked() ? "TRUE" : "FALSE");
+  ini.WriteString(sec, kGenAuto, genAuto_->isChecked() ? "TRUE" : "FALSE");
+}
+
+double TFSeleccionarDesglose::CantidadYaSeleccionada(const TDesglose* desglose) const {
+  if (!linea_ || !linea_->SalidaAlmacen || !desglose) return 0;
+  double total = 0;
+  if (linea_->SalidaAlmacen->TIPO_ == 10) {  // a delivery note: the other lines
+    for (TLineaAlmacen* l : linea_->SalidaAlmacen->Lineas) {
+      if (!l || l->NUM_LIN == linea_->NUM_LIN || !l->Articulo) continue;
+      const TDesglose* d = l->Articulo->Desgloses->GetPrimerSeleccionado();
+      if (d && *d == *desglose) total += l->CANTIDAD;
+    }
+  } else if (linea_->SalidaAlmacen->TIPO_ == 9 && linea_->Articulo) {  // an order: the line's own variants
+    for (const TDesglose* d : linea_->Articulo->Desgloses->Desgloses)
+      if (d && *d == *desglose) total += d->CantidadSeleccionada;
+  }
+  return total;
+}
+
+double TFSeleccionarDesglose::Tomado(const TDesglose* d) const {
+  const QString t = windowTitle();
+  if ((linea_ && t.contains(QStringLiteral("Sirviendo"))) ||
+      t.toUpper().contains(QStringLiteral("VALIDANDO MATERIA PRIMA PARTE")))
+    return CantidadYaSeleccionada(d);
+  return 0;
+}
+
+bool TFSeleccionarDesglose::BorrarFila() {
+  const QModelIndex i = grid_->currentIndex();
+  if (!generar_ || !i.isValid()) return false;  // deletions only while generating
+  valores_->removeRow(i.row());
+  MostrarRestante(true);
+  return true;
+}
 
 bool TFSeleccionarDesglose::TestGrid() const {
   if (!articulo_ || articulo_->Propiedades->Elementos.Count() != 1) return false;
@@ -229,6 +346,10 @@ int TFSeleccionarDesglose::Ejecutar(TLineaAlmacen* linea, TArticulo* articulo, T
 
 void TFSeleccionarDesglose::showEvent(QShowEvent* e) {
   TFBaseForm::showEvent(e);
+  try {
+    LeerOpciones();
+  } catch (const std::exception&) {
+  }
   if (TestGrid()) {
     resize(std::max(width(), 570), 600);
     pnGrid_->setVisible(true);
@@ -309,7 +430,7 @@ void TFSeleccionarDesglose::CrearControles() {
         auto* e = new QDoubleSpinBox(controlesPanel_);
         e->setDecimals(6);
         e->setRange(-1e12, 1e12);
-        e->setLocale(QLocale::c());
+        e->setLocale(LocaleNumerico());
         e->setValue(0);
         c = e;
       } else if (p->ValoresFecha) {
@@ -368,7 +489,7 @@ void TFSeleccionarDesglose::CrearControles() {
     e->setObjectName(QStringLiteral("e_cantsel_"));
     e->setDecimals(4);
     e->setRange(-1e12, 1e12);
-    e->setLocale(QLocale::c());
+    e->setLocale(LocaleNumerico());
     e->setValue(CantidadSeleccionar);
     e->setToolTip(QStringLiteral("Cantidad seleccionada para este desglose"));
     e->setGeometry(left, kTop + l->height() + 3, kAncho, e->sizeHint().height());
@@ -440,7 +561,7 @@ void TFSeleccionarDesglose::FiltrarCombos() {
           const int i = d->BuscarStock(almacen_);
           compatible = i >= 0;
           if (compatible && Dinamico(articulo_)) {
-            stockTeoricoValor_ = d->GetStock(i)->Stock;  // nothing taken without a document line
+            stockTeoricoValor_ = d->GetStock(i)->Stock - CantidadYaSeleccionada(d);
             compatible = stockTeoricoValor_ > 0;
           }
         }
@@ -471,7 +592,7 @@ void TFSeleccionarDesglose::CargarValores() {
           mostrado = d->Stocks.Count() > 0;
         } else {
           for (TStock* s : d->Stocks) {
-            stockTeoricoValor_ = s->Stock;
+            stockTeoricoValor_ = s->Stock - Tomado(d);
             calculado = true;
             if (stockTeoricoValor_ > 0) {
               mostrado = true;
@@ -485,7 +606,7 @@ void TFSeleccionarDesglose::CargarValores() {
           if (!dinamico) {
             mostrado = true;
           } else {
-            stockTeoricoValor_ = d->GetStock(i)->Stock;
+            stockTeoricoValor_ = d->GetStock(i)->Stock - Tomado(d);
             calculado = true;
             mostrado = stockTeoricoValor_ > 0;
           }
@@ -614,7 +735,7 @@ void TFSeleccionarDesglose::ComboPropiedadSelect() {
       hallado->Stocks.Count() > 0) {
     const int i = hallado->BuscarStock(almacen_);
     if (i < 0) return;
-    stockTeoricoValor_ = hallado->GetStock(i)->Stock;
+    stockTeoricoValor_ = hallado->GetStock(i)->Stock - CantidadYaSeleccionada(hallado);
     if (stockTeoricoValor_ > 0) {
       alma_->setText(QStringLiteral("(") + Q(almacen_->GetCodigo()) + QStringLiteral(")"));
       stock_->setText(Numero(hallado->GetStock(i)->Stock));
@@ -760,6 +881,10 @@ bool TFSeleccionarDesglose::Teclas(QKeyEvent* e) {
       return true;
     default:
       break;
+  }
+  if (focusWidget() == grid_ && e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+    BorrarFila();  // the grid's row deletion: only while generating
+    return true;
   }
   if (focusWidget() == grid_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     const QModelIndex cur = grid_->currentIndex();

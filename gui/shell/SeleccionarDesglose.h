@@ -27,6 +27,7 @@ namespace qv::business {
 class TArticulo;
 class TAlmacen;
 class TConjuntoDesgloses;
+class TDesglose;
 class TConfigAlmacen;
 class TLineaAlmacen;
 }  // namespace qv::business
@@ -48,6 +49,9 @@ class TFSeleccionarDesglose : public TFBaseForm {
   // The grid's fields, in order.
   enum Campo { VALOR_PROP = 0, VALOR_PROP_DT, CANTIDAD, STOCK, MAXVALUE };
 
+  // The stock option and the two check boxes are kept between uses in the
+  // layout file ("rgOpciones.ItemIndex", "cbEnterNextField.Checked",
+  // "cbGenAuto.Checked" under the form's name).
   explicit TFSeleccionarDesglose(AccesoDesglose acceso, QWidget* parent = nullptr, const QString& layoutFile = {});
   ~TFSeleccionarDesglose() override;
 
@@ -77,6 +81,14 @@ class TFSeleccionarDesglose : public TFBaseForm {
   double TotalSeleccionado() const;
   // Appends a grid row (generating only) and makes it current.
   void AnadirFila();
+  // Deletes the grid's current row (generating only; refused silently
+  // otherwise); true when a row went.
+  bool BorrarFila();
+  // The quantity of the variant already taken in the line's document: on a
+  // delivery note the other lines whose article's first selected variant
+  // is it, on an order the variants of the line's article equal to it; 0
+  // without a line or document and for any other document.
+  double CantidadYaSeleccionada(const qv::business::TDesglose* desglose) const;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -98,6 +110,10 @@ class TFSeleccionarDesglose : public TFBaseForm {
   QString TextoControl(int k) const;
   QString Numero(double v) const;
   void Aplicar();
+  // What the stock rules take off a variant's stock in the grid.
+  double Tomado(const qv::business::TDesglose* d) const;
+  void LeerOpciones();
+  void GuardarOpciones();
 
   AccesoDesglose acceso_;
   qv::business::TArticulo* articulo_ = nullptr;

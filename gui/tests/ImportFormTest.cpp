@@ -318,6 +318,30 @@ class ImportFormTest : public QObject {
     QCOMPARE(f.Filas().rowCount(), 0);
   }
 
+  // Enter in the search box or in the grid runs the search and keeps the
+  // marks: it never reloads through "Refrescar".
+  void EnterSearchesOnly() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    const int peticiones = m.shop->TotalCount();
+    f.PonerMarca(FilaDe(f, "1"), "S");
+    f.cbCampoFiltro()->setCurrentIndex(f.cbCampoFiltro()->findText("Nombre"));
+    f.edFiltro()->setText("HUMMINGBIRD");
+    f.edFiltro()->setFocus();
+    QTest::keyClick(f.edFiltro(), Qt::Key_Return);
+    QCOMPARE(Ids(f), (QStringList{"1", "2", "5"}));
+    f.edFiltro()->setText("");
+    f.dbgPrestaShop()->setFocus();
+    QTest::keyClick(f.dbgPrestaShop(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.Filas().rowCount(), 6);
+    QCOMPARE(Ids(f).size(), 6);
+    QCOMPARE(f.Marca(FilaDe(f, "1")), QStringLiteral("S"));
+    QCOMPARE(m.shop->TotalCount(), peticiones);  // no reload
+  }
+
   void HeaderAndColumnMoveAfterTitleClick() {
     Mundo m;
     TFPrestaShopImportacion f(m.Ctx());

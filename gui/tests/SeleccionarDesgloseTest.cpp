@@ -6,6 +6,7 @@
 // the business layer's chooser as the serving of orders asks it.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QtTest>
 #include <functional>
@@ -14,9 +15,13 @@
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/documents/SalidaAlmacen.h"
 #include "business/documents/SeleccionDesglose.h"
+#include "business/lines/LineaAlmacen.h"
 #include "gui/shell/PanelDialogs.h"
 #include "gui/shell/SeleccionarDesglose.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "platform/runtime/IniFile.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
 using namespace qv::gui;
@@ -234,6 +239,148 @@ class SeleccionarDesgloseTest : public QObject {
       QCOMPARE(f.Ejecutar(nullptr, a.get(), nullptr, true, {}, false, false), 2);
       QCOMPARE(filas, c.filas);
     }
+  }
+
+  // The stock option and the two check boxes come back at the next use.
+  void OptionsKeptBetweenUses() {
+    qv::testing::ErpTestDb db(true);
+    const QString ini = QString::fromStdString(qv::guitest::TempDir("variant") + "/KestraMaestros.ini");
+    auto a = Cargar(db, "GOR001");
+    qv::business::TAlmacen alm;
+    alm.Codigo = "001";
+    {
+      TFSeleccionarDesglose f(Acceso(db), nullptr, ini);
+      QCOMPARE(f.rgOpciones()->checkedId(), 2);
+      QTimer::singleShot(0, &f, [&f] {
+        f.rgOpciones()->button(1)->click();
+        f.cbEnterNextField()->setChecked(false);
+        f.cbGenAuto()->setChecked(true);
+        f.btnClose()->click();
+      });
+      QCOMPARE(f.Ejecutar(nullptr, a.get(), &alm, false, {}, false, false), 2);
+    }
+    qv::IniFile file(ini.toStdString());
+    QCOMPARE(file.ReadString("FSeleccionarDesglose", "rgOpciones.ItemIndex", ""), std::string("1"));
+    QCOMPARE(file.ReadString("FSeleccionarDesglose", "cbEnterNextField.Checked", ""), std::string("FALSE"));
+    QCOMPARE(file.ReadString("FSeleccionarDesglose", "cbGenAuto.Checked", ""), std::string("TRUE"));
+    TFSeleccionarDesglose g(Acceso(db), nullptr, ini);
+    int opcion = -1;
+    bool enter = true, gen = false;
+    QTimer::singleShot(0, &g, [&] {
+      opcion = g.rgOpciones()->checkedId();
+      enter = g.cbEnterNextField()->isChecked();
+      gen = g.cbGenAuto()->isChecked();
+      g.btnClose()->click();
+    });
+    g.Ejecutar(nullptr, a.get(), &alm, false, {}, false, false);
+    QCOMPARE(opcion, 1);
+    QVERIFY(!enter);
+    QVERIFY(gen);
+  }
+
+  // What a variant has taken already in the line's document: the other
+  // lines of a delivery note, the line's own variants on an order.
+  void QuantityAlreadyTakenInTheDocument() {
+    qv::testing::ErpTestDb db(true);
+    auto a = Cargar(db, "GOR001");
+    qv::business::TSalidaAlmacen nota;
+    nota.TIPO_ = 10;
+    auto linea = [&](int num, int desglose, double cantidad) {
+      auto* l = new qv::business::TLineaAlmacen;
+      l->NUM_LIN = num;
+      l->CANTIDAD = cantidad;
+      l->SalidaAlmacen = &nota;
+      *l->Articulo->Desgloses = *a->Desgloses;
+      l->Articulo->Desgloses->GetDesglose(desglose)->Seleccionado = true;
+      l->Articulo->Desgloses->GetDesglose(desglose)->CantidadSeleccionada = cantidad;
+      nota.Lineas.Add(l);
+      return l;
+    };
+    qv::business::TLineaAlmacen* mia = linea(1, 0, 2);
+    linea(2, 0, 3);
+    linea(3, 1, 7);
+    linea(4, 0, 1.5);
+    TFSeleccionarDesglose f(Acceso(db));
+    struct Caso {
+      int tipo;
+      double primero, segundo;
+    };
+    for (const Caso& c : {Caso{10, 4.5, 7}, Caso{9, 2, 0}, Caso{8, 0, 0}}) {
+      nota.TIPO_ = c.tipo;
+      double primero = -1, segundo = -1;
+      QTimer::singleShot(0, &f, [&] {
+        primero = f.CantidadYaSeleccionada(a->Desgloses->GetDesglose(0));
+        segundo = f.CantidadYaSeleccionada(a->Desgloses->GetDesglose(1));
+        f.btnClose()->click();
+      });
+      f.Ejecutar(mia, a.get(), nullptr, false, {}, false, false);
+      QCOMPARE(primero, c.primero);
+      QCOMPARE(segundo, c.segundo);
+    }
+    QCOMPARE(f.CantidadYaSeleccionada(a->Desgloses->GetDesglose(0)), 0.0);  // no line outside a run
+  }
+
+  // Rows go only while generating (Ctrl+Del in the grid).
+  void RowsDeletedOnlyWhileGenerating() {
+    qv::testing::ErpTestDb db(true);
+    auto a = Cargar(db, "GOR001");
+    for (bool generar : {true, false}) {
+      TFSeleccionarDesglose f(Acceso(db));
+      int antes = -1, despues = -1;
+      QTimer::singleShot(0, &f, [&] {
+        f.AnadirFila();
+        f.AnadirFila();
+        antes = f.mdsValores()->rowCount();
+        QApplication::setActiveWindow(&f);
+        f.dbgValores()->setFocus();
+        f.dbgValores()->setCurrentIndex(f.mdsValores()->index(0, TFSeleccionarDesglose::CANTIDAD));
+        QTest::keyClick(f.dbgValores(), Qt::Key_Delete, Qt::ControlModifier);
+        despues = f.mdsValores()->rowCount();
+        f.btnClose()->click();
+      });
+      f.Ejecutar(nullptr, a.get(), nullptr, generar, {}, false, false);
+      QCOMPARE(despues, generar ? antes - 1 : antes);
+      QCOMPARE(antes, generar ? 2 : 3);  // the loaded values, no new rows
+    }
+  }
+
+  // A numeric value typed with the full stop or the keypad's decimal key
+  // takes the decimal comma, whatever the desktop's locale, and is stored
+  // with the point.
+  void DecimalKeyInANumericValue() {
+    qv::testing::ErpTestDb db(true);
+    db.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, DESCRIPCION, VALORESVARIABLES, VALORESNUMERICOS, "
+            "VALORESDINAMICOS, VALORESFECHA, VALORESFECHACAD) VALUES ('PESO', 'Peso', 'Peso neto', 1, 1, 0, 0, 0)");
+    db.Exec("INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR001', 'PESO')");
+    db.Tr().Commit();
+    auto a = Cargar(db, "GOR001");
+    TFSeleccionarDesglose f(Acceso(db));
+    QString texto;
+    double valor = 0;
+    const int r = Ejecutar(f, a.get(), nullptr, false, [&] {
+      auto* color = qobject_cast<QComboBox*>(f.Controles()[0]);
+      auto* peso = qobject_cast<QDoubleSpinBox*>(f.Controles()[1]);
+      QVERIFY(color && peso);
+      color->setCurrentIndex(color->findText("AZUL"));
+      QTest::qWait(50);
+      color->hidePopup();  // the first combo's list drops down when it is empty
+      QApplication::setActiveWindow(&f);
+      QVERIFY(f.isActiveWindow());
+      peso->setFocus();
+      peso->selectAll();
+      QTest::keyClick(peso, Qt::Key_2);
+      QTest::keyClick(peso, Qt::Key_Period, Qt::KeypadModifier);
+      QTest::keyClick(peso, Qt::Key_7);
+      QTest::keyClick(peso, Qt::Key_5);
+      texto = peso->text();
+      valor = peso->value();
+    });
+    QCOMPARE(r, 1);
+    QVERIFY2(texto.startsWith(QStringLiteral("2,75")), qPrintable(texto));
+    QCOMPARE(valor, 2.75);
+    auto* d = a->Desgloses->GetPrimerSeleccionado();
+    QVERIFY(d);
+    QCOMPARE(QString::fromStdString(d->Valores[1]->Valor), QStringLiteral("2.75"));
   }
 
   void TheServingAsksThroughTheChooser() {

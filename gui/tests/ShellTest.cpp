@@ -2,7 +2,11 @@
 // control against the project's service runner, the pending shop orders
 // against the shop stand-in and an ERP database, the base form's keyboard
 // and export table, and the about box.
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -25,8 +29,10 @@
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/FolderWatcher.h"
 #include "gui/shell/PendingOrders.h"
+#include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/ServiceController.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "platform/runtime/IniFile.h"
 #include "standins/shop/ShopServer.h"
 
 using namespace qv::gui;
@@ -390,6 +396,203 @@ class ShellTest : public QObject {
     memo.setPlainText("uno\ndos");
     QCOMPARE(TablaDeControl(&memo)->rowCount(), 2);
     QCOMPARE(NombreExportacion(&memo), QStringLiteral("notas"));
+  }
+
+  // The export command: the pop-up menu given to the grids and lists (or
+  // appended to their own), its enabling by the focused control, the
+  // progress while the table is built and the string grid's rows.
+  void BaseFormExportMenuAndProgress() {
+    struct Form : TFBaseForm {
+      int filas = -1, maximo = -1;
+      QString nombre, textoAlFinal;
+      QStringList textos;
+      void ExportarTabla(QStandardItemModel& t, const QString& n) override {
+        filas = t.rowCount();
+        maximo = pbProgreso()->maximum();
+        nombre = n;
+        textoAlFinal = PanelProgreso()->text();
+      }
+    } f;
+    auto* lay = new QVBoxLayout(f.pnBaseMain());
+    auto* vacia = new QTableView(f.pnBaseMain());
+    QStandardItemModel modelo(0, 2);
+    vacia->setModel(&modelo);
+    auto* lv = new QTreeWidget(f.pnBaseMain());
+    lv->setObjectName("lvArticulos");
+    lv->setHeaderLabels({"Codigo", "Precio"});
+    for (int i = 0; i < 5; ++i) new QTreeWidgetItem(lv, QStringList{QString("A%1").arg(i), QString("%1,5").arg(i)});
+    auto* propia = new QAction("Ver", lv);
+    lv->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lv->addAction(propia);
+    lay->addWidget(vacia);
+    lay->addWidget(lv);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    QCOMPARE(vacia->contextMenuPolicy(), Qt::CustomContextMenu);  // pmExport
+    QCOMPARE(f.pmExport()->actions().size(), 1);
+    QCOMPARE(lv->actions().size(), 3);  // its own, a separator, "Exportar"
+    QVERIFY(lv->actions()[1]->isSeparator());
+    QCOMPARE(lv->actions()[2], f.acExport());
+    f.AsignarMenuExportar();
+    QCOMPARE(lv->actions().size(), 3);  // once
+    vacia->setFocus();
+    QVERIFY(WaitFor([&] { return f.focusWidget() == vacia; }, 2000));
+    QVERIFY(!f.acExport()->isEnabled());
+    lv->setFocus();
+    QVERIFY(WaitFor([&] { return f.acExport()->isEnabled(); }, 2000));
+    QObject::connect(f.pbProgreso(), &QProgressBar::valueChanged, &f,
+                     [&f] { f.textos << f.PanelProgreso()->text(); });
+    f.acExport()->trigger();
+    QCOMPARE(f.filas, 5);
+    QCOMPARE(f.maximo, 5);
+    QCOMPARE(f.nombre, QStringLiteral("articulos"));
+    QVERIFY(f.textoAlFinal.isEmpty());
+    QVERIFY(f.pbProgreso()->isVisible());
+    QCOMPARE(f.pbProgreso()->value(), 0);
+    QVERIFY(f.textos.size() >= 5);
+    QCOMPARE(f.textos.front(), QStringLiteral("Recorriendo lista de datos ..."));
+
+    // A string grid: titles in row 0, neither row 0 nor the last exported,
+    // numbers in general format.
+    QTableWidget sg(4, 2);
+    sg.setObjectName("sgTotales");
+    const char* celdas[4][2] = {{"Concepto", ""}, {"Base", "12.50€"}, {"Cuota", "x"}, {"Total", "15"}};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 2; ++c) sg.setItem(r, c, new QTableWidgetItem(celdas[r][c]));
+    auto t = TablaDeControl(&sg);
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(t->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Concepto"));
+    QCOMPARE(t->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Campo"));
+    QCOMPARE(t->item(0, 1)->text(), QStringLiteral("12.5"));
+    QCOMPARE(t->item(1, 1)->text(), QStringLiteral("x"));
+    QCOMPARE(NombreExportacion(&sg), QStringLiteral("totales"));
+  }
+
+  // The keys: the full stop types the decimal comma in a numeric edit
+  // with decimals, the main keyboard's plus becomes the keypad's, letters
+  // do nothing in a number cell of a grid.
+  void BaseFormNumberKeys() {
+    TFBaseForm f;
+    auto* lay = new QVBoxLayout(f.pnBaseMain());
+    auto* numero = new QDoubleSpinBox(f.pnBaseMain());
+    QLocale coma(QLocale::Spanish, QLocale::Spain);
+    coma.setNumberOptions(QLocale::OmitGroupSeparator);
+    numero->setLocale(coma);
+    numero->setDecimals(2);
+    numero->setRange(0, 1000);
+    auto* texto = new QLineEdit(f.pnBaseMain());
+    auto* grid = new QTableView(f.pnBaseMain());
+    QStandardItemModel m(1, 2);
+    m.setData(m.index(0, 0), 3.5);
+    m.setData(m.index(0, 1), QStringLiteral("texto"));
+    grid->setModel(&m);
+    for (QWidget* w : {static_cast<QWidget*>(numero), static_cast<QWidget*>(texto), static_cast<QWidget*>(grid)})
+      lay->addWidget(w);
+    struct Teclas : QObject {
+      QList<QPair<int, bool>> vistas;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+          auto* k = static_cast<QKeyEvent*>(e);
+          vistas << qMakePair(k->key(), bool(k->modifiers() & Qt::KeypadModifier));
+        }
+        return false;
+      }
+    } teclas;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    numero->setFocus();
+    numero->selectAll();
+    QTest::keyClicks(numero, "12");
+    QTest::keyClick(numero, Qt::Key_Period);
+    QTest::keyClick(numero, Qt::Key_5);
+    QTest::keyClick(numero, Qt::Key_Period, Qt::KeypadModifier);
+    QCOMPARE(numero->value(), 12.5);
+    QVERIFY(numero->text().contains(QLatin1Char(',')));
+    texto->installEventFilter(&teclas);
+    texto->setFocus();
+    QTest::keyClick(texto, Qt::Key_Plus);
+    QVERIFY(teclas.vistas.contains(qMakePair(int(Qt::Key_Plus), true)));
+    QVERIFY(!teclas.vistas.contains(qMakePair(int(Qt::Key_Plus), false)));
+    teclas.vistas.clear();
+    QTest::keyClick(texto, Qt::Key_Period);  // no number: the stop stays a stop
+    QCOMPARE(texto->text(), QStringLiteral("+."));
+    grid->installEventFilter(&teclas);
+    grid->setFocus();
+    teclas.vistas.clear();
+    grid->setCurrentIndex(m.index(0, 0));
+    QTest::keyClick(grid, Qt::Key_A);
+    QVERIFY(teclas.vistas.isEmpty());
+    grid->setCurrentIndex(m.index(0, 1));
+    QTest::keyClick(grid, Qt::Key_A);
+    QCOMPARE(teclas.vistas.size(), 1);
+  }
+
+  // The window's place, size and state under the form's name.
+  void BaseFormPlacementKept() {
+    const QString ini = QString::fromStdString(dir_ + "/KestraMaestros.ini");
+    QRect antes;
+    {
+      TFBaseForm f(nullptr, ini);
+      f.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&f));
+      f.setGeometry(40, 50, 610, 470);
+      antes = f.geometry();
+      f.close();
+    }
+    qv::IniFile file(ini.toStdString());
+    QCOMPARE(file.ReadInteger("FBaseForm", "Width", 0), antes.width());
+    QCOMPARE(file.ReadInteger("FBaseForm", "Height", 0), antes.height());
+    QCOMPARE(file.ReadInteger("FBaseForm", "Left", -1), antes.x());
+    QCOMPARE(file.ReadInteger("FBaseForm", "WindowState", -1), 0);
+    TFBaseForm g(nullptr, ini);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.size(), antes.size());
+  }
+
+  // Serving a purchase order asks for a free supplier code in the panel's
+  // input box: prefilled, the typed code back on OK, false on cancel, and
+  // shown on the main thread when a worker asks.
+  void SupplierCodePrompt() {
+    auto prompt = std::make_shared<PeticionCodigoPanel>();
+    QString titulo, texto, propuesto;
+    bool cancelar = false;
+    prompt->antesDeMostrar = [&](QInputDialog& box) {
+      QTimer::singleShot(0, &box, [&box, &titulo, &texto, &propuesto, &cancelar] {
+        titulo = box.windowTitle();
+        texto = box.labelText();
+        propuesto = box.textValue();
+        if (cancelar) {
+          box.reject();
+          return;
+        }
+        box.setTextValue(QStringLiteral(" NUEVO "));
+        box.accept();
+      });
+    };
+    auto previo = qv::business::SetPeticionCodigoProveedor(prompt);
+    const std::string pregunta =
+        "El código del posible proveedor ya existe en la tabla proveedores. Introduzca un código válido:";
+    std::string codigo = "TEXSUR";
+    QVERIFY(qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, codigo));
+    QCOMPARE(codigo, std::string("NUEVO"));
+    QCOMPARE(titulo, QStringLiteral("Quiventa Server"));
+    QCOMPARE(texto, QString::fromStdString(pregunta));
+    QCOMPARE(propuesto, QStringLiteral("TEXSUR"));
+    cancelar = true;
+    QVERIFY(!qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, codigo));
+    QCOMPARE(codigo, std::string("NUEVO"));
+    cancelar = false;
+    std::string desdeHilo = "X1";
+    bool respuesta = false;
+    std::thread hilo([&] { respuesta = qv::business::PedirCodigoProveedor("Quiventa Server", pregunta, desdeHilo); });
+    QVERIFY(WaitFor([&] { return desdeHilo == "NUEVO"; }, 10000));
+    hilo.join();
+    QVERIFY(respuesta);
+    qv::business::SetPeticionCodigoProveedor(previo);
   }
 
   void AboutBoxLink() {

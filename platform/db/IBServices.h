@@ -1,6 +1,7 @@
 // Backup and restore of a database through Firebird's services API.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,18 @@ struct ServiceConnection {
 void BackupDatabase(const ServiceConnection& conn, const std::string& databasePath,
                     const std::string& backupFile, std::vector<std::string>* log = nullptr);
 
+// The same, handing each verbose line of the service to `output` as it
+// comes (on the caller's thread, between two reads of the service).
+using ServiceOutput = std::function<void(const std::string& line)>;
+void BackupDatabase(const ServiceConnection& conn, const std::string& databasePath,
+                    const std::string& backupFile, const ServiceOutput& output);
+
 // Restores backupFile into databasePath; replace overwrites an existing file.
 void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFile,
                      const std::string& databasePath, bool replace,
                      std::vector<std::string>* log = nullptr);
+void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFile,
+                     const std::string& databasePath, bool replace, const ServiceOutput& output);
 
 // Splits a connection string into the server part ("host" or "host/port",
 // empty for a local path) and the path on that server: the server part is

@@ -21,7 +21,7 @@ Firebird::IService* AttachService(const ServiceConnection& conn) {
 
 // Starts the service action and reads its output to the end; a failure of the
 // action comes back from the query once the output is read.
-void Run(const ServiceConnection& conn, Xpb& start, std::vector<std::string>* log) {
+void Run(const ServiceConnection& conn, Xpb& start, const ServiceOutput& output) {
   Firebird::IService* svc = AttachService(conn);
   try {
     Status st;
@@ -44,7 +44,7 @@ void Run(const ServiceConnection& conn, Xpb& start, std::vector<std::string>* lo
         const unsigned len = static_cast<unsigned>(isc_portable_integer(p, 2));
         p += 2;
         if (len == 0 || end - p < static_cast<long>(len)) break;  // no output left
-        if (log) log->emplace_back(reinterpret_cast<const char*>(p), len);
+        if (output) output(std::string(reinterpret_cast<const char*>(p), len));
         p += len;
         more = true;
       }
@@ -56,10 +56,25 @@ void Run(const ServiceConnection& conn, Xpb& start, std::vector<std::string>* lo
   }
 }
 
+ServiceOutput Into(std::vector<std::string>* log) {
+  if (!log) return {};
+  return [log](const std::string& line) { log->push_back(line); };
+}
+
 }  // namespace
 
 void BackupDatabase(const ServiceConnection& conn, const std::string& databasePath,
                     const std::string& backupFile, std::vector<std::string>* log) {
+  BackupDatabase(conn, databasePath, backupFile, Into(log));
+}
+
+void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFile,
+                     const std::string& databasePath, bool replace, std::vector<std::string>* log) {
+  RestoreDatabase(conn, backupFile, databasePath, replace, Into(log));
+}
+
+void BackupDatabase(const ServiceConnection& conn, const std::string& databasePath,
+                    const std::string& backupFile, const ServiceOutput& log) {
   Xpb spb(Firebird::IXpbBuilder::SPB_START);
   spb.Tag(isc_action_svc_backup);
   spb.Str(isc_spb_dbname, databasePath);
@@ -69,8 +84,7 @@ void BackupDatabase(const ServiceConnection& conn, const std::string& databasePa
 }
 
 void RestoreDatabase(const ServiceConnection& conn, const std::string& backupFile,
-                     const std::string& databasePath, bool replace,
-                     std::vector<std::string>* log) {
+                     const std::string& databasePath, bool replace, const ServiceOutput& log) {
   Xpb spb(Firebird::IXpbBuilder::SPB_START);
   spb.Tag(isc_action_svc_restore);
   spb.Str(isc_spb_bkp_file, backupFile);

@@ -3,12 +3,13 @@
 #include <filesystem>
 
 #include "core/LogFiles.h"
-#include "service/DatabaseBackup.h"
+#include "core/DatabaseBackup.h"
 #include "service/ServiceVersions.h"
 #include "service/tests/ServiceTestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace qv::service;
+using namespace qv::core;
 using qv::core::TVersion;
 
 TEST(Versions, ComparedAsFourNumbers) {

@@ -3,6 +3,8 @@
 // marking, filters, sorting, the stored layout, the grid export, and every
 // export path (create, update, refused, failed half-way) with the shop's
 // state read back through its webservice and the link rows read back by name.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include "gui/export/ExportGrid.h"
 #include "gui/export/ExportImages.h"
 #include "gui/export/ExportScreenshots.h"
+#include "gui/shell/PanelDialogs.h"
 #include "gui/tests/GridFormChecks.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/NumberText.h"
@@ -528,6 +531,147 @@ class ExportFormTest : public QObject {
     QCOMPARE(ini.ReadString(sub, "dbgPrestaShop.ARTICULO_", ""), esperado);
     QVERIFY(!ini.SectionExists("FPrestaShopExportacion\\-- SELECCIONAR --"));
     QCOMPARE(ini.ReadString("FPrestaShopExportacion\\Productos", "MostrarEnlazados", ""), std::string("1"));
+  }
+
+  // Enter in a search box or in the grid runs the search only: the marks and
+  // the search text stay (no reload through "Refrescar").
+  void enterSearchesOnly() {
+    auto f = Form();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    f->ElegirTipo(kTipoProductos);
+    const int filas = f->ClientDataSet1().FilasVisibles();
+    QVERIFY(filas >= 3);
+    f->ClientDataSet1().AsignarValor(Row(*f, "ARTICULO_", "A1"), "EXPORTAR", "S");
+    f->edFiltro()->setText("azul");
+    f->cbCampoFiltro()->setCurrentIndex(f->cbCampoFiltro()->findText("Nombre"));
+    f->edFiltro()->setFocus();
+    QTest::keyClick(f->edFiltro(), Qt::Key_Return);
+    QCOMPARE(f->edFiltro()->text(), QString("azul"));
+    QCOMPARE(f->ClientDataSet1().FilasVisibles(), 1);
+    QCOMPARE(V(*f, 0, "EXPORTAR"), QString("S"));
+    // from the grid, with the keypad's Enter too
+    f->edFiltro()->setText("");
+    f->dbgPrestaShop()->setFocus();
+    f->dbgPrestaShop()->setCurrentIndex(f->ClientDataSet1().index(0, 1));
+    QTest::keyClick(f->dbgPrestaShop(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f->ClientDataSet1().FilasVisibles(), filas);
+    QCOMPARE(V(*f, Row(*f, "ARTICULO_", "A1"), "EXPORTAR"), QString("S"));
+    QVERIFY(!f->bRefresh()->isDefault());
+    QVERIFY(f->isVisible());
+  }
+
+  // Esc, the close box and a close by code all run the close checks: not
+  // while a run goes on, the pending-marks question (Cancel keeps the form
+  // open), and the type's layout stored.
+  void everyCloseRunsItsChecks() {
+    const std::string layout = Dir() + "/Quiventa_Config.ini";
+    auto f = Form();
+    int preguntas = 0;
+    QMessageBox::StandardButton respuesta = QMessageBox::Cancel;
+    f->Preguntar = [&](const QString&, const QString& texto, QMessageBox::StandardButtons) {
+      ++preguntas;
+      [&] { QVERIFY(texto.startsWith("Hay elementos marcados para exportar.")); }();
+      return respuesta;
+    };
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+    f->ElegirTipo(kTipoProductos);
+    f->MarcarCambiosPendientes(true);
+    QTest::keyClick(f->dbgPrestaShop(), Qt::Key_Escape);
+    QCOMPARE(preguntas, 1);
+    QVERIFY(f->isVisible());
+    f->close();  // the close box
+    QCOMPARE(preguntas, 2);
+    QVERIFY(f->isVisible());
+    QVERIFY(!qv::IniFile(layout).SectionExists("FPrestaShopExportacion\\Productos"));
+    // a run going on keeps it open without asking
+    bool probado = false;
+    QTimer::singleShot(0, f.get(), [&] {
+      probado = true;
+      QTest::keyClick(f->dbgPrestaShop(), Qt::Key_Escape);
+      [&] { QVERIFY(f->isVisible()); }();
+    });
+    respuesta = QMessageBox::No;
+    f->MarcarCambiosPendientes(false);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    QVERIFY(probado);
+    QCOMPARE(preguntas, 2);
+    f->MarcarCambiosPendientes(true);
+    QTest::keyClick(f->dbgPrestaShop(), Qt::Key_Escape);
+    QCOMPARE(preguntas, 3);
+    QVERIFY(!f->isVisible());
+    QVERIFY(qv::IniFile(layout).SectionExists("FPrestaShopExportacion\\Productos"));
+  }
+
+  // The window's place, size and state are kept under the form's name.
+  void windowPlacementKept() {
+    const std::string layout = Dir() + "/Quiventa_Config.ini";
+    int ancho = 0, alto = 0;
+    {
+      auto f = Form();
+      f->show();
+      QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+      f->resize(f->minimumWidth() + 60, f->minimumHeight() + 40);
+      f->reject();
+      ancho = f->minimumWidth() + 60;
+      alto = f->minimumHeight() + 40;
+    }
+    qv::IniFile ini(layout);
+    QCOMPARE(ini.ReadInteger("FPrestaShopExportacion", "Width", 0), ancho);
+    QCOMPARE(ini.ReadInteger("FPrestaShopExportacion", "Height", 0), alto);
+    QCOMPARE(ini.ReadInteger("FPrestaShopExportacion", "WindowState", -1), 0);
+    ini.WriteInteger("FPrestaShopExportacion", "Width", ancho + 10);
+    ini.WriteInteger("FPrestaShopExportacion", "WindowState", 2);
+    auto g = Form();
+    g->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+    QVERIFY(g->isMaximized());
+    QCOMPARE(g->normalGeometry().width(), ancho + 10);
+  }
+
+  // The column chooser of the grid's corner cell.
+  void columnChooser() {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    QTableView* grid = f->dbgPrestaShop();
+    const int nombre = f->ClientDataSet1().IndiceCampo("NOMBRE");
+    SelectorColumnas s(grid, std::vector<QString>(f->ClientDataSet1().Campos().begin(), f->ClientDataSet1().Campos().end()));
+    QCOMPARE(s.windowTitle(), QString("Seleccione las columnas a mostrar"));
+    QCOMPARE(s.lista()->count(), f->ClientDataSet1().columnCount());
+    QCOMPARE(s.lista()->item(nombre)->text(), QString("Nombre"));
+    s.cbNombreReal()->setChecked(true);
+    QCOMPARE(s.lista()->item(nombre)->text(), QString("NOMBRE"));
+    // none ticked: the warning, nothing hidden
+    struct Avisos : PanelDialogs {
+      QStringList textos;
+      void Warning(QWidget*, const QString&, const QString& t) override { textos << t; }
+    };
+    auto avisos = std::make_shared<Avisos>();
+    auto antes = SetDialogs(avisos);
+    for (int i = 0; i < s.lista()->count(); ++i) s.lista()->item(i)->setCheckState(Qt::Unchecked);
+    s.Aceptar();
+    SetDialogs(antes);
+    QCOMPARE(avisos->textos, QStringList{"Debe seleccionar al menos una columna"});
+    QVERIFY(!grid->isColumnHidden(nombre));
+    s.lista()->item(0)->setCheckState(Qt::Checked);
+    s.lista()->item(2)->setCheckState(Qt::Checked);
+    s.Aceptar();
+    QCOMPARE(s.result(), int(QDialog::Accepted));
+    QVERIFY(!grid->isColumnHidden(0));
+    QVERIFY(grid->isColumnHidden(1));
+    QVERIFY(!grid->isColumnHidden(2));
+    // the corner cell opens it
+    auto* esquina = grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(esquina);
+    bool abierto = false;
+    QTimer::singleShot(0, f.get(), [&] {
+      auto* d = qobject_cast<SelectorColumnas*>(QApplication::activeModalWidget());
+      abierto = d != nullptr;
+      if (d) d->reject();
+    });
+    esquina->click();
+    QVERIFY(abierto);
   }
 
   void memoAndGridExport() {

@@ -1,12 +1,15 @@
-// The backup of the ERP company database before a schema migration, through
-// Firebird's services API. The backup lies beside the database file on its
-// server: the path without its final extension, ".yyyymmdd.HHmmss", ".FBK".
+// The backup of the ERP company database through Firebird's services API:
+// the service's before a schema migration and the panel's backup dialog.
+// The backup lies beside the database file on its server: the path without
+// its final extension, ".yyyymmdd.HHmmss", ".FBK".
 #pragma once
 
 #include <ctime>
 #include <string>
 
-namespace qv::service {
+#include "platform/db/IBServices.h"
+
+namespace qv::core {
 
 struct PartesConexion {
   std::string servidor;  // host; empty for a local path (the embedded engine)
@@ -28,6 +31,10 @@ struct CredencialesBD {
   std::string clave;
 };
 
+// The services connection for a database's server: local (the embedded
+// engine) without a server, else "host" or "host/port".
+qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const CredencialesBD& credenciales);
+
 // Backs the database of the connection string up into `ficheroBackup` and
 // waits for the server to finish. True, with the record "Backup de la base
 // de datos realizado correctamente.", only when the backup service ended
@@ -36,4 +43,4 @@ struct CredencialesBD {
 bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
                     const std::string& ficheroBackup);
 
-}  // namespace qv::service
+}  // namespace qv::core

@@ -1,12 +1,11 @@
-#include "service/DatabaseBackup.h"
+#include "core/DatabaseBackup.h"
 
 #include <exception>
 #include <vector>
 
 #include "core/LogFiles.h"
-#include "platform/db/IBServices.h"
 
-namespace qv::service {
+namespace qv::core {
 
 PartesConexion DividirCadenaConexion(const std::string& conexion) {
   PartesConexion partes;
@@ -38,27 +37,32 @@ std::string NombreFicheroBackup(const std::string& rutaBD, std::time_t cuando) {
   return base + stamp + ".FBK";
 }
 
+qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const CredencialesBD& credenciales) {
+  qv::db::ServiceConnection sc;
+  if (!partes.servidor.empty())
+    sc.server = partes.puerto.empty() ? partes.servidor : partes.servidor + "/" + partes.puerto;
+  sc.user = credenciales.usuario;
+  sc.password = credenciales.clave;
+  return sc;
+}
+
 bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
                     const std::string& ficheroBackup) {
   try {
     const PartesConexion partes = DividirCadenaConexion(conexion);
-    qv::db::ServiceConnection sc;
-    if (!partes.servidor.empty())
-      sc.server = partes.puerto.empty() ? partes.servidor : partes.servidor + "/" + partes.puerto;
-    sc.user = credenciales.usuario;
-    sc.password = credenciales.clave;
+    const qv::db::ServiceConnection sc = ConexionServicio(partes, credenciales);
     std::vector<std::string> salida;
     // Returns once the server has written the whole backup; a failure of the
     // backup itself comes back as an exception here.
     qv::db::BackupDatabase(sc, partes.ruta, ficheroBackup, &salida);
-    qv::core::EscribirLog(qv::core::kLogInfo, true, "Sistema", "-",
+    EscribirLog(kLogInfo, true, "Sistema", "-",
                           "Backup de la base de datos realizado correctamente.");
     return true;
   } catch (const std::exception& e) {
-    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",
+    EscribirLog(kLogError, true, "Sistema", "-",
                           std::string("Excepción haciendo backup: ") + e.what());
     return false;
   }
 }
 
-}  // namespace qv::service
+}  // namespace qv::core
