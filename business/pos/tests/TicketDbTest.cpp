@@ -38,6 +38,7 @@
 #include "business/treasury/VencimientoTPV.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/Variant.h"
 #include "standins/erp/testing/ColumnRoundTrip.h"
 #include "standins/erp/testing/ErpTestDb.h"
@@ -91,9 +92,9 @@ class TicketDbTest : public ::testing::Test {
 
   void Articulo(const std::string& codigo, double factor = 1, double stock = 100) {
     db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR) VALUES ('" + codigo + "', '" + codigo + "', " +
-            std::to_string(factor) + ")");
+            qv::RealToText(factor) + ")");
     db.Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('" + codigo + "', 'A1', " +
-            std::to_string(stock) + ")");
+            qv::RealToText(stock) + ")");
   }
 
   double Stock(const std::string& articulo) { return Valor("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "'"); }
