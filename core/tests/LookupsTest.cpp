@@ -16,6 +16,7 @@
 #include "core/tests/LinkTables.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/NumberText.h"
 #include "standins/shop/ShopServer.h"
 
 namespace qv::core {
@@ -27,7 +28,7 @@ using qv::testing::ErpTestDb;
 std::string B(bool v) { return v ? "true" : "false"; }
 std::string I(int64_t v) { return std::to_string(v); }
 std::string F(double v) {
-  std::string s = std::to_string(v);
+  std::string s = qv::RealToText(v, std::chars_format::fixed, 6);
   s.erase(s.find_last_not_of('0') + 1);
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;

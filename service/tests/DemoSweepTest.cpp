@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/runtime/NumberText.h"
 #include "service/PendingSweep.h"
 #include "service/PushedOrder.h"
 #include "service/tests/SweepTestSupport.h"
@@ -32,9 +33,8 @@ class DemoSweepTest : public OrderEnv {
   std::string Publicar(int cliente, int direccion, const std::vector<std::tuple<int, int, int>>& filas,
                        double conIva, double sinIva) {
     auto t = [](const std::string& n, const std::string& v) { return "<" + n + ">" + v + "</" + n + ">"; };
-    char dinero[2][32];
-    std::snprintf(dinero[0], sizeof dinero[0], "%.2f", conIva);
-    std::snprintf(dinero[1], sizeof dinero[1], "%.2f", sinIva);
+    const std::string dinero[2] = {qv::RealToText(conIva, std::chars_format::fixed, 2),
+                                   qv::RealToText(sinIva, std::chars_format::fixed, 2)};
     std::string xml = "<prestashop><order>" + t("id_address_delivery", std::to_string(direccion)) +
                       t("id_address_invoice", std::to_string(direccion)) + t("id_cart", "0") +
                       t("id_currency", "1") + t("id_lang", "1") + t("id_customer", std::to_string(cliente)) +

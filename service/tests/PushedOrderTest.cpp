@@ -15,6 +15,7 @@
 #include "core/LogFiles.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/NumberText.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceStartup.h"
@@ -198,11 +199,11 @@ TEST_F(PushedOrderTest, TheStoredOrderHoldsThePushedImportsOwnValues) {
   EXPECT_EQ(One("SELECT COALESCE(OBSERVACIONES, '')" + cabecera), "");
   EXPECT_NE(One("SELECT COALESCE(FORMAPAGO_, 0)" + cabecera), "99");
   EXPECT_NE(One("SELECT COALESCE(TRIM(FORMAENVIO_), '')" + cabecera), "ZZ");
-  EXPECT_NEAR(std::stod(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
-  EXPECT_NEAR(std::stod(One("SELECT PORTES" + cabecera)), 5, 1e-9);
-  EXPECT_NEAR(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'")), 9.5, 1e-6);
-  const float tipo = static_cast<float>(std::stod(One("SELECT IVA FROM IVA WHERE IVA_ = 1")));
-  EXPECT_NEAR(std::stod(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'")),
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PORTES" + cabecera)), 5, 1e-9);
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'")), 9.5, 1e-6);
+  const float tipo = static_cast<float>(qv::TextToReal(One("SELECT IVA FROM IVA WHERE IVA_ = 1")));
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'")),
               19.95f / (tipo / 100.0f + 1.0f), 1e-4);
   EXPECT_EQ(Albaranes(), "1");
   EXPECT_EQ(EnlacesDe(40), "1");

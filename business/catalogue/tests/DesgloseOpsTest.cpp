@@ -17,6 +17,7 @@
 #include "platform/calc/CalcExpress.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business::testing {
 namespace {
@@ -78,7 +79,7 @@ class DesgloseOpsTest : public CatalogueDbTest {
                      const std::string& alta = "NULL") {
     db.Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX, "
             "DESGFECHAALTA) VALUES ('" + almacen + "', " + std::to_string(n) + ", 'ART1', " +
-            std::to_string(stock) + ", 1, 9, " + alta + ")");
+            qv::RealToText(stock) + ", 1, 9, " + alta + ")");
   }
 
   void CodigoGuardado(const std::string& codigo, const std::string& articulo, int n) {

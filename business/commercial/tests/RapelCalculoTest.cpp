@@ -15,6 +15,7 @@
 #include "business/lines/LineaAlmacen.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business::testing {
 namespace {
@@ -108,9 +109,9 @@ class RapelCalculoTest : public CatalogueDbTest {
       filas.emplace_back("ARTICULO_", std::string("'") + articulo + "'");
       filas.emplace_back("FAMILIA_", std::string("'") + familia + "'");
       filas.emplace_back("SUBFAMILIA_", std::string("'") + subfamilia + "'");
-      filas.emplace_back("CANTIDAD", std::to_string(cantidad));
-      filas.emplace_back("BASE", std::to_string(base));
-      filas.emplace_back(columnaIva, std::to_string(iva));
+      filas.emplace_back("CANTIDAD", qv::RealToText(cantidad));
+      filas.emplace_back("BASE", qv::RealToText(base));
+      filas.emplace_back(columnaIva, qv::RealToText(iva));
       InsertarFila(db, tabla, filas);
     };
     const auto salida = [&linea](int tipo, int numero, int lin, const char* art, const char* fam,

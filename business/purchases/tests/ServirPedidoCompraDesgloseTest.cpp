@@ -19,6 +19,7 @@
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/PedidoCompra.h"
 #include "business/purchases/Proveedor.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business::testing {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(ServirPedidoCompraDesgloseTest, ADynamicLineIsSpreadOverTheChosenVariants
     TLineaAlmacen* dinamica = Linea(*pedido, "PAN001", c.cantidad, c.servida);
     Linea(*pedido, "MOC001", 2);
     pedido->Guardar(sql_.get());
-    db_.Exec("UPDATE LINEAENTRADA SET CANT_SERVIDA = " + std::to_string(c.servida) +
+    db_.Exec("UPDATE LINEAENTRADA SET CANT_SERVIDA = " + qv::RealToText(c.servida) +
              " WHERE TIPO_ = 9 AND NUMERO_ = " + std::to_string(numero) + " AND NUM_LIN = 1");
     Elegir(*dinamica, c.elegidas);
 

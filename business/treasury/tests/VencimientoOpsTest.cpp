@@ -30,6 +30,7 @@
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business::testing {
 namespace {
@@ -60,8 +61,8 @@ class VencimientoDbTest : public CatalogueDbTest {
   void Movimiento(int vto, int numero, double debe, double haber, const std::string& resto = "") {
     db.Exec("INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, TIPO_, FECHA, DEBE, HABER" +
             std::string(resto.empty() ? "" : ", SUBTIPO") + ") VALUES (" + std::to_string(vto) +
-            ", " + std::to_string(numero) + ", 'C', '2024-01-01', " + std::to_string(debe) + ", " +
-            std::to_string(haber) + (resto.empty() ? "" : ", '" + resto + "'") + ")");
+            ", " + std::to_string(numero) + ", 'C', '2024-01-01', " + qv::RealToText(debe) + ", " +
+            qv::RealToText(haber) + (resto.empty() ? "" : ", '" + resto + "'") + ")");
   }
 
   std::unique_ptr<qv::db::TIBQuery> q = db.NewQuery();

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,7 +258,7 @@ TEST_F(ServiceRunnerTest, RefusesBadNamesRegistrationsAndPrograms) {
   ASSERT_TRUE(runner_->Install(Registration("Missing", {"/nonexistent/QuiventaServerSvc"})));
   const ServiceResult r = runner_->Start("Missing");
   EXPECT_EQ(r.error, ServiceError::Failed);
-  EXPECT_NE(r.message.find("No such file"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(std::strerror(ENOENT)), std::string::npos) << r.message;  // in the locale's words
   EXPECT_EQ(runner_->QueryState("Missing"), ServiceState::Stopped);
 
   ServiceRegistration bad_dir = Registration("BadDir", {"/bin/sleep", "30"});
