@@ -52,6 +52,14 @@ bool IsToken(std::string_view text) {
   return true;
 }
 
+// Methods a server may receive twice with the effect of once (RFC 9110).
+bool IsIdempotent(std::string_view method) {
+  for (const char* idempotent : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"}) {
+    if (method == idempotent) return true;
+  }
+  return false;
+}
+
 // A field value may not break the header block.
 bool IsFieldValue(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
@@ -482,6 +490,12 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
   const bool plainMethod =
       method == "HEAD" || (method == "POST" && withBody) || (method == "GET" && !withBody);
   if (!plainMethod) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+  // When a kept-alive connection closes before the first byte of the reply,
+  // libcurl sends the request again on a new one; for a creation that may
+  // create the element twice. Such a request gets a connection of its own,
+  // which libcurl never re-sends on, and a lost reply is an error for the
+  // caller. The connection stays open for the requests that follow.
+  if (!IsIdempotent(method)) curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
 
   Slist headers;
   for (const auto& [name, value] : requestHeaders.Entries()) {

@@ -109,6 +109,17 @@ class Recorder {
   std::vector<Seen> seen_;
 };
 
+// Binds a socket to a free loopback port; the address bound, port included.
+sockaddr_in BindLoopback(int fd) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  return addr;
+}
+
 void Challenge(httplib::Response& res) {
   res.status = 401;
   res.set_header("WWW-Authenticate", std::string("Basic realm=\"") + kRealm + "\"");
@@ -465,12 +476,7 @@ TEST_F(HttpClientTest, ASilentServerIsAReadTimeOutAndASlowOneIsNot) {
 
   // A refused connection is a plain transport error, not a time-out.
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(addr);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const sockaddr_in addr = BindLoopback(fd);
   close(fd);
   const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
   try {
@@ -486,17 +492,13 @@ TEST_F(HttpClientTest, ASilentServerIsAReadTimeOutAndASlowOneIsNot) {
 TEST_F(HttpClientTest, AConnectTimeOutIsNotAReadTimeOut) {
   // A listening socket whose accept queue is full drops further handshakes.
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(addr);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  const sockaddr_in addr = BindLoopback(listener);
+  const socklen_t len = sizeof(addr);
   ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
     fillers.push_back(fd);
   }
   std::this_thread::sleep_for(50ms);
@@ -772,6 +774,169 @@ TEST_F(HttpsTest, EveryTlsMethodConnectsWithModernTlsAndRetiredOnesAreLoggedOnce
     if (retired) {
       EXPECT_NE(logged[0].find(TlsMethodName(method)), std::string::npos);
       EXPECT_NE(logged[0].find("TLS 1.2"), std::string::npos);
+    }
+  }
+}
+
+// A bare HTTP/1.1 server on raw sockets, one thread per connection, that
+// keeps its connections alive and answers "ok" to every request but one: the
+// request numbered `drop` (counted from 1 across all connections) is read
+// whole, counted, and its connection closed without a byte of reply.
+class DroppingServer {
+ public:
+  struct Request {
+    std::string method;
+    int connection = 0;
+  };
+
+  explicit DroppingServer(int drop) : drop_(drop) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    port_ = ntohs(BindLoopback(listener_).sin_port);
+    EXPECT_EQ(listen(listener_, 8), 0);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~DroppingServer() {
+    shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    {
+      std::lock_guard lock(mutex_);
+      for (const int fd : open_) shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& thread : connections_) thread.join();
+    close(listener_);
+  }
+  DroppingServer(const DroppingServer&) = delete;
+  DroppingServer& operator=(const DroppingServer&) = delete;
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/products"; }
+  std::vector<Request> Requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void Accept() {
+    for (int id = 1;; ++id) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      open_.insert(fd);
+      connections_.emplace_back([this, fd, id] { Serve(fd, id); });
+    }
+  }
+
+  void Serve(int fd, int id) {
+    std::string buffer;
+    char chunk[4096];
+    for (;;) {
+      size_t end;
+      while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return Close(fd);
+        buffer.append(chunk, static_cast<size_t>(n));
+      }
+      const std::string head = Lower(buffer.substr(0, end));
+      size_t length = 0;
+      if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos) {
+        length = std::stoul(head.substr(at + 17));
+      }
+      while (buffer.size() < end + 4 + length) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return Close(fd);
+        buffer.append(chunk, static_cast<size_t>(n));
+      }
+      const std::string method = buffer.substr(0, buffer.find(' '));
+      buffer.erase(0, end + 4 + length);
+      bool dropIt = false;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(Request{method, id});
+        dropIt = static_cast<int>(requests_.size()) == drop_;
+      }
+      if (dropIt) return Close(fd);
+      const std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\n" +
+          std::string(method == "HEAD" ? "" : "ok");
+      if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
+        return Close(fd);
+      }
+    }
+  }
+
+  void Close(int fd) {
+    std::lock_guard lock(mutex_);
+    open_.erase(fd);
+    close(fd);
+  }
+
+  static std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  int drop_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::set<int> open_;
+  std::vector<std::thread> connections_;
+  std::vector<Request> requests_;
+};
+
+// A creation whose reply is lost must not be sent again by the transport: the
+// element would be created twice in one call. The caller gets the error and
+// finds out on its own whether the creation went through. A read may be sent
+// again, and reads and updates keep sharing one connection.
+TEST(HttpClientConnectionTest, ARequestThatIsNotIdempotentIsNeverSentTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> methods;  // the last one's reply is lost
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"POST after a GET", {"GET", "POST"}, true},
+      {"form POST after a PUT", {"PUT", "FORM"}, true},
+      {"POST after a POST", {"POST", "POST"}, true},
+      {"PATCH after a GET", {"GET", "PATCH"}, true},
+      {"GET after reads and updates", {"GET", "PUT", "HEAD", "DELETE", "GET"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DroppingServer server(static_cast<int>(c.methods.size()));
+    HttpClient client(ClientKind::PreAuthenticating);
+    client.SetCredentials("KEY", "");
+    client.SetReadTimeout(5s);
+    const auto send = [&](const std::string& method) {
+      if (method == "FORM") {
+        MultipartForm form;
+        form.AddFile("image", "a.jpg", "jpeg");
+        return client.Post(server.Url(), form);
+      }
+      return client.Send(method, server.Url(), method == "GET" || method == "HEAD" ? "" : "<x/>",
+                         "text/xml");
+    };
+    for (size_t i = 0; i + 1 < c.methods.size(); ++i) {
+      EXPECT_EQ(send(c.methods[i]).statusCode, 200);
+    }
+    const std::string last = c.methods.back();
+    if (c.fails) {
+      EXPECT_THROW(send(last), EHttpError);
+    } else {
+      EXPECT_EQ(send(last).body, "ok");
+    }
+
+    const auto requests = server.Requests();
+    const std::string wire = last == "FORM" ? "POST" : last;
+    // Each request before the lost one arrived once; the lost one once when
+    // it is not idempotent, once or twice otherwise.
+    ASSERT_GE(requests.size(), c.methods.size());
+    EXPECT_EQ(requests.size(), c.methods.size() + (c.fails ? 0 : 1));
+    EXPECT_EQ(requests[c.methods.size() - 1].method, wire);
+    if (!c.fails) {
+      std::set<int> connections;
+      for (size_t i = 0; i < c.methods.size(); ++i) connections.insert(requests[i].connection);
+      EXPECT_EQ(connections.size(), 1u) << "reads and updates share one connection";
     }
   }
 }
