@@ -62,9 +62,7 @@ class ProxyTcp {
   void Restaurar() { cortado_ = false; }
   // The next `veces` replies of the server that begin with `comienzo` (a
   // status line, "HTTP/1.1 201") go no further than their status line: the
-  // connection is cut there, the server having done its work. (A reply cut
-  // before its first byte would be sent again by the client on its own, as
-  // libcurl does with a reused connection that closes without a word.)
+  // connection is cut there, the server having done its work.
   void CortarRespuestas(const std::string& comienzo, int veces) {
     std::lock_guard<std::mutex> l(m_);
     respuestaCortada_ = comienzo;
