@@ -9,7 +9,7 @@ namespace qv::service {
 using namespace qv::core;
 
 bool ImportarCliente(const ShopContext& tienda, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
-                     const std::string& idCliente, qv::transform::TTransaccionImport transaccion) {
+                     const std::string& idCliente, qv::transform::TTransaccionImport transaccion, int32_t* codigo) {
   const ShopSettings s = ShopSettings::Read(tienda.settings);
   PrepararClienteGet(cliente, s, tienda.userAgent);
   const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, "/api/customers/" + ShopId(idCliente), "/?ws_key="));
@@ -35,9 +35,13 @@ bool ImportarCliente(const ShopContext& tienda, qv::http::HttpClient& cliente, q
       if (propia) qv::transform::DeshacerTransaccion(query);
       return false;
     }
-    EscribirLog(kLogSuccess, true, "Sistema", "AlmacenDB", "Cliente añadido a Ordalis ERP con el ID " + idCliente);
     qv::transform::EnlazarClienteXML(sql, query, nuevo, std::stoi(ShopId(idCliente)));
-    if (propia) query.Transaction()->Commit();
+    if (codigo) *codigo = nuevo.CLIENTE_;
+    if (propia) {
+      query.Transaction()->Commit();
+      EscribirLog(kLogSuccess, true, "Sistema", "AlmacenDB",
+                  "Cliente añadido a Ordalis ERP con el ID " + std::to_string(nuevo.CLIENTE_));
+    }
     return true;
   } catch (const std::exception&) {
     EscribirLog(kLogError, true, "Sistema", "-", "Error al importar el cliente");

@@ -3,6 +3,7 @@
 // outcome reported in the log and as the result.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/ShopWebservice.h"
@@ -21,8 +22,13 @@ namespace qv::service {
 // transaction otherwise); false when the save phase failed, logged, and
 // then with Propia nothing of it stays. A shop request, a damaged reply or
 // a look-up that fails before the save raises, nothing written.
+//
+// The record "Cliente añadido a Ordalis ERP con el ID " + the new ERP code
+// is written only once the customer is committed: here with Propia; with
+// DelLlamador the caller writes it after its own commit, from `codigo`.
 bool ImportarCliente(const qv::core::ShopContext& tienda, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                      const std::string& idCliente,
-                     qv::transform::TTransaccionImport transaccion = qv::transform::TTransaccionImport::Propia);
+                     qv::transform::TTransaccionImport transaccion = qv::transform::TTransaccionImport::Propia,
+                     int32_t* codigo = nullptr);
 
 }  // namespace qv::service

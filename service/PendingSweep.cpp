@@ -8,6 +8,7 @@
 #include "core/PrestaShopServerData.h"
 #include "core/ShopWebservice.h"
 #include "platform/runtime/Format.h"
+#include "service/ServiceStartup.h"
 #include "service/SessionData.h"
 #include "service/ShopOrderImport.h"
 
@@ -28,6 +29,7 @@ std::string TextoHijo(const qv::XmlNode& e, const char* nombre) {
 
 void RecibirPedidosPendientes(ModuloServicio& modulo) {
   if (!modulo.datos) throw std::runtime_error("El módulo de datos no está disponible");
+  ExigirEsquemaAlDia(modulo);
   TPrestaShopServerData& datos = *modulo.datos;
   qv::SetDecimalSeparator('.');
   auto ini = datos.Ini();
@@ -78,8 +80,12 @@ void RecibirPedidosPendientes(ModuloServicio& modulo) {
       AgregarAvisoCorreo(texto);
     } catch (const std::exception& e) {
       importado = true;
-      EscribirLog(kLogError, true, kCategoria, "-", e.what());
-      AgregarAvisoCorreo(e.what());
+      // The record names the order (the import's own texts mostly do; a
+      // failure of the session, the database or the shop may not).
+      std::string mensaje = e.what();
+      if (mensaje.find("pedido " + ultimo) == std::string::npos) mensaje = "Pedido " + ultimo + ": " + mensaje;
+      EscribirLog(kLogError, true, kCategoria, "-", mensaje);
+      AgregarAvisoCorreo(mensaje);
     }
   }
 

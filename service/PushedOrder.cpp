@@ -63,6 +63,7 @@ void ImportarPedidoEmpujado(TPrestaShopServerData& datos, const std::string& idP
 
 void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido) {
   if (!modulo.datos) throw std::runtime_error("El módulo de datos no está disponible");
+  ExigirEsquemaAlDia(modulo);
   ImportarPedidoEmpujado(*modulo.datos, idPedido);
   auto ini = modulo.datos->Ini();
   if (ini && ini->ReadInteger(kSeccionPrestaShop, "Importar Pedidos Pendientes", 0) > 0) RecibirPedidosPendientes(modulo);

@@ -33,6 +33,8 @@ TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, Opcion
     if (modulo_.datos) modulo_.datos->IniciarTareaIPExterna(2);
   });
   timerStart_ = std::make_unique<TimerServicio>(io, 10000, false, [this] { OnTimerStart(); });
+  timerMigracion_ = std::make_unique<TimerServicio>(io, o_.reintentoMigracionMs, modulo_.esquemaAtrasado.load(),
+                                                    [this] { OnTimerMigracion(); });
 
   OpcionesVigilante ov;
   ov.limiteKb = modulo_.datos ? modulo_.datos->MemoriaMaxima() : 500000;
@@ -88,6 +90,7 @@ bool TQuiventa::IniciarServidor() {
   if (ro.https) {
     ro.certificado = ini->ReadString("DataSnap Server", "Certificado", "");
     ro.clave = ini->ReadString("DataSnap Server", "Clave certificado", "");
+    ro.fraseClave = ini->ReadString("DataSnap Server", "Frase clave certificado", "");
     EscribirLog(kLogInfo, true, "Sistema", "Servicio",
                 "Iniciando conexión segura Quiventa Server en el puerto " + std::to_string(ro.puerto));
   } else {
@@ -133,6 +136,7 @@ void TQuiventa::OnTimerStart() {
     DetenerServicio();
     return;
   }
+  if (modulo_.esquemaAtrasado) timerMigracion_->SetEnabled(true);
   if (!modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {
     if (IniciarServidor()) {
       EscribirLog(kLogInfo, true, "Sistema", "-", "Conectado. Servicio activo y configurado.");
@@ -182,7 +186,16 @@ void TQuiventa::ProcesarMensajesPendientes() {
   if (!detenido_) io_.poll();
 }
 
+void TQuiventa::OnTimerMigracion() {
+  timerMigracion_->SetEnabled(false);
+  if (!modulo_.esquemaAtrasado) return;
+  ActualizarDesdeRemoto(modulo_, o_.arranque);
+  if (modulo_.esquemaAtrasado) timerMigracion_->SetEnabled(true);
+}
+
 void TQuiventa::OnTimerActualizar() {
+  // Link tables older than the program's scripts: nothing runs on them.
+  if (modulo_.esquemaAtrasado) return;
   timerActualizar_->SetEnabled(false);
   try {
     std::unique_lock<std::mutex> lock(modulo_.usoBD);
@@ -201,6 +214,7 @@ void TQuiventa::OnTimerActualizar() {
 }
 
 void TQuiventa::OnTimerPedidos() {
+  if (modulo_.esquemaAtrasado) return;
   timerPedidos_->SetEnabled(false);
   try {
     if (o_.recibirPedidosPendientes) o_.recibirPedidosPendientes(modulo_);

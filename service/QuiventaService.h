@@ -40,6 +40,9 @@ struct OpcionesServicio {
   std::function<void(ModuloServicio&)> actualizarCombinaciones;
   std::function<void(ModuloServicio&)> recibirPedidosPendientes;
   std::function<void(ModuloServicio&, const std::string&)> recibirPedido;
+  // While the link tables are older than the program's scripts, the backup
+  // and the migration are tried again at this interval.
+  uint32_t reintentoMigracionMs = 300000;
 };
 
 class TQuiventa {
@@ -72,6 +75,7 @@ class TQuiventa {
   TimerServicio& TimerMail() { return *timerMail_; }
   TimerServicio& TimerNoIp() { return *timerNoIp_; }
   TimerServicio& TimerStart() { return *timerStart_; }
+  TimerServicio& TimerMigracion() { return *timerMigracion_; }
   int ReintentosArranque() const { return reintentos_; }
   VigilanteMemoria& Vigilante() { return *vigilante_; }
   bool Detenido() const { return detenido_; }
@@ -82,13 +86,15 @@ class TQuiventa {
   void OnTimerActualizar();
   void OnTimerPedidos();
   void OnTimerStart();
+  void OnTimerMigracion();
 
   boost::asio::io_context& io_;
   ModuloServicio& modulo_;
   OpcionesServicio o_;
   ServidorRest rest_;
   boost::asio::signal_set senales_;
-  std::unique_ptr<TimerServicio> timerActualizar_, timerPedidos_, timerMail_, timerNoIp_, timerStart_, timerMemoria_;
+  std::unique_ptr<TimerServicio> timerActualizar_, timerPedidos_, timerMail_, timerNoIp_, timerStart_, timerMemoria_,
+      timerMigracion_;
   std::unique_ptr<VigilanteMemoria> vigilante_;
   int reintentos_ = 0;
   bool detenido_ = false;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 namespace qv::service {
@@ -86,12 +87,13 @@ std::optional<LlamadaRemota> ParsearRuta(std::string_view ruta) {
 
 bool IdPedidoValido(std::string_view id) {
   if (id.empty() || id.size() > 10) return false;
-  bool noCero = false;
+  int64_t valor = 0;
   for (char c : id) {
     if (c < '0' || c > '9') return false;
-    if (c != '0') noCero = true;
+    valor = valor * 10 + (c - '0');
   }
-  return noCero;
+  // A shop order id is a positive 32-bit integer, as PS_PEDIDO keeps it.
+  return valor > 0 && valor <= INT32_MAX;
 }
 
 std::string RespuestaBooleana(bool valor) { return valor ? "{\"result\":[true]}" : "{\"result\":[false]}"; }

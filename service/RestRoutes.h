@@ -23,7 +23,8 @@ struct LlamadaRemota {
 // a broken percent escape). A query string is not part of the path.
 std::optional<LlamadaRemota> ParsearRuta(std::string_view ruta);
 
-// A shop order id as RecibirPedido takes it: 1 to 10 decimal digits, not 0.
+// A shop order id as RecibirPedido takes it: 1 to 10 decimal digits, a
+// value from 1 to 2147483647 (the ids PS_PEDIDO can hold).
 bool IdPedidoValido(std::string_view id);
 
 // Reply bodies: {"result":[true]}, {"result":[]} and {"error":"..."}.

@@ -2,8 +2,14 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <clocale>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "core/LogFiles.h"
 #include "service/RestRoutes.h"
@@ -26,11 +32,87 @@ bool EsDireccionLoopback(const std::string& d) {
 
 namespace {
 
-// A task queue of a fixed number of threads: the calls served at once.
-class ColaLimitada : public httplib::ThreadPool {
+// Set on the thread that answers the connections the queue had no room
+// for: their calls get 503 at once.
+thread_local bool t_sinSitio = false;
+// Set by the handler when it has written the record of a refused request,
+// so that the server's logger writes one only for what never reached it.
+thread_local bool t_registrado = false;
+
+// The calls served at once (`hilos` threads), at most `enEspera` accepted
+// connections waiting for one of them, and one more thread that answers the
+// connections beyond them with 503. Accepting stops while that thread too is
+// behind, so that the kernel's backlog holds the rest: memory stays bounded.
+class ColaLimitada : public httplib::TaskQueue {
  public:
-  explicit ColaLimitada(size_t n) : httplib::ThreadPool(n) {}
+  ColaLimitada(size_t hilos, size_t enEspera) : enEspera_(enEspera) {
+    for (size_t i = 0; i < hilos; ++i) hilos_.emplace_back([this] { Atender(trabajos_, false); });
+    hilos_.emplace_back([this] { Atender(rechazos_, true); });
+  }
+  ~ColaLimitada() override = default;
+
+  void enqueue(std::function<void()> fn) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (trabajos_.size() < enEspera_) {
+      trabajos_.push_back(std::move(fn));
+      hay_.notify_all();
+      return;
+    }
+    sitio_.wait(lock, [this] { return rechazos_.size() < kRechazosEnEspera || cerrando_; });
+    rechazos_.push_back(std::move(fn));
+    hay_.notify_all();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cerrando_ = true;
+    }
+    hay_.notify_all();
+    sitio_.notify_all();
+    for (auto& t : hilos_) t.join();
+  }
+
+ private:
+  static constexpr size_t kRechazosEnEspera = 256;
+
+  void Atender(std::deque<std::function<void()>>& cola, bool sinSitio) {
+    t_sinSitio = sinSitio;
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        hay_.wait(lock, [&] { return !cola.empty() || cerrando_; });
+        if (cola.empty()) return;
+        fn = std::move(cola.front());
+        cola.pop_front();
+        sitio_.notify_all();
+      }
+      fn();
+    }
+  }
+
+  const size_t enEspera_;
+  std::mutex mutex_;
+  std::condition_variable hay_, sitio_;
+  std::deque<std::function<void()>> trabajos_, rechazos_;
+  bool cerrando_ = false;
+  std::vector<std::thread> hilos_;
 };
+
+void Registrar(const std::string& texto) {
+  EscribirLog(kLogError, true, "Sistema", "-", texto);
+  t_registrado = true;
+}
+
+// A caller's text as a record may show it: its first 40 bytes, control
+// characters replaced.
+std::string Mostrable(const std::string& texto) {
+  std::string mostrado = texto.substr(0, 40);
+  for (char& c : mostrado)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return mostrado;
+}
 
 void Responder(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
@@ -39,9 +121,18 @@ void Responder(httplib::Response& res, int status, const std::string& body) {
 
 void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const httplib::Request& req,
              httplib::Response& res) {
+  t_registrado = false;
+  if (t_sinSitio) {
+    Registrar("Llamada rechazada desde " + req.remote_addr + ": el servidor está ocupado (HTTP 503)");
+    res.set_header("Retry-After", "1");
+    res.set_header("Connection", "close");
+    Responder(res, 503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
+    return;
+  }
   // The undecoded target: an argument with an encoded '/' stays one segment.
   auto llamada = ParsearRuta(req.target.empty() ? req.path : req.target);
   if (!llamada) {
+    Registrar("Método no encontrado desde " + req.remote_addr + ": '" + Mostrable(req.path) + "'");
     Responder(res, 404, RespuestaError("Método no encontrado: " + req.path));
     return;
   }
@@ -52,8 +143,7 @@ void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const h
         return;
       case MetodoRemoto::Update: {
         if (!EsDireccionLoopback(req.remote_addr)) {
-          EscribirLog(kLogError, true, "Sistema", "-",
-                      "Llamada a update rechazada desde " + req.remote_addr + ": solo se admite desde este equipo");
+          Registrar("Llamada a update rechazada desde " + req.remote_addr + ": solo se admite desde este equipo");
           Responder(res, 403, RespuestaError("update solo se admite desde este equipo"));
           return;
         }
@@ -67,12 +157,10 @@ void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const h
       }
       case MetodoRemoto::RecibirPedido: {
         if (!IdPedidoValido(llamada->argumento)) {
-          // The id reaches a shop address: nothing but a plain number goes there.
-          std::string mostrado = llamada->argumento.substr(0, 40);
-          for (char& c : mostrado)
-            if (static_cast<unsigned char>(c) < 0x20) c = '?';
-          const std::string texto = "Id de pedido no válido en RecibirPedido: '" + mostrado + "'";
-          EscribirLog(kLogError, true, "Sistema", "-", texto);
+          // The id reaches a shop address and the database: nothing but a
+          // plain number that fits the shop's ids goes there.
+          const std::string texto = "Id de pedido no válido en RecibirPedido: '" + Mostrable(llamada->argumento) + "'";
+          Registrar(texto);
           Responder(res, 400, RespuestaError(texto));
           return;
         }
@@ -83,10 +171,10 @@ void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const h
       }
     }
   } catch (const std::exception& e) {
-    EscribirLog(kLogError, true, "Sistema", "-", std::string("Server Error: ") + e.what());
+    Registrar(std::string("Server Error: ") + e.what());
     Responder(res, 500, RespuestaError(e.what()));
   } catch (...) {
-    EscribirLog(kLogError, true, "Sistema", "-", "Server Error: ");
+    Registrar("Server Error: ");
     Responder(res, 500, RespuestaError(""));
   }
 }
@@ -103,7 +191,8 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   Detener();
   std::unique_ptr<httplib::Server> srv;
   if (o.https) {
-    auto ssl = std::make_unique<httplib::SSLServer>(o.certificado.c_str(), o.clave.c_str());
+    auto ssl = std::make_unique<httplib::SSLServer>(o.certificado.c_str(), o.clave.c_str(), nullptr, nullptr,
+                                                    o.fraseClave.empty() ? nullptr : o.fraseClave.c_str());
     if (!ssl->is_valid()) {
       if (error) *error = "No se puede cargar el certificado o la clave de https";
       return false;
@@ -113,7 +202,26 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
     srv = std::make_unique<httplib::Server>();
   }
   const size_t hilos = static_cast<size_t>(o.hilos > 0 ? o.hilos : 1);
-  srv->new_task_queue = [hilos] { return new ColaLimitada(hilos); };
+  const size_t enEspera = static_cast<size_t>(o.enEspera > 0 ? o.enEspera : 1);
+  srv->new_task_queue = [hilos, enEspera] { return new ColaLimitada(hilos, enEspera); };
+  // The listening socket, remembered to give it the kernel's backlog once
+  // the server has bound it (the library listens with a backlog of 5).
+  auto escucha = std::make_shared<int>(-1);
+  srv->set_socket_options([escucha](int sock) {
+    int si = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    *escucha = sock;
+  });
+  // What the server refuses before the handler runs (an address too long,
+  // a request it cannot read) still leaves its record.
+  srv->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    const bool registrado = t_registrado;
+    t_registrado = false;
+    if (res.status < 400 || registrado) return;
+    EscribirLog(kLogError, true, "Sistema", "-",
+                "Petición rechazada desde " + req.remote_addr + " (HTTP " + std::to_string(res.status) + "): " +
+                    (res.status == 414 ? std::string("dirección demasiado larga") : "'" + Mostrable(req.path) + "'"));
+  });
   srv->set_keep_alive_max_count(100);
   srv->set_read_timeout(30, 0);
   srv->set_write_timeout(30, 0);
@@ -136,6 +244,7 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
     if (error) *error = "No se puede escuchar en " + o.direccion + ":" + std::to_string(o.puerto);
     return false;
   }
+  if (*escucha >= 0) ::listen(*escucha, SOMAXCONN);
   puerto_ = port;
   servidor_ = std::move(srv);
   httplib::Server* raw = servidor_.get();

@@ -27,7 +27,11 @@ struct OpcionesServidorRest {
   bool https = false;
   std::string certificado;             // PEM files for https
   std::string clave;
+  std::string fraseClave;              // pass phrase of the key file; empty: none. Never logged
   int hilos = 16;                      // calls served at once
+  // Connections accepted and waiting for a thread; beyond them a caller is
+  // answered 503 at once instead of waiting until it times out.
+  int enEspera = 1024;
 };
 
 struct MetodosServidor {

@@ -88,7 +88,10 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
   }
   q.Close();
   if (cx.TranSIS.InTransaction()) cx.TranSIS.Commit();
+  r.registrada = registrada;
   if (!VersionMenor(registrada, versionBD)) return r;
+  // Older until every script up to the program's version has run.
+  r.atrasada = true;
 
   std::vector<const ScriptEsquema*> pendientes;
   for (const auto& s : scripts)
@@ -96,6 +99,7 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
   std::stable_sort(pendientes.begin(), pendientes.end(),
                    [](const ScriptEsquema* a, const ScriptEsquema* b) { return VersionMenor(a->version, b->version); });
   if (pendientes.empty()) return r;
+  const bool alcanza = !VersionMenor(pendientes.back()->version, versionBD);
 
   const bool panel = opciones.panelEnEjecucion ? opciones.panelEnEjecucion()
                                                : ProcesoEnEjecucion("QuiventaServerGUI");
@@ -141,6 +145,7 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
     }
     return r;
   }
+  r.atrasada = !alcanza;
   // A system service cannot start a desktop program: the operator restarts it.
   if (panel)
     EscribirLog(kLogInfo, true, "Sistema", "-",

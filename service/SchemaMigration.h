@@ -35,6 +35,11 @@ struct ResultadoMigracion {
   std::string error;         // the failure when !ok
   int scriptsEjecutados = 0;
   bool backupRealizado = false;
+  // The link tables are still older than the program's version after the
+  // call (a failed backup or script, or no script that reaches it): the
+  // service must not work on them.
+  bool atrasada = false;
+  qv::core::TVersion registrada{0, 0, 0, 0};  // the version PS_APP_VERSION held at the start
 };
 
 struct OpcionesMigracion {

@@ -2,13 +2,45 @@
 
 #include "service/ServiceVersions.h"
 
+#include <stdexcept>
+
+#include "core/LogFiles.h"
+
 namespace qv::service {
+
+namespace {
+
+std::string TextoEsquemaAtrasado() {
+  return "La base de datos de enlaces es anterior a la versión del servicio: no se importan pedidos ni se "
+         "actualizan productos hasta que se complete su actualización (se reintentará).";
+}
+
+// The outcome of a migration on the module: an older schema stops the
+// service's work, with its record; a completed one lets it go on.
+void AnotarMigracion(ModuloServicio& modulo, const ResultadoMigracion& r) {
+  const bool antes = modulo.esquemaAtrasado.exchange(r.atrasada);
+  if (r.atrasada) {
+    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",
+                          TextoEsquemaAtrasado() + " Versión de la base de datos: " + r.registrada.Texto() +
+                              "; versión del servicio: " + (modulo.versionBD ? modulo.versionBD->Texto() : "") + ".");
+  } else if (antes) {
+    qv::core::EscribirLog(qv::core::kLogInfo, true, "Sistema", "-",
+                          "La base de datos de enlaces está actualizada: el servicio reanuda su trabajo.");
+  }
+}
+
+}  // namespace
+
+void ExigirEsquemaAlDia(const ModuloServicio& modulo) {
+  if (modulo.esquemaAtrasado) throw std::runtime_error(TextoEsquemaAtrasado());
+}
 
 void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones) {
   std::lock_guard<std::mutex> lock(modulo.usoBD);
   modulo.datos.reset();
   modulo.versionBD.reset();
   modulo.terminar = false;
+  modulo.esquemaAtrasado = false;
   // The common set-up opens the log files, the settings, the system database
   // and the company database.
   modulo.datos = std::make_unique<qv::core::TPrestaShopServerData>(opciones.datos);
@@ -23,7 +55,7 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
     return;
   }
   modulo.versionBD = LeerVersionBD(dm);
-  ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion);
+  AnotarMigracion(modulo, ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion));
 }
 
 std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque& opciones) {
@@ -32,6 +64,7 @@ std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque
   if (!modulo.versionBD) return "No hay base de datos de empresa configurada (BD Ordalis ERP)";
   try {
     const ResultadoMigracion r = ActualizarBDModulo(*modulo.datos, *modulo.versionBD, opciones.scripts, opciones.migracion);
+    AnotarMigracion(modulo, r);
     return r.ok ? std::string() : r.error;
   } catch (const std::exception& e) {
     qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",

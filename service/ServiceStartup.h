@@ -5,6 +5,7 @@
 // or removes the service) and again at every start retry.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,10 @@ struct ModuloServicio {
   // The ERP database is older than this program needs, or its version
   // cannot be read: the program ends.
   bool terminar = false;
+  // The link tables are older than this program's scripts (the backup or
+  // a script failed): no timed work and no order import runs on them until
+  // a later migration (next start, the retry timer, "update") completes.
+  std::atomic<bool> esquemaAtrasado{false};
   // Held by whatever uses the data module's own connections, transactions
   // and queries from a thread that may run beside others (the timers of the
   // main thread and the remote method "update").
@@ -42,7 +47,12 @@ struct OpcionesArranque {
 void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones);
 
 // The migration again, from the version comparison on (the remote method
-// "update"); the error text of a failure, empty on success.
+// "update", the service's retry timer); the error text of a failure, empty
+// on success.
 std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque& opciones);
+
+// Raises, with the record's text, when the link tables are older than the
+// program's scripts: what an order import answers then.
+void ExigirEsquemaAlDia(const ModuloServicio& modulo);
 
 }  // namespace qv::service

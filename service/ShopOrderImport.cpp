@@ -57,112 +57,7 @@ void Rechazar(const std::string& mensaje, bool aviso) {
   if (aviso) AgregarAvisoCorreo(mensaje);
 }
 
-// The rows of a pushed order appended to `pedido`: prices and VAT types
-// from the articles, nothing of the additional import options. False when a
-// row names a product or a combination that is not linked (nothing is
-// appended after it; the caller drops the order).
-bool LineasEmpujadas(const qv::transform::TPedidoTienda& p, qv::db::TIBQuery& query,
-                     qv::business::TPedidoCliente& pedido) {
-  using qv::business::TLineaAlmacen;
-  for (const qv::transform::TLineaPedidoTienda& l : p.lineas) {
-    const std::string producto = std::to_string(l.productId);
-    if (!ProductoEnlazado(query, producto)) return false;
-    const bool combinacion = l.productAttributeId != 0;
-    if (combinacion && !CombinacionEnlazada(query, std::to_string(l.productAttributeId))) return false;
-
-    const std::string codigo = ObtenerArticuloDeProducto(query, producto);
-    TLineaAlmacen& linea = qv::transform::AgregarLineaDeFila(p, l, codigo, query, pedido);
-    auto& articulo = *linea.Articulo;
-    if (combinacion) {
-      const int32_t numero = ObtenerDesgloseDeCombinacion(query, l.productAttributeId, codigo);
-      const int32_t posicion = numero < 0 ? -1 : articulo.Desgloses->BuscarCodigo(numero);
-      if (posicion < 0)
-        throw qv::Exception(p.PrefijoError() + ": la combinación " + std::to_string(l.productAttributeId) +
-                            " del artículo " + producto + " no es un desglose del artículo " + codigo +
-                            " en Ordalis ERP.");
-      articulo.Desgloses->GetDesglose(posicion)->Seleccionado = true;
-    }
-
-    if (articulo.Magnitud != nullptr && articulo.Magnitud->PorCajas) {
-      // Refuses a factor of 0 naming the article.
-      const auto c = qv::transform::CantidadesLinea(l.cantidad, true, articulo.Factor, codigo);
-      const double cajas = RedondearDecimales(2, c.cantidad);
-      linea.SetCajas(std::trunc(cajas));
-      linea.CANTIDAD = cajas;
-    } else {
-      linea.CANTIDAD = l.cantidad;
-    }
-
-    const int32_t iva = ObtenerIvaArticulo(query, codigo);
-    const double porcentaje = ObtenerPorcentajeIva(query, iva);
-    if (combinacion) {
-      const float i = static_cast<float>(RedondearDecimales(2, l.precioConIva));
-      const float r = static_cast<float>(porcentaje);
-      linea.PRECIO = i / (r / 100.0f + 1.0f);
-    } else {
-      linea.PRECIO = l.precioProducto;
-    }
-    linea.PrecioConTasa = linea.PRECIO;
-    articulo.Iva->SetCodigo(iva);
-    articulo.Iva->SetIva(combinacion ? static_cast<float>(porcentaje) : porcentaje);
-    linea.Calcular();
-  }
-  return true;
-}
-
 }  // namespace
-
-// A pushed order, by its own steps: the customer already linked or
-// imported in the query's transaction; header and rows built, then order,
-// delivery note (always) and PS_PEDIDO row written in that transaction and
-// committed once. A carriage VAT or a row that is not linked is refused
-// with its record (false, nothing of the order kept); other failures raise.
-bool TImportadorPedidos::ImportarEmpujado(const qv::XmlNode& order, qv::business::TPedidoCliente& pedido) {
-  namespace tr = qv::transform;
-  qv::db::TIBQuery& query = sesion_.IBQuery;
-  qv::db::TIBSQL& sql = sesion_.IBSQL;
-  auto ini = datos_.Ini();
-  const std::string serie = ini ? ini->ReadString(kSeccionPrestaShop, "Serie PrestaShop", "") : std::string();
-  const std::string almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : std::string();
-  const tr::TPedidoTienda p = tr::LeerPedidoTienda(order);
-
-  pedido.Serie->SetSerie(tr::SerieDeAjuste(serie));
-  pedido.Serie->Consulta(&query);
-  tr::CargarClientePedido(p, query, pedido);
-  pedido.SetReferencia(p.reference);
-  pedido.DireccionEnvio = ObtenerDireccionEnvio(tienda_, sesion_.IdHTTP1, std::to_string(p.idAddressDelivery));
-  pedido.SetFecha(p.fecha);
-
-  if (p.totalDiscountsTaxIncl != 0) pedido.SetPorDto(tr::PorcentajeDescuento(p));
-  pedido.SetTotal(p.totalPaidTaxIncl);
-  pedido.SetSubtotal(p.totalPaidTaxExcl);
-  pedido.Almacen->SetCodigo(almacen);
-  pedido.SetPortes(p.totalShippingTaxExcl);
-  const std::optional<tr::TIvaPortes> ivaPortes = tr::IvaPortesEnlazado(p, sesion_.IdHTTP1, query, datos_.Settings());
-  if (!ivaPortes) {
-    tr::DeshacerTransaccion(query);
-    Rechazar("No se puede insertar el pedido : el IVA del tranportista no está enlazado en Ordalis ERP.", false);
-    return false;
-  }
-  if (ivaPortes->porcentaje > 0) {
-    pedido.IvaPortes->SetCodigo(ivaPortes->codigo);
-    pedido.IvaPortes->SetIva(ivaPortes->porcentaje);
-  }
-
-  if (!LineasEmpujadas(p, query, pedido)) {
-    tr::DeshacerTransaccion(query);
-    Rechazar("Error al importar el pedido " + p.idTexto + ". Contiene artículos no enlazados a Ordalis ERP.", true);
-    return false;
-  }
-
-  pedido.CalcularTotales(&query);
-  if (pedido.Save(&sql) < 1) throw qv::Exception("No se ha insertado el pedido correctamente.");
-  pedido.Consulta(&query);
-  pedido.GenerarAlbaran(&query, &sql);
-  qv::transform::EnlazarPedido(query, p.id, pedido);
-  query.Transaction()->Commit();
-  return true;
-}
 
 TImportadorPedidos::TImportadorPedidos(TPrestaShopServerData& datos, TQuiventaSessionData& sesion,
                                        std::string userAgent)
@@ -195,24 +90,47 @@ std::optional<std::string> TImportadorPedidos::Importar(const std::string& idPed
     }
 
     if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
+    int32_t clienteNuevo = 0;
     if (origen == TOrigenPedido::Empujado) {
       // The service's own customer import, inside the order's transaction:
       // the order's commit stores the customer, a failure takes it back.
       const qv::XmlNode idCustomer = order.FindNode("id_customer");
       const std::string cliente = idCustomer ? idCustomer.Text() : std::string();
       if (!ClienteEnlazado(query, cliente) &&
-          !ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente, qv::transform::TTransaccionImport::DelLlamador)) {
+          !ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente, qv::transform::TTransaccionImport::DelLlamador,
+                           &clienteNuevo)) {
         qv::transform::DeshacerTransaccion(query);
         Rechazar("Error al importar pedido, el cliente no se ha importado correctamente", false);
         return std::string();
       }
     }
+    // One road for both: the pushed order follows none of the additional
+    // import options and is always served.
     qv::business::TPedidoCliente pedido;
-    if (origen == TOrigenPedido::Empujado) {
-      if (!ImportarEmpujado(order, pedido)) return std::string();
-    } else {
-      qv::transform::ImportarPedidoXML(order, query, pedido, tienda_, ctx_);
+    std::string diferencia;
+    try {
+      diferencia = qv::transform::ImportarPedidoXML(order, query, pedido, tienda_, ctx_,
+                                                    origen == TOrigenPedido::Empujado
+                                                        ? qv::transform::TOpcionesImportPedido::Ninguna
+                                                        : qv::transform::TOpcionesImportPedido::DeLaConfiguracion);
+    } catch (const qv::transform::EPedidoRechazado& e) {
+      if (origen != TOrigenPedido::Empujado) throw;
+      qv::transform::DeshacerTransaccion(query);
+      if (e.motivo == qv::transform::EPedidoRechazado::Motivo::IvaPortesNoEnlazado) {
+        Rechazar("No se puede insertar el pedido : el IVA del tranportista no está enlazado en Ordalis ERP.", false);
+      } else {
+        const qv::XmlNode id = order.FindNode("id");
+        Rechazar("Error al importar el pedido " + (id ? id.Text() : idPedido) +
+                     ". Contiene artículos no enlazados a Ordalis ERP.",
+                 true);
+      }
+      return std::string();
     }
+    // Written once the customer is stored with its order, never before.
+    if (clienteNuevo != 0)
+      EscribirLog(kLogSuccess, true, "Sistema", "AlmacenDB",
+                  "Cliente añadido a Ordalis ERP con el ID " + std::to_string(clienteNuevo));
+    if (!diferencia.empty()) AgregarAvisoCorreo(diferencia);
     return FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
            FormatearNumeroConCeros(std::to_string(pedido.Numero), 7);
   } catch (...) {

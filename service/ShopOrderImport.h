@@ -55,16 +55,17 @@ class TImportadorPedidos {
   // the order element (the pushed import fetches it then); with "Pedidos
   // estado" on an order whose current_state PS_CONFIG does not accept is
   // left alone too (nullopt). Otherwise it is imported and committed whole,
-  // and the result is its ERP series and number as "ss/nnnnnnn". A failure
-  // raises with nothing of the order written. A pushed order refused with
-  // its level-0 record (its customer not imported, its carriage VAT or a
-  // row not linked) gives "", nothing of it kept.
+  // and the result is its ERP series and number as "ss/nnnnnnn". Both roads
+  // go through the one order import (a pushed order without the additional
+  // options, always served); a saved total that is not the shop's is also
+  // appended to the notice e-mail. A failure raises with nothing of the
+  // order written. A pushed order refused with its level-0 record (its
+  // customer not imported, its carriage VAT or a row not linked) gives "",
+  // nothing of it kept.
   std::optional<std::string> Importar(const std::string& idPedido, const std::function<qv::XmlNode()>& elemento,
                                       TOrigenPedido origen);
 
  private:
-  bool ImportarEmpujado(const qv::XmlNode& order, qv::business::TPedidoCliente& pedido);
-
   qv::core::TPrestaShopServerData& datos_;
   TQuiventaSessionData& sesion_;
   qv::http::HttpClient bajas_, retado_;

@@ -10,6 +10,7 @@ qv_test(service_orders_tests
     tests/ServiceTestSupport.cpp
     tests/CustomerImportTest.cpp
     tests/SweepTest.cpp
+    tests/OneOrderTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
 

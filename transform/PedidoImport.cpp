@@ -1,6 +1,7 @@
 #include "transform/PedidoImport.h"
 
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -19,6 +20,8 @@
 #include "core/ElementReads.h"
 #include "core/Lookups.h"
 #include "core/StringsUtils.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/StrUtils.h"
 #include "transform/ClienteImport.h"
 #include "transform/ImportSupport.h"
 
@@ -34,6 +37,7 @@ struct AjustesPedido {
   std::string serie, almacen, dtoFamilia, userAgent;
   bool noServir = false, litrosObservaciones = false, aplicarTarifa = false, aplicarFormaPago = false,
        calcularIva = false;
+  bool empujado = false;  // the pushed order's road
 
   static AjustesPedido Leer(const qv::core::SettingsHolder& settings, TOpcionesImportPedido opciones) {
     using qv::core::kSeccionPrestaShop;
@@ -45,7 +49,10 @@ struct AjustesPedido {
     a.userAgent = ini->ReadString(kSeccionPrestaShop, "UserAgent", qv::core::kUserAgentPorDefecto);
     // Without the additional options every one of them is off, and so the
     // order is always served.
-    if (opciones == TOpcionesImportPedido::Ninguna) return a;
+    if (opciones == TOpcionesImportPedido::Ninguna) {
+      a.empujado = true;
+      return a;
+    }
     a.dtoFamilia = ini->ReadString(kSeccionPrestaShop, "DtoFamilia", "");
     a.noServir = ini->ReadInteger(kSeccionPrestaShop, "No servir pedidos", 0) != 0;
     a.litrosObservaciones = ini->ReadInteger(kSeccionPrestaShop, "Litros Observaciones", 0) != 0;
@@ -79,6 +86,19 @@ int32_t ImportarCliente(const TPedidoTienda& p, qv::http::HttpClient& cliente, q
 
 void Registro(const qv::core::ShopContext& tienda, const std::string& mensaje) {
   if (tienda.log) tienda.log(2, false, "", "", mensaje);
+}
+
+// A step that asks the shop for `recurso`: a failure names the order and
+// the resource (a message that names the order already keeps its text).
+template <typename F>
+auto ConRecurso(const TPedidoTienda& p, const std::string& recurso, F&& paso) -> decltype(paso()) {
+  try {
+    return paso();
+  } catch (const std::exception& e) {
+    const std::string mensaje = e.what();
+    if (mensaje.find("pedido " + p.idTexto) != std::string::npos) throw;
+    throw qv::Exception(p.PrefijoError() + " (" + recurso + "): " + mensaje);
+  }
 }
 
 // The VAT look-ups of one order: rows of the same article or rate ask the
@@ -163,9 +183,13 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   const TCliente& cliente = *pedido.Cliente;
   double litros = 0;
   IvasPedido ivas{query, {}, {}};
+  const bool tarifaCliente = a.aplicarTarifa && !cliente.TARIFA.empty();
+  // Whether the rates include VAT: the ERP's own option, asked once.
+  const bool ivaIncluido = tarifaCliente && IvaIncluidoEnPrecios(query);
   for (const TLineaPedidoTienda& l : p.lineas) {
     const std::string codigo = enlaces.articulos.at(l.productId);
-    TLineaAlmacen& linea = AgregarLineaDeFila(p, l, codigo, query, pedido);
+    TLineaAlmacen& linea =
+        AgregarLineaDeFila(p, l, codigo, query, pedido, a.empujado ? std::string::npos : size_t{100});
     auto& articulo = *linea.Articulo;
 
     qv::business::TDesglose* desglose = nullptr;
@@ -201,9 +225,9 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
     IvaLinea(p, l, linea, ivas, a.calcularIva);
     if (!p.EsAmazon()) TasaLinea(l, linea, query, pedido.Serie->TASAS);
 
-    if (a.aplicarTarifa && !cliente.TARIFA.empty()) {
+    if (tarifaCliente) {
       const double tarifa = articulo.GetPrecioTarifa(&sql, cliente.TARIFA, desglose, false, cliente.INCREMENTO);
-      linea.PRECIO = ctx.ivaIncluidoConfig
+      linea.PRECIO = ivaIncluido
                          ? RedondearDecimales(ctx.decimales, tarifa / (articulo.Iva->Iva / 100 + 1))
                          : tarifa;
     }
@@ -233,7 +257,7 @@ void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedid
 }
 
 TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,
-                                  qv::db::TIBQuery& query, TPedidoCliente& pedido) {
+                                  qv::db::TIBQuery& query, TPedidoCliente& pedido, size_t caracteres) {
   auto nueva = std::make_unique<TLineaAlmacen>();
   TLineaAlmacen& linea = *nueva;
   linea.SalidaAlmacen = &pedido;
@@ -244,8 +268,31 @@ TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTien
   if (articulo.Consulta(&query) < 1)
     throw qv::Exception(p.PrefijoError() + ": el artículo " + codigo + " enlazado al producto " +
                         std::to_string(l.productId) + " no existe en Ordalis ERP.");
-  linea.CONCEPTO = PrimerosCaracteres(l.nombre, 100);
+  linea.CONCEPTO = PrimerosCaracteres(l.nombre, caracteres);
   return linea;
+}
+
+std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedido) {
+  const double erp = qv::core::RedondearDecimales(2, pedido.TOTAL);
+  const double tienda = qv::core::RedondearDecimales(2, p.totalPaidTaxIncl);
+  if (std::fabs(erp - tienda) < 0.005) return std::string();
+  const auto importe = [](double v) { return qv::FormatFloat("0.00", v, qv::TFormatSettings{}); };
+  return "El total del pedido " + p.idTexto + " de la tienda (" + importe(tienda) +
+         ") no coincide con el de Ordalis ERP (" + importe(erp) + ") en el pedido " +
+         qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
+         qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7) +
+         ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
+}
+
+bool IvaIncluidoEnPrecios(qv::db::TIBQuery& query) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("SELECT OPTIONVALUE FROM CONFIG WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'");
+  query.Open();
+  std::string valor = query.IsEmpty() ? std::string() : qv::UpperCase(qv::Trim(query.FieldByName("OPTIONVALUE").AsString()));
+  query.Close();
+  if (valor == "FALSE" || valor == "NO" || valor == "N") return false;
+  return true;
 }
 
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
@@ -263,23 +310,25 @@ void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoClient
   query.ExecSQL();
 }
 
-void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedidoCliente& pedido,
-                       const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
-                       TOpcionesImportPedido opciones) {
+std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedidoCliente& pedido,
+                              const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
+                              TOpcionesImportPedido opciones) {
   using namespace qv::core;
   const AjustesPedido a = AjustesPedido::Leer(ctx.settings, opciones);
   const TPedidoTienda p = LeerPedidoTienda(order);
   // Already imported, series and warehouse, rows linked before the order:
   // all refused before any request or write.
-  const TEnlacesPedido enlaces = ComprobarPedidoTienda(p, query, ctx.settings);
+  const TEnlacesPedido enlaces = ComprobarPedidoTienda(p, query, ctx.settings, !a.empujado);
 
   qv::http::HttpClient cliente = CrearClientePreautenticado();
   qv::db::TIBSQL sql(query.Database(), query.Transaction());
   int32_t clienteNuevo = 0;
   bool guardando = false;
+  std::string diferencia;
   try {
     if (!ClienteEnlazado(query, std::to_string(p.idCustomer)))
-      clienteNuevo = ImportarCliente(p, cliente, query, tienda, a);
+      clienteNuevo = ConRecurso(p, "/api/customers/" + std::to_string(p.idCustomer),
+                                [&] { return ImportarCliente(p, cliente, query, tienda, a); });
 
     pedido.SetFecha(p.fecha);
     pedido.Serie->SetSerie(SerieDeAjuste(a.serie));
@@ -307,12 +356,20 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
       pedido.FormaEnvio->Consulta(&query);
     }
 
-    pedido.SetReferencia(p.Referencia());
-    pedido.DireccionEnvio = ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery));
-    pedido.SetPorDto(DescuentoPedido(p, pedido.PORDTO));
+    // The pushed order's road keeps the shop's reference alone, and its
+    // discount has no case of its own for an order paid with nothing.
+    pedido.SetReferencia(a.empujado ? p.reference : p.Referencia());
+    pedido.DireccionEnvio = ConRecurso(p, "/api/addresses/" + std::to_string(p.idAddressDelivery), [&] {
+      return ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery));
+    });
+    if (a.empujado) {
+      if (p.totalDiscountsTaxIncl != 0) pedido.SetPorDto(PorcentajeDescuento(p));
+    } else {
+      pedido.SetPorDto(DescuentoPedido(p, pedido.PORDTO));
+    }
     pedido.SetTotal(p.totalPaidTaxIncl);
     pedido.SetSubtotal(p.totalPaidTaxExcl);
-    pedido.SetPortes(pedido.PORDTO == 100 ? 0 : p.totalShippingTaxExcl);
+    pedido.SetPortes(!a.empujado && pedido.PORDTO == 100 ? 0 : p.totalShippingTaxExcl);
     const TIvaPortes ivaPortes = IvaPortesPedido(p, cliente, query, ctx.settings);
     if (ivaPortes.porcentaje != 0) {
       pedido.IvaPortes->SetCodigo(ivaPortes.codigo);
@@ -336,7 +393,11 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
       Registro(tienda, "El pedido se sirve a albarán (configuración adicional del módulo)");
     }
     EnlazarPedido(query, p.id, pedido);
+    diferencia = DiferenciaTotales(p, pedido);
     query.Transaction()->Commit();
+  } catch (const EPedidoRechazado&) {
+    DeshacerTransaccion(query);
+    throw;
   } catch (const std::exception& e) {
     // Nothing of the order stays: not the customer imported for it, not
     // the order, its note or its link.
@@ -346,6 +407,8 @@ void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, TPedid
   }
   if (clienteNuevo != 0)
     tienda.Log(3, "Sistema", "Cliente " + std::to_string(clienteNuevo) + " añadido correctamente a Ordalis ERP.");
+  if (!diferencia.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", diferencia);
+  return diferencia;
 }
 
 }  // namespace qv::transform

@@ -21,6 +21,10 @@ namespace qv::transform {
 // Which of the settings' additional import options an order import follows
 // ("No servir pedidos", "Litros Observaciones", "Aplicar Tarifa Cliente",
 // "Aplicar Forma Pago", "DtoFamilia", "Calcular IVA Pedidos").
+// A pushed order follows none of them and keeps, besides, the few values
+// its own road gives: the shop's reference alone, the discount without its
+// case of a 100 % order (so the carriage always counts), the whole row
+// name and no test of the link's date.
 enum class TOpcionesImportPedido {
   DeLaConfiguracion,  // each as the settings say (the sweep, the panel)
   Ninguna,            // all off and the order always served (a pushed order)
@@ -37,7 +41,13 @@ enum class TOpcionesImportPedido {
 // refused before any request or write. Shop requests go through a client of
 // the call's own; records go to the shop context's log writer. Raises
 // qv::Exception with the import's texts.
-void ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
+//
+// The ERP works its VAT out line by line, the shop on the whole base, so
+// that the two totals may part by a cent or more: when the saved order's
+// TOTAL is not the shop's total_paid_tax_incl, a level-1 record (user log
+// too) names the shop order, the ERP order and both totals, and its text is
+// returned for the caller's notice e-mail; otherwise the result is empty.
+std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
 
@@ -53,12 +63,21 @@ void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::bu
 
 // The line of the shop order row `l` appended to `pedido` (which owns it),
 // with the ERP article `codigo` set and loaded and CONCEPTO the row's name
-// (its first 100 characters). An article the ERP does not have is refused
-// naming the order, the article and the row's product. The order import and
-// the service's pushed import read every row through it.
+// (its first `caracteres` characters). An article the ERP does not have is
+// refused naming the order, the article and the row's product.
 qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l,
                                                 const std::string& codigo, qv::db::TIBQuery& query,
-                                                qv::business::TPedidoCliente& pedido);
+                                                qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
+
+// The reconciliation record of a saved order whose TOTAL is not what the
+// shop charged; empty when both agree to the cent.
+std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
+
+// The ERP option IvaIncPrecios (section "General" of the company database's
+// CONFIG; "TRUE, YES, Y" true, "FALSE, NO, N" false; the ERP's default, on,
+// when missing): whether the ERP's sales rates include VAT. Read by the
+// order import itself, so that every caller applies one rule.
+bool IvaIncluidoEnPrecios(qv::db::TIBQuery& query);
 
 // The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`
 // (the reference column empty), in the query's transaction, uncommitted.

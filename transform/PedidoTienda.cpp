@@ -39,7 +39,7 @@ void EnLotes(qv::db::TIBQuery& query, const std::string& inicio, const std::vect
 }  // namespace
 
 TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query,
-                                     const qv::core::SettingsHolder& settings) {
+                                     const qv::core::SettingsHolder& settings, bool fechaEnlace) {
   using namespace qv::core;
   if (PedidoImportado(query, p.idTexto))
     throw qv::Exception("El pedido " + p.idTexto + " ya ha sido importado a Ordalis ERP con anterioridad.");
@@ -79,13 +79,14 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& q
     const std::string producto = std::to_string(l.productId);
     const auto enlace = productos.find(l.productId);
     if (enlace == productos.end())
-      throw qv::Exception(noEnlazado + "El artículo con ID " + producto + " no está enlazado a Ordalis ERP.");
-    if (!enlace->second)
+      throw EPedidoRechazado(EPedidoRechazado::Motivo::ArticulosNoEnlazados,
+                             noEnlazado + "El artículo con ID " + producto + " no está enlazado a Ordalis ERP.");
+    if (fechaEnlace && !enlace->second)
       throw qv::Exception(p.PrefijoError() +
                           ". Contiene artículos cuya fecha de importación a Ordalis ERP es posterior a la fecha del "
                           "pedido.");
     if (l.productAttributeId != 0 && !enlaces.desgloses.count(l.productAttributeId))
-      throw qv::Exception(noEnlazado + "La combinación " + std::to_string(l.productAttributeId) + " del artículo " +
+      throw EPedidoRechazado(EPedidoRechazado::Motivo::ArticulosNoEnlazados, noEnlazado + "La combinación " + std::to_string(l.productAttributeId) + " del artículo " +
                           producto + " no está enlazada a Ordalis ERP.");
   }
   return enlaces;
@@ -110,13 +111,6 @@ double PorcentajeDescuento(const TPedidoTienda& p) {
 
 TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings) {
-  const std::optional<TIvaPortes> iva = IvaPortesEnlazado(p, cliente, query, settings);
-  if (!iva) throw qv::Exception(p.PrefijoError() + ". El IVA de los portes no está asociado.");
-  return *iva;
-}
-
-std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& p, qv::http::HttpClient& cliente,
-                                            qv::db::TIBQuery& query, const qv::core::SettingsHolder& settings) {
   using namespace qv::core;
   const double si = p.totalShippingTaxIncl, se = p.totalShippingTaxExcl;
   if (si == 0 || se == si) return TIvaPortes{};
@@ -125,10 +119,19 @@ std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& p, qv::http::Ht
   const std::string userAgent =
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
   PrepararClienteGet(cliente, s, userAgent);
-  const qv::http::HttpResponse r =
-      EnviarGet(cliente, ShopUrl(s, "/api/carriers/" + ShopId(p.idCarrier), "/?ws_key="));
-  const qv::XmlDocument doc = LeerRespuestaXml(r.body);
-  const int32_t grupo = IdDeElemento(doc.DocumentElement().FindNode("carrier"), "id_tax_rules_group");
+  const std::string recurso = "/api/carriers/" + ShopId(p.idCarrier);
+  int32_t grupo = 0;
+  try {
+    const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, recurso, "/?ws_key="));
+    if (r.statusCode < 200 || r.statusCode > 299) throw qv::Exception(TextoErrorEstado(r.statusCode, r.body));
+    const qv::XmlDocument doc = LeerRespuestaXml(r.body);
+    const qv::XmlNode carrier = doc.DocumentElement().FindNode("carrier");
+    if (!carrier) throw qv::Exception("La respuesta de la tienda no contiene el elemento carrier");
+    grupo = IdDeElemento(carrier, "id_tax_rules_group");
+  } catch (const std::exception& e) {
+    throw qv::Exception(p.PrefijoError() + ": no se ha podido leer el transportista " + std::to_string(p.idCarrier) +
+                        " de la tienda (" + recurso + "): " + e.what());
+  }
   // The code of the VAT type linked to the carrier's group, not one made
   // up from its rate: two ERP types may share a rate, and a rate such as 21
   // need not be the code of any.
@@ -142,7 +145,9 @@ std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& p, qv::http::Ht
   const bool existe = iva.codigo > 0 && !query.IsEmpty();
   iva.porcentaje = existe ? query.FieldByName("IVA").AsDouble() : 0;
   query.Close();
-  if (!existe) return std::nullopt;
+  if (!existe)
+    throw EPedidoRechazado(EPedidoRechazado::Motivo::IvaPortesNoEnlazado,
+                           p.PrefijoError() + ". El IVA de los portes no está asociado.");
   return iva;
 }
 

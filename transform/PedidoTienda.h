@@ -16,9 +16,21 @@
 #include "platform/db/IBX.h"
 #include "platform/http/HttpClient.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exception.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace qv::transform {
+
+// A refusal of the order before anything of it is written that the pushed
+// import reports with records of its own: a row whose product or
+// combination is not linked, or a carriage whose VAT is not linked. Its
+// message is the order import's.
+class EPedidoRechazado : public qv::Exception {
+ public:
+  enum class Motivo { ArticulosNoEnlazados, IvaPortesNoEnlazado };
+  EPedidoRechazado(Motivo motivo, const std::string& mensaje) : qv::Exception(mensaje), motivo(motivo) {}
+  Motivo motivo;
+};
 
 struct TLineaPedidoTienda {
   int32_t productId = 0;
@@ -27,7 +39,7 @@ struct TLineaPedidoTienda {
   std::string nombre;              // product_name
   double precioSinIva = 0;         // unit_price_tax_excl
   double precioConIva = 0;         // unit_price_tax_incl
-  double precioProducto = 0;       // product_price (0 when the row has none)
+  double precioProducto = 0;       // product_price: the unit price before reductions
 };
 
 struct TPedidoTienda {
@@ -52,8 +64,9 @@ struct TPedidoTienda {
 };
 
 // Reads the `order` element. A missing or damaged element (an empty or
-// non-numeric id or amount, a date not of the form "yyyy-mm-dd hh:mm:ss", an
-// order without rows) is refused with a message that names it.
+// non-numeric id or amount, product_price included, a date not of the form
+// "yyyy-mm-dd hh:mm:ss", an order without rows) is refused with a message
+// that names it.
 TPedidoTienda LeerPedidoTienda(const qv::XmlNode& order);
 
 // The links of an order's rows as the checks read them: the ERP article of
@@ -67,9 +80,11 @@ struct TEnlacesPedido {
 // PS_PEDIDO yet, "Serie PrestaShop" and "Almacen PrestaShop" are set, and
 // every row names a product linked before the order's date and, when it has
 // one, a linked combination. Raises qv::Exception with the import's texts
-// (in the order the import tests them); reads only. Gives the links read.
+// (in the order the import tests them; a row not linked as
+// EPedidoRechazado); reads only. Gives the links read. `fechaEnlace` false
+// leaves out the test of the link's date (the pushed import's road).
 TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQuery& query,
-                           const qv::core::SettingsHolder& settings);
+                                     const qv::core::SettingsHolder& settings, bool fechaEnlace = true);
 
 // The document discount (PORDTO) an order's totals give: 100 when nothing
 // was paid, otherwise the discount as a percentage of the goods before it,
@@ -84,17 +99,14 @@ double PorcentajeDescuento(const TPedidoTienda& pedido);
 // The carriage's VAT type: code and rate of the ERP VAT type linked to the
 // carrier's tax rules group; code 0 and rate 0 when the carriage carries no
 // VAT (no carrier request then). Refused with the import's text when the
-// group is not linked.
+// group is not linked (EPedidoRechazado), and naming the order and the
+// carrier when the shop does not answer the carrier's request.
 struct TIvaPortes {
   int32_t codigo = 0;
   double porcentaje = 0;
 };
 TIvaPortes IvaPortesPedido(const TPedidoTienda& pedido, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings);
-// The same, with nullopt for a group that is not linked (the caller decides
-// what the order then becomes); a failed request still raises.
-std::optional<TIvaPortes> IvaPortesEnlazado(const TPedidoTienda& pedido, qv::http::HttpClient& cliente,
-                                            qv::db::TIBQuery& query, const qv::core::SettingsHolder& settings);
 
 // Boxes and quantity of a row: for an article sold by boxes the quantity is
 // counted in boxes of `factor` units (a factor of 0 is refused naming the

@@ -61,7 +61,7 @@ TPedidoTienda LeerPedidoTienda(const qv::XmlNode& order) {
     l.nombre = Texto(f, "product_name");
     l.precioSinIva = NumeroDeElemento(f, "unit_price_tax_excl");
     l.precioConIva = NumeroDeElemento(f, "unit_price_tax_incl");
-    if (f.FindNode("product_price")) l.precioProducto = NumeroDeElemento(f, "product_price");
+    l.precioProducto = NumeroDeElemento(f, "product_price");
     p.lineas.push_back(std::move(l));
   }
   if (p.lineas.empty())

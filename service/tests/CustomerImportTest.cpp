@@ -64,9 +64,10 @@ TEST_F(CustomerImportTest, ACustomerWithItsAddressesAndLinkAndTheServicesOwnValu
   EXPECT_EQ(One("SELECT LIST(NUMERO) FROM (SELECT NUMERO FROM DIRECCIONENVIO WHERE CLIENTE_ = " + codigo +
                 " ORDER BY NUMERO)"),
             "1,2");
-  EXPECT_EQ(Registros(", 3, Sistema, AlmacenDB, Cliente añadido a Ordalis ERP con el ID " + std::to_string(id)), 1)
+  // Written after the commit, with the new ERP code (not the shop's id).
+  EXPECT_EQ(Registros(", 3, Sistema, AlmacenDB, Cliente añadido a Ordalis ERP con el ID " + codigo + " "), 1)
       << MainLog();
-  EXPECT_NE(UserLog().find("Cliente añadido a Ordalis ERP con el ID " + std::to_string(id)), std::string::npos);
+  EXPECT_NE(UserLog().find("Cliente añadido a Ordalis ERP con el ID " + codigo + " "), std::string::npos);
 }
 
 // The save failing after the customer row (here its link, which exists

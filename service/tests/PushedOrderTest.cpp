@@ -15,7 +15,6 @@
 #include "core/LogFiles.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/IniFile.h"
-#include "platform/runtime/NumberText.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceStartup.h"
@@ -171,15 +170,19 @@ TEST_F(PushedOrderTest, AnOrderInAStateNotAcceptedIsLeftAlone) {
   EXPECT_EQ(Enlaces(), "1");
 }
 
-// A pushed order takes its header from the order alone: the reference
-// without the id, no payment form of the module, no shipping method of the
-// carrier, no gift message, the discount as a share of the goods and the
-// shipping without VAT; its rows' prices from the shop's product price and,
-// for a combination, from the price with VAT and the article's own rate.
-TEST_F(PushedOrderTest, TheStoredOrderHoldsThePushedImportsOwnValues) {
-  ExecCompany("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('ps_wirepayment', 99)");
-  ExecCompany("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (1, 'ZZ')");
+// A pushed order is stored as the sweep stores it, from the same readers:
+// the payment form of its module, the shipping method of its carrier, the
+// gift message, each row at the shop's unit_price_tax_excl (not the price
+// before reductions, not the price with VAT divided back). What its own
+// road keeps: the reference alone, the discount as a share of the goods,
+// the carriage without VAT whatever the discount, the whole row name.
+TEST_F(PushedOrderTest, TheStoredOrderIsTheSweepsWithThePushedRoadsOwnValues) {
+  ExecCompany("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (7, 'Transferencia')");
+  ExecCompany("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('ps_wirepayment', 7)");
+  ExecCompany("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')");
+  ExecCompany("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (1, 'MRW')");
   PedidoEnTienda(40, 3);
+  const std::string largo(120, 'x');
   shop_->WithStore([&](qv::shop::Store& s) {
     s.SetValue("orders", 40, "gift_message", "Envolver para regalo");
     s.SetValue("orders", 40, "total_paid_tax_incl", "40");
@@ -188,23 +191,24 @@ TEST_F(PushedOrderTest, TheStoredOrderHoldsThePushedImportsOwnValues) {
     s.SetValue("orders", 40, "total_shipping_tax_excl", "5");
     for (const auto* d : s.List("order_details"))
       if (d->values.count("id_order") && d->values.at("id_order") == "40" && d->values.count("product_id") &&
-          d->values.at("product_id") == "31")
-        s.SetValue("order_details", d->id, "product_price", "9.5");
+          d->values.at("product_id") == "31") {
+        s.SetValue("order_details", d->id, "product_price", "10.5");  // before a reduction
+        s.SetValue("order_details", d->id, "product_name", largo);
+      }
   });
   auto r = Llamar("40");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body << MainLog();
   const std::string cabecera = " FROM SALIDAALMACEN WHERE TIPO_ = 9";
   EXPECT_EQ(One("SELECT REFERENCIA" + cabecera), "XKBKNABJK");
-  EXPECT_EQ(One("SELECT COALESCE(OBSERVACIONES, '')" + cabecera), "");
-  EXPECT_NE(One("SELECT COALESCE(FORMAPAGO_, 0)" + cabecera), "99");
-  EXPECT_NE(One("SELECT COALESCE(TRIM(FORMAENVIO_), '')" + cabecera), "ZZ");
-  EXPECT_NEAR(qv::TextToReal(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
-  EXPECT_NEAR(qv::TextToReal(One("SELECT PORTES" + cabecera)), 5, 1e-9);
-  EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'")), 9.5, 1e-6);
-  const float tipo = static_cast<float>(qv::TextToReal(One("SELECT IVA FROM IVA WHERE IVA_ = 1")));
-  EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'")),
-              19.95f / (tipo / 100.0f + 1.0f), 1e-4);
+  EXPECT_EQ(One("SELECT OBSERVACIONES" + cabecera), "\n\nObservaciones del pedido: Envolver para regalo");
+  EXPECT_EQ(One("SELECT FORMAPAGO_" + cabecera), "7");
+  EXPECT_EQ(One("SELECT TRIM(FORMAENVIO_)" + cabecera), "MRW");
+  EXPECT_NEAR(std::stod(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
+  EXPECT_NEAR(std::stod(One("SELECT PORTES" + cabecera)), 5, 1e-9);
+  EXPECT_EQ(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'"), "10");
+  EXPECT_EQ(One("SELECT CONCEPTO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'"), largo);
+  EXPECT_EQ(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'"), "16.49");
   EXPECT_EQ(Albaranes(), "1");
   EXPECT_EQ(EnlacesDe(40), "1");
 }
@@ -220,6 +224,7 @@ TEST_F(PushedOrderTest, AnOrderThatCannotBeImportedIsRefusedWithNothingKept) {
     int estado;
     std::string registro;  // level-0 record, "" for none
     bool aviso;
+    std::string error = "";  // in the error reply
   };
   const auto fila = [](qv::shop::Store& s, long long id, const char* campo, const char* valor) {
     for (const auto* d : s.List("order_details"))
@@ -241,6 +246,13 @@ TEST_F(PushedOrderTest, AnOrderThatCannotBeImportedIsRefusedWithNothingKept) {
          s.SetValue("orders", id, "total_shipping_tax_excl", "5");
        },
        200, "No se puede insertar el pedido : el IVA del tranportista no está enlazado en Ordalis ERP.", false},
+      {"carrier the shop does not answer for",
+       [](qv::shop::Store& s, long long id) {
+         s.SetValue("orders", id, "id_carrier", "777");
+         s.SetValue("orders", id, "total_shipping_tax_incl", "6.05");
+         s.SetValue("orders", id, "total_shipping_tax_excl", "5");
+       },
+       500, "", false, "no se ha podido leer el transportista 777 de la tienda (/api/carriers/777)"},
       {"discount over goods worth nothing",
        [](qv::shop::Store& s, long long id) {
          s.SetValue("orders", id, "total_paid_tax_incl", "0");
@@ -262,6 +274,7 @@ TEST_F(PushedOrderTest, AnOrderThatCannotBeImportedIsRefusedWithNothingKept) {
     auto r = Llamar(std::to_string(id));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.estado) << r->body;
+    EXPECT_NE(r->body.find(c.error), std::string::npos) << r->body;
     EXPECT_EQ(Pedidos(), "0");
     EXPECT_EQ(Albaranes(), "0");
     EXPECT_EQ(EnlacesDe(id), "0");

@@ -70,6 +70,69 @@ need_range b
 position i
 delay ml req max=512 fmt=isGenericName
 
+@cart_rules cart_rule CartRule | Cart rules management
+id i
+id_customer i fmt=isUnsignedId href=customers
+date_from dt req fmt=isDate
+date_to dt req fmt=isDate
+description s max=65534 fmt=isCleanHtml
+quantity i fmt=isUnsignedInt
+quantity_per_user i fmt=isUnsignedInt
+priority i fmt=isUnsignedInt
+partial_use b fmt=isBool
+code s max=254 fmt=isCleanHtml
+minimum_amount f6 fmt=isFloat
+minimum_amount_tax b fmt=isBool
+minimum_amount_currency i fmt=isInt
+minimum_amount_shipping b fmt=isBool
+country_restriction b fmt=isBool
+carrier_restriction b fmt=isBool
+group_restriction b fmt=isBool
+cart_rule_restriction b fmt=isBool
+product_restriction b fmt=isBool
+shop_restriction b fmt=isBool
+free_shipping b fmt=isBool
+reduction_percent f2 fmt=isPercentage
+reduction_amount f6 fmt=isFloat
+reduction_tax b fmt=isBool
+reduction_currency i fmt=isUnsignedId
+reduction_product i fmt=isInt
+reduction_exclude_special b fmt=isBool
+gift_product i fmt=isUnsignedId
+gift_product_attribute i fmt=isUnsignedId
+highlight b fmt=isBool
+active b fmt=isBool
+date_add dt fmt=isDate
+date_upd dt fmt=isDate
+name ml req max=254 fmt=isCleanHtml
+
+@carts cart Cart | Customer's carts
+id i
+id_address_delivery i fmt=isUnsignedId href=addresses
+id_address_invoice i fmt=isUnsignedId href=addresses
+id_currency i req fmt=isUnsignedId href=currencies
+id_customer i fmt=isUnsignedId href=customers
+id_guest i fmt=isUnsignedId href=guests
+id_lang i req fmt=isUnsignedId href=languages
+id_shop_group i fmt=isUnsignedId def=1
+id_shop i fmt=isUnsignedId def=1
+id_carrier i fmt=isUnsignedId href=carriers
+recyclable b fmt=isBool
+gift b fmt=isBool
+gift_message s max=4194303 fmt=isCleanHtml
+mobile_theme b fmt=isBool
+delivery_option s max=4194303
+secure_key s max=32 fmt=isMd5
+allow_seperated_package b fmt=isBool
+date_add dt fmt=isDate
+date_upd dt fmt=isDate
++cart_rows cart_row virtual stored
+.id_product req href=products
+.id_product_attribute req href=combinations
+.id_address_delivery req href=addresses
+.id_customization href=customizations
+.quantity req
+
 @categories category Category | The product categories
 id i
 id_parent i fmt=isUnsignedInt href=categories

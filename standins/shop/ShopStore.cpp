@@ -417,6 +417,14 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
                                                            ") must be between 0 and " +
                                                            std::to_string(f.maxSize) + ".")}});
   }
+  // A country that needs an identification number (Spain) refuses a
+  // customer's address without its dni.
+  if (r.name == "addresses" && IdOf(next.values["id_customer"]) != 0 && next.values["dni"].empty()) {
+    const Element* country = Find("countries", IdOf(next.values["id_country"]));
+    if (country && country->values.count("need_identification_number") &&
+        country->values.at("need_identification_number") == "1")
+      throw ShopFailure(400, {{85, "Property Address->dni is empty."}});
+  }
   if (r.name == "products") {
     const auto p = in.fields.find("position_in_category");
     if (p != in.fields.end() && ParseInteger(p->second.text).value_or(0) <= 0)
@@ -445,7 +453,9 @@ void Store::Fill(const ResourceDef& r, Element& e, const IncomingElement& in, bo
         const auto v = given.find(f.name);
         row[f.name] = v == given.end() ? "" : v->second;
       }
-      if (row["id"].empty()) {
+      const bool withId = std::any_of(a.fields.begin(), a.fields.end(),
+                                      [](const AssocFieldDef& f) { return f.name == "id"; });
+      if (withId && row["id"].empty()) {
         if (!a.keepEmptyIds) continue;
         for (auto& [name, value] : row)
           if (value.empty()) value = "0";
@@ -538,8 +548,16 @@ void Store::AfterCreate(const ResourceDef& r, Element& e, const IncomingElement&
   } else if (r.name == "orders") {
     if (e.values["reference"].empty()) e.values["reference"] = RandomReference();
     if (e.values["secure_key"].empty()) e.values["secure_key"] = RandomHex(32);
-    const auto rows = in.assocs.find("order_rows");
-    if (rows != in.assocs.end()) CreateOrderRows(e, rows->second);
+    // An order made of a cart takes its rows and totals from it; otherwise
+    // from the rows the body names.
+    const Element* cart = Find("carts", IdOf(e.values["id_cart"]));
+    const bool fromCart = cart && cart->assocs.count("cart_rows") && !cart->assocs.at("cart_rows").empty();
+    if (fromCart) {
+      OrderFromCart(e, *cart);
+    } else {
+      const auto rows = in.assocs.find("order_rows");
+      if (rows != in.assocs.end()) CreateOrderRows(e, rows->second);
+    }
   } else if (r.name == "stock_availables") {
     RecomputeProductStock(IdOf(e.values["id_product"]));
   }
@@ -599,15 +617,7 @@ std::map<std::string, std::string> OrderDetailValues(const Store& store, long lo
   double unit = product ? ParseNumber(product->values.at("price")).value_or(0) : 0;
   std::string name = product ? store.Text(*product, *products.field("name"), language) : "";
   std::string reference = product ? product->values.at("reference") : "";
-  double rate = 0;
-  if (product) {
-    if (const Element* group = store.Find("tax_rule_groups", IdOf(product->values.at("id_tax_rules_group")))) {
-      const std::string& groupName = group->values.at("name");
-      const size_t open = groupName.rfind('('), percent = groupName.rfind('%');
-      if (open != std::string::npos && percent != std::string::npos && percent > open)
-        rate = ParseNumber(groupName.substr(open + 1, percent - open - 1)).value_or(0);
-    }
-  }
+  const double rate = product ? TaxRateOfGroup(store, IdOf(product->values.at("id_tax_rules_group"))) : 0;
   if (combination) {
     unit += ParseNumber(combination->values.at("price")).value_or(0);
     if (!combination->values.at("reference").empty()) reference = combination->values.at("reference");
@@ -646,6 +656,149 @@ std::map<std::string, std::string> OrderDetailValues(const Store& store, long lo
           {"total_price_tax_excl", money(cents(unit * count))},
           {"original_product_price", money(unit)},
           {"original_wholesale_price", product ? product->values.at("wholesale_price") : "0"}};
+}
+
+double TaxRateOfGroup(const Store& store, long long groupId) {
+  const Element* group = store.Find("tax_rule_groups", groupId);
+  if (!group) return 0;
+  const std::string& groupName = group->values.at("name");
+  const size_t open = groupName.rfind('('), percent = groupName.rfind('%');
+  if (open == std::string::npos || percent == std::string::npos || percent <= open) return 0;
+  return ParseNumber(groupName.substr(open + 1, percent - open - 1)).value_or(0);
+}
+
+// The unit price without tax after the product's specific prices: the best
+// one that applies to the product (or its combination), the quantity, the
+// cart and its customer; a fixed price of -1 keeps the price before
+// reductions; an amount with tax is taken off net of the rate.
+double Store::UnitPriceAfterReductions(long long productId, long long combinationId, long long quantity,
+                                       double before, double rate, const Element& cart) const {
+  double best = before;
+  for (const Element* sp : List("specific_prices")) {
+    const auto get = [&](const char* f) { return sp->values.count(f) ? sp->values.at(f) : std::string(); };
+    if (IdOf(get("id_product")) != productId) continue;
+    const long long attribute = IdOf(get("id_product_attribute"));
+    if (attribute != 0 && attribute != combinationId) continue;
+    if (IdOf(get("from_quantity")) > quantity) continue;
+    const long long spCart = IdOf(get("id_cart")), spCustomer = IdOf(get("id_customer"));
+    if (spCart != 0 && spCart != cart.id) continue;
+    if (spCustomer != 0 && spCustomer != IdOf(cart.values.at("id_customer"))) continue;
+    const double fixed = ParseNumber(get("price")).value_or(-1);
+    double price = fixed < 0 ? before : fixed;
+    const double reduction = ParseNumber(get("reduction")).value_or(0);
+    if (get("reduction_type") == "percentage") {
+      price *= 1 - reduction;
+    } else {
+      price -= get("reduction_tax") == "1" ? reduction / (1 + rate / 100) : reduction;
+    }
+    best = std::min(best, std::max(price, 0.0));
+  }
+  return best;
+}
+
+// The order a shop makes of a cart, as PrestaShop 8 does it with rounding
+// on the total (round_type 3): each row at the product's price before
+// reductions (product_price) and after them (unit prices, unrounded), the
+// carrier of the cart's delivery_option ({"<address>":"<carrier>,"}), the
+// cart rules without code that apply by themselves, and every total rounded
+// to the cent once: the tax of each rate worked out on the sum of its
+// bases, never row by row.
+void Store::OrderFromCart(Element& order, const Element& cart) {
+  std::map<double, double> bases;  // tax rate -> sum of the rows' bases
+  for (const AssocRow& row : cart.assocs.at("cart_rows")) {
+    const auto get = [&](const char* f) { return row.count(f) ? IdOf(row.at(f)) : 0LL; };
+    const long long productId = get("id_product"), combinationId = get("id_product_attribute"),
+                    quantity = get("quantity");
+    auto values = OrderDetailValues(*this, order.id, productId, combinationId, quantity);
+    const Element* product = Find("products", productId);
+    const double rate = product ? TaxRateOfGroup(*this, IdOf(product->values.at("id_tax_rules_group"))) : 0;
+    const double before = ParseNumber(values["product_price"]).value_or(0);
+    const double unit = UnitPriceAfterReductions(productId, combinationId, quantity, before, rate, cart);
+    const double count = static_cast<double>(quantity);
+    values["unit_price_tax_excl"] = FormatFixed(unit, 6);
+    values["unit_price_tax_incl"] = FormatFixed(unit * (1 + rate / 100), 6);
+    values["total_price_tax_excl"] = FormatFixed(unit * count, 6);
+    values["total_price_tax_incl"] = FormatFixed(unit * count * (1 + rate / 100), 6);
+    values["reduction_amount_tax_excl"] = FormatFixed(before - unit, 6);
+    values["reduction_amount_tax_incl"] = FormatFixed((before - unit) * (1 + rate / 100), 6);
+    Insert("order_details", values);
+    bases[rate] += unit * count;
+  }
+  double productsExcl = 0, productsIncl = 0;
+  for (const auto& [rate, base] : bases) {
+    productsExcl += base;
+    productsIncl += base * (1 + rate / 100);
+  }
+  const auto cents = [](double v) { return std::round(v * 100.0) / 100.0; };
+
+  // The carrier the customer chose for the delivery address.
+  long long carrierId = IdOf(cart.values.at("id_carrier"));
+  const std::string option = cart.values.count("delivery_option") ? cart.values.at("delivery_option") : "";
+  const size_t colon = option.find(':');
+  if (colon != std::string::npos) {
+    const size_t start = option.find_first_of("0123456789", colon);
+    if (start != std::string::npos) carrierId = IdOf(option.substr(start, option.find_first_not_of("0123456789", start) - start));
+  }
+  const Element* carrier = Find("carriers", carrierId);
+  const bool free = !carrier || carrier->values.at("is_free") == "1";
+  const double carrierRate = carrier ? TaxRateOfGroup(*this, IdOf(carrier->values.at("id_tax_rules_group"))) : 0;
+  double shippingExcl = free ? 0 : 5.0;
+  double shippingIncl = cents(shippingExcl * (1 + carrierRate / 100));
+
+  // Cart rules without a code apply by themselves.
+  double discountExcl = 0, discountIncl = 0;
+  for (const Element* rule : List("cart_rules")) {
+    const auto get = [&](const char* f) { return rule->values.count(f) ? rule->values.at(f) : std::string(); };
+    if (get("active") != "1" || !get("code").empty()) continue;
+    const long long customer = IdOf(get("id_customer"));
+    if (customer != 0 && customer != IdOf(cart.values.at("id_customer"))) continue;
+    if (ParseNumber(get("minimum_amount")).value_or(0) > productsIncl) continue;
+    const double percent = ParseNumber(get("reduction_percent")).value_or(0);
+    const double amount = ParseNumber(get("reduction_amount")).value_or(0);
+    if (percent > 0) {
+      discountExcl += productsExcl * percent / 100;
+      discountIncl += productsIncl * percent / 100;
+    } else if (amount > 0 && productsExcl > 0) {
+      const double share = productsIncl / productsExcl;
+      discountExcl += get("reduction_tax") == "1" ? amount / share : amount;
+      discountIncl += get("reduction_tax") == "1" ? amount : amount * share;
+    }
+    if (get("free_shipping") == "1") {
+      discountExcl += shippingExcl;
+      discountIncl += shippingIncl;
+    }
+  }
+
+  const auto money = [](double v) { return FormatFixed(v, 6); };
+  const double paidExcl = cents(productsExcl - discountExcl + shippingExcl);
+  const double paidIncl = cents(productsIncl - discountIncl + shippingIncl);
+  order.values["id_carrier"] = std::to_string(carrierId);
+  order.values["total_products"] = money(cents(productsExcl));
+  order.values["total_products_wt"] = money(cents(productsIncl));
+  order.values["total_discounts"] = money(cents(discountIncl));
+  order.values["total_discounts_tax_incl"] = money(cents(discountIncl));
+  order.values["total_discounts_tax_excl"] = money(cents(discountExcl));
+  order.values["total_shipping"] = money(shippingIncl);
+  order.values["total_shipping_tax_incl"] = money(shippingIncl);
+  order.values["total_shipping_tax_excl"] = money(shippingExcl);
+  order.values["carrier_tax_rate"] = FormatFixed(free ? 0 : carrierRate, 3);
+  order.values["total_paid"] = money(paidIncl);
+  order.values["total_paid_tax_incl"] = money(paidIncl);
+  order.values["total_paid_tax_excl"] = money(paidExcl);
+  order.values["round_mode"] = "2";
+  order.values["round_type"] = "3";
+  if (cart.values.count("gift") && cart.values.at("gift") == "1")
+    order.values["gift_message"] = cart.values.at("gift_message");
+}
+
+long long Store::PlaceOrder(long long cartId, const std::map<std::string, std::string>& values, long long id) {
+  const Element* cart = Find("carts", cartId);
+  if (!cart) throw ShopFailure(400, {{85, "Property Order->id_cart is not valid."}});
+  std::map<std::string, std::string> all = values;
+  all["id_cart"] = std::to_string(cartId);
+  const long long orderId = Insert("orders", all, id);
+  OrderFromCart(Get("orders", orderId), *cart);
+  return orderId;
 }
 
 void Store::Remove(const ResourceDef& r, long long id) {

@@ -108,6 +108,10 @@ class Store {
                    long long id = 0);
   void SetAssoc(const std::string& resource, long long id, const std::string& assoc,
                 std::vector<AssocRow> rows);
+  // The order the shop makes of a cart (what a POST of an order naming a
+  // cart with rows does): `values` as the order's own fields, its rows and
+  // totals from the cart (see OrderFromCart). Returns the order's id.
+  long long PlaceOrder(long long cartId, const std::map<std::string, std::string>& values, long long id = 0);
 
   // Persistence as a JSON document.
   std::string ToJson() const;
@@ -125,6 +129,9 @@ class Store {
   void RecomputeProductStock(long long productId);
   void ClearOtherDefaults(const Element& combination);
   void CreateOrderRows(const Element& order, const std::vector<AssocRow>& rows);
+  void OrderFromCart(Element& order, const Element& cart);
+  double UnitPriceAfterReductions(long long productId, long long combinationId, long long quantity, double before,
+                                  double rate, const Element& cart) const;
   long long DefaultCombination(long long productId) const;
   long long CategoryDepth(long long categoryId) const;
 
@@ -146,8 +153,10 @@ std::string Normalise(FieldType type, const std::string& value);
 // The order_details values of an order row: the product's name with the
 // combination's attributes ("T-shirt - Size : S, Color : White"), its
 // reference, and its prices without and with the tax of its tax rule group
-// (the rate the group's name gives, "... (21%)").
+// (the rate the group's name gives, "... (21%)"), before any reduction.
 std::map<std::string, std::string> OrderDetailValues(const Store& store, long long orderId, long long productId,
                                                      long long combinationId, long long quantity);
+// The tax rate (percent) of a tax rule group, from its name; 0 without one.
+double TaxRateOfGroup(const Store& store, long long groupId);
 
 }  // namespace qv::shop

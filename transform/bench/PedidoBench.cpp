@@ -50,7 +50,8 @@ std::string Pedido(int id, long long direccion, int numFilas) {
              std::to_string(combinacion ? Combinacion(i) : 0) +
              "</product_attribute_id><product_quantity>2</product_quantity><product_name>Fila " +
              std::to_string(i) +
-             "</product_name><unit_price_tax_incl>12.1</unit_price_tax_incl><unit_price_tax_excl>10"
+             "</product_name><product_price>10</product_price><unit_price_tax_incl>12.1</unit_price_tax_incl>"
+             "<unit_price_tax_excl>10"
              "</unit_price_tax_excl></order_row>";
   }
   return "<prestashop><order><id>" + std::to_string(id) +

@@ -88,7 +88,8 @@ class PedidoImportTest : public TransformTest {
       xml += "<order_row><product_id>" + std::to_string(f.producto) + "</product_id><product_attribute_id>" +
              std::to_string(f.combinacion) + "</product_attribute_id><product_quantity>" +
              qv::core::TextoReal(f.cantidad) + "</product_quantity><product_name>" + f.nombre +
-             "</product_name><unit_price_tax_incl>" + qv::core::TextoReal(f.conIva) +
+             "</product_name><product_price>" + qv::core::TextoReal(f.sinIva) +
+             "</product_price><unit_price_tax_incl>" + qv::core::TextoReal(f.conIva) +
              "</unit_price_tax_incl><unit_price_tax_excl>" + qv::core::TextoReal(f.sinIva) +
              "</unit_price_tax_excl></order_row>";
     return xml + "</order_rows></associations></order></prestashop>";
@@ -360,6 +361,9 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
        "Error al guardar el pedido 60: "},
       {"row without a price", [] {}, ReplaceFirst(Pedido(46, id, casa, bien), "<unit_price_tax_excl>10</unit_price_tax_excl>", ""),
        "El elemento unit_price_tax_excl de order_row"},
+      {"row without its price before reductions", [] {},
+       ReplaceFirst(Pedido(46, id, casa, bien), "<product_price>10</product_price>", ""),
+       "El elemento product_price de order_row"},
   };
   const int clientes = Filas("CLIENTE");
   const std::vector<std::string> tablas = {"CLIENTE", "PS_CLIENTE", "DIRECCIONENVIO", "SALIDAALMACEN",

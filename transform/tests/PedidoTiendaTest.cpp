@@ -32,11 +32,11 @@ const std::string kPedido =
     "<associations><order_rows nodeType=\"order_row\" virtualEntity=\"true\">"
     "<order_row><id><![CDATA[1]]></id><product_id><![CDATA[31]]></product_id>"
     "<product_attribute_id><![CDATA[0]]></product_attribute_id><product_quantity><![CDATA[2]]></product_quantity>"
-    "<product_name><![CDATA[Camiseta]]></product_name><unit_price_tax_incl><![CDATA[12.100000]]></unit_price_tax_incl>"
+    "<product_name><![CDATA[Camiseta]]></product_name><product_price><![CDATA[10.000000]]></product_price><unit_price_tax_incl><![CDATA[12.100000]]></unit_price_tax_incl>"
     "<unit_price_tax_excl><![CDATA[10.000000]]></unit_price_tax_excl></order_row>"
     "<order_row><id><![CDATA[2]]></id><product_id><![CDATA[32]]></product_id>"
     "<product_attribute_id><![CDATA[45]]></product_attribute_id><product_quantity><![CDATA[1]]></product_quantity>"
-    "<product_name><![CDATA[Gorra - Talla : M]]></product_name><unit_price_tax_incl><![CDATA[24.200000]]></unit_price_tax_incl>"
+    "<product_name><![CDATA[Gorra - Talla : M]]></product_name><product_price><![CDATA[20.000000]]></product_price><unit_price_tax_incl><![CDATA[24.200000]]></unit_price_tax_incl>"
     "<unit_price_tax_excl><![CDATA[20.000000]]></unit_price_tax_excl></order_row>"
     "</order_rows></associations></order></prestashop>";
 
