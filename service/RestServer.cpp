@@ -191,8 +191,10 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   Detener();
   std::unique_ptr<httplib::Server> srv;
   if (o.https) {
+    // Always a phrase (empty when none is set), so that a key file under a
+    // pass phrase never makes the library ask for one on a terminal.
     auto ssl = std::make_unique<httplib::SSLServer>(o.certificado.c_str(), o.clave.c_str(), nullptr, nullptr,
-                                                    o.fraseClave.empty() ? nullptr : o.fraseClave.c_str());
+                                                    o.fraseClave.c_str());
     if (!ssl->is_valid()) {
       if (error) *error = "No se puede cargar el certificado o la clave de https";
       return false;

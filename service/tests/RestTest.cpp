@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -56,8 +60,10 @@ TEST(RestRoutes, PathsAndArguments) {
 }
 
 TEST(RestRoutes, OrderIdsAndAddresses) {
-  for (const char* ok : {"1", "12", "0012", "9999999999"}) EXPECT_TRUE(IdPedidoValido(ok)) << ok;
-  for (const char* bad : {"", "0", "000", "12345678901", "-1", "+1", "1.0", "1 ", "12abc", "../1", "1;DROP", "１"})
+  for (const char* ok : {"1", "12", "0012", "2147483647"}) EXPECT_TRUE(IdPedidoValido(ok)) << ok;
+  // Above 2147483647 as every other bad id: PS_PEDIDO holds 32-bit ids.
+  for (const char* bad : {"", "0", "000", "12345678901", "2147483648", "9999999999", "-1", "+1", "1.0", "1 ",
+                          "12abc", "../1", "1;DROP", "１"})
     EXPECT_FALSE(IdPedidoValido(bad)) << bad;
   for (const char* lo : {"127.0.0.1", "127.1.2.3", "::1", "::ffff:127.0.0.1"}) EXPECT_TRUE(EsDireccionLoopback(lo)) << lo;
   for (const char* no : {"10.0.0.1", "::ffff:10.0.0.1", "128.0.0.1", "fe80::1", "", "127.evil"})
@@ -159,19 +165,30 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   ASSERT_TRUE(srv.Iniciar(o));
   httplib::Client cli("127.0.0.1", srv.Puerto());
   const std::vector<std::string> bad = {"..%2F..%2Fcustomers", "12abc", "0", "12345678901", "1%3BDROP", "%2D1",
-                                        "1%0Ax", ""};
+                                        "1%0Ax", "", "9999999999", "2147483648"};
   for (const auto& id : bad) {
     auto r = cli.Get(kBase + "RecibirPedido/" + id);
     ASSERT_TRUE(r) << id;
     EXPECT_EQ(r->status, 400) << id;
     EXPECT_NE(r->body.find("\"error\""), std::string::npos);
   }
+  // Refused before the methods too, each with its record: an address of
+  // 1 MB, a method that does not exist.
+  auto largo = cli.Get(kBase + "RecibirPedido/" + std::string(1 << 20, '1'));
+  ASSERT_TRUE(largo);
+  EXPECT_EQ(largo->status, 414);
+  auto ninguno = cli.Get(kBase + "Borrar/1");
+  ASSERT_TRUE(ninguno);
+  EXPECT_EQ(ninguno->status, 404);
   EXPECT_EQ(calls, 0);
   const std::string log = MainLog();
-  EXPECT_EQ(log.size(), bad.size() * 500);
+  EXPECT_EQ(log.size(), (bad.size() + 2) * 500) << log;
+  EXPECT_NE(log.find("(HTTP 414): dirección demasiado larga"), std::string::npos) << log;
+  EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '9999999999'"), std::string::npos);
+  EXPECT_NE(log.find("Método no encontrado desde 127.0.0.1"), std::string::npos);
   EXPECT_NE(log.find(", 0, Sistema, -, Id de pedido no válido en RecibirPedido: '../../customers'"), std::string::npos);
   EXPECT_NE(log.find("'1?x'"), std::string::npos);  // a line break never reaches the log
-  EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), bad.size() * 500);
+  EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), (bad.size() + 2) * 500);
 }
 
 TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
@@ -202,6 +219,102 @@ TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
   EXPECT_EQ(ok, 12);
   EXPECT_LE(most, 3);
   EXPECT_GE(most, 2);
+}
+
+// The listening socket takes the kernel's backlog, not the library's 5:
+// a burst of callers waits in it instead of timing out.
+TEST_F(RestServerTest, TheServerListensWithTheKernelsBacklog) {
+  ServidorRest srv({nullptr, nullptr});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  ASSERT_TRUE(srv.Iniciar(o));
+  const std::string cmd = "ss -ltnH 'sport = :" + std::to_string(srv.Puerto()) + "' 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[512] = {};
+  const bool leido = std::fgets(line, sizeof line, p) != nullptr;
+  ::pclose(p);
+  if (!leido) GTEST_SKIP() << "ss cannot list the socket";
+  // State, Recv-Q, Send-Q (the backlog of a listening socket), ...
+  char estado[32] = {};
+  unsigned long recv = 0, backlog = 0;
+  ASSERT_EQ(std::sscanf(line, "%31s %lu %lu", estado, &recv, &backlog), 3) << line;
+  EXPECT_EQ(backlog, static_cast<unsigned long>(SOMAXCONN) < 4096 ? SOMAXCONN : 4096ul) << line;
+}
+
+// Calls beyond the threads and the waiting room are answered 503 at once,
+// each with its record; the others are all served.
+TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
+  ServidorRest srv({nullptr, [&](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.hilos = 1;
+  o.enEspera = 1;
+  ASSERT_TRUE(srv.Iniciar(o));
+  std::atomic<int> ok{0}, ocupado{0}, otros{0}, lentos503{0};
+  std::vector<std::thread> th;
+  for (int i = 0; i < 6; ++i)
+    th.emplace_back([&, i] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 0 : 100));
+      httplib::Client cli("127.0.0.1", srv.Puerto());
+      cli.set_read_timeout(20, 0);
+      const auto inicio = std::chrono::steady_clock::now();
+      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+      if (r && r->status == 200) {
+        ++ok;
+      } else if (r && r->status == 503) {
+        ++ocupado;
+        if (ms.count() > 500) ++lentos503;
+        EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+      } else {
+        ++otros;
+      }
+    });
+  for (auto& t : th) t.join();
+  EXPECT_EQ(otros, 0);
+  EXPECT_GE(ok, 2);        // the one served and the one waiting
+  EXPECT_GE(ocupado, 1);   // the rest at once
+  EXPECT_EQ(lentos503, 0);
+  EXPECT_EQ(ok + ocupado, 6);
+  size_t registros = 0;
+  const std::string log = MainLog();
+  for (size_t p = log.find("el servidor está ocupado (HTTP 503)"); p != std::string::npos;
+       p = log.find("el servidor está ocupado (HTTP 503)", p + 1))
+    ++registros;
+  EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
+}
+
+// A key file with a pass phrase: the phrase comes from the settings and is
+// never written to the log.
+TEST_F(RestServerTest, HttpsWithAKeyFileUnderAPassPhrase) {
+  const std::string key = dir_ + "/key-frase.pem", cert = dir_ + "/cert-frase.pem";
+  const std::string frase = "abc.def.ghi.jkl";
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -passout pass:" + frase +
+                          " -subj /CN=localhost -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ServidorRest srv({nullptr, nullptr});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.https = true;
+  o.certificado = cert;
+  o.clave = key;
+  o.fraseClave = "otra.frase.mal.aaa";
+  std::string error;
+  EXPECT_FALSE(srv.Iniciar(o, &error));
+  o.fraseClave = frase;
+  ASSERT_TRUE(srv.Iniciar(o, &error)) << error;
+  httplib::SSLClient cli("127.0.0.1", srv.Puerto());
+  cli.enable_server_certificate_verification(false);
+  auto r = cli.Get(kBase + "Conectado");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"result\":[true]}");
+  srv.Detener();
+  EXPECT_EQ(MainLog().find(frase), std::string::npos);
+  EXPECT_EQ(error.find(frase), std::string::npos);
 }
 
 TEST_F(RestServerTest, HttpsWithTheConfiguredCertificate) {
