@@ -115,5 +115,114 @@ TEST_F(OneOrderTest, APushedAndASweptOrderAreStoredAlike) {
   company_ = empujado;
 }
 
+// Orders that the shop makes of carts, with its rounding on the total,
+// swept into the ERP, which rounds VAT line by line: where the two totals
+// part, a level-1 record names the shop order, the ERP order and both
+// totals, and the notice e-mail carries it; where they agree, nothing.
+TEST_F(OneOrderTest, AnErpTotalThatIsNotTheShopsIsReported) {
+  PrepararPedidos(false);
+  ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'BAR001', '2020-01-01')");
+  ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'GUI001', '2020-01-01')");
+  ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (4, 3, 'S')");
+  ExecCompany("UPDATE OR INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1) MATCHING (ID_IVA)");
+  struct Fila {
+    long long producto, combinacion, cantidad;
+  };
+  struct Caso {
+    std::string nombre;
+    long long cliente;
+    long long transportista;
+    std::vector<Fila> filas;
+    std::string totalTienda;  // total_paid_tax_incl as the shop works it out
+  };
+  // Products at 21 % (31, 32 with combination 45), 10 % (33), 4 % (34);
+  // 31 and 32 with a 15 % reduction; customer 4 with a 10 % cart rule;
+  // carrier 2 charges 5.00 + 21 %.
+  const std::vector<Caso> casos = {
+      {"two discounted rows at 21 %", 3, 1, {{31, 0, 1}, {32, 45, 1}}, "20.570000"},
+      {"several VAT rates", 3, 1, {{33, 0, 1}, {34, 0, 1}}, "21.650000"},
+      {"carriage", 3, 2, {{33, 0, 2}}, "33.200000"},
+      {"a cart rule", 4, 1, {{33, 0, 1}, {34, 0, 3}}, "34.030000"},
+  };
+  std::map<long long, std::string> pedidos;  // shop order -> case
+  shop_->WithStore([&](qv::shop::Store& s) {
+    const auto producto = [&](long long id, const char* precio, const char* grupo) {
+      s.Insert("products", {{"price", precio}, {"id_tax_rules_group", grupo}, {"name@1", "P" + std::to_string(id)},
+                            {"active", "1"}},
+               id);
+    };
+    producto(31, "10", "1");
+    producto(32, "10", "1");
+    producto(33, "12.34", "2");
+    producto(34, "7.77", "3");
+    s.Insert("combinations", {{"id_product", "32"}, {"price", "0"}, {"minimal_quantity", "1"}}, 45);
+    for (const char* p : {"31", "32"})
+      s.Insert("specific_prices", {{"id_product", p}, {"id_product_attribute", "0"}, {"id_shop", "1"},
+                                   {"id_cart", "0"}, {"id_currency", "0"}, {"id_country", "0"}, {"id_group", "0"},
+                                   {"id_customer", "0"}, {"price", "-1"}, {"from_quantity", "1"},
+                                   {"reduction", "0.15"}, {"reduction_tax", "1"}, {"reduction_type", "percentage"},
+                                   {"from", "0000-00-00 00:00:00"}, {"to", "0000-00-00 00:00:00"}});
+    s.Insert("cart_rules", {{"id_customer", "4"}, {"active", "1"}, {"code", ""}, {"reduction_percent", "10"},
+                            {"quantity", "100"}, {"name@1", "Diez por ciento"}});
+    long long id = 70;
+    for (const Caso& c : casos) {
+      const long long dir =
+          s.Insert("addresses", {{"id_customer", std::to_string(c.cliente)}, {"id_country", "6"}, {"alias", "Casa"},
+                                 {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
+                                 {"postcode", "28013"}, {"city", "Madrid"}, {"dni", "12345678Z"}});
+      const std::string d = std::to_string(dir);
+      const long long carrito = s.Insert(
+          "carts", {{"id_customer", std::to_string(c.cliente)}, {"id_address_delivery", d}, {"id_address_invoice", d},
+                    {"id_currency", "1"}, {"id_lang", "1"},
+                    {"delivery_option", "{\"" + d + "\":\"" + std::to_string(c.transportista) + ",\"}"}});
+      std::vector<qv::shop::AssocRow> filas;
+      for (const Fila& f : c.filas)
+        filas.push_back({{"id_product", std::to_string(f.producto)},
+                         {"id_product_attribute", std::to_string(f.combinacion)},
+                         {"id_address_delivery", d},
+                         {"quantity", std::to_string(f.cantidad)}});
+      s.SetAssoc("carts", carrito, "cart_rows", filas);
+      ++id;
+      s.PlaceOrder(carrito,
+                   {{"id_address_delivery", d}, {"id_address_invoice", d}, {"id_customer", std::to_string(c.cliente)},
+                    {"current_state", "2"}, {"module", "ps_wirepayment"}, {"date_add", "2099-03-05 10:20:30"},
+                    {"reference", "REF" + std::to_string(id)}, {"id_currency", "1"}, {"id_lang", "1"}},
+                   id);
+      pedidos[id] = c.nombre;
+      EXPECT_EQ(s.Find("orders", id)->values.at("total_paid_tax_incl"), c.totalTienda) << c.nombre;
+    }
+  });
+  const std::string spool = modulo_.datos->Logs()->SpoolPath();
+  RecibirPedidosPendientes(modulo_);
+  const std::string log = MainLog(), avisos = ReadFile(spool);
+  int diferencias = 0;
+  for (const auto& [id, nombre] : pedidos) {
+    SCOPED_TRACE(nombre);
+    const std::string donde = " FROM SALIDAALMACEN S JOIN PS_PEDIDO P ON P.SERIE_ = S.SERIE_ AND P.NUMERO_ = "
+                              "S.NUMEROSALIDA_ AND P.TIPO = S.TIPO_ WHERE P.ID_ORDER = " + std::to_string(id);
+    std::string total = One("SELECT CAST(S.TOTAL AS NUMERIC(18, 2))" + donde);
+    ASSERT_NE(total, "<none>") << log;
+    if (total.find('.') == std::string::npos) total += ".";
+    while (total.size() - total.find('.') < 3) total += "0";
+    const std::string numero = One("SELECT LPAD(S.NUMEROSALIDA_, 7, '0')" + donde);
+    std::string tienda;
+    shop_->WithStore([&](qv::shop::Store& s) { tienda = s.Find("orders", id)->values.at("total_paid_tax_incl"); });
+    tienda = tienda.substr(0, tienda.find('.') + 3);
+    const std::string registro = "El total del pedido " + std::to_string(id) + " de la tienda (" + tienda +
+                                 ") no coincide con el de Ordalis ERP (" + total + ") en el pedido 02/" + numero;
+    if (total != tienda) {
+      ++diferencias;
+      EXPECT_NE(log.find(", 1, Sistema, -, " + registro), std::string::npos) << registro << "\n" << log;
+      EXPECT_NE(avisos.find(registro), std::string::npos) << avisos;
+    } else {
+      EXPECT_EQ(log.find("El total del pedido " + std::to_string(id) + " "), std::string::npos);
+    }
+  }
+  // The ERP rounds the VAT of each discounted row: 1.785 twice is 3.58,
+  // where the shop rounds 3.57 on the whole base.
+  EXPECT_GE(diferencias, 1);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO"), std::to_string(pedidos.size()));
+}
+
 }  // namespace
 }  // namespace qv::service::testing
