@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
 #include "core/PrestaShopServerData.h"
 #include "service/SchemaMigration.h"
 #include "service/ServiceVersions.h"
+#include "service/PendingSweep.h"
 #include "service/PictureFolders.h"
+#include "service/PushedOrder.h"
+#include "service/QuiventaService.h"
 #include "service/tests/ServiceTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +134,64 @@ TEST_F(MigrationTest, FailedBackupRunsNoScriptAndReportsTheError) {
   EXPECT_EQ(log.find("realizado correctamente"), std::string::npos);
   const std::string err = ActualizarDesdeRemoto(modulo, o);
   EXPECT_EQ(err, "Error al realizar el backup de la base de datos.");
+}
+
+// Link tables older than the program's scripts (here after a failed
+// backup): no timed work and no order import runs on them; the backup and
+// the migration are tried again by a timer of their own, and once they
+// complete the service goes on without a restart.
+TEST_F(MigrationTest, AnOlderSchemaStopsTheServiceUntilItsMigrationCompletes) {
+  WriteSettings();
+  OpcionesArranque o = Arranque();
+  bool roto = true;
+  o.migracion.ficheroBackup = [this, &roto](const std::string&) {
+    return roto ? dir_ + "/no-existe/copia.FBK" : dir_ + "/copia.FBK";
+  };
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, o);
+  EXPECT_TRUE(modulo.esquemaAtrasado);
+  EXPECT_NE(UserLog().find(", 0, Sistema, -, La base de datos de enlaces es anterior a la versión del servicio"),
+            std::string::npos);
+  for (const auto& importar : std::vector<std::function<void()>>{[&] { RecibirPedido(modulo, "12"); },
+                                                                   [&] { RecibirPedidosPendientes(modulo); }}) {
+    try {
+      importar();
+      ADD_FAILURE() << "an import ran on the old link tables";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("no se importan pedidos"), std::string::npos) << e.what();
+    }
+  }
+
+  boost::asio::io_context io;
+  OpcionesServicio so;
+  so.arranque = o;
+  so.reintentoMigracionMs = 30;
+  int productos = 0, pedidos = 0;
+  so.actualizarProductos = [&](ModuloServicio&) { ++productos; };
+  so.recibirPedidosPendientes = [&](ModuloServicio&) { ++pedidos; };
+  TQuiventa svc(io, modulo, so);
+  svc.TimerActualizar().SetInterval(10);
+  svc.TimerActualizarPedidos().SetInterval(10);
+  svc.TimerActualizarPedidos().SetEnabled(true);
+  EXPECT_TRUE(svc.TimerMigracion().Enabled());
+  io.run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(productos, 0);
+  EXPECT_EQ(pedidos, 0);
+  EXPECT_GE(svc.TimerMigracion().Disparos(), 2u);  // tried again, and again
+  EXPECT_EQ(VersionRow(modulo), "none");
+
+  roto = false;  // the disk is fixed
+  for (int i = 0; i < 200 && (modulo.esquemaAtrasado || productos == 0 || pedidos == 0); ++i) {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(modulo.esquemaAtrasado);
+  EXPECT_FALSE(svc.TimerMigracion().Enabled());
+  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+  EXPECT_NE(UserLog().find("La base de datos de enlaces está actualizada: el servicio reanuda su trabajo."),
+            std::string::npos);
+  EXPECT_GT(productos, 0);
+  EXPECT_GT(pedidos, 0);
 }
 
 TEST_F(MigrationTest, FailedScriptIsAnErrorAndRunsAgainNextTime) {
