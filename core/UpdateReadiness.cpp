@@ -50,59 +50,83 @@ TPedidosPendientes TPedidosPendientes::Leer(const ShopContext& ctx, qv::db::TIBQ
   try {
     const std::shared_ptr<qv::IniFile> ini = ctx.settings.Get();
     const int32_t pedidoMinimo = ini ? ini->ReadInteger(kSeccionPrestaShop, "Pedido minimo", 1) : 1;
-    const int32_t pedidosEstado = ini ? ini->ReadInteger(kSeccionPrestaShop, "Pedidos estado", 0) : 0;
-    const ShopSettings s = ShopSettings::Read(ctx.settings);
-
-    PrepararClienteGet(ctx.idHttp, s, ctx.userAgent);
-    const std::string url =
-        ShopUrl(s, "/api/orders/?display=full&filter[id]=[" + ShopId(int64_t{pedidoMinimo}) + ",50000000]",
-                "&ws_key=");
-    const qv::http::HttpResponse reply = EnviarGet(ctx.idHttp, url);
-    const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
+    pendientes.pedidosEstado_ = (ini ? ini->ReadInteger(kSeccionPrestaShop, "Pedidos estado", 0) : 0) != 0;
 
     // The accepted states, read once for the whole listing.
-    std::set<std::string> aceptados;
-    if (pedidosEstado != 0) {
+    if (pendientes.pedidosEstado_) {
       AbrirEstados(queryPedidos);
       while (!queryPedidos.IsEmpty() && !queryPedidos.Eof()) {
-        if (auto e = EstadoDeValor(queryPedidos.FieldByName("OPTION_VALUE").AsString())) aceptados.insert(*e);
+        if (auto e = EstadoDeValor(queryPedidos.FieldByName("OPTION_VALUE").AsString()))
+          pendientes.aceptados_.insert(*e);
         queryPedidos.Next();
       }
       queryPedidos.Close();
     }
-
-    // The imported-order lookup, prepared once and bound per order.
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER=:idPedido");
-    query.Prepare();
-    auto importado = [&query](const std::string& idPedido) {
-      query.Close();
-      query.ParamByName("idPedido").SetString(idPedido);
-      query.Open();
-      const bool encontrado = !query.IsEmpty();
-      query.Close();
-      return encontrado;
-    };
-
-    for (const qv::XmlNode order : doc.DocumentElement().FindNode("orders").ChildNodes()) {
-      if (order.NodeType() != qv::XmlNodeType::Element) continue;
-      if (importado(order.FindNode("id").Text())) continue;
-      if (pedidosEstado != 0 &&
-          aceptados.count(qv::IntToStr(qv::StrToInt(order.FindNode("current_state").Text()))) == 0)
-        continue;
-      for (const qv::XmlNode row : order.FindNode("associations").FindNode("order_rows").ChildNodes()) {
-        if (row.NodeType() != qv::XmlNodeType::Element) continue;
-        pendientes.productos_.insert(row.FindNode("product_id").Text());
-        pendientes.combinaciones_.insert(row.FindNode("product_attribute_id").Text());
-      }
-    }
+    pendientes.query_ = &query;
+    pendientes.ultimo_ = int64_t{pedidoMinimo} - 1;
+    pendientes.LeerDesde(ctx, pedidoMinimo);
   } catch (const std::exception& e) {
     pendientes = TPedidosPendientes();
     pendientes.fallo_ = true;
     pendientes.error_ = e.what();
   }
   return pendientes;
+}
+
+void TPedidosPendientes::LeerDesde(const ShopContext& ctx, int64_t desde) {
+  const ShopSettings s = ShopSettings::Read(ctx.settings);
+  PrepararClienteGet(ctx.idHttp, s, ctx.userAgent);
+  const std::string url =
+      ShopUrl(s, "/api/orders/?display=full&filter[id]=[" + ShopId(desde) + ",50000000]", "&ws_key=");
+  const qv::http::HttpResponse reply = EnviarGet(ctx.idHttp, url);
+  if (reply.statusCode < 200 || reply.statusCode > 299)
+    throw qv::Exception("Error obteniendo los pedidos de la tienda: " + TextoErrorEstado(reply.statusCode, reply.body));
+  const qv::XmlDocument doc = LeerRespuestaXml(reply.body);
+
+  // The imported-order lookup, prepared once and bound per order.
+  qv::db::TIBQuery& query = *query_;
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER=:idPedido");
+  query.Prepare();
+  auto importado = [&query](const std::string& idPedido) {
+    query.Close();
+    query.ParamByName("idPedido").SetString(idPedido);
+    query.Open();
+    const bool encontrado = !query.IsEmpty();
+    query.Close();
+    return encontrado;
+  };
+
+  for (const qv::XmlNode order : doc.DocumentElement().FindNode("orders").ChildNodes()) {
+    if (order.NodeType() != qv::XmlNodeType::Element) continue;
+    const std::string id = order.FindNode("id").Text();
+    int64_t numero = 0;
+    if (qv::TryStrToInt64(id, numero) && numero > ultimo_) ultimo_ = numero;
+    if (importado(id)) continue;
+    if (pedidosEstado_ && aceptados_.count(qv::IntToStr(qv::StrToInt(order.FindNode("current_state").Text()))) == 0)
+      continue;
+    for (const qv::XmlNode row : order.FindNode("associations").FindNode("order_rows").ChildNodes()) {
+      if (row.NodeType() != qv::XmlNodeType::Element) continue;
+      productos_.insert(row.FindNode("product_id").Text());
+      combinaciones_.insert(row.FindNode("product_attribute_id").Text());
+    }
+  }
+}
+
+bool TPedidosPendientes::Refrescar(const ShopContext& ctx, std::string& error) {
+  if (fallo_ || !query_) return true;  // nothing to add to; the failure answers for itself
+  if (!refrescar_) {
+    refrescar_ = true;
+    return true;
+  }
+  try {
+    LeerDesde(ctx, ultimo_ + 1);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
 }
 
 bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
@@ -113,6 +137,31 @@ bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendiente
 bool CombinacionListaParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
                                     const std::string& idCombinacion) {
   return Listo(ctx, pendientes, idCombinacion, true);
+}
+
+namespace {
+
+bool ListoRefrescado(const ShopContext& ctx, TPedidosPendientes& pendientes, const std::string& id,
+                     bool combinacion) {
+  std::string error;
+  if (!pendientes.Refrescar(ctx, error)) {
+    ctx.Log(kLogError, "Sistema",
+            std::string("Error en ") + (combinacion ? kCombinacion : kProducto) + ": " + error);
+    return false;
+  }
+  return Listo(ctx, pendientes, id, combinacion);
+}
+
+}  // namespace
+
+bool ProductoListoParaActualizar(const ShopContext& ctx, TPedidosPendientes& pendientes,
+                                 const std::string& idProducto) {
+  return ListoRefrescado(ctx, pendientes, idProducto, false);
+}
+
+bool CombinacionListaParaActualizar(const ShopContext& ctx, TPedidosPendientes& pendientes,
+                                    const std::string& idCombinacion) {
+  return ListoRefrescado(ctx, pendientes, idCombinacion, true);
 }
 
 bool ProductoListoParaActualizar(const ShopContext& ctx, qv::db::TIBQuery& query,

@@ -36,22 +36,46 @@ class TPedidosPendientes {
   const std::string& Error() const { return error_; }
   bool ContieneProducto(const std::string& id) const { return productos_.count(id) != 0; }
   bool ContieneCombinacion(const std::string& id) const { return combinaciones_.count(id) != 0; }
+  // The highest order id the listing and its refreshes have seen.
+  int64_t UltimoPedido() const { return ultimo_; }
+
+  // Asks the shop only for the orders placed since the listing (ids above
+  // the highest seen, a filter on id: usually an empty reply) and adds the
+  // pending ones, on the queries the listing was read with. False, with
+  // the failure in `error`, when the shop or the database fails; what was
+  // known stays.
+  bool Refrescar(const ShopContext& ctx, std::string& error);
 
  private:
+  // Reads the orders from `desde` on and adds the pending ones.
+  void LeerDesde(const ShopContext& ctx, int64_t desde);
+
   bool fallo_ = false;
   std::string error_;
   std::set<std::string> productos_;
   std::set<std::string> combinaciones_;
+  int64_t ultimo_ = 0;
+  bool pedidosEstado_ = false;
+  std::set<std::string> aceptados_;
+  qv::db::TIBQuery* query_ = nullptr;  // the PS_PEDIDO look-up of the listing
+  bool refrescar_ = false;             // the first check follows the listing itself
 };
 
 // True when no pending counted order of the listing contains the shop
-// product. A failed listing is logged (level 0, "Sistema", "Error en
+// product. The forms on a listing of their own (a timer tick's) first ask
+// the shop for the orders placed since the listing (TPedidosPendientes::
+// Refrescar), so that an order placed while the tick runs holds its
+// products back too; a failed refresh answers false with its record. A failed listing is logged (level 0, "Sistema", "Error en
 // ProductoListoParaActualizar: " and the failure) and answered false, so an
 // update waits until the shop can be asked again.
 bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
                                  const std::string& idProducto);
+bool ProductoListoParaActualizar(const ShopContext& ctx, TPedidosPendientes& pendientes,
+                                 const std::string& idProducto);
 // The same for a shop combination (the order rows' product_attribute_id).
 bool CombinacionListaParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,
+                                    const std::string& idCombinacion);
+bool CombinacionListaParaActualizar(const ShopContext& ctx, TPedidosPendientes& pendientes,
                                     const std::string& idCombinacion);
 
 // The same, each with a listing of its own taken at the call.

@@ -236,6 +236,37 @@ TEST_F(UpdateReadinessTest, OneListingServesEveryCheckOfARound) {
   EXPECT_TRUE(logs_.empty());
 }
 
+// An order placed in the shop while a round runs holds its product back
+// from the next element on: before each element after the first the shop
+// is asked only for the orders above the highest id seen (a filter on id),
+// which is usually an empty reply; the full listing stays one per round.
+TEST_F(UpdateReadinessTest, AnOrderPlacedDuringTheRoundHoldsItsProductBack) {
+  TPedidosPendientes round = TPedidosPendientes::Leer(Ctx(), *query_, *queryPedidos_);
+  ASSERT_FALSE(round.Fallo()) << round.Error();
+  EXPECT_EQ(round.UltimoPedido(), 3);
+  server_->ResetCounts();
+  EXPECT_TRUE(ProductoListoParaActualizar(Ctx(), round, "5"));  // right after the listing: no request
+  EXPECT_EQ(server_->Count("GET", "orders"), 0);
+
+  // Between two elements, a customer orders product 5.
+  server_->WithStore([](qv::shop::Store& s) {
+    s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"}, {"id_address_invoice", "1"},
+                        {"id_carrier", "1"}, {"current_state", "2"}, {"module", "ps_wirepayment"},
+                        {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "4"}},
+             4);
+    s.Insert("order_details", {{"id_order", "4"}, {"product_id", "5"}, {"product_attribute_id", "0"},
+                               {"product_quantity", "1"}, {"product_name", "Nuevo"}, {"product_price", "1"}});
+  });
+  EXPECT_FALSE(ProductoListoParaActualizar(Ctx(), round, "5"));
+  EXPECT_TRUE(ProductoListoParaActualizar(Ctx(), round, "9"));
+  EXPECT_EQ(round.UltimoPedido(), 4);
+  const auto requests = server_->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].target.find("filter[id]=[4,50000000]"), std::string::npos) << requests[0].target;
+  EXPECT_NE(requests[1].target.find("filter[id]=[5,50000000]"), std::string::npos) << requests[1].target;
+  EXPECT_TRUE(logs_.empty());
+}
+
 // A failed listing answers "not ready" to every check of the round, each
 // with its own record.
 TEST_F(UpdateReadinessTest, AFailedListingHoldsBackEveryCheckOfTheRound) {
