@@ -68,6 +68,36 @@ TEST_F(UpdatesTest, AChangedArticleReachesTheShopWithPriceAndStockAndTheOthersAr
   EXPECT_EQ(LogCount(", 2, ActualizarProductos, -, Todos los artículos están sincronizados en la tienda online."), 1);
 }
 
+// An order placed in the shop between two elements of one tick holds the
+// second element back: its stock is not overwritten with the ERP's, which
+// does not know the order yet.
+TEST_F(UpdatesTest, AnOrderPlacedDuringATickHoldsItsProductBack) {
+  CambiarGorra();
+  ExecCompany("UPDATE ARTICULO SET TARIFA2 = 31 WHERE ARTICULO_ = 'CAM001'");
+  ASSERT_EQ(Sinc("GOR001"), "N");
+  ASSERT_EQ(Sinc("CAM001"), "N");
+  shop_->ResetCounts();
+  bool pedido = false;
+  Productos([&] {
+    if (pedido) return;
+    pedido = true;  // after the first element's check: an order of both products
+    shop_->WithStore([](qv::shop::Store& s) {
+      const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
+                                               {"id_address_invoice", "1"}, {"id_carrier", "1"},
+                                               {"current_state", "2"}, {"module", "ps_wirepayment"}},
+                                    3000);
+      for (const char* producto : {"1", "4"})
+        s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", producto},
+                                   {"product_attribute_id", "0"}, {"product_quantity", "1"}, {"product_name", "x"}});
+    });
+  });
+  ASSERT_TRUE(pedido);
+  EXPECT_EQ(shop_->Count("GET", "orders"), 2);  // the listing, then only what came after it
+  EXPECT_EQ(shop_->Count("GET", "products"), 1);
+  EXPECT_NE(Sinc("GOR001"), Sinc("CAM001"));
+  EXPECT_EQ(LogCount("no se ha podido actualizar debido a que existen pedidos no sincronizados"), 1) << MainLog();
+}
+
 TEST_F(UpdatesTest, AChangedCombinationReachesTheShopWithItsPriceImpactAndStock) {
   CambiarVariante2();
   ExecCompany("UPDATE DESG_ALMACEN SET STOCK = 11 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2 AND ALMACEN_ = '001'");
