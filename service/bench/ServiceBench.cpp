@@ -1,6 +1,8 @@
 // Benchmarks of the service program (run by hand in a Release build):
-// - 1,000 concurrent Conectado calls over loopback: errors and the process's
-//   memory after them;
+// - 1,000 concurrent Conectado calls over loopback: errors (any answer but
+//   the method's, 503 included), time-outs, and the process's memory after
+//   them (goal: 0 errors, 0 time-outs, memory that does not grow from one
+//   iteration to the next);
 // - timer cycles on the event loop: the process's memory growth over 10,000
 //   cycles (goal: under 1 MB).
 #include <benchmark/benchmark.h>
@@ -32,9 +34,10 @@ void BM_ConectadoConcurrent(benchmark::State& state) {
   o.puerto = 0;
   srv.Iniciar(o);
   const int calls = static_cast<int>(state.range(0));
-  int64_t errors = 0;
+  int64_t errors = 0, timeouts = 0;
+  double first = 0;
   for (auto _ : state) {
-    std::atomic<int> failed{0};
+    std::atomic<int> failed{0}, timedOut{0};
     std::vector<std::thread> clients;
     clients.reserve(static_cast<size_t>(calls));
     for (int i = 0; i < calls; ++i)
@@ -43,12 +46,19 @@ void BM_ConectadoConcurrent(benchmark::State& state) {
         cli.set_connection_timeout(30, 0);
         cli.set_read_timeout(30, 0);
         auto r = cli.Get("/datasnap/rest/TPrestaShopServerMethods/Conectado");
-        if (!r || r->status != 200 || r->body != "{\"result\":[true]}") ++failed;
+        if (!r && (r.error() == httplib::Error::Read || r.error() == httplib::Error::ConnectionTimeout))
+          ++timedOut;
+        else if (!r || r->status != 200 || r->body != "{\"result\":[true]}")
+          ++failed;
       });
     for (auto& t : clients) t.join();
     errors += failed;
+    timeouts += timedOut;
+    if (first == 0) first = RssKb();
   }
   state.counters["errors"] = static_cast<double>(errors);
+  state.counters["timeouts"] = static_cast<double>(timeouts);
+  state.counters["private_kb_after_first"] = first;
   state.counters["private_kb_after"] = RssKb();
   state.counters["calls_per_iteration"] = calls;
 }

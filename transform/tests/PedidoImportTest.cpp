@@ -227,6 +227,11 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   Set("Aplicar Tarifa Cliente", "1");
   Set("No servir pedidos", "0");
   Set("Aplicar Forma Pago", "1");  // customer 2 has none: the module plays no part
+  // The ERP's own option says whether its rates include VAT, whatever the
+  // caller's context holds: here they do not.
+  Exec("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', "
+       "'FALSE') MATCHING (SECTION, OPTIONNAME)");
+  db_.Tr().Commit();
   ASSERT_EQ(Importar(Pedido(31, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}})), "<no error>");
   const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 31");
   const std::string cab = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
@@ -237,6 +242,15 @@ TEST_F(PedidoImportTest, TheOptionsShapeTheOrderAndItsLines) {
   EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " + numero)),
                    10.21);
   EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "1");
+  // Rates with VAT: the rate-2 price net of the article's 21 %, rounded to
+  // the ERP's decimals (10.21 / 1.21 = 8.4380...). The context's flag plays
+  // no part on the order road.
+  Exec("UPDATE CONFIG SET OPTIONVALUE = 'TRUE' WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'");
+  db_.Tr().Commit();
+  ASSERT_EQ(Importar(Pedido(33, 3, direccion_, {{31, 0, 3, "Gorra", 10, 11}})), "<no error>");
+  EXPECT_EQ(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " +
+                One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 33")),
+            "8.44");
 
   // An Amazon order takes the VAT type nearest to the cut rate (20.98 reads
   // 20.9: 21 %) and never fails on VAT; an article sold by boxes of 6 gets

@@ -236,5 +236,69 @@ TEST_F(ShopStrictness, WritesEchoNumbersAsSentAndReadsNormaliseThem) {
   EXPECT_EQ(Xml(Get("/api/products/" + id)->body).At("product/weight"), "0.000000");
 }
 
+// A customer's address in a country that needs an identification number
+// (Spain) is refused without its dni; in France it is not needed.
+TEST_F(ShopStrictness, ASpanishAddressNeedsItsDni) {
+  const auto address = [](const std::string& country, const std::string& dni) {
+    return "<prestashop><address><id_customer>1</id_customer><id_country>" + country +
+           "</id_country><alias>Casa</alias><lastname>Ruiz</lastname><firstname>Ana</firstname>"
+           "<address1>Calle Mayor 1</address1><postcode>28013</postcode><city>Madrid</city><dni>" +
+           dni + "</dni></address></prestashop>";
+  };
+  const auto sinDni = Post("/api/addresses", address("6", ""));
+  ASSERT_TRUE(sinDni);
+  EXPECT_EQ(sinDni->status, 400) << sinDni->body;
+  EXPECT_NE(sinDni->body.find("dni"), std::string::npos) << sinDni->body;
+  const auto conDni = Post("/api/addresses", address("6", "12345678Z"));
+  ASSERT_TRUE(conDni);
+  EXPECT_EQ(conDni->status, 201) << conDni->body;
+  const auto francia = Post("/api/addresses", address("8", ""));
+  ASSERT_TRUE(francia);
+  EXPECT_EQ(francia->status, 201) << francia->body;
+}
+
+// An order made of a cart takes its rows and totals from it as the shop
+// does: the rows at the price before reductions (product_price) and after
+// them (unit prices), the carrier of the cart's delivery_option, the VAT
+// worked out on the whole base and rounded once (21 % of 2 x 8.5 is 3.57,
+// not 2 x 1.79).
+TEST_F(ShopStrictness, AnOrderOfACartIsWorkedOutAsTheShopDoes) {
+  long long carrito = 0;
+  server_->WithStore([&](Store& s) {
+    s.SetValue("products", 1, "price", "10");
+    s.SetValue("products", 1, "id_tax_rules_group", "1");
+    s.Insert("specific_prices", {{"id_product", "1"}, {"id_product_attribute", "0"}, {"from_quantity", "1"},
+                                 {"price", "-1"}, {"reduction", "0.15"}, {"reduction_type", "percentage"},
+                                 {"reduction_tax", "1"}});
+    carrito = s.Insert("carts", {{"id_customer", "1"}, {"id_address_delivery", "1"}, {"id_address_invoice", "1"},
+                                 {"id_currency", "1"}, {"id_lang", "1"}, {"delivery_option", "{\"1\":\"2,\"}"}});
+    s.SetAssoc("carts", carrito, "cart_rows",
+               {{{"id_product", "1"}, {"id_product_attribute", "0"}, {"id_address_delivery", "1"}, {"quantity", "2"}}});
+  });
+  const std::string body =
+      "<prestashop><order><id_address_delivery>1</id_address_delivery><id_address_invoice>1</id_address_invoice>"
+      "<id_cart>" + std::to_string(carrito) +
+      "</id_cart><id_currency>1</id_currency><id_lang>1</id_lang><id_customer>1</id_customer>"
+      "<id_carrier>1</id_carrier><module>ps_wirepayment</module><payment>Bank transfer</payment>"
+      "<total_paid>0</total_paid><total_paid_real>0</total_paid_real><total_products>0</total_products>"
+      "<total_products_wt>0</total_products_wt><conversion_rate>1</conversion_rate></order></prestashop>";
+  const auto created = Post("/api/orders", body);
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->status, 201) << created->body;
+  const std::string id = Xml(created->body).At("order/id");
+  const auto order = Xml(Get("/api/orders/" + id)->body);
+  EXPECT_EQ(order.At("order/id_carrier"), "2");
+  EXPECT_EQ(order.At("order/total_products"), "17.000000");
+  EXPECT_EQ(order.At("order/total_products_wt"), "20.570000");
+  EXPECT_EQ(order.At("order/total_shipping_tax_excl"), "5.000000");
+  EXPECT_EQ(order.At("order/total_shipping_tax_incl"), "6.050000");
+  EXPECT_EQ(order.At("order/total_paid_tax_incl"), "26.620000");
+  EXPECT_EQ(order.At("order/total_paid_tax_excl"), "22.000000");
+  EXPECT_EQ(order.At("order/round_type"), "3");
+  EXPECT_EQ(order.At("order/associations/order_rows/order_row/product_price"), "10.000000");
+  EXPECT_EQ(order.At("order/associations/order_rows/order_row/unit_price_tax_excl"), "8.500000");
+  EXPECT_EQ(order.At("order/associations/order_rows/order_row/unit_price_tax_incl"), "10.285000");
+}
+
 }  // namespace
 }  // namespace qv::shop::testing
