@@ -15,6 +15,7 @@
 #include "core/LogFiles.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/NumberText.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceStartup.h"
@@ -204,8 +205,8 @@ TEST_F(PushedOrderTest, TheStoredOrderIsTheSweepsWithThePushedRoadsOwnValues) {
   EXPECT_EQ(One("SELECT OBSERVACIONES" + cabecera), "\n\nObservaciones del pedido: Envolver para regalo");
   EXPECT_EQ(One("SELECT FORMAPAGO_" + cabecera), "7");
   EXPECT_EQ(One("SELECT TRIM(FORMAENVIO_)" + cabecera), "MRW");
-  EXPECT_NEAR(std::stod(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
-  EXPECT_NEAR(std::stod(One("SELECT PORTES" + cabecera)), 5, 1e-9);
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PORDTO" + cabecera)), 10.0 * 100 / (40 + 10 - 5), 1e-6);
+  EXPECT_NEAR(qv::TextToReal(One("SELECT PORTES" + cabecera)), 5, 1e-9);
   EXPECT_EQ(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'"), "10");
   EXPECT_EQ(One("SELECT CONCEPTO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'GOR001'"), largo);
   EXPECT_EQ(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001'"), "16.49");

@@ -145,6 +145,57 @@ TEST_F(SweepTest, AFailedOrderIsLoggedAndTriedAgain) {
   EXPECT_EQ(Albaranes(), "2");
 }
 
+// An order the shop fails to answer a request for (here its delivery
+// address): the sweep's record names the order and the resource; the next
+// order is imported all the same.
+TEST_F(SweepTest, TheRecordOfAFailedOrderNamesTheOrderAndTheResource) {
+  long long direccion = 0;
+  PedidoEnTienda(120, 3, "2", &direccion);
+  PedidoEnTienda(121, 3);
+  qv::shop::Fault f;
+  f.method = "GET";
+  f.pathPrefix = "/api/addresses/" + std::to_string(direccion);
+  f.status = 500;
+  f.times = 0;
+  f.body = "<prestashop><errors><error><code>0</code><message>Fallo</message></error></errors></prestashop>";
+  shop_->AddFault(f);
+  RecibirPedidosPendientes(modulo_);
+  EXPECT_EQ(EnlacesDe(120), "0");
+  EXPECT_EQ(EnlacesDe(121), "1");
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, Error al importar el pedido 120 (/api/addresses/" +
+                      std::to_string(direccion) + "): "),
+            1)
+      << MainLog();
+  EXPECT_NE(Spool().find("Error al importar el pedido 120 (/api/addresses/"), std::string::npos) << Spool();
+}
+
+// A new customer of a pushed order is recorded once it is stored with its
+// order, with its ERP code: an order refused on the way takes the customer
+// back and writes no such record.
+TEST_F(SweepTest, APushedOrdersNewCustomerIsRecordedAfterTheCommitWithItsErpCode) {
+  const long long cliente = ClienteTienda();
+  PedidoEnTienda(125, cliente);
+  shop_->WithStore([&](qv::shop::Store& s) {
+    s.Insert("order_details", {{"id_order", "125"}, {"product_id", "33"}, {"product_attribute_id", "0"},
+                               {"product_quantity", "1"}, {"product_name", "Bufanda"}, {"product_price", "5"},
+                               {"unit_price_tax_incl", "6.05"}, {"unit_price_tax_excl", "5"}});
+  });
+  const std::string clientes = Clientes();
+  RecibirPedido(modulo_, "125");  // product 33 not linked: refused with its record
+  EXPECT_EQ(Clientes(), clientes);
+  EXPECT_EQ(Registros("Cliente añadido a Ordalis ERP con el ID"), 0) << MainLog();
+  ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'MOC001', '2020-01-01')");
+  RecibirPedido(modulo_, "125");
+  EXPECT_EQ(EnlacesDe(125), "1");
+  const std::string codigo = One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(cliente));
+  ASSERT_NE(codigo, "<none>");
+  EXPECT_EQ(Registros(", 3, Sistema, AlmacenDB, Cliente añadido a Ordalis ERP con el ID " + codigo + " "), 1)
+      << MainLog();
+  const std::string log = MainLog();
+  EXPECT_LT(log.find("Cliente añadido a Ordalis ERP con el ID " + codigo + " "),
+            log.find("Pedido 125 añadido a la tabla de enlace correctamente."));
+}
+
 // A row whose product is linked to an article the ERP does not have: both
 // roads refuse the order naming the article and the product, and keep
 // nothing of it.
