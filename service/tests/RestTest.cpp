@@ -287,58 +287,59 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
   EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
 }
 
-// A key file with a pass phrase: the phrase comes from the settings and is
-// never written to the log.
-TEST_F(RestServerTest, HttpsWithAKeyFileUnderAPassPhrase) {
-  const std::string key = dir_ + "/key-frase.pem", cert = dir_ + "/cert-frase.pem";
-  const std::string frase = "abc.def.ghi.jkl";
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -passout pass:" + frase +
+// https options on a new self-signed certificate and its key file (under
+// the pass phrase `frase` when it is not empty), in `dir`.
+static OpcionesServidorRest Https(const std::string& dir, const std::string& nombre, const std::string& frase = "") {
+  const std::string key = dir + "/" + nombre + "-key.pem", cert = dir + "/" + nombre + "-cert.pem";
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 " +
+                          (frase.empty() ? std::string("-nodes") : "-passout pass:" + frase) +
                           " -subj /CN=localhost -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  ServidorRest srv({nullptr, nullptr});
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
   OpcionesServidorRest o;
   o.direccion = "127.0.0.1";
   o.puerto = 0;
   o.https = true;
   o.certificado = cert;
   o.clave = key;
+  return o;
+}
+
+// What Conectado answers over https (empty without an answer).
+static std::string ConectadoHttps(int puerto) {
+  httplib::SSLClient cli("127.0.0.1", puerto);
+  cli.enable_server_certificate_verification(false);
+  auto r = cli.Get(kBase + "Conectado");
+  return r ? r->body : std::string();
+}
+
+// A key file with a pass phrase: the phrase comes from the settings and is
+// never written to the log.
+TEST_F(RestServerTest, HttpsWithAKeyFileUnderAPassPhrase) {
+  const std::string frase = "abc.def.ghi.jkl";
+  OpcionesServidorRest o = Https(dir_, "frase", frase);
+  ServidorRest srv({nullptr, nullptr});
   o.fraseClave = "otra.frase.mal.aaa";
   std::string error;
   EXPECT_FALSE(srv.Iniciar(o, &error));
   o.fraseClave = frase;
   ASSERT_TRUE(srv.Iniciar(o, &error)) << error;
-  httplib::SSLClient cli("127.0.0.1", srv.Puerto());
-  cli.enable_server_certificate_verification(false);
-  auto r = cli.Get(kBase + "Conectado");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "{\"result\":[true]}");
+  EXPECT_EQ(ConectadoHttps(srv.Puerto()), "{\"result\":[true]}");
   srv.Detener();
   EXPECT_EQ(MainLog().find(frase), std::string::npos);
   EXPECT_EQ(error.find(frase), std::string::npos);
 }
 
 TEST_F(RestServerTest, HttpsWithTheConfiguredCertificate) {
-  const std::string key = dir_ + "/key.pem", cert = dir_ + "/cert.pem";
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=localhost -days 1 -keyout " + key +
-                          " -out " + cert + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  OpcionesServidorRest o = Https(dir_, "simple");
+  const std::string key = o.clave;
   ServidorRest srv({nullptr, nullptr});
-  OpcionesServidorRest o;
-  o.direccion = "127.0.0.1";
-  o.puerto = 0;
-  o.https = true;
-  o.certificado = cert;
   o.clave = dir_ + "/missing.pem";
   std::string error;
   EXPECT_FALSE(srv.Iniciar(o, &error));
   EXPECT_FALSE(error.empty());
   o.clave = key;
   ASSERT_TRUE(srv.Iniciar(o, &error)) << error;
-  httplib::SSLClient cli("127.0.0.1", srv.Puerto());
-  cli.enable_server_certificate_verification(false);
-  auto r = cli.Get(kBase + "Conectado");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->body, "{\"result\":[true]}");
+  EXPECT_EQ(ConectadoHttps(srv.Puerto()), "{\"result\":[true]}");
   httplib::Client plain("127.0.0.1", srv.Puerto());
   EXPECT_FALSE(plain.Get(kBase + "Conectado"));
 }
