@@ -187,7 +187,7 @@ TEST_F(MigrationTest, AnOlderSchemaStopsTheServiceUntilItsMigrationCompletes) {
   }
   EXPECT_FALSE(modulo.esquemaAtrasado);
   EXPECT_FALSE(svc.TimerMigracion().Enabled());
-  EXPECT_EQ(VersionRow(modulo), "1.6.1.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.2.0");
   EXPECT_NE(UserLog().find("La base de datos de enlaces está actualizada: el servicio reanuda su trabajo."),
             std::string::npos);
   EXPECT_GT(productos, 0);
