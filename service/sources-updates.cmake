@@ -12,11 +12,9 @@ qv_test(service_updates_tests
   LABELS db)
 
 if(QV_BUILD_BENCHMARKS)
-  add_executable(service_updates_bench
-    bench/UpdatesBench.cpp
-    tests/ServiceTestSupport.cpp
-    tests/UpdatesTestSupport.cpp)
+  add_executable(service_updates_bench bench/UpdatesBench.cpp)
   qv_warnings(service_updates_bench)
-  target_link_libraries(service_updates_bench PRIVATE service erp_testing shop_standin_lib
+  target_link_libraries(service_updates_bench PRIVATE service_test_support service_updates_test_support
+    service erp_testing shop_standin_lib
     benchmark::benchmark GTest::gtest platform_db_sanitizer_defaults)
 endif()
