@@ -11,10 +11,12 @@
 # system's Firebird installation is changed: the server runs as the firebird
 # user from a private root folder (QV_FB_STATE_DIR, by default
 # /tmp/qv-firebird-server-<port>) that holds its configuration (the system's
-# firebird.conf included, then the port and address), its security database
-# and its lock folder, so it never shares lock files with an embedded engine
-# run by another user. No init system is needed: the guard (fbguard) is
-# started directly and stopped through the server's pid.
+# firebird.conf included, then the port, the address and its own security
+# database), its security database and its lock folder, so it never shares
+# lock files with an embedded engine run by another user, and servers of
+# other ports and folders (the tests', the demo's, a benchmark's) run beside
+# it. No init system is needed: the guard (fbguard) is started directly and
+# stopped through the server's pid.
 #
 # Environment: QV_TEST_SETTINGS names another settings file; QV_FB_STATE_DIR
 # another state folder. start and stop need root (or the firebird user).
@@ -105,6 +107,8 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 AuthServer = Srp
 UserManager = Srp
+# Its own security database: the machine's is held by any other server.
+SecurityDatabase = $state/security3.fdb
 EOF
   cat >"$state/databases.conf" <<EOF
 security.db = $state/security3.fdb
@@ -127,7 +131,9 @@ set_password() {
   password="$(ini_value firebird sysdba_password)"
   [ -n "$password" ] || die "no sysdba_password in section [firebird] of $settings"
   escaped="${password//\'/\'\'}"
-  # Through stdin, so the password shows in no command line.
+  # Through stdin, so the password shows in no command line. The embedded
+  # engine of isql reads the private configuration (FIREBIRD), so it opens
+  # the private security database, never the machine's.
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$escaped" |
     as_fb env FIREBIRD="$state" FIREBIRD_LOCK="$state/lock" \
       isql-fb -q -b -user SYSDBA "$state/security3.fdb" >/dev/null ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 (fuzzer, address and undefined
-# behaviour sanitizers) in a tree of their own and runs each for a while on a
-# seed corpus; a crash or a sanitizer report makes the script fail.
+# behaviour sanitizers) in a tree of their own (service/fuzz/CMakeLists.txt,
+# through ccache) and runs them side by side, each for a while on a seed
+# corpus; a crash or a sanitizer report makes the script fail.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 60)
 #
 # Targets: the remote methods' path parsing (service/fuzz/FuzzRestRoutes.cpp)
@@ -18,18 +19,9 @@ out="$root/build-fuzz"
 cxx="${QV_FUZZ_CXX:-clang++-14}"
 command -v "$cxx" >/dev/null || { echo "fuzz: $cxx not found (install clang-14 and libclang-rt-14-dev)" >&2; exit 1; }
 
-mkdir -p "$out"
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -I"$root")
-
 echo "fuzz: building the targets in $out"
-"$cxx" "${flags[@]}" "$root/service/fuzz/FuzzRestRoutes.cpp" "$root/service/RestRoutes.cpp" \
-  -o "$out/fuzz_rest_routes"
-"$cxx" "${flags[@]}" "$root/service/fuzz/FuzzShopReplies.cpp" "$root/platform/xml/XmlDocument.cpp" \
-  -lpugixml -o "$out/fuzz_shop_replies"
-"$cxx" "${flags[@]}" "$root/service/fuzz/FuzzOrderReplies.cpp" "$root/transform/PedidoTiendaLectura.cpp" \
-  "$root/transform/ElementoTienda.cpp" "$root/platform/xml/XmlDocument.cpp" "$root/platform/runtime/DateTime.cpp" \
-  "$root/platform/runtime/StrUtils.cpp" "$root/core/StringsUtils.cpp" -lpugixml -o "$out/fuzz_order_replies"
+cmake -G Ninja -S "$root/service/fuzz" -B "$out" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >/dev/null
+cmake --build "$out" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"}
 
 # Seed corpora: written afresh, so that a run never depends on an earlier one.
 routes="$out/corpus-rest-routes"
@@ -51,21 +43,30 @@ if [ -d "$reference" ]; then
 fi
 [ -n "$(ls -A "$replies")" ] || printf '<prestashop><order><id>1</id></order></prestashop>' >"$replies/seed0"
 
-status=0
+# The targets run at once, each on its own log; the results come in order.
 run() {
   local name="$1" corpus="$2" log="$out/$1.log"
   echo "fuzz: running $name for ${seconds}s on $(ls "$corpus" | wc -l) seeds"
-  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-       "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$out/$name-" "$corpus" >"$log" 2>&1; then
-    echo "fuzz: $name FAILED (see $log)" >&2
-    tail -n 40 "$log" >&2
-    status=1
-  else
-    tail -n 1 "$log"
-  fi
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/$name-" "$corpus" >"$log" 2>&1 &
+  pids+=("$!")
+  names+=("$name")
 }
+pids=()
+names=()
 run fuzz_rest_routes "$routes"
 run fuzz_shop_replies "$replies"
 run fuzz_order_replies "$replies"
+status=0
+for i in "${!pids[@]}"; do
+  log="$out/${names[$i]}.log"
+  if wait "${pids[$i]}"; then
+    echo "fuzz: ${names[$i]}: $(tail -n 1 "$log")"
+  else
+    echo "fuzz: ${names[$i]} FAILED (see $log)" >&2
+    tail -n 40 "$log" >&2
+    status=1
+  fi
+done
 exit "$status"

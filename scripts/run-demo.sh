@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: sets up and builds the project, then runs the service program
-# QuiventaServerSvc for real on the stand-ins.
+# The main job: sets up and builds what it runs (the service QuiventaServerSvc,
+# the admin panel QuiventaServerGUI, the shop and ERP stand-ins), then runs
+# the service for real on the stand-ins.
 #   scripts/run-demo.sh [DEMO_DIR]        (default /var/lib/quiventa-demo)
 #
 # It creates the demo ERP databases and serves them from a Firebird 3 server
@@ -9,12 +10,16 @@
 # one-minute timers, registers the service with the service-control layer
 # (the project's runner, rooted in the demo folder, under the system account
 # "quiventa") and starts it. The service backs the company database up and
-# migrates the link tables; the script links a few demo articles to the shop
-# products, with the shop's tax rule groups and their combinations, adds two
-# pending orders to the demo shop, waits for the orders timer to import them,
-# pushes the first shop order with curl to RecibirPedido, which imports it,
-# and prints what happened, with the orders now in the ERP. A second run
-# stops the previous demo and starts from scratch.
+# migrates the link tables; the script links five demo articles to the shop
+# products, with the shop's tax rule groups and their combinations, adds three
+# pending orders to the demo shop (two of linked articles, one of an article
+# no ERP article is linked to), waits for the orders timer to import the
+# pending orders and refuse the one, pushes the first shop order with curl to
+# RecibirPedido, which imports it, waits for the products timer to send the
+# linked articles' stock and price to the shop, and prints what happened: the
+# orders now in the ERP, the refused order with its record and what the user
+# does about it, and the linked articles' stock and price in the ERP and in
+# the shop. A second run stops the previous demo and starts from scratch.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -28,14 +33,15 @@ say() { printf '\n== %s\n' "$*"; }
 die() { echo "run-demo: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "run as root (the demo starts a Firebird server and a system service)"
 
+started=$SECONDS
 if [ -z "${QV_DEMO_BUILD:-}" ]; then
-say "Setting up and building (scripts/setup.sh)"
-if ! "$here/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF; then
-  echo "run-demo: the full build reported failures; going on with the demo's own programs"
-  cmake --build "$build" --target QuiventaServerSvc erp_standin shop_standin
+say "Setting up and building the programs the demo runs (scripts/setup.sh)"
+QV_BUILD_TARGETS="QuiventaServerSvc QuiventaServerGUI shop_standin erp_standin" \
+  "$here/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCHMARKS=OFF ||
+  die "the build failed"
+echo "built in $((SECONDS - started)) s"
 fi
-fi
-for p in service/QuiventaServerSvc standins/erp/erp_standin standins/shop/shop_standin; do
+for p in service/QuiventaServerSvc gui/QuiventaServerGUI standins/erp/erp_standin standins/shop/shop_standin; do
   [ -x "$build/$p" ] || die "$build/$p was not built"
 done
 
@@ -87,7 +93,7 @@ shop_url="http://$(grep -o 'listening on [0-9.:]*' "$demo/shop.out" | awk '{prin
 [ "$shop_url" != "http://" ] || die "the shop stand-in did not start (see $demo/shop.out)"
 echo "shop: $shop_url"
 
-say "Adding two pending orders to the demo shop (paid, of articles the demo links)"
+say "Adding three pending orders to the demo shop (paid; two of articles the demo links, one of the notebook, which it does not)"
 # Each order is priced by the shop itself: posted once to read the rows'
 # prices, then again with its totals. Their ids follow the demo's orders.
 QV_SHOP_URL="$shop_url" QV_SHOP_KEY="$shop_key" python3 - <<'PY'
@@ -121,7 +127,8 @@ def order_xml(customer, address, date, rows, incl, excl):
 
 # (customer, delivery address, date, rows of (product, combination, quantity))
 for customer, address, date, rows in [(2, 3, "2024-11-08 12:30:00", [(2, 6, 1), (3, 0, 2)]),
-                                       (1, 1, "2024-11-09 17:05:12", [(2, 7, 2)])]:
+                                       (1, 1, "2024-11-09 17:05:12", [(2, 7, 2)]),
+                                       (3, 5, "2024-11-10 09:20:40", [(5, 0, 1)])]:
     draft = call("POST", "orders", order_xml(customer, address, date, rows, 0, 0)).findtext("order/id")
     details = call("GET", "order_details?display=full&filter[id_order]=[%s]" % draft)
     incl = sum(float(d.findtext("total_price_tax_incl")) for d in details.iter("order_detail"))
@@ -130,6 +137,9 @@ for customer, address, date, rows in [(2, 3, "2024-11-08 12:30:00", [(2, 6, 1), 
     order = call("POST", "orders", order_xml(customer, address, date, rows, round(incl, 2), round(excl, 2)))
     print("pending shop order %s: customer %s, %.2f with VAT" % (order.findtext("order/id"), customer, incl))
 PY
+# The last of them, the notebook's, is the one the sweep refuses.
+refused_order="$(curl -fsS -u "$shop_key:" "$shop_url/api/orders?display=%5Bid%5D&sort=%5Bid_DESC%5D&limit=1" |
+                 python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.stdin).getroot().findtext("orders/order/id"))')"
 
 say "Writing Quiventa.ini and installing the service"
 data="$QV_COMMON_APPDATA/Orvalde sistemas/Ordalis ERP"
@@ -148,7 +158,7 @@ Serie PrestaShop=1
 Almacen PrestaShop=001
 Id Almacen PrestaShop=0
 Stock a Exportar=1
-Intervalo productos=1
+Intervalo productos=2
 Intervalo pedidos=1
 Pedido minimo=2
 [Base de datos]
@@ -172,7 +182,7 @@ echo "Conectado: $(curl -sS "$rest/Conectado")"
 
 isql() { isql-fb -q -user SYSDBA -password "$fb_password" "127.0.0.1/$fb_port:$company"; }
 
-say "Linking three demo articles to the first shop products"
+say "Linking five demo articles to shop products (the notebook, demo_8, stays unlinked)"
 # xml_values PATH...: the text of each named child of every resource element.
 xml_values() {
   python3 -c '
@@ -182,17 +192,27 @@ for e in list(root)[0]:
     print(" ".join((e.findtext(f) or "").strip() for f in sys.argv[1:]))' "$@"
 }
 shop_get() { curl -fsS -u "$shop_key:" "$shop_url/api/$1"; }
-mapfile -t products < <(shop_get "products?display=%5Bid%5D" | xml_values id | head -n 3)
+# ERP article = the reference of the shop product it is linked to.
+links=(CAM001=demo_1 PAN001=demo_3 MOC001=demo_6 GOR001=demo_11 GUI001=demo_20)
+declare -A product_of_reference
+while read -r id reference; do
+  product_of_reference[$reference]=$id
+done < <(shop_get "products?display=%5Bid,reference%5D" | xml_values id reference)
+codes=()
+products=()
 sql=""
-i=0
-for code in CAM001 PAN001 MOC001; do
-  [ "$i" -lt "${#products[@]}" ] || break
-  # Linked before the demo shop took its orders, as an order import expects.
-  sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('$code', ${products[$i]}, 'N', '2024-01-01 00:00:00');"$'\n'
-  echo "$code -> shop product ${products[$i]}"
-  i=$((i + 1))
+for pair in "${links[@]}"; do
+  code="${pair%%=*}"
+  id="${product_of_reference[${pair#*=}]:-}"
+  [ -n "$id" ] || die "the demo shop has no product ${pair#*=}"
+  codes+=("$code")
+  products+=("$id")
+  # Linked before the demo shop took its orders, as an order import expects;
+  # pending ('N'): the products timer sends the article's stock and price.
+  sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('$code', $id, 'N', '2024-01-01 00:00:00');"$'\n'
+  echo "$code -> shop product $id (${pair#*=})"
 done
-if [ -n "$sql" ]; then printf '%sCOMMIT;\n' "$sql" | isql >/dev/null; fi
+printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
 
 say "Linking the shop's tax rule groups and the combinations of the linked products"
 order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | head -n 1)"
@@ -203,34 +223,47 @@ sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (3, 3);"$'\n'
 # The combinations of each linked product, in id order, are the variants 1,
 # 2, ... of the article it is linked to.
 for j in "${!products[@]}"; do
-  code="$(echo CAM001 PAN001 MOC001 | cut -d' ' -f$((j + 1)))"
   n=0
   while read -r combination; do
     [ -n "$combination" ] || continue
     n=$((n + 1))
-    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $n, '$code', 'S');"$'\n'
-    echo "combination $combination of shop product ${products[$j]} -> $code variant $n"
+    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $n, '${codes[$j]}', 'S');"$'\n'
+    echo "combination $combination of shop product ${products[$j]} -> ${codes[$j]} variant $n"
   done < <(shop_get "combinations?display=%5Bid%5D&filter%5Bid_product%5D=%5B${products[$j]}%5D&sort=%5Bid_ASC%5D" |
            xml_values id)
 done
 printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
 
+# The number a query of one count gives.
+count() { isql | awk 'NF == 1 && $1 ~ /^[0-9]+$/ {print $1}' | tail -n 1; }
+
 say "Waiting for the orders timer to import the pending orders (its first sweep comes a minute after the start)"
 # "Pedido minimo" 2: the sweep asks for the orders from 2 on, imports those of
-# linked articles and reports the others; order 1 is left for the push below.
+# linked articles (the demo shop's orders 2 and 3 and the first two added)
+# and refuses the notebook's; order 1 is left for the push below.
 imported=0
-for _ in $(seq 120); do
-  imported="$(echo "SELECT COUNT(*) FROM PS_PEDIDO;" | isql | awk 'NF == 1 && $1 ~ /^[0-9]+$/ {print $1}' | tail -n 1)"
-  [ "${imported:-0}" -ge 2 ] && break
+for _ in $(seq 150); do
+  imported="$(echo "SELECT COUNT(*) FROM PS_PEDIDO;" | count)"
+  if [ "${imported:-0}" -ge 4 ] &&
+     grep -aq "pedido $refused_order[ .:]" "$data/Log/user_QXPV.log" 2>/dev/null; then break; fi
   sleep 1
 done
 echo "orders imported by the sweep: ${imported:-0}"
 grep -a "importado correctamente a Ordalis ERP\|RecibirPedidosPendientes" "$data/Log/user_QXPV.log" | tr -d '\r' |
-  sed 's/ *$//' | tail -n 6 || true
+  sed 's/ *$//' | tail -n 8 || true
 
 say "Pushing one shop order to RecibirPedido"
 echo "order $order: $(curl -sS "$rest/RecibirPedido/$order")"
 echo "a refused id: $(curl -sS "$rest/RecibirPedido/..%2Fcustomers")"
+
+say "Waiting for the products timer to send the linked articles (every two minutes from the start)"
+pending=""
+for _ in $(seq 200); do
+  pending="$(echo "SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'N';" | count)"
+  [ "${pending:-1}" = 0 ] && break
+  sleep 1
+done
+echo "linked articles still pending: ${pending:-?}"
 
 say "What happened"
 echo "-- link-table schema version and backups:"
@@ -240,20 +273,46 @@ echo "-- orders in the ERP (sales orders TIPO_ 9, delivery notes TIPO_ 10) and P
 printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(*) AS PS_PEDIDO FROM PS_PEDIDO;\n' | isql
 echo "-- the sales orders now in the ERP, with the shop order each came from:"
 printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, S.TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
-echo "-- the shop's stock of the linked products:"
-echo "SELECT ARTICULO_, ID_PRODUCT, PS_SINC FROM PS_ARTICULO;" | isql
-for id in "${products[@]}"; do
-  shop_get "stock_availables?display=%5Bid_product,id_product_attribute,quantity%5D&filter%5Bid_product%5D=$id" |
-    xml_values id_product id_product_attribute quantity |
-    awk '{print "product " $1 ", combination " $2 ": quantity " $3}'
+echo "-- the linked articles: stock (warehouse 001) and price (tariff 1) in the ERP and in the shop, and the link row:"
+printf '%-8s %9s %9s   %-7s %9s %9s   %s\n' ARTICULO STOCK TARIFA1 PRODUCT QUANTITY PRICE PS_SINC
+for j in "${!products[@]}"; do
+  code="${codes[$j]}"
+  id="${products[$j]}"
+  row="$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = A.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || A.TARIFA1 || '|' || P.PS_SINC || '|' FROM ARTICULO A JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ WHERE A.ARTICULO_ = '%s';\n" "$code" |
+         isql | grep -o '|.*|' | head -n 1)"
+  IFS='|' read -r _ erp_stock erp_price sinc _ <<<"$row"
+  quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" |
+              xml_values quantity | head -n 1)"
+  price="$(shop_get "products/$id" |
+           python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.stdin).getroot().findtext("product/price"))')"
+  printf '%-8s %9.2f %9.2f   %-7s %9s %9.2f   %s\n' "$code" "$erp_stock" "$erp_price" "$id" "$quantity" "$price" "$sinc"
 done
+echo "-- the records of the products timer:"
+grep -a "actualizado correctamente\|no se ha podido actualizar" "$data/Log/user_QXPV.log" | tr -d '\r' |
+  sed 's/ *$//' | tail -n 5 || true
+echo "-- the refused order, its record and what the user does about it:"
+grep -a "pedido $refused_order[ .:]" "$data/Log/user_QXPV.log" | tr -d '\r' | sed 's/ *$//' | tail -n 2 || true
+notebook="${product_of_reference[demo_8]:-?}"
+cat <<EOF
+Shop order $refused_order holds only shop product $notebook (demo_8, the notebook), which no ERP
+article is linked to: it stays in the shop, unimported, and each sweep reports it again. It
+holds back the updates of product $notebook alone, so the linked articles above went out.
+The user links the ERP article that product stands for (the admin panel QuiventaServerGUI,
+link table of the articles; or exports that article to the shop), or corrects the order in
+the shop; the next orders sweep, within a minute, imports it.
+EOF
 echo "-- the last records of the user log:"
-tail -c 6000 "$data/Log/user_QXPV.log" | tr -d '\r' | sed 's/ *$//'
+tail -c 3000 "$data/Log/user_QXPV.log" | tr -d '\r' | sed 's/ *$//'
 cat <<EOF
 
 REST address:  $rest/Conectado
 Logs:          $data/Log/QXPV.log and user_QXPV.log
 Service:       $QV_SERVICE_ROOT (runner state and output.log)
 Stop it with:  QV_SERVICE_ROOT=$QV_SERVICE_ROOT QV_COMMON_APPDATA=$QV_COMMON_APPDATA $svc STOP
-The timers go on every minute: the orders timer imports new shop orders of linked articles.
+               kill \$(cat $demo/shop.pid)
+               QV_TEST_SETTINGS=$QV_TEST_SETTINGS QV_FB_STATE_DIR=$QV_FB_STATE_DIR $here/firebird-server.sh stop
+The timers go on: the orders timer (every minute) imports new shop orders of linked articles,
+the products timer (every two minutes) sends the stock and price of changed linked articles.
+
+The demo was ready $((SECONDS - started)) s after this script started.
 EOF

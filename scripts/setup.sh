@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (idempotent; skips apt when
-# everything is present), then configures and builds the project.
+# everything is present), generates the es_ES.UTF-8 locale the tests also run
+# in, then configures and builds the project.
 #   scripts/setup.sh [BUILD_DIR] [extra cmake args...]
+# Environment: QV_BUILD_TARGETS, the targets to build (all when empty);
+# QV_BUILD_JOBS, the number of compilations at once (Ninja's default when empty).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -14,20 +17,30 @@ packages=(
   libboost-dev libssl-dev openssl zlib1g-dev libjpeg-dev libpng-dev
   python3 python3-aiosmtpd
   qt6-base-dev qt6-base-dev-tools libqt6test6 xvfb xauth x11-utils fonts-dejavu-core
-  libzip-dev clang-14 libclang-rt-14-dev curl
+  libzip-dev clang-14 libclang-rt-14-dev curl locales
 )
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests run in the C locale and in es_ES.UTF-8 (scripts/test.sh); the
+# locale is listed in /etc/locale.gen, so that a later locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qx 'es_ES\.utf8'; then
+  echo "setup: generating the es_ES.UTF-8 locale"
+  if ! grep -qs '^es_ES.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'es_ES.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 # The Debian package registers a server that an init system would start;
@@ -36,4 +49,6 @@ fi
 build="${1:-$root/build}"
 shift || true
 cmake -G Ninja -S "$root" -B "$build" "$@" >/dev/null
-cmake --build "$build" -- -k 0
+targets=()
+for t in ${QV_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" "${targets[@]}" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"} -- -k 0

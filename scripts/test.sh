@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, starts
 # a real Firebird server on 127.0.0.1 for the tests that need the server form
-# of a connection, and runs every test through CTest.
+# of a connection, and runs every test through CTest twice: in the C locale
+# and in es_ES.UTF-8 (the panel's users run Spanish desktops). Then the fuzz
+# targets.
 #   scripts/test.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${1:-$root/build-tests}"
 
+start=$SECONDS
 "$here/setup.sh" "$build" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON
+echo "test: set-up and build took $((SECONDS - start)) s"
 
 # Private lock folder for the embedded engine, so it never clashes with the
 # server's lock files.
@@ -31,12 +35,16 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -x "$here/firebird-server.sh" ] || [ -f "$here/firebird-server.sh" ]; then
+  # A server of these settings that runs already (another run's) is used and
+  # left running.
+  already=0
+  if bash "$here/firebird-server.sh" status >/dev/null 2>&1; then already=1; fi
   if bash "$here/firebird-server.sh" start; then
-    server_started=1
-    ini_value() {  # section key: a value of scripts/test-settings.ini
+    [ "$already" = 1 ] || server_started=1
+    ini_value() {  # section key: a value of the test settings (QV_TEST_SETTINGS)
       awk -F= -v s="[$1]" -v k="$2" '
         /^\[/ { in_s = ($0 == s) } in_s && $1 ~ "^[ \t]*" k "[ \t]*$" { sub(/^[ \t]+/, "", $2); sub(/[ \t\r]+$/, "", $2); print $2; exit }
-      ' "$here/test-settings.ini"
+      ' "${QV_TEST_SETTINGS:-$here/test-settings.ini}"
     }
     export QV_FB_SERVER="127.0.0.1/$(ini_value firebird port)"
     export QV_FB_USER=SYSDBA
@@ -48,8 +56,25 @@ if [ -x "$here/firebird-server.sh" ] || [ -f "$here/firebird-server.sh" ]; then
   fi
 fi
 
+# The slowest programs start first (their COST, scripts/test-costs.txt; CTest's
+# own measurements once it has run them). Both runs go whole, whatever the
+# first gives.
 jobs="$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+status=0
+for loc in C es_ES.UTF-8; do
+  echo "test: every test program in the locale $loc"
+  start=$SECONDS
+  if ! LANG="$loc" LC_ALL="$loc" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900; then
+    echo "test: failures in the locale $loc" >&2
+    status=1
+  fi
+  echo "test: the locale $loc took $((SECONDS - start)) s"
+done
 
 # Fuzz targets (built with clang in a tree of their own) run for a bounded time.
-if [ -f "$here/fuzz.sh" ]; then bash "$here/fuzz.sh"; fi
+if [ -f "$here/fuzz.sh" ]; then
+  start=$SECONDS
+  bash "$here/fuzz.sh" || status=1
+  echo "test: the fuzz targets took $((SECONDS - start)) s"
+fi
+exit "$status"
