@@ -16,11 +16,12 @@
 namespace qv::service::testing {
 namespace {
 
-// The demo's road (scripts/run-demo.sh): the demo shop with its articles
-// linked as the demo links them and two more orders posted to it; from
-// "Pedido minimo" 2 the sweep imports the two orders of linked articles and
-// reports the two demo orders that hold unlinked ones, and the first order
-// is left for a push.
+// The demo's road (scripts/run-demo.sh): the demo shop with five of its
+// products linked as the demo links them and three more orders posted to it;
+// from "Pedido minimo" 2 the sweep imports the demo shop's orders 2 and 3 and
+// the two posted orders of linked articles, and refuses the one of the
+// notebook, which no article is linked to, alone; the first order is left
+// for a push.
 class DemoSweepTest : public OrderEnv {
  protected:
   void SetUp() override {
@@ -65,6 +66,8 @@ TEST_F(DemoSweepTest, ThePendingOrdersOfLinkedArticlesAreImported) {
                           "INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('CAM001', 1, 'N', '2024-01-01')",
                           "INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('PAN001', 2, 'N', '2024-01-01')",
                           "INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('MOC001', 3, 'N', '2024-01-01')",
+                          "INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('GOR001', 4, 'N', '2024-01-01')",
+                          "INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('GUI001', 6, 'N', '2024-01-01')",
                           "INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)", "INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (2, 2)",
                           "INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (3, 3)"})
     ExecCompany(sql);
@@ -74,17 +77,22 @@ TEST_F(DemoSweepTest, ThePendingOrdersOfLinkedArticlesAreImported) {
                 (c <= 5 ? "CAM001" : "PAN001") + "', 'S')");
   const std::string a = Publicar(2, 3, {{2, 6, 1}, {3, 0, 2}}, 113.62, 93.90);
   const std::string b = Publicar(1, 1, {{2, 7, 2}}, 86.88, 71.80);
+  const std::string c = Publicar(3, 5, {{5, 0, 1}}, 15.61, 12.90);
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
+  ASSERT_FALSE(c.empty());
 
   RecibirPedidosPendientes(modulo_);
-  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO WHERE ID_ORDER = " + a), "1") << MainLog();
-  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO WHERE ID_ORDER = " + b), "1");
-  EXPECT_EQ(Enlaces(), "2");
-  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, "), 2) << MainLog();  // orders 2 and 3
+  for (const std::string& id : {std::string("2"), std::string("3"), a, b})
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO WHERE ID_ORDER = " + id), "1") << id << "\n" << MainLog();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO WHERE ID_ORDER = " + c), "0");
+  EXPECT_EQ(Enlaces(), "4");
+  EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, "), 1) << MainLog();  // the notebook's order
+  EXPECT_EQ(Registros("Error al importar el pedido " + c + ". Contiene artículos no enlazados a Ordalis ERP."), 1)
+      << MainLog();
   RecibirPedido(modulo_, "1");
   EXPECT_EQ(EnlacesDe(1), "1") << MainLog();
-  EXPECT_EQ(Enlaces(), "3");
+  EXPECT_EQ(Enlaces(), "5");
 }
 
 }  // namespace
