@@ -4,6 +4,7 @@
 # through ccache) and runs them side by side, each for a while on a seed
 # corpus; a crash or a sanitizer report makes the script fail.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 60)
+#   scripts/fuzz.sh --build                  (builds the targets only)
 #
 # Targets: the remote methods' path parsing (service/fuzz/FuzzRestRoutes.cpp)
 # and the reading of shop replies as the order, customer and stock paths read
@@ -14,6 +15,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
+build_only=0
+if [ "${1:-}" = --build ]; then build_only=1; shift; fi
 seconds="${1:-60}"
 out="$root/build-fuzz"
 cxx="${QV_FUZZ_CXX:-clang++-14}"
@@ -22,6 +25,7 @@ command -v "$cxx" >/dev/null || { echo "fuzz: $cxx not found (install clang-14 a
 echo "fuzz: building the targets in $out"
 cmake -G Ninja -S "$root/service/fuzz" -B "$out" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >/dev/null
 cmake --build "$out" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"}
+[ "$build_only" = 0 ] || exit 0
 
 # Seed corpora: written afresh, so that a run never depends on an earlier one.
 routes="$out/corpus-rest-routes"

@@ -56,6 +56,14 @@ if [ -x "$here/firebird-server.sh" ] || [ -f "$here/firebird-server.sh" ]; then
   fi
 fi
 
+# The fuzz targets build meanwhile (clang, a tree of their own), in the time
+# the tests leave the processors free.
+fuzz_build=""
+if [ -f "$here/fuzz.sh" ]; then
+  bash "$here/fuzz.sh" --build >"$build/fuzz-build.log" 2>&1 &
+  fuzz_build=$!
+fi
+
 # The slowest programs start first (their COST, scripts/test-costs.txt; CTest's
 # own measurements once it has run them). Both runs go whole, whatever the
 # first gives.
@@ -74,6 +82,10 @@ done
 # Fuzz targets (built with clang in a tree of their own) run for a bounded time.
 if [ -f "$here/fuzz.sh" ]; then
   start=$SECONDS
+  if ! wait "$fuzz_build"; then
+    echo "test: the fuzz targets did not build" >&2
+    cat "$build/fuzz-build.log" >&2
+  fi
   bash "$here/fuzz.sh" || status=1
   echo "test: the fuzz targets took $((SECONDS - start)) s"
 fi
