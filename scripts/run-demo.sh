@@ -212,6 +212,11 @@ for pair in "${links[@]}"; do
   sql+="INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('$code', $id, 'N', '2024-01-01 00:00:00');"$'\n'
   echo "$code -> shop product $id (${pair#*=})"
 done
+# The guide is no web article in the demo ERP (ARTWEB 0), and the products
+# timer sends web articles only: the demo publishes it, as the user would in
+# the ERP.
+sql+="UPDATE ARTICULO SET ARTWEB = 1 WHERE ARTICULO_ = 'GUI001';"$'\n'
+echo "GUI001 published as a web article (ARTWEB 1)"
 printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
 
 say "Linking the shop's tax rule groups and the combinations of the linked products"
@@ -227,7 +232,7 @@ for j in "${!products[@]}"; do
   while read -r combination; do
     [ -n "$combination" ] || continue
     n=$((n + 1))
-    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $n, '${codes[$j]}', 'S');"$'\n'
+    sql+="INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES ($combination, $n, '${codes[$j]}', 'N');"$'\n'
     echo "combination $combination of shop product ${products[$j]} -> ${codes[$j]} variant $n"
   done < <(shop_get "combinations?display=%5Bid%5D&filter%5Bid_product%5D=%5B${products[$j]}%5D&sort=%5Bid_ASC%5D" |
            xml_values id)
@@ -259,11 +264,11 @@ echo "a refused id: $(curl -sS "$rest/RecibirPedido/..%2Fcustomers")"
 say "Waiting for the products timer to send the linked articles (every two minutes from the start)"
 pending=""
 for _ in $(seq 200); do
-  pending="$(echo "SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'N';" | count)"
+  pending="$(echo "SELECT (SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'N') + (SELECT COUNT(*) FROM PS_COMBINACION WHERE PS_SINC = 'N') FROM RDB\$DATABASE;" | count)"
   [ "${pending:-1}" = 0 ] && break
   sleep 1
 done
-echo "linked articles still pending: ${pending:-?}"
+echo "linked articles and combinations still pending: ${pending:-?}"
 
 say "What happened"
 echo "-- link-table schema version and backups:"
@@ -273,23 +278,42 @@ echo "-- orders in the ERP (sales orders TIPO_ 9, delivery notes TIPO_ 10) and P
 printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(*) AS PS_PEDIDO FROM PS_PEDIDO;\n' | isql
 echo "-- the sales orders now in the ERP, with the shop order each came from:"
 printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, S.TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
-echo "-- the linked articles: stock (warehouse 001) and price (tariff 1) in the ERP and in the shop, and the link row:"
-printf '%-8s %9s %9s   %-7s %9s %9s   %s\n' ARTICULO STOCK TARIFA1 PRODUCT QUANTITY PRICE PS_SINC
+# one_row SQL: the fields of the first row of a query that gives '|a|b|...|'.
+one_row() { isql | grep -o '|.*|' | head -n 1; }
+echo "-- the linked articles in the ERP and in the shop: price (the ERP's prices include VAT; the shop's"
+echo "   is without, shown with VAT beside it), stock of warehouse 001 (of each linked variant where"
+echo "   the product has combinations) and the link row (S: sent):"
+printf '%-8s %9s   %-7s %9s %9s   %s\n' ARTICULO TARIFA1 PRODUCT PRICE "+VAT" PS_SINC
 for j in "${!products[@]}"; do
   code="${codes[$j]}"
   id="${products[$j]}"
-  row="$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = A.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || A.TARIFA1 || '|' || P.PS_SINC || '|' FROM ARTICULO A JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ WHERE A.ARTICULO_ = '%s';\n" "$code" |
-         isql | grep -o '|.*|' | head -n 1)"
-  IFS='|' read -r _ erp_stock erp_price sinc _ <<<"$row"
-  quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" |
-              xml_values quantity | head -n 1)"
+  IFS='|' read -r _ erp_price vat sinc _ <<<"$(printf "SELECT '|' || A.TARIFA1 || '|' || I.IVA || '|' || P.PS_SINC || '|' FROM ARTICULO A JOIN IVA I ON I.IVA_ = A.IVA_ JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ WHERE A.ARTICULO_ = '%s';\n" "$code" | one_row)"
   price="$(shop_get "products/$id" |
            python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.stdin).getroot().findtext("product/price"))')"
-  printf '%-8s %9.2f %9.2f   %-7s %9s %9.2f   %s\n' "$code" "$erp_stock" "$erp_price" "$id" "$quantity" "$price" "$sinc"
+  printf '%-8s %9.2f   %-7s %9.2f %9.2f   %s\n' "$code" "$erp_price" "$id" "$price" \
+    "$(awk -v p="$price" -v v="$vat" 'BEGIN { printf "%.2f", p * (1 + v / 100) }')" "$sinc"
+done
+printf '\n%-8s %-8s %9s   %-7s %-11s %9s   %s\n' ARTICULO VARIANT STOCK PRODUCT COMBINATION QUANTITY PS_SINC
+for j in "${!products[@]}"; do
+  code="${codes[$j]}"
+  id="${products[$j]}"
+  variants="$(printf "SELECT '|' || LIST(C.ID_COMBINACION || ':' || C.DESGLOSE_ || ':' || C.PS_SINC, ' ') || '|' FROM PS_COMBINACION C WHERE C.ARTICULO_ = '%s';\n" "$code" | one_row | tr -d '|')"
+  if [ -z "$variants" ]; then
+    IFS='|' read -r _ stock sinc _ <<<"$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = P.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || P.PS_SINC || '|' FROM PS_ARTICULO P WHERE P.ARTICULO_ = '%s';\n" "$code" | one_row)"
+    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" | xml_values quantity | head -n 1)"
+    printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" - "$stock" "$id" - "$quantity" "$sinc"
+    continue
+  fi
+  for v in $variants; do
+    IFS=: read -r combination variant sinc <<<"$v"
+    stock="$(printf "SELECT '|' || COALESCE(SUM(D.STOCK), 0) || '|' FROM DESG_ALMACEN D WHERE D.ARTICULO_ = '%s' AND D.DESGLOSE_ = %s AND D.ALMACEN_ = '001';\n" "$code" "$variant" | one_row | tr -d '|')"
+    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B$combination%5D" | xml_values quantity | head -n 1)"
+    printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" "$variant" "$stock" "$id" "$combination" "$quantity" "$sinc"
+  done
 done
 echo "-- the records of the products timer:"
-grep -a "actualizado correctamente\|no se ha podido actualizar" "$data/Log/user_QXPV.log" | tr -d '\r' |
-  sed 's/ *$//' | tail -n 5 || true
+grep -a "actualizad[oa] \(y sincronizada \)\?correctamente\|no se ha podido actualizar" "$data/Log/user_QXPV.log" |
+  tr -d '\r' | sed 's/ *$//' | tail -n 14 || true
 echo "-- the refused order, its record and what the user does about it:"
 grep -a "pedido $refused_order[ .:]" "$data/Log/user_QXPV.log" | tr -d '\r' | sed 's/ *$//' | tail -n 2 || true
 notebook="${product_of_reference[demo_8]:-?}"

@@ -88,7 +88,7 @@ TEST_F(DemoSweepTest, ThePendingOrdersOfLinkedArticlesAreImported) {
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_PEDIDO WHERE ID_ORDER = " + c), "0");
   EXPECT_EQ(Enlaces(), "4");
   EXPECT_EQ(Registros(", 0, RecibirPedidosPendientes, -, "), 1) << MainLog();  // the notebook's order
-  EXPECT_EQ(Registros("Error al importar el pedido " + c + ". Contiene artículos no enlazados a Ordalis ERP."), 1)
+  EXPECT_EQ(Registros("Error al imortar el pedido " + c + ". El artículo con ID 5 no está enlazado a Ordalis ERP."), 1)
       << MainLog();
   RecibirPedido(modulo_, "1");
   EXPECT_EQ(EnlacesDe(1), "1") << MainLog();
