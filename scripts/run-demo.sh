@@ -279,7 +279,7 @@ printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(
 echo "-- the sales orders now in the ERP, with the shop order each came from:"
 printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, S.TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
 # one_row SQL: the fields of the first row of a query that gives '|a|b|...|'.
-one_row() { isql | grep -o '|.*|' | head -n 1; }
+one_row() { isql | grep -o '|.*|' | head -n 1 || true; }
 echo "-- the linked articles in the ERP and in the shop: price (the ERP's prices include VAT; the shop's"
 echo "   is without, shown with VAT beside it), stock of warehouse 001 (of each linked variant where"
 echo "   the product has combinations) and the link row (S: sent):"
@@ -297,7 +297,7 @@ printf '\n%-8s %-8s %9s   %-7s %-11s %9s   %s\n' ARTICULO VARIANT STOCK PRODUCT 
 for j in "${!products[@]}"; do
   code="${codes[$j]}"
   id="${products[$j]}"
-  variants="$(printf "SELECT '|' || LIST(C.ID_COMBINACION || ':' || C.DESGLOSE_ || ':' || C.PS_SINC, ' ') || '|' FROM PS_COMBINACION C WHERE C.ARTICULO_ = '%s';\n" "$code" | one_row | tr -d '|')"
+  variants="$(printf "SELECT '|' || COALESCE(LIST(C.ID_COMBINACION || ':' || C.DESGLOSE_ || ':' || C.PS_SINC, ' '), '') || '|' FROM PS_COMBINACION C WHERE C.ARTICULO_ = '%s';\n" "$code" | one_row | tr -d '|')"
   if [ -z "$variants" ]; then
     IFS='|' read -r _ stock sinc _ <<<"$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = P.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || P.PS_SINC || '|' FROM PS_ARTICULO P WHERE P.ARTICULO_ = '%s';\n" "$code" | one_row)"
     quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" | xml_values quantity | head -n 1)"
