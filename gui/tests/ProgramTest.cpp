@@ -114,7 +114,11 @@ class ProgramTest : public QObject {
 
     // Without a tray the window starts minimised (iconic) and stays mapped.
     QProcess xw;
-    xw.setProcessEnvironment(env_);
+    // xwininfo prints window names in its locale's charset: under the C
+    // locale the UTF-8 title comes out as a conversion failure.
+    QProcessEnvironment xwEnv = env_;
+    xwEnv.insert("LC_ALL", "C.UTF-8");
+    xw.setProcessEnvironment(xwEnv);
     xw.start("xwininfo", {"-root", "-tree"});
     QVERIFY(xw.waitForFinished(5000));
     QVERIFY2(QString::fromUtf8(xw.readAllStandardOutput()).contains(QString::fromUtf8("Módulo PrestaShop")),
