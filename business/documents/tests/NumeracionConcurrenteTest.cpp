@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +29,8 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
   constexpr int kPorHilo = 6;
   constexpr int kIntentos = 40;
   std::atomic<int> guardados{0}, ocupados{0}, otros{0};
+  std::mutex m;
+  std::string motivos;  // what the other failures said, for the report
   std::vector<std::thread> hilos;
   for (int h = 0; h < kHilos; ++h) {
     hilos.emplace_back([&, h] {
@@ -54,9 +57,11 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
         } catch (const ENumeroOcupado&) {
           tr.Rollback();
           ++ocupados;
-        } catch (const qv::Exception&) {
+        } catch (const qv::Exception& e) {
           tr.Rollback();
           ++otros;
+          std::lock_guard<std::mutex> l(m);
+          motivos += std::string(e.what()) + "\n";
         }
       }
       db->Close();
@@ -64,7 +69,7 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
   }
   for (std::thread& t : hilos) t.join();
   RecordProperty("numeracion_ocupada", ocupados.load());
-  EXPECT_EQ(otros.load(), 0);
+  EXPECT_EQ(otros.load(), 0) << motivos;
   EXPECT_EQ(guardados.load(), kHilos * kPorHilo);
   // Every stored order has a number of its own, and nothing of a failed
   // attempt stayed behind.
