@@ -185,19 +185,29 @@ void AsignarValorNodoEntero(const std::string& campo, int32_t valor, const qv::X
   nodo.Child(campo).SetText(std::to_string(valor));
 }
 
-void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
-                            const std::string& valor, const qv::XmlNode& nodo) {
+namespace {
+
+// Sets the language entries of `campo` that are "Id lang" or, with
+// `tambienVacias`, still empty.
+void AsignarEntradasIdioma(std::string_view idLang, const std::string& campo, const std::string& valor,
+                           const qv::XmlNode& nodo, bool tambienVacias) {
   const qv::XmlNode field = nodo.Child(campo);
   for (const qv::XmlNode entry : field.ChildNodes())
-    if (entry.NodeName() == "language" && entry.Attribute("id") == idLang) entry.SetText(valor);
+    if (entry.NodeName() == "language" &&
+        (entry.Attribute("id") == idLang || (tambienVacias && entry.Text().empty())))
+      entry.SetText(valor);
+}
+
+}  // namespace
+
+void AsignarValorNodoIdioma(std::string_view idLang, const std::string& campo,
+                            const std::string& valor, const qv::XmlNode& nodo) {
+  AsignarEntradasIdioma(idLang, campo, valor, nodo, false);
 }
 
 void AsignarValorNodoIdiomasVacios(std::string_view idLang, const std::string& campo,
                                    const std::string& valor, const qv::XmlNode& nodo) {
-  const qv::XmlNode field = nodo.Child(campo);
-  for (const qv::XmlNode entry : field.ChildNodes())
-    if (entry.NodeName() == "language" && (entry.Attribute("id") == idLang || entry.Text().empty()))
-      entry.SetText(valor);
+  AsignarEntradasIdioma(idLang, campo, valor, nodo, true);
 }
 
 std::string LeerValorNodoIdioma(std::string_view idLang, const std::string& campo,
