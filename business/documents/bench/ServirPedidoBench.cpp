@@ -23,6 +23,8 @@
 // often, for each line count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -142,22 +144,98 @@ const std::vector<Enviada>& SentenciasDelRecorrido(int lineas) {
   return enviadas;
 }
 
+// Runs one recorded statement on `s` (prepared on its first use): its
+// values set, executed, every row of a select read column by column, closed.
+// Returns the rows read.
+size_t Repetir(qv::db::TIBSQL& s, const Enviada& e) {
+  for (const auto& [nombre, valor] : e.Params) s.ParamByName(nombre).SetVariant(valor);
+  s.ExecQuery();
+  size_t leidos = 0;
+  if (s.Open()) {
+    for (; !s.Eof(); s.Next()) {
+      for (int c = 0; c < s.FieldCount(); ++c) benchmark::DoNotOptimize(s.Fields(c).AsVariant());
+      ++leidos;
+    }
+  }
+  s.Close();
+  return leidos;
+}
+
+double Microsegundos(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
 // The texts the road sends, each with how often, in the order of their first
-// use.
+// use, and what each costs in the replay of the road's statements: its
+// executions with their fetches (median of the runs, per road), the rows they
+// read, and its prepare on a connection that keeps none (median of the runs).
 void Traza(int lineas) {
-  std::vector<std::pair<std::string, int>> veces;
+  struct Texto {
+    std::string Sql;
+    int Veces = 0;
+    size_t Filas = 0;
+    std::vector<double> Ejecucion;  // µs per road, one per run
+    std::vector<double> Preparacion;
+  };
+  std::vector<Texto> textos;
   std::map<std::string, size_t> donde;
-  for (const Enviada& e : SentenciasDelRecorrido(lineas)) {
-    auto [it, nuevo] = donde.emplace(e.Sql, veces.size());
-    if (nuevo) veces.emplace_back(e.Sql, 0);
-    ++veces[it->second].second;
+  const std::vector<Enviada>& enviadas = SentenciasDelRecorrido(lineas);
+  std::vector<size_t> indice;
+  for (const Enviada& e : enviadas) {
+    auto [it, nuevo] = donde.emplace(e.Sql, textos.size());
+    if (nuevo) {
+      textos.emplace_back();
+      textos.back().Sql = e.Sql;
+    }
+    ++textos[it->second].Veces;
+    indice.push_back(it->second);
   }
-  std::printf("\n== %d lines: %zu statements, %zu texts\n", lineas, SentenciasDelRecorrido(lineas).size(),
-              veces.size());
-  for (auto& [texto, n] : veces) {
-    for (char& c : texto) c = c == '\n' ? ' ' : c;
-    std::printf("%4d  %.160s\n", n, texto.c_str());
+  Datos& d = Datos::Get();
+  constexpr int kRuns = 15;
+  using Reloj = std::chrono::steady_clock;
+  for (int run = 0; run < kRuns; ++run) {
+    // Prepares on a connection that keeps none, as for the first order.
+    d.db.Db().SetStatementCache(0);
+    d.db.Db().SetStatementCache(64);
+    if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
+    std::vector<std::unique_ptr<qv::db::TIBSQL>> sentencias;
+    for (Texto& t : textos) {
+      sentencias.push_back(std::make_unique<qv::db::TIBSQL>(&d.db.Db(), &d.db.Tr()));
+      sentencias.back()->SQL().SetText(t.Sql);
+      const auto a = Reloj::now();
+      sentencias.back()->Prepare();
+      t.Preparacion.push_back(Microsegundos(Reloj::now() - a));
+    }
+    // The road's statements in their order, each text prepared already.
+    std::vector<double> ejecucion(textos.size(), 0.0);
+    for (size_t i = 0; i < enviadas.size(); ++i) {
+      const auto a = Reloj::now();
+      const size_t filas = Repetir(*sentencias[indice[i]], enviadas[i]);
+      ejecucion[indice[i]] += Microsegundos(Reloj::now() - a);
+      if (run == 0) textos[indice[i]].Filas += filas;
+    }
+    for (size_t t = 0; t < textos.size(); ++t) textos[t].Ejecucion.push_back(ejecucion[t]);
+    sentencias.clear();
+    d.db.Tr().Rollback();
   }
+  auto mediana = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  double totalEjecucion = 0;
+  double totalPreparacion = 0;
+  std::printf("\n== %d lines: %zu statements, %zu texts (replayed; median of %d runs)\n", lineas, enviadas.size(),
+              textos.size(), kRuns);
+  std::printf("times   rows  exec+fetch us  prepare us  text\n");
+  for (Texto& t : textos) {
+    const double ej = mediana(t.Ejecucion);
+    const double pr = mediana(t.Preparacion);
+    totalEjecucion += ej;
+    totalPreparacion += pr;
+    for (char& c : t.Sql) c = c == '\n' ? ' ' : c;
+    std::printf("%5d %6zu %14.1f %11.1f  %.200s\n", t.Veces, t.Filas, ej, pr, t.Sql.c_str());
+  }
+  std::printf("total: exec+fetch %.1f us, prepare %.1f us\n", totalEjecucion, totalPreparacion);
 }
 
 // state.range(0): the order's lines; state.range(1) 1: the connection keeps its prepared statements from one
@@ -223,16 +301,7 @@ void LasMismasSentencias(benchmark::State& state) {
         sentencia = std::make_unique<qv::db::TIBSQL>(&d.db.Db(), &d.db.Tr());
         sentencia->SQL().SetText(enviadas[i].Sql);
       }
-      qv::db::TIBSQL& s = *sentencia;
-      for (const auto& [nombre, valor] : enviadas[i].Params) s.ParamByName(nombre).SetVariant(valor);
-      s.ExecQuery();
-      if (s.Open()) {
-        for (; !s.Eof(); s.Next()) {
-          for (int c = 0; c < s.FieldCount(); ++c) benchmark::DoNotOptimize(s.Fields(c).AsVariant());
-          ++leidos;
-        }
-      }
-      s.Close();
+      leidos += Repetir(*sentencia, enviadas[i]);
     }
     enviados = StatementCounters().Executed;
     preparados = StatementCounters().Prepared;
