@@ -62,7 +62,10 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           "L.NUM_LIN=F.NUM_LIN)",
           "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
           "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ ",
-          "ORDER BY L.NUM_LIN ASC, V.PROPIEDAD_ ASC;"});
+          // In the order of the lines' key, which the database reads them in:
+          // sorting these wide rows would cost more than the rest of the load.
+          // A line's property rows come next to each other, in any order.
+          "ORDER BY L.TIPO_, L.SERIE_, L.NUMERO_, L.NUM_LIN"});
   query->ParamByName("NUMERO_").SetInteger(Numero);
   query->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   query->ParamByName("TIPO_").SetInteger(TIPO_);
@@ -90,6 +93,9 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
     q.Close();
     query->First();
     while (!query->Eof()) {
+      // The line is read from its row of the first property, as it always
+      // was when the rows came sorted by property too.
+      SituarEnPrimeraPropiedad(query);
       auto* l = new TLineaAlmacen();
       Lineas.Add(l);
       l->SalidaAlmacen = this;

@@ -1,7 +1,10 @@
 #include "business/documents/DocumentoAlmacenComun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "business/catalogue/Almacen.h"
@@ -242,24 +245,92 @@ bool MismosValores(const TDesglose& nuevo, const TDesglose& otro) {
 
 }  // namespace
 
+namespace {
+
+// Two texts compared as the database orders them: byte by byte, the shorter
+// padded with blanks (trailing blanks do not count).
+int CompararComoLaBase(const std::string& a, const std::string& b) {
+  const size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// Moves one row on when the next row belongs to line numLin; never past the
+// last row, so the query does not turn Eof.
+bool SiguienteDeLaLinea(qv::db::TIBQuery* query, int32_t numLin) {
+  if (query->RecNo() >= query->RecordCount()) return false;
+  query->Next();
+  if (query->FieldByName("NUM_LIN").AsInteger() == numLin) return true;
+  query->Prior();
+  return false;
+}
+
+}  // namespace
+
+void SituarEnPrimeraPropiedad(qv::db::TIBQuery* query) {
+  if (query->Eof()) return;
+  const int32_t numLin = query->FieldByName("NUM_LIN").AsInteger();
+  std::string menor = query->FieldByName("PROPIEDAD_").AsString();
+  int pasos = 0;
+  int hastaMenor = 0;
+  while (SiguienteDeLaLinea(query, numLin)) {
+    ++pasos;
+    std::string propiedad = query->FieldByName("PROPIEDAD_").AsString();
+    if (CompararComoLaBase(propiedad, menor) < 0) {
+      menor = std::move(propiedad);
+      hastaMenor = pasos;
+    }
+  }
+  for (; pasos > hastaMenor; --pasos) query->Prior();
+}
+
 void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArticulo& art, int32_t numLin,
                        double factorVenta, double factorCompra) {
   auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
   const bool conValores = f("DESGLOSE_").AsInteger() > 0 || !qv::Trim(f("PROPIEDAD_").AsString()).empty();
-  if (art.Propiedades->NumElementos() == 0 || !conValores) return;
+  if (art.Propiedades->NumElementos() == 0 || !conValores) {
+    // The line's other rows are no lines of their own.
+    while (SiguienteDeLaLinea(query, numLin)) {
+    }
+    return;
+  }
   auto nuevo = std::make_unique<TDesglose>();
   nuevo->SetCodigo(f("DESGLOSE_").AsInteger());
   nuevo->Factor = factorVenta;
   nuevo->FactorCompra = factorCompra;
   nuevo->SetPorTasa(f("PORTASA_DESG").AsDouble());
   nuevo->SetImpTasa(f("IMPTASA_DESG").AsDouble());
-  while (!query->Eof() && f("NUM_LIN").AsInteger() == numLin) {
+  // The line's rows, from its first, in property order.
+  while (query->RecNo() > 1) {
+    query->Prior();
+    if (f("NUM_LIN").AsInteger() != numLin) {
+      query->Next();
+      break;
+    }
+  }
+  struct Fila {
+    std::string Propiedad;
+    std::string Valor;
+    std::string Descripcion;
+  };
+  std::vector<Fila> filas;
+  do {
+    filas.push_back({f("PROPIEDAD_").AsString(), f("VALOR_").AsString(), f("VALOR_LIN").AsString()});
+  } while (SiguienteDeLaLinea(query, numLin));
+  std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) {
+    return CompararComoLaBase(a.Propiedad, b.Propiedad) < 0;
+  });
+  for (Fila& fila : filas) {
     auto* valor = new TValorPropiedad();
     nuevo->Valores.Add(valor);
     // The variant's values own their property objects.
     auto* propiedad = new TPropiedad();
     valor->Propiedad = propiedad;
-    propiedad->SetCodigo(f("PROPIEDAD_").AsString());
+    propiedad->SetCodigo(fila.Propiedad);
     const int32_t idx = art.Propiedades->BuscarPropiedad(*propiedad);
     if (idx >= 0) {
       const TPropiedad* delArticulo = art.Propiedades->GetPropiedad(idx);
@@ -268,9 +339,8 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
       propiedad->SetValoresVariables(delArticulo->ValoresVariables);
     }
     valor->Desglose = nuevo.get();
-    valor->Valor = f("VALOR_").AsString();
-    valor->Descripcion = f("VALOR_LIN").AsString();
-    query->Next();
+    valor->Valor = std::move(fila.Valor);
+    valor->Descripcion = std::move(fila.Descripcion);
   }
   TDesglose* igual = nullptr;
   for (TDesglose* d : art.Desgloses->Desgloses) {
@@ -289,7 +359,6 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
     if (art.AfectaStock) nuevo->CargarStock(temporal);
     art.Desgloses->Anadir(nuevo.release());
   }
-  if (!query->Eof()) query->Prior();
 }
 
 void LeerImportesLinea(TLineaAlmacen& l, qv::db::TDataSet* fila) {

@@ -99,10 +99,18 @@ int32_t EliminarLineasAlmacen(qv::db::TIBSQL* sql, const TLadoAlmacen& lado, con
 // (also with no lines), 1 when every line is 1, otherwise 2.
 int32_t EstadoDeLineas(const TObjectList<TLineaAlmacen>& lineas, int32_t TLineaAlmacen::*campo);
 
+// In a line load whose rows come in line order, the rows of one line (one
+// per property value of its variant) in any order: moves from the line's
+// first row to its row of the first property (PROPIEDAD_ in the database's
+// order), the row a load ordered by line and property would start the line
+// on.
+void SituarEnPrimeraPropiedad(qv::db::TIBQuery* query);
+
 // The variant a stored line was made for, read from the line load's rows:
-// starting on the line's first row, the rows of the same NUM_LIN carry one
-// property value each (PROPIEDAD_, VALOR_, VALOR_LIN) and the variant's
-// DESGLOSE_, PORTASA_DESG and IMPTASA_DESG. When the article already has a
+// the rows of the same NUM_LIN, next to each other in any order, carry one
+// property value each (PROPIEDAD_, VALOR_, VALOR_LIN), taken in property
+// order; the current row (one of them) gives the variant's DESGLOSE_,
+// PORTASA_DESG and IMPTASA_DESG. When the article already has a
 // variant with the same values (compared in order, trimmed) that one is
 // selected; otherwise the new variant is selected, given its stock (when the
 // article affects stock, with `temporal`) and added to the article. Leaves

@@ -22,6 +22,7 @@
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/Presupuesto.h"
 #include "business/documents/tests/DocumentosVentaFixture.h"
+#include "business/framework/Sentencia.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/pos/TipoVenta.h"
@@ -488,6 +489,75 @@ TEST_F(PedidoClienteDbTest, ALoadedOrderStoredAgainKeepsItsLinesPictures) {
                             std::to_string(p->Numero) + " AND NUM_LIN = ";
   EXPECT_EQ(Valor("SELECT LSIMG" + linea + "0").ToString(), foto);
   EXPECT_TRUE(Valor("SELECT LSIMG" + linea + "1").IsNull());
+}
+
+// A line's property values come back in property order however the rows lie
+// in the table, and the variant read is the article's own; a line whose
+// article has no properties any more (its value rows left behind) is read
+// once, not once per value row.
+TEST_F(PedidoClienteDbTest, ALinesVariantIsReadInPropertyOrderAndEachLineOnce) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 1, 10);
+  TLineaAlmacen* variante = Linea(*p, "CAM001", 3, 16.49);
+  variante->Articulo->Desgloses->Cargar(q_.get(), false);
+  ASSERT_GT(variante->Articulo->Desgloses->NumDesgloses(), 1);
+  TDesglose* elegido = variante->Articulo->Desgloses->GetDesglose(1);
+  elegido->Seleccionado = true;
+  const std::string valores = elegido->GetDescripcionValores();
+  const int32_t codigo = elegido->Codigo;
+  Linea(*p, "MOC001", 2, 20);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const std::string doc = " WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = " + std::to_string(p->Numero);
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL" + doc + " AND NUM_LIN = 1").ToInt(), 2);
+  // The value rows written again last property first, so that the table
+  // holds them in the other order.
+  struct Fila {
+    std::string propiedad, valor, descripcion;
+    int32_t desglose;
+  };
+  std::vector<Fila> filas;
+  q_->Close();
+  SetSQL(q_.get(), {"SELECT PROPIEDAD_, DESGLOSE_, VALOR_, VALOR_LIN FROM VAL_PROP_LIN_SAL" + doc +
+                    " AND NUM_LIN = 1 ORDER BY PROPIEDAD_ DESC"});
+  q_->Open();
+  for (; !q_->Eof(); q_->Next()) {
+    filas.push_back({q_->FieldByName("PROPIEDAD_").AsString(), q_->FieldByName("VALOR_").AsString(),
+                     q_->FieldByName("VALOR_LIN").AsString(), q_->FieldByName("DESGLOSE_").AsInteger()});
+  }
+  q_->Close();
+  db_.Exec("DELETE FROM VAL_PROP_LIN_SAL" + doc);
+  for (const Fila& f : filas) {
+    sql_->Close();
+    SetSQL(sql_.get(), {"INSERT INTO VAL_PROP_LIN_SAL (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, "
+                        "ARTICULO_, VALOR_, VALOR_LIN) VALUES (9, 1, :N, 1, :P, :D, 'CAM001', :V, :L)"});
+    sql_->ParamByName("N").SetInteger(p->Numero);
+    sql_->ParamByName("P").SetString(f.propiedad);
+    sql_->ParamByName("D").SetInteger(f.desglose);
+    sql_->ParamByName("V").SetString(f.valor);
+    sql_->ParamByName("L").SetString(f.descripcion);
+    sql_->ExecQuery();
+  }
+  // Two value rows under the first line, whose article has no properties.
+  db_.Exec("INSERT INTO VAL_PROP_LIN_SAL (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_) "
+           "VALUES (9, 1, " + std::to_string(p->Numero) + ", 0, 'COLOR', 0, 'GUI001', 'ROJO')");
+  db_.Exec("INSERT INTO VAL_PROP_LIN_SAL (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_) "
+           "VALUES (9, 1, " + std::to_string(p->Numero) + ", 0, 'TALLA', 0, 'GUI001', 'M')");
+  TPedidoCliente leido;
+  leido.Serie->SetSerie(1);
+  leido.Numero = p->Numero;
+  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(leido.Lineas.Count(), 3);
+  const char* const articulos[] = {"GUI001", "CAM001", "MOC001"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(leido.Lineas[static_cast<size_t>(i)]->NUM_LIN, i);
+    EXPECT_EQ(leido.Lineas[static_cast<size_t>(i)]->Articulo->Codigo, articulos[i]);
+  }
+  const TDesglose* leida = leido.Lineas[1]->Articulo->Desgloses->GetPrimerSeleccionado();
+  ASSERT_NE(leida, nullptr);
+  EXPECT_EQ(leida->Codigo, codigo);
+  EXPECT_EQ(leida->GetDescripcionValores(), valores);
+  EXPECT_DOUBLE_EQ(leido.Lineas[2]->CANTIDAD, 2);
 }
 
 // A new order's lines go under a number no document holds: their e-invoice
