@@ -1,6 +1,7 @@
 #include "business/documents/PedidoCliente.h"
 
 #include <cmath>
+#include <string>
 
 #include "business/catalogue/PosibleCliente.h"
 #include "business/documents/RoundingGuard.h"
@@ -193,9 +194,12 @@ int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
   // The database keeps no served state of its own: the lines' states follow
   // their stored served quantities, and the order's follows its lines. A
   // line of quantity 0 has nothing to serve: it counts as served.
-  SetSQL(sql, {"UPDATE LINEASALIDA SET SERVIDO = CASE WHEN ABS(CANT_SERVIDA) >= ABS(CANTIDAD) - 0.000001 THEN 1 ",
-               "WHEN ABS(CANT_SERVIDA) < 0.000001 THEN 0 ELSE 2 END",
-               "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+  // Serving writes each line it serves with its new state already
+  // (ServirCantidad): only a line whose stored state is not the one its
+  // quantities give is written here.
+  static const std::string estado = EstadoServidoSegun("CANT_SERVIDA");
+  SetSQL(sql, {"UPDATE LINEASALIDA SET SERVIDO = " + estado,
+               "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND SERVIDO IS DISTINCT FROM " + estado});
   sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
   sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   sql->ParamByName("NUMERO_").SetInteger(Numero);

@@ -233,7 +233,13 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
       if (completo && std::fabs(inicial - lp->CANT_SERVIDA) > kTolerancia) throw qv::Exception(kNoTotalidad);
       nueva->LimpiarReferencias();
       lp->CANTIDAD = inicial;
-      lp->ActualizarCantServida(sql, lp->CANT_SERVIDA);
+      // An order's line takes its new state with its served quantity (the
+      // order's state follows its lines once the note is stored).
+      if (pedido->TIPO_ == kTipoPedido) {
+        lp->ServirCantidad(sql, lp->CANT_SERVIDA);
+      } else {
+        lp->ActualizarCantServida(sql, lp->CANT_SERVIDA);
+      }
     }
     // Split per variant.
     bool partida = false;

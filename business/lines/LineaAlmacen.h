@@ -173,6 +173,10 @@ class TLineaAlmacen : public TLineaVenta {
   // the bought quantity and state and the rebate are sales-line data (0 and
   // nothing written on a purchase line).
   int32_t ActualizarCantServida(qv::db::TIBSQL* sql, double cantidad);
+  // The same, with the stored state (SERVIDO) set in the same write to the
+  // one that follows the new served quantity (EstadoServidoSegun), as an
+  // order's served state is recomputed after serving.
+  int32_t ServirCantidad(qv::db::TIBSQL* sql, double cantidad);
   int32_t ActualizarCantPedida(qv::db::TIBSQL* sql, double cantidad);
   int32_t ActualizarComprado(qv::db::TIBSQL* sql, double cantidad);
   int32_t ActualizarRapel(qv::db::TIBSQL* sql);
@@ -249,5 +253,11 @@ class TLineaAlmacen : public TLineaVenta {
   void SetDesglosada(int32_t v) { Desglosada = v; }
   void SetTarifa(const std::string& v) { TARIFA = v; }
 };
+
+// The served state that a stored line's quantities give, as SQL over the
+// row: `servida` is the served quantity's expression (CANT_SERVIDA, or what
+// an update adds to it); 1 all served (a line of quantity 0 counts as
+// served), 0 nothing, 2 part.
+std::string EstadoServidoSegun(const std::string& servida);
 
 }  // namespace qv::business

@@ -398,6 +398,17 @@ int32_t TLineaAlmacen::ActualizarCantServida(TIBSQL* sql, double cantidad) {
   return SumarCantidad(sql, *this, "CANT_SERVIDA=CANT_SERVIDA+:CANT_SERVIDA", "CANT_SERVIDA", cantidad);
 }
 
+std::string EstadoServidoSegun(const std::string& servida) {
+  return "CASE WHEN ABS(" + servida + ") >= ABS(CANTIDAD) - 0.000001 THEN 1 WHEN ABS(" + servida +
+         ") < 0.000001 THEN 0 ELSE 2 END";
+}
+
+int32_t TLineaAlmacen::ServirCantidad(TIBSQL* sql, double cantidad) {
+  static const std::string asignacion =
+      "CANT_SERVIDA=CANT_SERVIDA+:CANT_SERVIDA, SERVIDO=" + EstadoServidoSegun("CANT_SERVIDA+:CANT_SERVIDA");
+  return SumarCantidad(sql, *this, asignacion.c_str(), "CANT_SERVIDA", cantidad);
+}
+
 int32_t TLineaAlmacen::ActualizarCantPedida(TIBSQL* sql, double cantidad) {
   return SumarCantidad(sql, *this, "CANT_PEDIDA=CANT_PEDIDA+:CANT_PEDIDA", "CANT_PEDIDA", cantidad);
 }

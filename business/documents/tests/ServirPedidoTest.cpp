@@ -26,9 +26,12 @@ class ServirPedidoTest : public DocumentosVentaTest {
   std::unique_ptr<TPedidoCliente> Guardado(TPedidoCliente& p) {
     p.CalcularTotales(q_.get());
     EXPECT_EQ(p.Save(sql_.get()), 1);
+    return Leido(p.Serie->SERIE_, p.Numero);
+  }
+  std::unique_ptr<TPedidoCliente> Leido(int32_t serie, int32_t numero) {
     auto c = std::make_unique<TPedidoCliente>();
-    c->Serie->SetSerie(p.Serie->SERIE_);
-    c->Numero = p.Numero;
+    c->Serie->SetSerie(serie);
+    c->Numero = numero;
     EXPECT_EQ(c->Consulta(q_.get()), 1);
     return c;
   }
@@ -153,6 +156,35 @@ TEST_F(ServirPedidoTest, APartlyServedOrderServesWhatIsLeft) {
   EXPECT_DOUBLE_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_ = 10").ToDouble(), 3);
   EXPECT_DOUBLE_EQ(Valor("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = 0").ToDouble(), 5);
   EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 1);
+}
+
+// Each line's stored state follows its quantities once the order is served:
+// a served line, written with its new state as it is served; a line the
+// serving skips as served whose stored quantities say otherwise, set back
+// from them; the order's state follows its lines.
+TEST_F(ServirPedidoTest, EachLinesStateFollowsItsQuantitiesAfterServing) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 5, 24.0);
+  Linea(*p, "MOC001", 2, 60.0);
+  Linea(*p, "BAR001", 3, 18.0);
+  auto guardado = Guardado(*p);
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = 1 WHERE TIPO_ = 9 AND NUM_LIN = 0");
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = 0, SERVIDO = 1 WHERE TIPO_ = 9 AND NUM_LIN = 1");
+  auto pedido = Leido(1, guardado->Numero);
+  Ajustes(0, "0");
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  ASSERT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), 2);
+  const char* const linea = "FROM LINEASALIDA WHERE TIPO_ = 9 AND NUM_LIN = ";
+  const double servidas[] = {5, 0, 3};
+  const int estados[] = {1, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(Valor(std::string("SELECT CANT_SERVIDA ") + linea + std::to_string(i)).ToDouble(), servidas[i]);
+    EXPECT_EQ(Entero(std::string("SELECT SERVIDO ") + linea + std::to_string(i)), estados[i]);
+  }
+  EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_ = 9"), 2);
+  EXPECT_EQ(Valor("SELECT FINALIZADO FROM SALIDAALMACEN WHERE TIPO_ = 9").ToString(), "N");
+  EXPECT_EQ(pedido->SERVIDO, 2);
 }
 
 // A line of quantity 0 has nothing to serve: once the others are served in
