@@ -481,7 +481,7 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
     // A failed variant load reaches the caller: an article that seems
     // loaded without (some of) its variants would be exported or written
     // back as if it had none.
-    Desgloses->Cargar(query, soloGuardados);
+    Desgloses->Cargar(query, soloGuardados, true);
     Actualizado = 1;
     Nuevo = 0;
     Modificado = 0;
@@ -491,6 +491,41 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
 }
 
 int32_t TArticulo::Consulta(qv::db::TIBQuery* query) { return ConsultaCompleta(query, false); }
+
+void TArticulo::CopiarConsulta(const TArticulo& cargado) {
+  if (this == &cargado) return;
+  *this = cargado;
+  // The copy leaves the variants' barcodes alone and gives the copied
+  // objects the flags of new ones: both as the load left them.
+  for (int32_t i = 0; i < Desgloses->NumDesgloses() && i < cargado.Desgloses->NumDesgloses(); ++i) {
+    TDesglose* d = Desgloses->GetDesglose(i);
+    const TDesglose* o = cargado.Desgloses->GetDesglose(i);
+    if (d == nullptr || o == nullptr) continue;
+    d->LimpiarCodigosBarras();
+    for (const TCodigoBarras* c : o->CodigosBarras) {
+      if (c == nullptr) continue;
+      auto* cb = new TCodigoBarras();
+      d->CodigosBarras.Add(cb);
+      cb->SetCodigo(c->Codigo);
+      cb->SetTipo(c->Tipo);
+      cb->Desglose = d;
+      cb->Articulo = d->Articulo;
+    }
+    d->CodigosBarrasCargados = o->CodigosBarrasCargados;
+  }
+  for (int32_t i = 0; i < Propiedades->NumElementos() && i < cargado.Propiedades->NumElementos(); ++i) {
+    TPropiedad* p = Propiedades->GetPropiedad(i);
+    const TPropiedad* o = cargado.Propiedades->GetPropiedad(i);
+    if (p == nullptr || o == nullptr) continue;
+    p->SetNuevo(o->Nuevo);
+    p->SetModificado(o->Modificado);
+    p->SetActualizado(o->Actualizado);
+  }
+  Desgloses->Generado = cargado.Desgloses->Generado;
+  Nuevo = cargado.Nuevo;
+  Modificado = cargado.Modificado;
+  Actualizado = cargado.Actualizado;
+}
 
 bool TArticulo::Existe(qv::db::TIBQuery* query) {
   query->Close();

@@ -233,6 +233,13 @@ class TArticulo : public TObjetoGestion {
   int32_t ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados);
   // ConsultaCompleta without the stored-only flag.
   int32_t Consulta(qv::db::TIBQuery* query) override;
+  // This article as Consulta would leave it, taken from `cargado`, an
+  // article that Consulta loaded (with this article's profile code) and
+  // nobody changed since, without a statement: the copy (its five references attached, as for the copy),
+  // the variants' barcodes, and the flags of the article, its properties
+  // and its variants as the load set them. For callers that need the same
+  // article in several objects at once (an order's rows of one article).
+  void CopiarConsulta(const TArticulo& cargado);
   // True when the code is in ARTICULO (code and name are then taken from
   // the row); database errors reach the caller.
   bool Existe(qv::db::TIBQuery* query) override;
