@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "business/documents/PedidoCliente.h"
 #include "business/lines/LineaAlmacen.h"
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
 #include "platform/xml/XmlDocument.h"
+#include "transform/ArticuloCargado.h"
 #include "transform/PedidoTienda.h"
 #include "transform/TransformContext.h"
 
@@ -60,13 +64,33 @@ int32_t SerieDeAjuste(const std::string& texto);
 // ERP customer (code 0) is refused naming the order: never an order of
 // customer 0.
 void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido);
+// The same for the ERP customer code the link row has already given.
+void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
+                         int32_t codCliente);
+
+// The ERP articles of one order's rows, each loaded once however many rows
+// name it: a row's line takes a copy of its article's load.
+class TArticulosPedido {
+ public:
+  // Loads the article `codigo` unless it is loaded already; false when the
+  // ERP does not have it (remembered too).
+  bool Cargar(qv::db::TIBQuery& query, const std::string& codigo);
+  // The article `codigo` as loaded, or nullptr when it was not found or not
+  // loaded.
+  const qv::business::TArticulo* Cargado(const std::string& codigo) const;
+  // The codes of the articles found, as the ERP holds them.
+  std::vector<std::string> Codigos() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TArticuloCargado>> cargados_;  // nullptr: not in the ERP
+};
 
 // The line of the shop order row `l` appended to `pedido` (which owns it),
-// with the ERP article `codigo` set and loaded and CONCEPTO the row's name
-// (its first `caracteres` characters). An article the ERP does not have is
-// refused naming the order, the article and the row's product.
+// with the ERP article `codigo` as `articulos` loaded it and CONCEPTO the
+// row's name (its first `caracteres` characters). An article the ERP does
+// not have is refused naming the order, the article and the row's product.
 qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l,
-                                                const std::string& codigo, qv::db::TIBQuery& query,
+                                                const std::string& codigo, const TArticulosPedido& articulos,
                                                 qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
 
 // The reconciliation record of a saved order whose TOTAL is not what the
