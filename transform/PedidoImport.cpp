@@ -1,5 +1,6 @@
 #include "transform/PedidoImport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -216,7 +217,9 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   // ERP does not have is refused when its turn comes, so that the first
   // bad row still decides the message.
   TArticulosPedido articulos;
-  for (const TLineaPedidoTienda& l : p.lineas) articulos.Cargar(query, enlaces.articulos.at(l.productId));
+  std::vector<std::string> codigos;
+  for (const TLineaPedidoTienda& l : p.lineas) codigos.push_back(enlaces.articulos.at(l.productId));
+  articulos.Cargar(query, codigos);
   IvasPedido ivas{query, articulos, {}, {}};
   const bool tarifaCliente = a.aplicarTarifa && !cliente.TARIFA.empty();
   // Whether the rates include VAT: the ERP's own option, asked once.
@@ -295,13 +298,19 @@ void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedid
   pedido.Cliente->Consulta(&query);
 }
 
-bool TArticulosPedido::Cargar(qv::db::TIBQuery& query, const std::string& codigo) {
-  const auto it = cargados_.find(codigo);
-  if (it != cargados_.end()) return it->second != nullptr;
-  auto cargado = std::make_unique<TArticuloCargado>();
-  const bool existe = cargado->Cargar(query, codigo) > 0;
-  cargados_[codigo] = existe ? std::move(cargado) : nullptr;
-  return existe;
+void TArticulosPedido::Cargar(qv::db::TIBQuery& query, const std::vector<std::string>& codigos) {
+  std::vector<std::string> nuevos;
+  std::vector<std::unique_ptr<TArticuloCargado>> cargas;
+  std::vector<qv::business::TArticulo*> articulos;
+  for (const std::string& codigo : codigos) {
+    if (cargados_.count(codigo) || std::find(nuevos.begin(), nuevos.end(), codigo) != nuevos.end()) continue;
+    nuevos.push_back(codigo);
+    cargas.push_back(std::make_unique<TArticuloCargado>());
+    cargas.back()->articulo.SetCodigo(codigo);
+    articulos.push_back(&cargas.back()->articulo);
+  }
+  const std::vector<int32_t> filas = qv::business::TArticulo::ConsultaVarios(&query, articulos);
+  for (size_t i = 0; i < nuevos.size(); ++i) cargados_[nuevos[i]] = filas[i] > 0 ? std::move(cargas[i]) : nullptr;
 }
 
 const qv::business::TArticulo* TArticulosPedido::Cargado(const std::string& codigo) const {

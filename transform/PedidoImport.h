@@ -72,9 +72,10 @@ void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::bu
 // name it: a row's line takes a copy of its article's load.
 class TArticulosPedido {
  public:
-  // Loads the article `codigo` unless it is loaded already; false when the
-  // ERP does not have it (remembered too).
-  bool Cargar(qv::db::TIBQuery& query, const std::string& codigo);
+  // Loads the articles of `codigos` not loaded yet, together
+  // (TArticulo::ConsultaVarios); one the ERP does not have is remembered as
+  // such.
+  void Cargar(qv::db::TIBQuery& query, const std::vector<std::string>& codigos);
   // The article `codigo` as loaded, or nullptr when it was not found or not
   // loaded.
   const qv::business::TArticulo* Cargado(const std::string& codigo) const;

@@ -1,5 +1,9 @@
 #include "business/catalogue/Articulo.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/CodigoBarras.h"
 #include "business/catalogue/Desglose.h"
@@ -449,7 +453,11 @@ std::string ClavePerfil(const std::string& perfil) { return qv::Utf8LeftStr(perf
 
 }  // namespace
 
-int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
+namespace {
+
+// The article rows' statement up to its WHERE: the row with its VAT types,
+// unit, extra tax and the profile's position.
+void SentenciaArticulo(qv::db::TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add(
@@ -464,6 +472,19 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
   query->SQL().Add("LEFT OUTER JOIN IVA IVT ON IVT.IVA_=T.IVAVENTA_TASA_");
   query->SQL().Add(
       "LEFT OUTER JOIN ART_PERFIL AP ON A.ARTICULO_=AP.ARTICULO_ AND AP.PERFIL_=:PERFIL_");
+}
+
+// ":A0, :A1 ..." for n parameters.
+std::string ListaParametros(size_t n) {
+  std::string lista;
+  for (size_t i = 0; i < n; ++i) lista += (i == 0 ? ":A" : ", :A") + std::to_string(i);
+  return lista;
+}
+
+}  // namespace
+
+int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
+  SentenciaArticulo(query);
   const bool porNombre = Codigo.empty() && !Nombre.empty();
   if (porNombre) {
     query->SQL().Add("WHERE UPPER(nombre) = UPPER(:nombre)");
@@ -487,6 +508,109 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
     Modificado = 0;
   }
   query->Close();
+  return filas;
+}
+
+std::vector<int32_t> TArticulo::ConsultaVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos) {
+  std::vector<int32_t> filas(articulos.size(), 0);
+  if (articulos.empty()) return filas;
+  const std::string perfil = ClavePerfil(articulos.front()->CodigoPerfil);
+  bool juntos = true;
+  for (const TArticulo* a : articulos) juntos = juntos && !a->Codigo.empty() && ClavePerfil(a->CodigoPerfil) == perfil;
+  if (!juntos) {
+    for (size_t i = 0; i < articulos.size(); ++i) filas[i] = articulos[i]->Consulta(query);
+    return filas;
+  }
+  constexpr size_t kLote = 200;  // parameters of one IN list
+
+  // The rows, matched to the articles by code (as the server compares
+  // them: trailing blanks do not count).
+  std::map<std::string, std::vector<size_t>> porCodigo;
+  std::vector<std::string> codigos;
+  for (size_t i = 0; i < articulos.size(); ++i) {
+    const std::string codigo = qv::Utf8LeftStr(articulos[i]->Codigo, 14);
+    auto& indices = porCodigo[qv::TrimRight(codigo)];
+    if (indices.empty()) codigos.push_back(codigo);
+    indices.push_back(i);
+  }
+  for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
+    const size_t n = std::min(kLote, codigos.size() - desde);
+    SentenciaArticulo(query);
+    query->SQL().Add("WHERE A.articulo_ IN (" + ListaParametros(n) + ")");
+    for (size_t i = 0; i < n; ++i) query->ParamByName("A" + std::to_string(i)).SetString(codigos[desde + i]);
+    query->ParamByName("PERFIL_").SetString(perfil);
+    if (Abrir(query) > 0) query->First();
+    while (!query->Eof()) {
+      const auto it = porCodigo.find(qv::TrimRight(query->FieldByName("articulo_").AsString()));
+      if (it != porCodigo.end()) {
+        for (size_t i : it->second) {
+          articulos[i]->LeerCampos(query);
+          ++filas[i];
+        }
+      }
+      query->Next();
+    }
+    query->Close();
+  }
+
+  // The properties of the articles found, each article's in the order of
+  // its own load.
+  std::map<std::string, std::vector<TArticulo*>> encontrados;
+  std::vector<std::string> codigosEncontrados;
+  for (size_t i = 0; i < articulos.size(); ++i) {
+    if (filas[i] < 1) continue;
+    TArticulo* a = articulos[i];
+    a->Cargados.Propiedades = false;
+    a->Propiedades->Vaciar();
+    auto& mismos = encontrados[a->Codigo];
+    if (mismos.empty()) codigosEncontrados.push_back(a->Codigo);
+    mismos.push_back(a);
+  }
+  for (size_t desde = 0; desde < codigosEncontrados.size(); desde += kLote) {
+    const size_t n = std::min(kLote, codigosEncontrados.size() - desde);
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add(
+        "SELECT A.ARTICULO_ AS ARTICULO_PROPIEDADES, P.PROPIEDAD_, P.NOMBRE, P.DESCRIPCION, P.VALORESVARIABLES, "
+        "P.VALORESDINAMICOS, P.VALORESNUMERICOS, P.VALORESFECHA, P.VALORESFECHACAD, P.IMAGEN, P.CONTADOR_GA, "
+        "P.MASCARA_GA, P.NUMDIGITCONTADOR");
+    query->SQL().Add(
+        "FROM ARTICULO A JOIN ART_PROP AP ON A.ARTICULO_=AP.ARTICULO_ JOIN PROPIEDAD P ON "
+        "AP.PROPIEDAD_=P.PROPIEDAD_");
+    query->SQL().Add("WHERE AP.ARTICULO_ IN (" + ListaParametros(n) + ")");
+    query->SQL().Add("ORDER BY 1 ASC, P.PROPIEDAD_ ASC;");
+    for (size_t i = 0; i < n; ++i)
+      query->ParamByName("A" + std::to_string(i)).SetString(codigosEncontrados[desde + i]);
+    if (Abrir(query) > 0) query->First();
+    while (!query->Eof()) {
+      const auto it = encontrados.find(query->FieldByName("ARTICULO_PROPIEDADES").AsString());
+      if (it != encontrados.end()) {
+        for (TArticulo* a : it->second) {
+          auto* p = new TPropiedad;
+          a->Propiedades->Elementos.Add(p);
+          p->LeerCampos(query);
+        }
+      }
+      query->Next();
+    }
+    query->Close();
+  }
+  for (auto& [codigo, mismos] : encontrados)
+    for (TArticulo* a : mismos) a->Cargados.Propiedades = true;
+
+  // Each article's variants, and an article the batch did not match (a
+  // code the server matched otherwise) loaded on its own.
+  for (size_t i = 0; i < articulos.size(); ++i) {
+    TArticulo* a = articulos[i];
+    if (filas[i] < 1) {
+      filas[i] = a->Consulta(query);
+      continue;
+    }
+    a->Desgloses->Cargar(query, false, true);
+    a->Actualizado = 1;
+    a->Nuevo = 0;
+    a->Modificado = 0;
+  }
   return filas;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/framework/ObjectList.h"
 #include "platform/db/IBX.h"
@@ -233,6 +234,12 @@ class TArticulo : public TObjetoGestion {
   int32_t ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados);
   // ConsultaCompleta without the stored-only flag.
   int32_t Consulta(qv::db::TIBQuery* query) override;
+  // Loads each of `articulos` (their codes set) as Consulta loads it, with
+  // one statement for the articles' rows and one for their properties,
+  // then each one's variants; articles of different profile codes, or
+  // named only by name, are loaded one by one. Gives each article's record
+  // count (0: not in the ERP, the article left as it was).
+  static std::vector<int32_t> ConsultaVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos);
   // This article as Consulta would leave it, taken from `cargado`, an
   // article that Consulta loaded (with this article's profile code) and
   // nobody changed since, without a statement: the copy (its five references attached, as for the copy),

@@ -614,8 +614,9 @@ std::string Foto(const TArticulo& a) {
 
 // An article taken from another one's load is what its own load would
 // have given, without a statement; the load that takes the properties'
-// rows from the property list gives what a reload of each property gives.
-TEST(ArticuloCopiarConsultaTest, ACopyOfALoadIsTheLoadAndSendsNothing) {
+// rows from the property list gives what a reload of each property gives;
+// a load of several articles gives each what its own load gives.
+TEST(ArticuloCopiarConsultaTest, ACopyOfALoadOrALoadOfSeveralIsTheArticlesOwnLoad) {
   qv::testing::ErpTestDb db{true};
   db.Exec("INSERT INTO CODIGOBARRAS (CODIGO_, ARTICULO_, DESGLOSE_, TIPO) VALUES ('8400000000021', 'CAM001', 2, "
           "'EAN13')");
@@ -653,6 +654,34 @@ TEST(ArticuloCopiarConsultaTest, ACopyOfALoadIsTheLoadAndSendsNothing) {
     recargado.SetModificado(0);
     EXPECT_EQ(Foto(recargado), Foto(propio)) << codigo;
   }
+
+  // Several articles loaded together are each what its own load gives, in
+  // two statements and each one's variants (the T-shirt's union, two
+  // properties' values and barcodes; the cap's with one property); one the
+  // ERP does not have is left as it was, after a load of its own.
+  Referencias r[4], propias[2];
+  TArticulo juntos[4], propios[2];
+  const char* const codigos[] = {"CAM001", "NOHAY", "GOR001", "CAM001"};
+  std::vector<TArticulo*> lista;
+  for (int i = 0; i < 4; ++i) {
+    r[i].Adjuntar(juntos[i]);
+    juntos[i].SetCodigo(codigos[i]);
+    lista.push_back(&juntos[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    propias[i].Adjuntar(propios[i]);
+    propios[i].SetCodigo(i == 0 ? "CAM001" : "GOR001");
+    ASSERT_EQ(propios[i].Consulta(query.get()), 1);
+  }
+  qv::db::ResetStatementCounters();
+  EXPECT_EQ(TArticulo::ConsultaVarios(query.get(), lista), (std::vector<int32_t>{1, 0, 1, 1}));
+  EXPECT_EQ(qv::db::StatementCounters().Executed, 2u + 4u + 1u + 3u + 4u);
+  EXPECT_EQ(Foto(juntos[0]), Foto(propios[0]));
+  EXPECT_EQ(Foto(juntos[3]), Foto(propios[0]));
+  EXPECT_EQ(Foto(juntos[2]), Foto(propios[1]));
+  EXPECT_EQ(juntos[1].Codigo, "NOHAY");
+  EXPECT_EQ(juntos[1].Nuevo, 1);
+  EXPECT_EQ(juntos[1].Propiedades->NumElementos(), 0);
 }
 
 // ---- failures in the middle of a load or a write ----
