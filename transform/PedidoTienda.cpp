@@ -115,14 +115,18 @@ TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente
   // The code of the VAT type linked to the carrier's group, not one made
   // up from its rate: two ERP types may share a rate, and a rate such as 21
   // need not be the code of any.
+  // The link row (ObtenerIvaDeGrupo: code 0 without one) and the VAT
+  // type it names, in one statement.
   TIvaPortes iva;
-  iva.codigo = ObtenerIvaDeGrupo(query, grupo);
   query.Close();
   query.SQL().Clear();
-  query.SQL().Add("SELECT IVA FROM IVA WHERE IVA_ = :IVA");
-  query.ParamByName("IVA").SetInteger(iva.codigo);
+  query.SQL().Add(
+      "SELECT P.IVA_ AS CODIGO, I.IVA_ AS TIPO, I.IVA FROM PS_IVA P LEFT OUTER JOIN IVA I ON I.IVA_ = P.IVA_ "
+      "WHERE P.ID_IVA = :GRUPOIVA");
+  query.ParamByName("GRUPOIVA").SetInteger(grupo);
   query.Open();
-  const bool existe = iva.codigo > 0 && !query.IsEmpty();
+  iva.codigo = query.IsEmpty() ? 0 : query.FieldByName("CODIGO").AsInteger();
+  const bool existe = iva.codigo > 0 && !query.FieldByName("TIPO").IsNull();
   iva.porcentaje = existe ? query.FieldByName("IVA").AsDouble() : 0;
   query.Close();
   if (!existe)
