@@ -553,50 +553,11 @@ std::vector<int32_t> TArticulo::ConsultaVarios(qv::db::TIBQuery* query, const st
     query->Close();
   }
 
-  // The properties of the articles found, each article's in the order of
-  // its own load.
-  std::map<std::string, std::vector<TArticulo*>> encontrados;
-  std::vector<std::string> codigosEncontrados;
-  for (size_t i = 0; i < articulos.size(); ++i) {
-    if (filas[i] < 1) continue;
-    TArticulo* a = articulos[i];
-    a->Cargados.Propiedades = false;
-    a->Propiedades->Vaciar();
-    auto& mismos = encontrados[a->Codigo];
-    if (mismos.empty()) codigosEncontrados.push_back(a->Codigo);
-    mismos.push_back(a);
-  }
-  for (size_t desde = 0; desde < codigosEncontrados.size(); desde += kLote) {
-    const size_t n = std::min(kLote, codigosEncontrados.size() - desde);
-    query->Close();
-    query->SQL().Clear();
-    query->SQL().Add(
-        "SELECT A.ARTICULO_ AS ARTICULO_PROPIEDADES, P.PROPIEDAD_, P.NOMBRE, P.DESCRIPCION, P.VALORESVARIABLES, "
-        "P.VALORESDINAMICOS, P.VALORESNUMERICOS, P.VALORESFECHA, P.VALORESFECHACAD, P.IMAGEN, P.CONTADOR_GA, "
-        "P.MASCARA_GA, P.NUMDIGITCONTADOR");
-    query->SQL().Add(
-        "FROM ARTICULO A JOIN ART_PROP AP ON A.ARTICULO_=AP.ARTICULO_ JOIN PROPIEDAD P ON "
-        "AP.PROPIEDAD_=P.PROPIEDAD_");
-    query->SQL().Add("WHERE AP.ARTICULO_ IN (" + ListaParametros(n) + ")");
-    query->SQL().Add("ORDER BY 1 ASC, P.PROPIEDAD_ ASC;");
-    for (size_t i = 0; i < n; ++i)
-      query->ParamByName("A" + std::to_string(i)).SetString(codigosEncontrados[desde + i]);
-    if (Abrir(query) > 0) query->First();
-    while (!query->Eof()) {
-      const auto it = encontrados.find(query->FieldByName("ARTICULO_PROPIEDADES").AsString());
-      if (it != encontrados.end()) {
-        for (TArticulo* a : it->second) {
-          auto* p = new TPropiedad;
-          a->Propiedades->Elementos.Add(p);
-          p->LeerCampos(query);
-        }
-      }
-      query->Next();
-    }
-    query->Close();
-  }
-  for (auto& [codigo, mismos] : encontrados)
-    for (TArticulo* a : mismos) a->Cargados.Propiedades = true;
+  // The properties of the articles found.
+  std::vector<TArticulo*> encontrados;
+  for (size_t i = 0; i < articulos.size(); ++i)
+    if (filas[i] > 0) encontrados.push_back(articulos[i]);
+  CargarPropiedadesVarios(query, encontrados);
 
   // Each article's variants, and an article the batch did not match (a
   // code the server matched otherwise) loaded on its own.

@@ -290,6 +290,8 @@ class TArticulo : public TObjetoGestion {
   bool ExisteEnAlmacen(qv::db::TIBQuery* query, const std::string& almacen);
   void SumarStockDesgloses();
   int32_t CargarPropiedades(qv::db::TIBQuery* query);
+  // CargarPropiedades for several articles (codes loaded) in one statement.
+  static void CargarPropiedadesVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos);
   int32_t InsertarPropiedades(qv::db::TIBSQL* sql);
   int32_t EliminarPropiedades(qv::db::TIBSQL* sql);
   bool TienePropiedadesDinamicas() const;
