@@ -287,10 +287,6 @@ int32_t SerieDeAjuste(const std::string& texto) {
   return serie;
 }
 
-void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedidoCliente& pedido) {
-  CargarClientePedido(p, query, pedido, qv::core::ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer)));
-}
-
 void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedidoCliente& pedido,
                          int32_t codCliente) {
   if (codCliente == 0) throw qv::Exception(p.PrefijoError() + ". El cliente no se ha importado correctamente.");
@@ -409,6 +405,7 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     pedido.Serie->Consulta(&query);
     pedido.Almacen->SetCodigo(a.almacen);
 
+    // A customer imported just now: its new link row names it.
     CargarClientePedido(p, query, pedido,
                         enlazado ? *enlazado : ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer)));
     const TCliente& erp = *pedido.Cliente;

@@ -59,12 +59,10 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
 // whole number is refused naming the setting.
 int32_t SerieDeAjuste(const std::string& texto);
 
-// The order's customer: the ERP customer that PS_CLIENTE pairs with the
-// order's shop customer, set and loaded into `pedido`. A link that names no
-// ERP customer (code 0) is refused naming the order: never an order of
-// customer 0.
-void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido);
-// The same for the ERP customer code the link row has already given.
+// The order's customer: the ERP customer `codCliente` that PS_CLIENTE pairs
+// with the order's shop customer, set and loaded into `pedido`. A link that
+// names no ERP customer (code 0) is refused naming the order: never an order
+// of customer 0.
 void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                          int32_t codCliente);
 

@@ -380,6 +380,11 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
   // list does not hold it.
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (99, 'CAM001')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (46, 99, 'CAM001')");
+  // Product 33 is linked to an article the ERP does not have (a link table
+  // that has lost its key to the articles).
+  Exec("ALTER TABLE PS_ARTICULO DROP CONSTRAINT FK_PS_ARTICULO");
+  db_.Tr().Commit();
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'NOHAY01', '2020-01-01')");
   db_.Tr().Commit();
   const long long id = ClienteTienda();
   const long long casa = Direccion(id, "Calle Alta 2", "28001");
@@ -399,6 +404,15 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
        Pedido(39, id, casa, {{31, 45, 1, "Gorra", 10, 12.1}}),
        "Error al importar el pedido 39: la combinación 45 del artículo 31 está enlazada al artículo CAM001, no a "
        "GOR001."},
+      {"linked article the ERP lacks", [] {},
+       Pedido(50, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {33, 0, 1, "Nada", 10, 12.1}}),
+       "Error al importar el pedido 50: el artículo NOHAY01 enlazado al producto 33 no existe en Ordalis ERP."},
+      // The first bad row decides, although every row's article is read
+      // before the first row is made.
+      {"VAT rate the ERP lacks before an article it lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
+       Pedido(51, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}, {33, 0, 1, "Nada", 10, 12.1}}),
+       "Error al importar el pedido 51: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "
+       "existe en Ordalis ERP."},
       {"VAT rate the ERP lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
        Pedido(41, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}}),
        "Error al importar el pedido 41: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "
