@@ -181,6 +181,9 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   ASSERT_TRUE(ninguno);
   EXPECT_EQ(ninguno->status, 404);
   EXPECT_EQ(calls, 0);
+  // A refusal's record is written once its reply has gone; the server's
+  // stop waits for its calls to end.
+  srv.Detener();
   const std::string log = MainLog();
   EXPECT_EQ(log.size(), (bad.size() + 2) * 500) << log;
   EXPECT_NE(log.find("(HTTP 414): dirección demasiado larga"), std::string::npos) << log;
