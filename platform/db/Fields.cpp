@@ -191,6 +191,7 @@ size_t Utf8Width(unsigned char b) {
 
 void NameIndex::Build(const std::vector<ColumnData>& cols) {
   cols_ = &cols;
+  cols_size_ = cols.size();
   next_ = 0;
   size_t size = 8;
   while (size < cols.size() * 2) size *= 2;
@@ -206,8 +207,22 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
 
 void NameIndex::Clear() {
   slots_.clear();
+  cols_size_ = 0;
   mask_ = 0;
   next_ = 0;
+}
+
+int NameIndex::Search(std::string_view name) const {
+  if (slots_.empty()) return -1;
+  const uint32_t h = HashNoCase(name);
+  for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+    const Slot& s = slots_[i];
+    if (s.col < 0) return -1;
+    if (s.hash == h) {
+      const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
+      if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
+    }
+  }
 }
 
 namespace {

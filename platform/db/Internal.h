@@ -244,27 +244,19 @@ class NameIndex {
   void Clear();
   // The column of that name, or -1.
   int Find(std::string_view name) const {
-    if (slots_.empty()) return -1;
-    if (next_ < cols_->size()) {
+    if (next_ < cols_size_) {
       const std::string& guess = (*cols_)[next_].name;
       if (guess.size() == name.size() && SameBytes(guess.data(), name.data(), name.size())) {
         return Found(static_cast<int>(next_));
       }
     }
-    const uint32_t h = HashNoCase(name);
-    for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.col < 0) return -1;
-      if (s.hash == h) {
-        const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
-        if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
-      }
-    }
+    return Search(name);
   }
 
  private:
+  int Search(std::string_view name) const;  // by the hash
   int Found(int col) const {
-    next_ = static_cast<size_t>(col) + 1 < cols_->size() ? static_cast<size_t>(col) + 1 : 0;
+    next_ = static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1 : 0;
     return col;
   }
 
@@ -274,6 +266,7 @@ class NameIndex {
   };
   std::vector<Slot> slots_;
   const std::vector<ColumnData>* cols_ = nullptr;
+  size_t cols_size_ = 0;  // 0 while there is no index
   uint32_t mask_ = 0;
   mutable size_t next_ = 0;  // the column tried first
 };
