@@ -12,12 +12,16 @@ namespace qv::core {
 using qv::http::HttpClient;
 using qv::http::HttpResponse;
 
+namespace {
+constexpr const char* kClaveWebservice = "Webservice API Key";
+}  // namespace
+
 ShopSettings ShopSettings::Read(const SettingsHolder& settings) {
   ShopSettings s;
   const std::shared_ptr<qv::IniFile> ini = settings.Get();
   if (!ini) return s;
   s.url = ini->ReadString(kSeccionPrestaShop, "URL PrestaShop", "");
-  s.key = ini->ReadString(kSeccionPrestaShop, "Webservice API Key", "");
+  s.key = ini->ReadString(kSeccionPrestaShop, kClaveWebservice, "");
   s.keyInUrl = ini->ReadInteger(kSeccionPrestaShop, "Url webservice", 0) == 1;
   s.timeoutSeconds = ini->ReadInteger(kSeccionPrestaShop, "Timeout", 30);
   s.idLang = ini->ReadString(kSeccionPrestaShop, "Id lang", "1");
@@ -150,7 +154,10 @@ HttpResponse EnviarXml(HttpClient& client, std::string_view method, const std::s
 std::optional<qv::http::Credentials> NetHTTPClient1AuthEvent(const SettingsHolder& settings,
                                                              AuthTarget target) {
   if (target != AuthTarget::Server) return std::nullopt;
-  const std::string key = ShopSettings::Read(settings).key;
+  // The key alone, read as ShopSettings::Read reads it: the answer goes with
+  // every request of the challenged client.
+  const std::shared_ptr<qv::IniFile> ini = settings.Get();
+  const std::string key = ini ? ini->ReadString(kSeccionPrestaShop, kClaveWebservice, "") : std::string();
   return qv::http::Credentials{key, key};
 }
 

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/MedianRatios.h"
 #include "core/Settings.h"
@@ -54,6 +56,7 @@ struct Shop {
     ini->WriteString(kSeccionPrestaShop, "URL PrestaShop", server.BaseUrl());
     ini->WriteString(kSeccionPrestaShop, "Webservice API Key", kKey);
     settings.Replace(ini);
+    const auto written = std::chrono::steady_clock::now();
 
     qv::http::HttpClient get = CrearClientePreautenticado();
     const ShopSettings s = ShopSettings::Read(settings);
@@ -61,6 +64,10 @@ struct Shop {
     EnviarGet(get, ShopUrl(s, kProductPath, "/?ws_key="));  // raises when the product is missing
     qv::XmlDocument doc = LeerRespuestaXml(EnviarGet(get, ShopUrl(s, kStockPath, "/?ws_key=")).body);
     stockBody = CuerpoXml(doc);
+    // A settings file changed in the last few seconds is read again from disk
+    // at every read (file times are coarse); the service's file has settled
+    // long before its requests, so the runs wait until this one has too.
+    std::this_thread::sleep_until(written + std::chrono::milliseconds(3500));
   }
   ~Shop() {
     server.Stop();
@@ -247,10 +254,47 @@ void CurlPut(benchmark::State& state) {
   watch.Finish();
 }
 
+// The same PUT with the body handed over from memory and the method named,
+// the form the connector's client sends it in (the read callback above makes
+// libcurl write the head and the body apart).
+void CurlPutFromMemory(benchmark::State& state) {
+  Shop& shop = TheShop();
+  CurlHandle curl;
+  std::string body;
+  const std::string url = shop.Url(kStockPath);
+  curl.headers = curl_slist_append(curl.headers, "Accept: text/html,*/*");
+  curl.headers = curl_slist_append(curl.headers, "Content-Type: text/xml");
+  curl.headers = curl_slist_append(curl.headers, "Expect:");
+  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
+  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl.handle, CURLOPT_CUSTOMREQUEST, "PUT");
+  curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(shop.stockBody.size()));
+  curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDS, shop.stockBody.data());
+  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+  curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
+  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, kKey);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+  ConnectionWatch watch(state, shop.server);
+  for (auto _ : state) {
+    watch.Tick();
+    body.clear();
+    long status = 0;
+    if (curl_easy_perform(curl.handle) != CURLE_OK ||
+        curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+      state.SkipWithError("PUT failed");
+      break;
+    }
+  }
+  watch.Finish();
+}
+
 BENCHMARK(ConnectorGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConnectorPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CurlPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CurlPutFromMemory)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -262,6 +306,7 @@ int main(int argc, char** argv) {
     for (const char* kind : {"Get", "Put"}) {
       r.PrintRatio(std::string(kind) + " per request (us)", std::string("Connector") + kind, std::string("Curl") + kind);
     }
+    r.PrintRatio("Put per request, bare body from memory (us)", "ConnectorPut", "CurlPutFromMemory");
   });
   curl_global_cleanup();
   return rc;

@@ -28,6 +28,11 @@ T Load(const unsigned char* p) {
   return v;
 }
 
+template <typename T>
+void Put(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
 double FromBits(uint64_t u) {
   double d;
   std::memcpy(&d, &u, sizeof d);
@@ -186,6 +191,7 @@ size_t Utf8Width(unsigned char b) {
 
 void NameIndex::Build(const std::vector<ColumnData>& cols) {
   cols_ = &cols;
+  cols_size_ = cols.size();
   next_ = 0;
   size_t size = 8;
   while (size < cols.size() * 2) size *= 2;
@@ -201,24 +207,61 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
 
 void NameIndex::Clear() {
   slots_.clear();
+  cols_size_ = 0;
   mask_ = 0;
   next_ = 0;
 }
 
+int NameIndex::Search(std::string_view name) const {
+  if (slots_.empty()) return -1;
+  const uint32_t h = HashNoCase(name);
+  for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+    const Slot& s = slots_[i];
+    if (s.col < 0) return -1;
+    if (s.hash == h) {
+      const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
+      if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
+    }
+  }
+}
+
 namespace {
-constexpr size_t kBlockCells = 8192;   // 64 KB of cells per block
-constexpr size_t kChunkBytes = 65536;  // texts: a CHAR or VARCHAR holds at most 32767 bytes
-constexpr size_t kKeepBlocks = 512;    // kept for the next result: 32 MB of cells
-constexpr size_t kKeepChunks = 512;    // and 32 MB of texts
+constexpr size_t kFirstChunk = 4096;            // a small result takes little
+constexpr size_t kLargestChunk = size_t{1} << 20;  // a large one grows by 1 MB
+constexpr size_t kKeepBytes = size_t{64} << 20;    // kept for the next result
+constexpr size_t kAhead = 256;                     // bytes made ready for the next record
+
+// The bytes a column's value takes in a row's record.
+unsigned WidthOf(ColKind kind) {
+  switch (kind) {
+    case ColKind::Short: return 2;
+    case ColKind::Long:
+    case ColKind::Float:
+    case ColKind::Date:
+    case ColKind::Time: return 4;
+    case ColKind::Int64:
+    case ColKind::Double:
+    case ColKind::Timestamp:
+    case ColKind::Blob: return 8;
+    case ColKind::Text:
+    case ColKind::Varying: return 6;  // offset (4) and length (2)
+    case ColKind::Boolean: return 1;
+    case ColKind::Null:
+    case ColKind::Unsupported: break;
+  }
+  return 0;
+}
 }  // namespace
 
 void ResultSet::ResetColumns() {
   Clear();
-  blocks.clear();
   chunks.clear();
+  rowAt = {};
   cols.clear();
   fields.clear();
   byName.Clear();
+  fixedBytes = 0;
+  maxRowBytes = 0;
 }
 
 void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
@@ -276,9 +319,15 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
     taken.emplace(name, i);
     c.name = name;
   }
-  blocks.clear();
-  blockShift = 0;
-  while (n && (size_t{2} << blockShift) * n <= kBlockCells) ++blockShift;
+  fixedBytes = (n + 7) / 8;
+  maxRowBytes = 0;
+  for (ColumnData& c : cols) {
+    c.width = WidthOf(c.kind);
+    c.slot = fixedBytes;
+    fixedBytes += c.width;
+    if (c.kind == ColKind::Text || c.kind == ColKind::Varying) maxRowBytes += c.length;
+  }
+  maxRowBytes += fixedBytes;
   fields.resize(n);
   for (unsigned i = 0; i < n; ++i) {
     fields[i].name_ = cols[i].name;
@@ -292,47 +341,71 @@ void ResultSet::Clear() {
   rows = 0;
   current = 0;
   chunk = chunkUsed = 0;
+  rowAt.clear();
   // The storage is kept for the next result of the same statement (it goes
   // with the preparation), unless it is very large.
-  if (blocks.size() > kKeepBlocks) blocks.clear();
-  if (chunks.size() > kKeepChunks) chunks.clear();
+  size_t kept = rowAt.capacity() * sizeof(const uint8_t*);
+  for (const Chunk& c : chunks) kept += c.size;
+  if (kept > kKeepBytes) {
+    chunks.clear();
+    rowAt = {};
+  }
   if (!blobCache.empty()) blobCache.clear();
 }
 
 void ResultSet::Append(const unsigned char* msg) {
-  const size_t n = cols.size();
-  const size_t b = rows >> blockShift;
-  if (b == blocks.size()) {
-    const size_t cellsPerBlock = (size_t{1} << blockShift) * std::max<size_t>(n, 1);
-    Block block;
-    block.cells.reset(new uint64_t[cellsPerBlock]);
-    block.nulls.reset(new uint8_t[cellsPerBlock]);
-    blocks.push_back(std::move(block));
+  // A record never straddles two chunks: the next chunk is taken while this
+  // one might not hold the largest record.
+  if (chunk == chunks.size() || chunks[chunk].size - chunkUsed < maxRowBytes) {
+    if (chunk < chunks.size()) {
+      ++chunk;
+      chunkUsed = 0;
+    }
+    if (chunk == chunks.size()) {
+      const size_t grown = std::min(kFirstChunk << std::min<size_t>(chunk, 8), kLargestChunk);
+      Chunk c;
+      c.size = std::max(grown, maxRowBytes);
+      c.bytes.reset(new uint8_t[c.size]);
+      chunks.push_back(std::move(c));
+    }
   }
-  const size_t base = (rows & ((size_t{1} << blockShift) - 1)) * n;
-  uint64_t* cell = blocks[b].cells.get() + base;
-  uint8_t* null = blocks[b].nulls.get() + base;
+  const size_t n = cols.size();
+  uint8_t* const record = chunks[chunk].bytes.get() + chunkUsed;
+  const size_t nullBytes = (n + 7) / 8;
+  if (nullBytes > 8) std::memset(record + 8, 0, nullBytes - 8);
+  uint64_t nulls = 0;  // of the first 64 columns
+  size_t used = fixedBytes;
   for (size_t i = 0; i < n; ++i) {
     const ColumnData& c = cols[i];
+    uint8_t* const slot = record + c.slot;
     if (Load<ISC_SHORT>(msg + c.nullOffset) != 0) {
-      null[i] = 1;
-      cell[i] = 0;
+      if (i < 64) {
+        nulls |= uint64_t{1} << i;
+      } else {
+        record[i >> 3] = static_cast<uint8_t>(record[i >> 3] | (1u << (i & 7)));
+      }
+      switch (c.width) {
+        case 1: *slot = 0; break;
+        case 2: Put<uint16_t>(slot, 0); break;
+        case 4: Put<uint32_t>(slot, 0); break;
+        case 6: Put<uint32_t>(slot, 0), Put<uint16_t>(slot + 4, 0); break;
+        case 8: Put<uint64_t>(slot, 0); break;
+        default: break;
+      }
       continue;
     }
-    null[i] = 0;
     const unsigned char* p = msg + c.offset;
     switch (c.kind) {
-      case ColKind::Short: cell[i] = static_cast<uint64_t>(static_cast<int64_t>(Load<int16_t>(p))); break;
-      case ColKind::Long: cell[i] = static_cast<uint64_t>(static_cast<int64_t>(Load<int32_t>(p))); break;
-      case ColKind::Int64: cell[i] = static_cast<uint64_t>(Load<int64_t>(p)); break;
-      case ColKind::Float: cell[i] = Load<uint32_t>(p); break;
-      case ColKind::Double: cell[i] = Load<uint64_t>(p); break;
-      case ColKind::Date: cell[i] = static_cast<uint32_t>(Load<ISC_DATE>(p)); break;
-      case ColKind::Time: cell[i] = Load<ISC_TIME>(p); break;
-      case ColKind::Timestamp:
-        cell[i] = (static_cast<uint64_t>(static_cast<uint32_t>(Load<ISC_DATE>(p))) << 32) |
-                  Load<ISC_TIME>(p + 4);
-        break;
+      case ColKind::Short: Put(slot, Load<uint16_t>(p)); break;
+      case ColKind::Long:
+      case ColKind::Float:
+      case ColKind::Date:
+      case ColKind::Time: Put(slot, Load<uint32_t>(p)); break;
+      case ColKind::Int64:
+      case ColKind::Double:
+      case ColKind::Timestamp:  // date, then time, as the message holds them
+      case ColKind::Blob: Put(slot, Load<uint64_t>(p)); break;
+      case ColKind::Boolean: *slot = *p ? 1 : 0; break;
       case ColKind::Text:
       case ColKind::Varying: {
         const char* data;
@@ -356,30 +429,54 @@ void ResultSet::Append(const unsigned char* msg) {
             }
           }
         }
-        if (chunk < chunks.size() && chunkUsed + len > kChunkBytes) {
-          ++chunk;
-          chunkUsed = 0;
-        }
-        if (chunk == chunks.size()) chunks.emplace_back(new char[kChunkBytes]);
-        std::memcpy(chunks[chunk].get() + chunkUsed, data, len);
-        // chunk (24 bits), offset in it (24 bits), length (16 bits)
-        cell[i] = (static_cast<uint64_t>(chunk) << 40) | (static_cast<uint64_t>(chunkUsed) << 16) | len;
-        chunkUsed += len;
+        std::memcpy(record + used, data, len);
+        Put(slot, static_cast<uint32_t>(used));
+        Put(slot + 4, static_cast<uint16_t>(len));
+        used += len;
         break;
       }
-      case ColKind::Blob: cell[i] = Load<uint64_t>(p); break;
-      case ColKind::Boolean: cell[i] = *p ? 1 : 0; break;
       case ColKind::Null:
-      case ColKind::Unsupported: cell[i] = 0; break;
+      case ColKind::Unsupported: break;
     }
   }
+  for (size_t k = 0; k < nullBytes && k < 8; ++k) record[k] = static_cast<uint8_t>(nulls >> (8 * k));
+  rowAt.push_back(record);
+  chunkUsed += used;
   ++rows;
+  // The client takes a while to fetch the next row and works on memory of
+  // its own meanwhile, which throws the storage being filled out of the
+  // cache: the lines the next record will take are asked for now, so that
+  // writing it does not wait for them.
+  const Chunk& c = chunks[chunk];
+  if (c.size - chunkUsed >= kAhead) {
+    for (size_t k = 0; k < kAhead; k += 64) __builtin_prefetch(c.bytes.get() + chunkUsed + k, 1, 3);
+  }
+  if (rows + 8 < rowAt.capacity()) __builtin_prefetch(rowAt.data() + rows + 8, 1, 3);
+}
+
+uint64_t ResultSet::Cell(size_t col) const {
+  const ColumnData& c = cols[col];
+  const unsigned char* p = Record() + c.slot;
+  switch (c.kind) {
+    case ColKind::Short: return static_cast<uint64_t>(static_cast<int64_t>(Load<int16_t>(p)));
+    case ColKind::Long: return static_cast<uint64_t>(static_cast<int64_t>(Load<int32_t>(p)));
+    case ColKind::Int64:
+    case ColKind::Double:
+    case ColKind::Blob: return Load<uint64_t>(p);
+    case ColKind::Float: return Load<uint32_t>(p);
+    case ColKind::Date: return static_cast<uint32_t>(Load<ISC_DATE>(p));
+    case ColKind::Time: return Load<ISC_TIME>(p);
+    case ColKind::Timestamp:
+      return (static_cast<uint64_t>(static_cast<uint32_t>(Load<ISC_DATE>(p))) << 32) | Load<ISC_TIME>(p + 4);
+    case ColKind::Boolean: return *p;
+    default: return 0;
+  }
 }
 
 std::string_view ResultSet::Text(size_t col) const {
-  const uint64_t cell = Cell(col);
-  return std::string_view(chunks[cell >> 40].get() + ((cell >> 16) & 0xFFFFFF),
-                          static_cast<size_t>(cell & 0xFFFF));
+  const uint8_t* record = Record();
+  const unsigned char* p = record + cols[col].slot;
+  return std::string_view(reinterpret_cast<const char*>(record) + Load<uint32_t>(p), Load<uint16_t>(p + 4));
 }
 
 const std::string& ResultSet::BlobData(size_t col) const {

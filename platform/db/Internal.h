@@ -8,6 +8,7 @@
 #include <locale.h>
 
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -213,7 +214,24 @@ struct ColumnData {
   unsigned offset = 0;
   unsigned nullOffset = 0;
   unsigned charLength = 0;  // characters of a multi-byte CHAR column, else 0
+  unsigned slot = 0;        // where its value lies in a row's record
+  unsigned width = 0;       // and how many bytes it takes there
 };
+
+// Byte equality of two short texts (column names), inline: a call into the
+// C library's memcmp costs more than the comparison itself.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
 
 // Column names of a result, found without regard to case: open addressing
 // over a power-of-two table that keeps each name's hash. Readers mostly ask
@@ -226,27 +244,19 @@ class NameIndex {
   void Clear();
   // The column of that name, or -1.
   int Find(std::string_view name) const {
-    if (slots_.empty()) return -1;
-    if (next_ < cols_->size()) {
+    if (next_ < cols_size_) {
       const std::string& guess = (*cols_)[next_].name;
-      if (guess.size() == name.size() && std::char_traits<char>::compare(guess.data(), name.data(), name.size()) == 0) {
+      if (guess.size() == name.size() && SameBytes(guess.data(), name.data(), name.size())) {
         return Found(static_cast<int>(next_));
       }
     }
-    const uint32_t h = HashNoCase(name);
-    for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.col < 0) return -1;
-      if (s.hash == h) {
-        const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
-        if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
-      }
-    }
+    return Search(name);
   }
 
  private:
+  int Search(std::string_view name) const;  // by the hash
   int Found(int col) const {
-    next_ = static_cast<size_t>(col) + 1 < cols_->size() ? static_cast<size_t>(col) + 1 : 0;
+    next_ = static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1 : 0;
     return col;
   }
 
@@ -256,14 +266,18 @@ class NameIndex {
   };
   std::vector<Slot> slots_;
   const std::vector<ColumnData>* cols_ = nullptr;
+  size_t cols_size_ = 0;  // 0 while there is no index
   uint32_t mask_ = 0;
   mutable size_t next_ = 0;  // the column tried first
 };
 
-// The rows of a result, stored compactly: one 8-byte cell per value (numbers,
-// dates and blob ids by value; texts as chunk, offset and length in the text
-// chunks). Rows live in blocks of a fixed number of rows, so that a growing
-// result is never copied; blocks and chunks are kept for the next result.
+// The rows of a result, stored compactly: each row is one record, a bitmap
+// of its null columns, then every value at its column's place in its own
+// width (2, 4 or 8 bytes; a text as its offset in the record and its
+// length), then the row's texts. Records lie one after another in chunks
+// that grow as the result does, so that a growing result is never copied
+// and a fetched row costs no allocation of its own; the chunks are kept for
+// the next result of the same statement.
 struct ResultSet {
   StatementImpl* owner = nullptr;
   std::vector<ColumnData> cols;
@@ -272,14 +286,15 @@ struct ResultSet {
   size_t rows = 0;
   size_t current = 0;
 
-  struct Block {
-    std::unique_ptr<uint64_t[]> cells;
-    std::unique_ptr<uint8_t[]> nulls;
+  unsigned fixedBytes = 0;   // bitmap and values: where a record's texts begin
+  size_t maxRowBytes = 0;    // the largest record the columns allow
+  struct Chunk {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
   };
-  std::vector<Block> blocks;
-  unsigned blockShift = 0;  // rows per block = 1 << blockShift
-  std::vector<std::unique_ptr<char[]>> chunks;
-  size_t chunk = 0, chunkUsed = 0;  // where the next text goes
+  std::vector<Chunk> chunks;
+  size_t chunk = 0, chunkUsed = 0;  // where the next record goes
+  std::vector<const uint8_t*> rowAt;  // each row's record
   mutable std::unordered_map<size_t, std::string> blobCache;
 
   void SetColumns(Firebird::IMessageMetadata* meta);
@@ -289,14 +304,25 @@ struct ResultSet {
 
   size_t ColumnCount() const { return cols.size(); }
   bool HasRow() const { return current < rows; }
-  size_t Slot(size_t col) const {
-    return (current & ((size_t{1} << blockShift) - 1)) * cols.size() + col;
+  const uint8_t* Record() const { return rowAt[current]; }
+  // Asks for the record a few rows on, for a reader walking the rows in
+  // order: a large result no longer lies in the cache.
+  void ReadAhead() const {
+    if (current + kReadAhead < rows) {
+      const uint8_t* r = rowAt[current + kReadAhead];
+      __builtin_prefetch(r);
+      __builtin_prefetch(r + 64);
+    }
   }
+  static constexpr size_t kReadAhead = 4;
   bool IsNull(size_t col) const {
-    return current >= rows || blocks[current >> blockShift].nulls[Slot(col)] != 0;
+    return current >= rows || ((Record()[col >> 3] >> (col & 7)) & 1) != 0;
   }
-  uint64_t Cell(size_t col) const { return blocks[current >> blockShift].cells[Slot(col)]; }
-  std::string_view Text(size_t col) const;  // CHAR / VARCHAR cells
+  // The value of a number, date, boolean or blob column: integers sign-
+  // extended, reals and blob ids as their bits, a DATE as its day number, a
+  // TIME as its fraction count, a TIMESTAMP as day << 32 | time.
+  uint64_t Cell(size_t col) const;
+  std::string_view Text(size_t col) const;  // CHAR / VARCHAR values
   const std::string& BlobData(size_t col) const;
 
   std::string AsString(size_t col) const;

@@ -808,7 +808,7 @@ bool TIBQuery::Active() const { return impl_->active; }
 
 TField* TIBQuery::FindField(const std::string& name) {
   StatementImpl& s = *impl_;
-  s.SyncText();
+  if (s.parsedVersion != s.sql.Version()) s.SyncText();
   if (!s.active) return nullptr;
   const int col = s.rs.byName.Find(name);
   return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
@@ -846,6 +846,7 @@ void TIBQuery::Next() {
   s.bof = false;
   if (s.rs.current + 1 < s.rs.rows) {
     ++s.rs.current;
+    s.rs.ReadAhead();
   } else {
     s.eof = true;  // the cursor stays on the last row
   }

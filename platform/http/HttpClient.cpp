@@ -15,12 +15,13 @@ namespace qv::http {
 
 namespace {
 
+// HTTP's names (methods aside) and schemes compare regardless of the case of
+// their ASCII letters, whatever the process locale.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -310,6 +311,25 @@ struct HttpClient::Impl {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   HttpResponse* current = nullptr;
   std::vector<HttpHeaders::Entry> headerFields;  // of the reply being read
+
+  // What the handle was set up with after its last reset, and whether the
+  // last request left it fit for the next one without a reset.
+  struct HandleSetup {
+    std::string caFile;
+    long sslVersion = 0;
+    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds readTimeout{0};
+    std::string userAgent;
+    bool followRedirects = true;
+    long maxRedirects = 0;
+    bool operator==(const HandleSetup&) const = default;
+  };
+  HandleSetup applied;
+  bool handleReusable = false;
+  std::string customRequest;
+  std::vector<std::string> headerLines;  // scratch, kept for its capacity
+  std::vector<std::string> sentHeaders;  // the lines of headerList
+  Slist headerList;
 };
 
 size_t HttpClient::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
@@ -437,7 +457,43 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
                                        const MultipartForm* form,
                                        const std::optional<Credentials>& answer,
                                        std::string_view scheme) {
-  curl_easy_reset(curl);
+  // The options that follow from the client's settings stay on the handle
+  // from one request to the next while those settings stay the same; any
+  // change, a form, or an answer other than Basic (whose state libcurl
+  // keeps on the handle) starts from a reset handle instead.
+  const bool plainAuth = !answer || EqualsNoCase(scheme, "Basic");
+  HandleSetup wanted{caFile,        detail::ChooseTls(tlsMethod).sslVersion, connectTimeout, readTimeout,
+                     userAgent,     followRedirects,                         maxRedirects};
+  if (!(handleReusable && form == nullptr && plainAuth && wanted == applied)) {
+    curl_easy_reset(curl);
+    handleReusable = false;
+    sentHeaders.clear();
+    headerList.reset();
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, not even from the environment
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, wanted.sslVersion);
+    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    if (connectTimeout.count() > 0) {
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    }
+    if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Impl::OnPrereq);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    applied = std::move(wanted);
+  }
   // A form is built afresh for every try: libcurl does not rewind a form that
   // an earlier transfer has read.
   Mime mimeHolder = form != nullptr ? BuildMime(*form) : Mime();
@@ -448,40 +504,19 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
   errorBuffer[0] = '\0';
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // never a proxy, not even from the environment
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, detail::ChooseTls(tlsMethod).sslVersion);
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  if (connectTimeout.count() > 0) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-  }
-  if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Impl::OnPrereq);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
   watch.SetTimeout(readTimeout);
   watch.Install(curl);
 
-  const std::string methodText(method);
+  // Every option of the request itself is set each time, to its default
+  // when the request does not use it, so that nothing of the one before
+  // stays on a reused handle.
   const bool withBody = mime != nullptr || method == "POST" || method == "PUT" || !body.empty();
   if (mime != nullptr) {
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
   } else if (method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (withBody) {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
   } else {
@@ -489,34 +524,60 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
   }
   const bool plainMethod =
       method == "HEAD" || (method == "POST" && withBody) || (method == "GET" && !withBody);
-  if (!plainMethod) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, methodText.c_str());
+  customRequest.assign(method);
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, plainMethod ? static_cast<const char*>(nullptr) : customRequest.c_str());
   // When a kept-alive connection closes before the first byte of the reply,
   // libcurl sends the request again on a new one; for a creation that may
   // create the element twice. Such a request gets a connection of its own,
   // which libcurl never re-sends on, and a lost reply is an error for the
   // caller. The connection stays open for the requests that follow.
-  if (!IsIdempotent(method)) curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, IsIdempotent(method) ? 0L : 1L);
 
-  Slist headers;
+  // The header lines; the list given to libcurl is built again only when
+  // they differ from the last request's.
+  size_t lines = 0;
+  auto line = [&](std::string_view name, std::string_view separator, std::string_view value) {
+    if (lines == headerLines.size()) headerLines.emplace_back();
+    std::string& l = headerLines[lines++];
+    l.assign(name);
+    l.append(separator);
+    l.append(value);
+  };
   for (const auto& [name, value] : requestHeaders.Entries()) {
     if (EqualsNoCase(name, "Content-Type") && (mime != nullptr || !contentType.empty())) continue;
-    Append(headers, value.empty() ? name + ";" : name + ": " + value);
+    if (value.empty()) {
+      line(name, ";", {});
+    } else {
+      line(name, ": ", value);
+    }
   }
   if (mime == nullptr) {
     if (!contentType.empty()) {
-      Append(headers, "Content-Type: " + contentType);
+      line("Content-Type", ": ", contentType);
     } else if (withBody && method != "HEAD" && !requestHeaders.Has("Content-Type")) {
-      Append(headers, "Content-Type:");  // no made-up form content type
+      line("Content-Type:", {}, {});  // no made-up form content type
     }
   }
-  Append(headers, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  line("Expect:", {}, {});
+  if (!headerList || sentHeaders.size() != lines ||
+      !std::equal(sentHeaders.begin(), sentHeaders.end(), headerLines.begin())) {
+    Slist headers;
+    for (size_t i = 0; i < lines; ++i) Append(headers, headerLines[i]);
+    sentHeaders.assign(headerLines.begin(), headerLines.begin() + static_cast<std::ptrdiff_t>(lines));
+    headerList = std::move(headers);
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
 
   if (answer) {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CurlAuthFor(scheme));
     curl_easy_setopt(curl, CURLOPT_USERNAME, answer->user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, answer->password.c_str());
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(curl, CURLOPT_USERNAME, static_cast<const char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, static_cast<const char*>(nullptr));
   }
+  handleReusable = mime == nullptr && plainAuth;
 
   if (StartsWithNoCase(url, "https:")) detail::NoticeTlsOnce(tlsNoticed, tlsMethod, log);
 

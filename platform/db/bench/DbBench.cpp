@@ -127,6 +127,32 @@ void WalkQuery(benchmark::State& state) {
   }
 }
 
+// Where the buffered walk's time goes: the query opened and closed with no
+// field read (fetching and keeping the rows), and the row-by-row statement
+// fetching the same rows into its one row (fetching alone).
+void OpenQuery(benchmark::State& state) {
+  BenchDb& b = Db();
+  TIBQuery q(&b.Db(), &b.Reader());
+  q.SQL().Add(kSelect);
+  for (auto _ : state) {
+    q.Open();
+    if (q.RecordCount() != Rows()) state.SkipWithError("wrong row count");
+    q.Close();
+  }
+}
+
+void FetchStatement(benchmark::State& state) {
+  BenchDb& b = Db();
+  TIBSQL q(&b.Db(), &b.Reader());
+  q.SQL().Add(kSelect);
+  for (auto _ : state) {
+    int rows = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) ++rows;
+    if (rows != Rows()) state.SkipWithError("wrong row count");
+    q.Close();
+  }
+}
+
 // The same walk on the bare client: prepare, open a cursor, fetch into the
 // message buffer and convert each value as the fields do.
 void WalkBare(benchmark::State& state) {
@@ -215,6 +241,8 @@ void WalkBare(benchmark::State& state) {
 // compared.
 BENCHMARK(WalkQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(FetchStatement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -231,7 +259,9 @@ int main(int argc, char** argv) {
   if (!repetitions) args.insert(args.begin() + 1, eight);
   if (!minTime) args.insert(args.begin() + 1, half);
   return qv::bench::RunWithMedians(static_cast<int>(args.size()), args.data(), [](const qv::bench::MedianReporter& r) {
-    r.PrintRatio(std::to_string(Rows()) + " rows x 10 fields, TIBQuery by name / bare client (ms)", "WalkQuery",
-                 "WalkBare");
+    const std::string size = std::to_string(Rows()) + " rows x 10 fields, ";
+    r.PrintRatio(size + "TIBQuery by name / bare client (ms)", "WalkQuery", "WalkBare");
+    r.PrintRatio(size + "TIBQuery opened, no field read / bare client (ms)", "OpenQuery", "WalkBare");
+    r.PrintRatio(size + "TIBSQL fetching, no field read / bare client (ms)", "FetchStatement", "WalkBare");
   });
 }

@@ -99,6 +99,78 @@ TEST_F(QueryTest, RecordCountIsTheTrueCountAndTheLoopSeesEveryRow) {
   EXPECT_EQ(sum, 10LL * 2500 * 2501 / 2);
 }
 
+// A large result of every column width, nulls scattered over each column and
+// texts from empty to several kilobytes, reads back value for value forwards,
+// backwards and after a smaller result of the same query.
+TEST_F(QueryTest, EveryValueOfALargeMixedResultReadsBackInEveryDirection) {
+  Exec("CREATE TABLE W (ID INTEGER NOT NULL, S SMALLINT, L INTEGER, B BIGINT, N NUMERIC(15,4), F FLOAT,"
+       " D DOUBLE PRECISION, DT DATE, TM TIME, TS TIMESTAMP, CH CHAR(3), V VARCHAR(8000), BO BOOLEAN,"
+       " BL BLOB SUB_TYPE TEXT);");
+  constexpr int kRows = 1200;
+  Exec("SET TERM ^ ;\n"
+       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+       "  WHILE (I <= " + std::to_string(kRows) + ") DO BEGIN\n"
+       "    INSERT INTO W VALUES (:I,\n"
+       "      IIF(MOD(:I, 3) = 0, NULL, MOD(:I, 30000) - 15000),\n"
+       "      IIF(MOD(:I, 5) = 0, NULL, :I * 7 - 100000),\n"
+       "      IIF(MOD(:I, 7) = 0, NULL, :I * CAST(1000000007 AS BIGINT)),\n"
+       "      CAST(:I AS NUMERIC(15,4)) / 8, :I + 0.5,\n"
+       "      IIF(MOD(:I, 11) = 0, NULL, :I * 0.25),\n"
+       "      DATEADD(:I DAY TO DATE '2000-01-01'),\n"
+       "      DATEADD(MOD(:I, 86400) SECOND TO TIME '00:00:00'),\n"
+       "      DATEADD(:I MINUTE TO TIMESTAMP '2020-01-01 00:00:00'),\n"
+       "      IIF(MOD(:I, 13) = 0, NULL, '\xC3\xB1' || MOD(:I, 10)),\n"
+       "      IIF(MOD(:I, 17) = 0, NULL, LPAD('', MOD(:I, 40) * 200, 'x') || :I),\n"
+       "      MOD(:I, 2) = 0,\n"
+       "      IIF(MOD(:I, 19) = 0, NULL, 'blob ' || :I));\n"
+       "    I = I + 1;\n"
+       "  END\n"
+       "END^\n"
+       "SET TERM ; ^\n");
+
+  auto check = [](TIBQuery& q, int i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), i);
+    EXPECT_EQ(q.FieldByName("S").IsNull(), i % 3 == 0);
+    EXPECT_EQ(q.FieldByName("S").AsInteger(), i % 3 == 0 ? 0 : i % 30000 - 15000);
+    EXPECT_EQ(q.FieldByName("L").IsNull(), i % 5 == 0);
+    EXPECT_EQ(q.FieldByName("L").AsInteger(), i % 5 == 0 ? 0 : i * 7 - 100000);
+    EXPECT_EQ(q.FieldByName("B").IsNull(), i % 7 == 0);
+    EXPECT_EQ(q.FieldByName("B").AsInt64(), i % 7 == 0 ? 0 : i * int64_t{1000000007});
+    EXPECT_EQ(q.FieldByName("N").AsFloat(), i / 8.0);
+    EXPECT_EQ(q.FieldByName("F").AsFloat(), i + 0.5);
+    EXPECT_EQ(q.FieldByName("D").IsNull(), i % 11 == 0);
+    EXPECT_EQ(q.FieldByName("D").AsFloat(), i % 11 == 0 ? 0.0 : i * 0.25);
+    EXPECT_EQ(q.FieldByName("DT").AsDateTime(), EncodeDate(2000, 1, 1) + i);
+    EXPECT_NEAR(q.FieldByName("TM").AsDateTime(), (i % 86400) / 86400.0, 1e-9);
+    EXPECT_NEAR(q.FieldByName("TS").AsDateTime(), EncodeDate(2020, 1, 1) + i / 1440.0, 1e-9);
+    EXPECT_EQ(q.FieldByName("CH").IsNull(), i % 13 == 0);
+    EXPECT_EQ(q.FieldByName("CH").AsString(), i % 13 == 0 ? "" : "\xC3\xB1" + std::to_string(i % 10) + " ");
+    EXPECT_EQ(q.FieldByName("V").IsNull(), i % 17 == 0);
+    EXPECT_EQ(q.FieldByName("V").AsString(),
+              i % 17 == 0 ? "" : std::string(static_cast<size_t>(i % 40) * 200, 'x') + std::to_string(i));
+    EXPECT_EQ(q.FieldByName("BO").AsBoolean(), i % 2 == 0);
+    EXPECT_EQ(q.FieldByName("BL").AsString(), i % 19 == 0 ? "" : "blob " + std::to_string(i));
+  };
+
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT * FROM W WHERE ID <= :N ORDER BY ID");
+  for (const int rows : {kRows, 10, kRows}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    q.ParamByName("N").SetInteger(rows);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), rows);
+    int i = 0;
+    for (q.First(); !q.Eof(); q.Next()) check(q, ++i);
+    EXPECT_EQ(i, rows);
+    for (q.Last(); !q.Bof(); q.Prior()) check(q, i--);
+    EXPECT_EQ(i, 0);
+    ASSERT_TRUE(q.Locate("ID", Variant(rows / 2 + 1)));
+    check(q, rows / 2 + 1);
+    q.Close();
+  }
+}
+
 TEST_F(QueryTest, EmptyResultReadsNulls) {
   TIBQuery q(&db_, &tr_);
   q.SQL().Add("SELECT ID, CODE FROM T");

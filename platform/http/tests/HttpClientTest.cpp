@@ -426,6 +426,72 @@ TEST_F(HttpClientTest, RequestsCarryTheirMethodBodyAndHeaders) {
   EXPECT_TRUE(recorder_.All().empty());
 }
 
+// One client's handle serves request after request: nothing of one request
+// (its method, body, content type, credentials or extra fields) goes with the
+// next, and a changed setting reaches the next request.
+TEST_F(HttpClientTest, NothingOfOneRequestGoesWithTheNext) {
+  auto echo = [&](const httplib::Request& req, httplib::Response& res) {
+    recorder_.Record(req);
+    res.set_content("reply:" + req.method, "text/plain");
+  };
+  server_.Server().Get("/echo", echo);
+  server_.Server().Post("/echo", echo);
+  server_.Server().Put("/echo", echo);
+  server_.Server().Delete("/echo", echo);
+  server_.Server().Patch("/echo", echo);
+  server_.Start();
+
+  struct Step {
+    const char* method;
+    std::string body;
+    std::string contentType;
+    bool credentials;
+    const char* extra;  // value of X-Extra, or none
+  };
+  const std::vector<Step> steps = {
+      {"HEAD", "", "", true, "a"},
+      {"GET", "", "", false, nullptr},
+      {"PUT", "<prestashop><stock_available/></prestashop>", "text/xml", true, "b"},
+      {"GET", "", "", true, nullptr},
+      {"POST", "<prestashop/>", "text/xml", false, "c"},
+      {"DELETE", "", "", false, nullptr},
+      {"PATCH", "<prestashop/>", "text/xml", true, nullptr},
+      {"HEAD", "", "", false, nullptr},
+      {"POST", "x=1", "", true, "d"},
+      {"GET", "", "application/x-www-form-urlencoded", false, nullptr},
+  };
+  HttpClient client(ClientKind::PreAuthenticating);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE(std::to_string(i) + ": " + step.method);
+    if (step.credentials) {
+      client.SetCredentials("KEY", "");
+    } else {
+      client.ClearCredentials();
+    }
+    if (step.extra) {
+      client.RequestHeaders().Set("X-Extra", step.extra);
+    } else {
+      client.RequestHeaders().Remove("X-Extra");
+    }
+    client.SetUserAgent("agent " + std::to_string(i));
+    recorder_.Clear();
+    const HttpResponse response = client.Send(step.method, server_.Url("/echo"), step.body, step.contentType);
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.body, std::string(step.method) == "HEAD" ? "" : std::string("reply:") + step.method);
+    const auto seen = recorder_.All();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, step.method);
+    EXPECT_EQ(seen[0].body, step.body);
+    EXPECT_EQ(seen[0].HasHeader("Content-Length"), !step.body.empty() || std::string(step.method) == "POST" ||
+                                                       std::string(step.method) == "PUT");
+    EXPECT_EQ(seen[0].Header("Content-Type"), step.contentType);
+    EXPECT_EQ(seen[0].Header("Authorization"), step.credentials ? kKeyNoPassword : "");
+    EXPECT_EQ(seen[0].Header("X-Extra"), step.extra ? step.extra : "");
+    EXPECT_EQ(seen[0].Header("User-Agent"), "agent " + std::to_string(i));
+  }
+}
+
 TEST_F(HttpClientTest, ShopQueryFormsArriveAsComposed) {
   server_.Server().Get("/api/stock_availables/", [&](const httplib::Request& req, httplib::Response& res) {
     recorder_.Record(req);
