@@ -3,7 +3,9 @@
 // treatment of the caller's transaction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/IBX.h"
@@ -28,6 +30,15 @@ double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo);
 // The same for a text from elsewhere in a reply; `que` names it in the
 // refusal ("... no es un número: 'x'").
 double NumeroDeTexto(const std::string& texto, const std::string& que);
+
+// Runs `inicio` + "(:P0, :P1 ...)" for `n` values in groups small enough
+// for the server's IN lists, each value a parameter that `valor` sets (with
+// the value's index), `otros` setting any other parameter, and hands every
+// row found to `fila`.
+void EnLotes(qv::db::TIBQuery& query, const std::string& inicio, size_t n,
+             const std::function<void(qv::db::TParam&, size_t)>& valor,
+             const std::function<void(qv::db::TIBQuery&)>& fila,
+             const std::function<void(qv::db::TIBQuery&)>& otros = {});
 
 // Rolls the query's transaction back when it is active, swallowing a
 // failure of the rollback itself (the original failure is what counts).

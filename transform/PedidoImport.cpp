@@ -1,9 +1,11 @@
 #include "transform/PedidoImport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -84,6 +86,21 @@ int32_t ImportarCliente(const TPedidoTienda& p, qv::http::HttpClient& cliente, q
   return nuevo.CLIENTE_;
 }
 
+// The ERP customer code that PS_CLIENTE pairs with the shop customer (0
+// for a row without one, as ObtenerClienteDeIdCliente gives it), or nothing
+// when the customer has no link row (ClienteEnlazado false).
+std::optional<int32_t> ClienteDelEnlace(qv::db::TIBQuery& query, int32_t idCustomer) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = :ID");
+  query.ParamByName("ID").SetString(std::to_string(idCustomer));
+  query.Open();
+  std::optional<int32_t> codigo;
+  if (!query.IsEmpty()) codigo = query.FieldByName("CLIENTE_").AsInteger();
+  query.Close();
+  return codigo;
+}
+
 void Registro(const qv::core::ShopContext& tienda, const std::string& mensaje) {
   if (tienda.log) tienda.log(2, false, "", "", mensaje);
 }
@@ -101,14 +118,28 @@ auto ConRecurso(const TPedidoTienda& p, const std::string& recurso, F&& paso) ->
   }
 }
 
-// The VAT look-ups of one order: rows of the same article or rate ask the
-// database once.
+// The VAT look-ups of one order: rows of the same rate ask the database
+// once, and the articles' own VAT codes come in one statement for all the
+// order's articles, at the first row that needs one (what
+// ObtenerIvaArticulo gives each: 0 without a row or a code).
 struct IvasPedido {
   qv::db::TIBQuery& query;
+  const TArticulosPedido& articulos;
   std::map<std::string, int32_t> deArticulo;
   std::map<int32_t, double> porcentajes;
+  bool leidos = false;
 
   int32_t DeArticulo(const std::string& articulo) {
+    if (!leidos) {
+      leidos = true;
+      const std::vector<std::string> codigos = articulos.Codigos();
+      EnLotes(query, "SELECT ARTICULO_, IVA_ FROM ARTICULO WHERE ARTICULO_ IN ", codigos.size(),
+              [&](qv::db::TParam& param, size_t i) { param.SetString(codigos[i]); },
+              [&](qv::db::TIBQuery& q) {
+                const qv::db::TField& iva = q.FieldByName("IVA_");
+                deArticulo[q.FieldByName("ARTICULO_").AsString()] = iva.IsNull() ? 0 : iva.AsInteger();
+              });
+    }
     const auto it = deArticulo.find(articulo);
     if (it != deArticulo.end()) return it->second;
     return deArticulo[articulo] = qv::core::ObtenerIvaArticulo(query, articulo);
@@ -182,14 +213,21 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   using namespace qv::core;
   const TCliente& cliente = *pedido.Cliente;
   double litros = 0;
-  IvasPedido ivas{query, {}, {}};
+  // Every row's article loaded first, each once; a row whose article the
+  // ERP does not have is refused when its turn comes, so that the first
+  // bad row still decides the message.
+  TArticulosPedido articulos;
+  std::vector<std::string> codigos;
+  for (const TLineaPedidoTienda& l : p.lineas) codigos.push_back(enlaces.articulos.at(l.productId));
+  articulos.Cargar(query, codigos);
+  IvasPedido ivas{query, articulos, {}, {}};
   const bool tarifaCliente = a.aplicarTarifa && !cliente.TARIFA.empty();
   // Whether the rates include VAT: the ERP's own option, asked once.
   const bool ivaIncluido = tarifaCliente && IvaIncluidoEnPrecios(query);
   for (const TLineaPedidoTienda& l : p.lineas) {
     const std::string codigo = enlaces.articulos.at(l.productId);
     TLineaAlmacen& linea =
-        AgregarLineaDeFila(p, l, codigo, query, pedido, a.empujado ? std::string::npos : size_t{100});
+        AgregarLineaDeFila(p, l, codigo, articulos, pedido, a.empujado ? std::string::npos : size_t{100});
     auto& articulo = *linea.Articulo;
 
     qv::business::TDesglose* desglose = nullptr;
@@ -249,15 +287,43 @@ int32_t SerieDeAjuste(const std::string& texto) {
   return serie;
 }
 
-void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedidoCliente& pedido) {
-  const int32_t codCliente = qv::core::ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer));
+void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, TPedidoCliente& pedido,
+                         int32_t codCliente) {
   if (codCliente == 0) throw qv::Exception(p.PrefijoError() + ". El cliente no se ha importado correctamente.");
   pedido.Cliente->SetCliente(codCliente);
   pedido.Cliente->Consulta(&query);
 }
 
+void TArticulosPedido::Cargar(qv::db::TIBQuery& query, const std::vector<std::string>& codigos) {
+  std::vector<std::string> nuevos;
+  std::vector<std::unique_ptr<TArticuloCargado>> cargas;
+  std::vector<qv::business::TArticulo*> articulos;
+  for (const std::string& codigo : codigos) {
+    if (cargados_.count(codigo) || std::find(nuevos.begin(), nuevos.end(), codigo) != nuevos.end()) continue;
+    nuevos.push_back(codigo);
+    cargas.push_back(std::make_unique<TArticuloCargado>());
+    cargas.back()->articulo.SetCodigo(codigo);
+    articulos.push_back(&cargas.back()->articulo);
+  }
+  const std::vector<int32_t> filas = qv::business::TArticulo::ConsultaVarios(&query, articulos);
+  for (size_t i = 0; i < nuevos.size(); ++i) cargados_[nuevos[i]] = filas[i] > 0 ? std::move(cargas[i]) : nullptr;
+}
+
+const qv::business::TArticulo* TArticulosPedido::Cargado(const std::string& codigo) const {
+  const auto it = cargados_.find(codigo);
+  return it == cargados_.end() || !it->second ? nullptr : &it->second->articulo;
+}
+
+std::vector<std::string> TArticulosPedido::Codigos() const {
+  std::vector<std::string> codigos;
+  for (const auto& [codigo, cargado] : cargados_)
+    if (cargado) codigos.push_back(cargado->articulo.Codigo);
+  return codigos;
+}
+
 TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,
-                                  qv::db::TIBQuery& query, TPedidoCliente& pedido, size_t caracteres) {
+                                  const TArticulosPedido& articulos, TPedidoCliente& pedido, size_t caracteres) {
+  const qv::business::TArticulo* cargado = articulos.Cargado(codigo);
   auto nueva = std::make_unique<TLineaAlmacen>();
   TLineaAlmacen& linea = *nueva;
   linea.SalidaAlmacen = &pedido;
@@ -265,9 +331,10 @@ TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTien
   pedido.Lineas.Add(nueva.release());
   auto& articulo = *linea.Articulo;
   articulo.SetCodigo(codigo);
-  if (articulo.Consulta(&query) < 1)
+  if (cargado == nullptr)
     throw qv::Exception(p.PrefijoError() + ": el artículo " + codigo + " enlazado al producto " +
                         std::to_string(l.productId) + " no existe en Ordalis ERP.");
+  articulo.CopiarConsulta(*cargado);
   linea.CONCEPTO = PrimerosCaracteres(l.nombre, caracteres);
   return linea;
 }
@@ -326,7 +393,10 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
   bool guardando = false;
   std::string diferencia;
   try {
-    if (!ClienteEnlazado(query, std::to_string(p.idCustomer)))
+    // The link row read once: whether the customer is linked and, when it
+    // is, its ERP code.
+    const std::optional<int32_t> enlazado = ClienteDelEnlace(query, p.idCustomer);
+    if (!enlazado)
       clienteNuevo = ConRecurso(p, "/api/customers/" + std::to_string(p.idCustomer),
                                 [&] { return ImportarCliente(p, cliente, query, tienda, a); });
 
@@ -335,7 +405,9 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     pedido.Serie->Consulta(&query);
     pedido.Almacen->SetCodigo(a.almacen);
 
-    CargarClientePedido(p, query, pedido);
+    // A customer imported just now: its new link row names it.
+    CargarClientePedido(p, query, pedido,
+                        enlazado ? *enlazado : ObtenerClienteDeIdCliente(query, std::to_string(p.idCustomer)));
     const TCliente& erp = *pedido.Cliente;
 
     if (a.aplicarTarifa && a.dtoFamilia.empty() && erp.DTO > 0) pedido.SetPorDto(erp.DTO);

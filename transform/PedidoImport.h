@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "business/documents/PedidoCliente.h"
 #include "business/lines/LineaAlmacen.h"
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
 #include "platform/xml/XmlDocument.h"
+#include "transform/ArticuloCargado.h"
 #include "transform/PedidoTienda.h"
 #include "transform/TransformContext.h"
 
@@ -55,18 +59,37 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
 // whole number is refused naming the setting.
 int32_t SerieDeAjuste(const std::string& texto);
 
-// The order's customer: the ERP customer that PS_CLIENTE pairs with the
-// order's shop customer, set and loaded into `pedido`. A link that names no
-// ERP customer (code 0) is refused naming the order: never an order of
-// customer 0.
-void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido);
+// The order's customer: the ERP customer `codCliente` that PS_CLIENTE pairs
+// with the order's shop customer, set and loaded into `pedido`. A link that
+// names no ERP customer (code 0) is refused naming the order: never an order
+// of customer 0.
+void CargarClientePedido(const TPedidoTienda& p, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
+                         int32_t codCliente);
+
+// The ERP articles of one order's rows, each loaded once however many rows
+// name it: a row's line takes a copy of its article's load.
+class TArticulosPedido {
+ public:
+  // Loads the articles of `codigos` not loaded yet, together
+  // (TArticulo::ConsultaVarios); one the ERP does not have is remembered as
+  // such.
+  void Cargar(qv::db::TIBQuery& query, const std::vector<std::string>& codigos);
+  // The article `codigo` as loaded, or nullptr when it was not found or not
+  // loaded.
+  const qv::business::TArticulo* Cargado(const std::string& codigo) const;
+  // The codes of the articles found, as the ERP holds them.
+  std::vector<std::string> Codigos() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TArticuloCargado>> cargados_;  // nullptr: not in the ERP
+};
 
 // The line of the shop order row `l` appended to `pedido` (which owns it),
-// with the ERP article `codigo` set and loaded and CONCEPTO the row's name
-// (its first `caracteres` characters). An article the ERP does not have is
-// refused naming the order, the article and the row's product.
+// with the ERP article `codigo` as `articulos` loaded it and CONCEPTO the
+// row's name (its first `caracteres` characters). An article the ERP does
+// not have is refused naming the order, the article and the row's product.
 qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l,
-                                                const std::string& codigo, qv::db::TIBQuery& query,
+                                                const std::string& codigo, const TArticulosPedido& articulos,
                                                 qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
 
 // The reconciliation record of a saved order whose TOTAL is not what the

@@ -14,30 +14,6 @@
 
 namespace qv::transform {
 
-namespace {
-
-// Runs `inicio` + "(:P0, :P1 ...)" over the ids in groups small enough for
-// the server's IN lists, each id a parameter, and reads every row found.
-void EnLotes(qv::db::TIBQuery& query, const std::string& inicio, const std::vector<int32_t>& ids,
-             const std::function<void(qv::db::TIBQuery&)>& otros, const std::function<void(qv::db::TIBQuery&)>& fila) {
-  constexpr size_t kLote = 200;
-  for (size_t desde = 0; desde < ids.size(); desde += kLote) {
-    const size_t hasta = std::min(ids.size(), desde + kLote);
-    std::string lista;
-    for (size_t i = desde; i < hasta; ++i) lista += (i == desde ? ":P" : ", :P") + std::to_string(i - desde);
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add(inicio + "(" + lista + ")");
-    for (size_t i = desde; i < hasta; ++i) query.ParamByName("P" + std::to_string(i - desde)).SetInteger(ids[i]);
-    otros(query);
-    query.Open();
-    for (; !query.Eof(); query.Next()) fila(query);
-    query.Close();
-  }
-}
-
-}  // namespace
-
 TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& query,
                                      const qv::core::SettingsHolder& settings, bool fechaEnlace) {
   using namespace qv::core;
@@ -60,16 +36,20 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& q
     idsProducto.push_back(l.productId);
     if (l.productAttributeId != 0) idsCombinacion.push_back(l.productAttributeId);
   }
-  EnLotes(query, "SELECT ID_PRODUCT, ARTICULO_, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTES FROM PS_ARTICULO "
-                 "WHERE ID_PRODUCT IN ",
-          idsProducto, [&](qv::db::TIBQuery& q) { q.ParamByName("FECHA").SetDateTime(p.fecha); },
-          [&](qv::db::TIBQuery& q) {
-            const int32_t id = q.FieldByName("ID_PRODUCT").AsInteger();
-            productos[id] = q.FieldByName("ANTES").AsInteger() == 1;
-            enlaces.articulos[id] = q.FieldByName("ARTICULO_").AsString();
-          });
+  EnLotes(
+      query,
+      "SELECT ID_PRODUCT, ARTICULO_, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTES FROM PS_ARTICULO "
+      "WHERE ID_PRODUCT IN ",
+      idsProducto.size(), [&](qv::db::TParam& param, size_t i) { param.SetInteger(idsProducto[i]); },
+      [&](qv::db::TIBQuery& q) {
+        const int32_t id = q.FieldByName("ID_PRODUCT").AsInteger();
+        productos[id] = q.FieldByName("ANTES").AsInteger() == 1;
+        enlaces.articulos[id] = q.FieldByName("ARTICULO_").AsString();
+      },
+      [&](qv::db::TIBQuery& q) { q.ParamByName("FECHA").SetDateTime(p.fecha); });
   EnLotes(query, "SELECT ID_COMBINACION, ARTICULO_, DESGLOSE_ FROM PS_COMBINACION WHERE ID_COMBINACION IN ",
-          idsCombinacion, [](qv::db::TIBQuery&) {}, [&](qv::db::TIBQuery& q) {
+          idsCombinacion.size(), [&](qv::db::TParam& param, size_t i) { param.SetInteger(idsCombinacion[i]); },
+          [&](qv::db::TIBQuery& q) {
             enlaces.desgloses[q.FieldByName("ID_COMBINACION").AsInteger()] = {
                 q.FieldByName("ARTICULO_").AsString(), q.FieldByName("DESGLOSE_").AsInteger()};
           });
@@ -135,14 +115,18 @@ TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente
   // The code of the VAT type linked to the carrier's group, not one made
   // up from its rate: two ERP types may share a rate, and a rate such as 21
   // need not be the code of any.
+  // The link row (ObtenerIvaDeGrupo: code 0 without one) and the VAT
+  // type it names, in one statement.
   TIvaPortes iva;
-  iva.codigo = ObtenerIvaDeGrupo(query, grupo);
   query.Close();
   query.SQL().Clear();
-  query.SQL().Add("SELECT IVA FROM IVA WHERE IVA_ = :IVA");
-  query.ParamByName("IVA").SetInteger(iva.codigo);
+  query.SQL().Add(
+      "SELECT P.IVA_ AS CODIGO, I.IVA_ AS TIPO, I.IVA FROM PS_IVA P LEFT OUTER JOIN IVA I ON I.IVA_ = P.IVA_ "
+      "WHERE P.ID_IVA = :GRUPOIVA");
+  query.ParamByName("GRUPOIVA").SetInteger(grupo);
   query.Open();
-  const bool existe = iva.codigo > 0 && !query.IsEmpty();
+  iva.codigo = query.IsEmpty() ? 0 : query.FieldByName("CODIGO").AsInteger();
+  const bool existe = iva.codigo > 0 && !query.FieldByName("TIPO").IsNull();
   iva.porcentaje = existe ? query.FieldByName("IVA").AsDouble() : 0;
   query.Close();
   if (!existe)

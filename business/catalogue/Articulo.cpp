@@ -1,5 +1,9 @@
 #include "business/catalogue/Articulo.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/CodigoBarras.h"
 #include "business/catalogue/Desglose.h"
@@ -449,7 +453,11 @@ std::string ClavePerfil(const std::string& perfil) { return qv::Utf8LeftStr(perf
 
 }  // namespace
 
-int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
+namespace {
+
+// The article rows' statement up to its WHERE: the row with its VAT types,
+// unit, extra tax and the profile's position.
+void SentenciaArticulo(qv::db::TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add(
@@ -464,6 +472,19 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
   query->SQL().Add("LEFT OUTER JOIN IVA IVT ON IVT.IVA_=T.IVAVENTA_TASA_");
   query->SQL().Add(
       "LEFT OUTER JOIN ART_PERFIL AP ON A.ARTICULO_=AP.ARTICULO_ AND AP.PERFIL_=:PERFIL_");
+}
+
+// ":A0, :A1 ..." for n parameters.
+std::string ListaParametros(size_t n) {
+  std::string lista;
+  for (size_t i = 0; i < n; ++i) lista += (i == 0 ? ":A" : ", :A") + std::to_string(i);
+  return lista;
+}
+
+}  // namespace
+
+int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
+  SentenciaArticulo(query);
   const bool porNombre = Codigo.empty() && !Nombre.empty();
   if (porNombre) {
     query->SQL().Add("WHERE UPPER(nombre) = UPPER(:nombre)");
@@ -481,7 +502,7 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
     // A failed variant load reaches the caller: an article that seems
     // loaded without (some of) its variants would be exported or written
     // back as if it had none.
-    Desgloses->Cargar(query, soloGuardados);
+    Desgloses->Cargar(query, soloGuardados, true);
     Actualizado = 1;
     Nuevo = 0;
     Modificado = 0;
@@ -490,7 +511,106 @@ int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados)
   return filas;
 }
 
+std::vector<int32_t> TArticulo::ConsultaVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos) {
+  std::vector<int32_t> filas(articulos.size(), 0);
+  if (articulos.empty()) return filas;
+  const std::string perfil = ClavePerfil(articulos.front()->CodigoPerfil);
+  bool juntos = true;
+  for (const TArticulo* a : articulos) juntos = juntos && !a->Codigo.empty() && ClavePerfil(a->CodigoPerfil) == perfil;
+  if (!juntos) {
+    for (size_t i = 0; i < articulos.size(); ++i) filas[i] = articulos[i]->Consulta(query);
+    return filas;
+  }
+  constexpr size_t kLote = 200;  // parameters of one IN list
+
+  // The rows, matched to the articles by code (as the server compares
+  // them: trailing blanks do not count).
+  std::map<std::string, std::vector<size_t>> porCodigo;
+  std::vector<std::string> codigos;
+  for (size_t i = 0; i < articulos.size(); ++i) {
+    const std::string codigo = qv::Utf8LeftStr(articulos[i]->Codigo, 14);
+    auto& indices = porCodigo[qv::TrimRight(codigo)];
+    if (indices.empty()) codigos.push_back(codigo);
+    indices.push_back(i);
+  }
+  for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
+    const size_t n = std::min(kLote, codigos.size() - desde);
+    SentenciaArticulo(query);
+    query->SQL().Add("WHERE A.articulo_ IN (" + ListaParametros(n) + ")");
+    for (size_t i = 0; i < n; ++i) query->ParamByName("A" + std::to_string(i)).SetString(codigos[desde + i]);
+    query->ParamByName("PERFIL_").SetString(perfil);
+    if (Abrir(query) > 0) query->First();
+    while (!query->Eof()) {
+      const auto it = porCodigo.find(qv::TrimRight(query->FieldByName("articulo_").AsString()));
+      if (it != porCodigo.end()) {
+        for (size_t i : it->second) {
+          articulos[i]->LeerCampos(query);
+          ++filas[i];
+        }
+      }
+      query->Next();
+    }
+    query->Close();
+  }
+
+  // The properties of the articles found.
+  std::vector<TArticulo*> encontrados;
+  for (size_t i = 0; i < articulos.size(); ++i)
+    if (filas[i] > 0) encontrados.push_back(articulos[i]);
+  CargarPropiedadesVarios(query, encontrados);
+
+  // Each article's variants, and an article the batch did not match (a
+  // code the server matched otherwise) loaded on its own.
+  for (size_t i = 0; i < articulos.size(); ++i) {
+    TArticulo* a = articulos[i];
+    if (filas[i] < 1) {
+      filas[i] = a->Consulta(query);
+      continue;
+    }
+    a->Desgloses->Cargar(query, false, true);
+    a->Actualizado = 1;
+    a->Nuevo = 0;
+    a->Modificado = 0;
+  }
+  return filas;
+}
+
 int32_t TArticulo::Consulta(qv::db::TIBQuery* query) { return ConsultaCompleta(query, false); }
+
+void TArticulo::CopiarConsulta(const TArticulo& cargado) {
+  if (this == &cargado) return;
+  *this = cargado;
+  // The copy leaves the variants' barcodes alone and gives the copied
+  // objects the flags of new ones: both as the load left them.
+  for (int32_t i = 0; i < Desgloses->NumDesgloses() && i < cargado.Desgloses->NumDesgloses(); ++i) {
+    TDesglose* d = Desgloses->GetDesglose(i);
+    const TDesglose* o = cargado.Desgloses->GetDesglose(i);
+    if (d == nullptr || o == nullptr) continue;
+    d->LimpiarCodigosBarras();
+    for (const TCodigoBarras* c : o->CodigosBarras) {
+      if (c == nullptr) continue;
+      auto* cb = new TCodigoBarras();
+      d->CodigosBarras.Add(cb);
+      cb->SetCodigo(c->Codigo);
+      cb->SetTipo(c->Tipo);
+      cb->Desglose = d;
+      cb->Articulo = d->Articulo;
+    }
+    d->CodigosBarrasCargados = o->CodigosBarrasCargados;
+  }
+  for (int32_t i = 0; i < Propiedades->NumElementos() && i < cargado.Propiedades->NumElementos(); ++i) {
+    TPropiedad* p = Propiedades->GetPropiedad(i);
+    const TPropiedad* o = cargado.Propiedades->GetPropiedad(i);
+    if (p == nullptr || o == nullptr) continue;
+    p->SetNuevo(o->Nuevo);
+    p->SetModificado(o->Modificado);
+    p->SetActualizado(o->Actualizado);
+  }
+  Desgloses->Generado = cargado.Desgloses->Generado;
+  Nuevo = cargado.Nuevo;
+  Modificado = cargado.Modificado;
+  Actualizado = cargado.Actualizado;
+}
 
 bool TArticulo::Existe(qv::db::TIBQuery* query) {
   query->Close();

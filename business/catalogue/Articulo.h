@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/framework/ObjectList.h"
 #include "platform/db/IBX.h"
@@ -233,6 +234,19 @@ class TArticulo : public TObjetoGestion {
   int32_t ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados);
   // ConsultaCompleta without the stored-only flag.
   int32_t Consulta(qv::db::TIBQuery* query) override;
+  // Loads each of `articulos` (their codes set) as Consulta loads it, with
+  // one statement for the articles' rows and one for their properties,
+  // then each one's variants; articles of different profile codes, or
+  // named only by name, are loaded one by one. Gives each article's record
+  // count (0: not in the ERP, the article left as it was).
+  static std::vector<int32_t> ConsultaVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos);
+  // This article as Consulta would leave it, taken from `cargado`, an
+  // article that Consulta loaded (with this article's profile code) and
+  // nobody changed since, without a statement: the copy (its five references attached, as for the copy),
+  // the variants' barcodes, and the flags of the article, its properties
+  // and its variants as the load set them. For callers that need the same
+  // article in several objects at once (an order's rows of one article).
+  void CopiarConsulta(const TArticulo& cargado);
   // True when the code is in ARTICULO (code and name are then taken from
   // the row); database errors reach the caller.
   bool Existe(qv::db::TIBQuery* query) override;
@@ -276,6 +290,8 @@ class TArticulo : public TObjetoGestion {
   bool ExisteEnAlmacen(qv::db::TIBQuery* query, const std::string& almacen);
   void SumarStockDesgloses();
   int32_t CargarPropiedades(qv::db::TIBQuery* query);
+  // CargarPropiedades for several articles (codes loaded) in one statement.
+  static void CargarPropiedadesVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos);
   int32_t InsertarPropiedades(qv::db::TIBSQL* sql);
   int32_t EliminarPropiedades(qv::db::TIBSQL* sql);
   bool TienePropiedadesDinamicas() const;

@@ -1,8 +1,11 @@
 // The lists that hang off an article row: warehouses with stock, the
 // variants' stock summed per warehouse, properties, extras and extra groups,
 // printers and kitchen monitors.
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -140,18 +143,26 @@ void TArticulo::SumarStockDesgloses() {
 
 // ---- Properties ----
 
+namespace {
+
+// The property columns and the joins of an article's property list.
+constexpr const char* kColumnasPropiedad =
+    "P.PROPIEDAD_, P.NOMBRE, P.DESCRIPCION, P.VALORESVARIABLES, P.VALORESDINAMICOS, "
+    "P.VALORESNUMERICOS, P.VALORESFECHA, P.VALORESFECHACAD, P.IMAGEN, P.CONTADOR_GA, "
+    "P.MASCARA_GA, P.NUMDIGITCONTADOR";
+constexpr const char* kPropiedadesDeArticulo =
+    "FROM ARTICULO A JOIN ART_PROP AP ON A.ARTICULO_=AP.ARTICULO_ JOIN PROPIEDAD P ON "
+    "AP.PROPIEDAD_=P.PROPIEDAD_";
+
+}  // namespace
+
 int32_t TArticulo::CargarPropiedades(TIBQuery* query) {
   Cargados.Propiedades = false;
   Propiedades->Vaciar();
   query->Close();
   query->SQL().Clear();
-  query->SQL().Add(
-      "SELECT P.PROPIEDAD_, P.NOMBRE, P.DESCRIPCION, P.VALORESVARIABLES, P.VALORESDINAMICOS, "
-      "P.VALORESNUMERICOS, P.VALORESFECHA, P.VALORESFECHACAD, P.IMAGEN, P.CONTADOR_GA, "
-      "P.MASCARA_GA, P.NUMDIGITCONTADOR");
-  query->SQL().Add(
-      "FROM ARTICULO A JOIN ART_PROP AP ON A.ARTICULO_=AP.ARTICULO_ JOIN PROPIEDAD P ON "
-      "AP.PROPIEDAD_=P.PROPIEDAD_");
+  query->SQL().Add(std::string("SELECT ") + kColumnasPropiedad);
+  query->SQL().Add(kPropiedadesDeArticulo);
   query->SQL().Add("WHERE AP.ARTICULO_ = :ARTICULO_");
   query->SQL().Add("ORDER BY P.PROPIEDAD_ ASC;");
   query->ParamByName("ARTICULO_").SetString(Codigo);
@@ -167,6 +178,48 @@ int32_t TArticulo::CargarPropiedades(TIBQuery* query) {
   query->Close();
   Cargados.Propiedades = true;
   return filas;
+}
+
+void TArticulo::CargarPropiedadesVarios(TIBQuery* query, const std::vector<TArticulo*>& articulos) {
+  // The articles by code (several objects may hold one article).
+  std::map<std::string, std::vector<TArticulo*>> porCodigo;
+  std::vector<std::string> codigos;
+  for (TArticulo* a : articulos) {
+    a->Cargados.Propiedades = false;
+    a->Propiedades->Vaciar();
+    auto& mismos = porCodigo[a->Codigo];
+    if (mismos.empty()) codigos.push_back(a->Codigo);
+    mismos.push_back(a);
+  }
+  constexpr size_t kLote = 200;  // parameters of one IN list
+  for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
+    const size_t n = std::min(kLote, codigos.size() - desde);
+    std::string lista;
+    for (size_t i = 0; i < n; ++i) lista += (i == 0 ? ":A" : ", :A") + std::to_string(i);
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add(std::string("SELECT A.ARTICULO_ AS ARTICULO_PROPIEDADES, ") + kColumnasPropiedad);
+    query->SQL().Add(kPropiedadesDeArticulo);
+    query->SQL().Add("WHERE AP.ARTICULO_ IN (" + lista + ")");
+    // Each article's properties in the order of its own list's load.
+    query->SQL().Add("ORDER BY 1 ASC, P.PROPIEDAD_ ASC;");
+    for (size_t i = 0; i < n; ++i) query->ParamByName("A" + std::to_string(i)).SetString(codigos[desde + i]);
+    Abrir(query);
+    if (!query->IsEmpty()) query->First();
+    while (!query->Eof()) {
+      const auto it = porCodigo.find(query->FieldByName("ARTICULO_PROPIEDADES").AsString());
+      if (it != porCodigo.end()) {
+        for (TArticulo* a : it->second) {
+          auto* p = new TPropiedad;
+          a->Propiedades->Elementos.Add(p);
+          p->LeerCampos(query);
+        }
+      }
+      query->Next();
+    }
+    query->Close();
+  }
+  for (TArticulo* a : articulos) a->Cargados.Propiedades = true;
 }
 
 int32_t TArticulo::InsertarPropiedades(TIBSQL* sql) {

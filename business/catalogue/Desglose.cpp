@@ -690,7 +690,7 @@ TDesglose* TConjuntoDesgloses::GetDesglose(int32_t index) const {
   return Desgloses.At(index);
 }
 
-void TConjuntoDesgloses::Cargar(TIBQuery* query, bool soloGuardados) {
+void TConjuntoDesgloses::Cargar(TIBQuery* query, bool soloGuardados, bool propiedadesLeidas) {
   if (Articulo == nullptr) return;
   Limpiar();
   if (Articulo->Propiedades->NumElementos() == 0) return;
@@ -766,7 +766,16 @@ void TConjuntoDesgloses::Cargar(TIBQuery* query, bool soloGuardados) {
   if (!soloGuardados) {
     // Complete the stored variants with the combinations not stored yet.
     for (TPropiedad* p : Articulo->Propiedades->Elementos) {
-      if (p != nullptr) p->ConsultaPropiedad(query, Articulo->Codigo);
+      if (p == nullptr) continue;
+      if (propiedadesLeidas) {
+        // The row is the one just read: its values alone, as the reload
+        // would leave them.
+        p->CargarValores(query, Articulo->Codigo);
+        p->SetNuevo(0);
+        p->SetModificado(0);
+      } else {
+        p->ConsultaPropiedad(query, Articulo->Codigo);
+      }
     }
     TConjuntoDesgloses generados;
     generados.Articulo = Articulo;

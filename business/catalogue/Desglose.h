@@ -229,8 +229,11 @@ class TConjuntoDesgloses {
   // values, stock per warehouse and barcodes; unless soloGuardados, adds the
   // combinations of property values not stored yet under the first free
   // numbers (flagging the article modified). No variants without
-  // properties; nothing without article.
-  void Cargar(TIBQuery* query, bool soloGuardados);
+  // properties; nothing without article. For the combinations each of the
+  // article's properties is read again with its values, or only its values
+  // when `propiedadesLeidas` says the caller has just read the properties'
+  // rows (CargarPropiedades).
+  void Cargar(TIBQuery* query, bool soloGuardados, bool propiedadesLeidas = false);
   // Gives each variant its CODIGOBARRAS rows, found by variant number;
   // returns the rows read (0 without article).
   int32_t CargarCodigosBarras(TIBQuery* query);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,30 +165,60 @@ void BM_ImportarPedido(benchmark::State& state) {
   b.server->ResetCounts();
   qv::db::ResetStatementCounters();
   // With QV_BENCH_TRACE set, the texts the last import sent, each with how
-  // often, in the order of their first use.
-  std::vector<std::pair<std::string, int>> traza;
+  // often and the wall time from each of its sendings to the next text sent
+  // (its execution and fetch with the work that follows it), in the order of
+  // their first use; the traced import runs slower than an untraced one.
+  struct Texto {
+    std::string texto;
+    int veces = 0;
+    double ms = 0;
+  };
+  std::vector<Texto> traza;
   const bool trazar = std::getenv("QV_BENCH_TRACE") != nullptr;
+  using Reloj = std::chrono::steady_clock;
+  Reloj::time_point anterior{};
+  Texto* ultimo = nullptr;
+  double antesDelPrimero = 0;
+  const auto apuntar = [&](Reloj::time_point ahora) {
+    const double ms = std::chrono::duration<double, std::milli>(ahora - anterior).count();
+    if (ultimo) {
+      ultimo->ms += ms;
+    } else {
+      antesDelPrimero += ms;
+    }
+    anterior = ahora;
+  };
   for (auto _ : state) {
     const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Pedido(++id, b.direccion, static_cast<int>(state.range(0))));
     qv::business::TPedidoCliente pedido;
     if (trazar) {
       traza.clear();
+      traza.reserve(256);
+      ultimo = nullptr;
+      antesDelPrimero = 0;
+      anterior = Reloj::now();
       qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
-        auto it = std::find_if(traza.begin(), traza.end(), [&](const auto& t) { return t.first == texto; });
+        apuntar(Reloj::now());
+        auto it = std::find_if(traza.begin(), traza.end(), [&](const Texto& t) { return t.texto == texto; });
         if (it == traza.end()) {
-          traza.emplace_back(texto, 1);
-        } else {
-          ++it->second;
+          traza.push_back(Texto{texto, 0, 0});
+          it = traza.end() - 1;
         }
+        ++it->veces;
+        ultimo = &*it;
       });
     }
     qv::transform::ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *q, pedido, tienda, ctx);
-    if (trazar) qv::db::SetStatementObserver(nullptr);
+    if (trazar) {
+      apuntar(Reloj::now());
+      qv::db::SetStatementObserver(nullptr);
+    }
   }
   b.Contadores(state);
-  for (auto& [texto, n] : traza) {
-    for (char& c : texto) c = c == '\n' ? ' ' : c;
-    std::fprintf(stderr, "%4d  %.160s\n", n, texto.c_str());
+  if (trazar) std::fprintf(stderr, "      %7.2f ms  before the first statement\n", antesDelPrimero);
+  for (auto& t : traza) {
+    for (char& c : t.texto) c = c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "%4d  %7.2f ms  %.150s\n", t.veces, t.ms, t.texto.c_str());
   }
 }
 BENCHMARK(BM_ImportarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);

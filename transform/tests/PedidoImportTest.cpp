@@ -4,6 +4,8 @@
 // the options; failures at every stage leaving nothing in the ERP tables.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "business/customers/Cliente.h"
 #include "business/documents/PedidoCliente.h"
@@ -174,6 +176,62 @@ TEST_F(PedidoImportTest, AnOrderOfALinkedCustomerIsSavedServedAndLinkedInOneComm
   EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
 }
 
+// Rows of one article, some of them combinations of different variants,
+// others of the article itself: each row's line gets its own quantity,
+// price, name and variant (values and stock), however the rows of one
+// article come in the order.
+TEST_F(PedidoImportTest, RowsOfOneArticleEachKeepTheirQuantityPriceAndVariant) {
+  Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (46, 5, 'CAM001')");
+  db_.Tr().Commit();
+  const auto stock = [&](int desglose) {
+    return qv::TextToReal(One("SELECT STOCK FROM DESG_ALMACEN WHERE ALMACEN_ = '001' AND ARTICULO_ = 'CAM001' AND "
+                              "DESGLOSE_ = " + std::to_string(desglose)));
+  };
+  const double negroM = stock(2), azulS = stock(5);
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(Pedido(13, 3, direccion_,
+                            {{32, 45, 1, "Camiseta negra M", 16.49, 19.95},
+                             {31, 0, 2, "Gorra", 10, 12.1},
+                             {32, 46, 3, "Camiseta azul S", 15, 18.15},
+                             {32, 45, 4, "Camiseta negra M otra vez", 16.25, 19.66},
+                             {31, 0, 5, "Gorra otra vez", 8, 9.68}}),
+                     &pedido),
+            "<no error>");
+  const std::string lin =
+      " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMERO_ = " + std::to_string(pedido->Numero);
+  EXPECT_EQ(One("SELECT COUNT(*)" + lin), "5");
+  struct Esperada {
+    std::string concepto, articulo;
+    double cantidad, precio;
+    std::string desglose, talla, color;  // "<none>": no variant
+  };
+  for (const Esperada& e : std::vector<Esperada>{{"Camiseta negra M", "CAM001", 1, 16.49, "2", "M", "NEGRO"},
+                                                 {"Gorra", "GOR001", 2, 10, "<none>", "<none>", "<none>"},
+                                                 {"Camiseta azul S", "CAM001", 3, 15, "5", "S", "AZUL"},
+                                                 {"Camiseta negra M otra vez", "CAM001", 4, 16.25, "2", "M", "NEGRO"},
+                                                 {"Gorra otra vez", "GOR001", 5, 8, "<none>", "<none>", "<none>"}}) {
+    const std::string fila = lin + " AND CONCEPTO = '" + e.concepto + "'";
+    EXPECT_EQ(One("SELECT ARTICULO_" + fila), e.articulo) << e.concepto;
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT CANTIDAD" + fila)), e.cantidad) << e.concepto;
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT PRECIO" + fila)), e.precio) << e.concepto;
+    EXPECT_EQ(One("SELECT IVA_" + fila), "1") << e.concepto;
+    const std::string valores = " FROM VAL_PROP_LIN_SAL V WHERE V.TIPO_ = 9 AND V.NUM_LIN = (SELECT NUM_LIN" + fila +
+                                ") AND V.NUMERO_ = " + std::to_string(pedido->Numero);
+    EXPECT_EQ(One("SELECT COALESCE(MIN(DESGLOSE_) || '', '<none>') || '/' || COUNT(*)" + valores),
+              e.desglose + "/" + (e.desglose == "<none>" ? "0" : "2"))
+        << e.concepto;
+    EXPECT_EQ(One("SELECT COALESCE(MIN(VALOR_), '<none>')" + valores + " AND V.PROPIEDAD_ = 'TALLA'"), e.talla)
+        << e.concepto;
+    EXPECT_EQ(One("SELECT COALESCE(MIN(VALOR_), '<none>')" + valores + " AND V.PROPIEDAD_ = 'COLOR'"), e.color)
+        << e.concepto;
+  }
+  // Served with the same variants: each variant's stock goes down by its
+  // own rows' quantities.
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), "5");
+  EXPECT_DOUBLE_EQ(stock(2), negroM - 5);
+  EXPECT_DOUBLE_EQ(stock(5), azulS - 3);
+}
+
 TEST_F(PedidoImportTest, ANewCustomerIsImportedWithItsAddressesOnceAndKeptWithItsOrder) {
   const int clientes = Filas("CLIENTE");
   const long long id = ClienteTienda();
@@ -322,6 +380,11 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
   // list does not hold it.
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (99, 'CAM001')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (46, 99, 'CAM001')");
+  // Product 33 is linked to an article the ERP does not have (a link table
+  // that has lost its key to the articles).
+  Exec("ALTER TABLE PS_ARTICULO DROP CONSTRAINT FK_PS_ARTICULO");
+  db_.Tr().Commit();
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'NOHAY01', '2020-01-01')");
   db_.Tr().Commit();
   const long long id = ClienteTienda();
   const long long casa = Direccion(id, "Calle Alta 2", "28001");
@@ -341,6 +404,15 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
        Pedido(39, id, casa, {{31, 45, 1, "Gorra", 10, 12.1}}),
        "Error al importar el pedido 39: la combinación 45 del artículo 31 está enlazada al artículo CAM001, no a "
        "GOR001."},
+      {"linked article the ERP lacks", [] {},
+       Pedido(50, id, casa, {{31, 0, 1, "Gorra", 10, 12.1}, {33, 0, 1, "Nada", 10, 12.1}}),
+       "Error al importar el pedido 50: el artículo NOHAY01 enlazado al producto 33 no existe en Ordalis ERP."},
+      // The first bad row decides, although every row's article is read
+      // before the first row is made.
+      {"VAT rate the ERP lacks before an article it lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
+       Pedido(51, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}, {33, 0, 1, "Nada", 10, 12.1}}),
+       "Error al importar el pedido 51: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "
+       "existe en Ordalis ERP."},
       {"VAT rate the ERP lacks", [this] { Set("Calcular IVA Pedidos", "1"); },
        Pedido(41, id, casa, {{31, 0, 1, "Gorra", 10, 10.7}}),
        "Error al importar el pedido 41: El artículo con ID 31 se ha vendido con 7% de IVA y este tipo de IVA no "

@@ -14,9 +14,11 @@
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/catalogue/Stock.h"
 #include "business/catalogue/tests/CatalogueTestDb.h"
 #include "business/purchases/Proveedor.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/NumberText.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business::testing {
@@ -573,6 +575,113 @@ TEST(ArticuloCargadosTest, LimpiarClearsTheMarksAndACopyTakesThoseOfTheListsItCo
   EXPECT_FALSE(a.Cargados.Almacenes || a.Cargados.CodigosBarras || a.Cargados.RefsProveedor ||
                a.Cargados.GruposExtra || a.Cargados.Impresoras || a.Cargados.Monitores ||
                a.Cargados.Propiedades);
+}
+
+// What a load leaves in an article and its lists, as text, for comparing
+// two loads (the article's own objects: pointers back at it say "self").
+std::string Foto(const TArticulo& a) {
+  std::string t = a.Codigo + "|" + a.Nombre + "|" + qv::RealToText(a.Factor) + "|" + qv::RealToText(a.Litros) +
+                  "|" + qv::RealToText(a.Tarifa1) + "|iva " + std::to_string(a.Iva->Codigo) + " " +
+                  qv::RealToText(a.Iva->Iva) + " " + qv::RealToText(a.Iva->Recargo) + "|mag " +
+                  a.Magnitud->Codigo + "|fam " + a.Familia->Codigo + "/" + a.SubFamilia->Codigo + "/" +
+                  (a.SubFamilia->Familia ? a.SubFamilia->Familia->Codigo : "-") + "|tasa " +
+                  (a.Tasa ? std::to_string(a.Tasa->Codigo) : "-") + "|marca " + a.Marca->Codigo + "|flags " +
+                  std::to_string(a.Nuevo) + std::to_string(a.Modificado) + std::to_string(a.Actualizado) +
+                  "|cargadas " + std::to_string(a.Cargados.Propiedades) + std::to_string(a.Desgloses->Generado) + "\n";
+  for (TPropiedad* p : a.Propiedades->Elementos) {
+    t += "prop " + p->Codigo + "|" + p->Nombre + "|" + std::to_string(p->ValoresVariables) +
+         std::to_string(p->ValoresDinamicos) + "|flags " + std::to_string(p->Nuevo) + std::to_string(p->Modificado) +
+         std::to_string(p->Actualizado) + "|";
+    for (TValorPropiedad* v : p->Valores)
+      t += v->Valor + "=" + v->Descripcion + (v->Propiedad == p ? "" : "(other)") + ",";
+    t += "\n";
+  }
+  for (TDesglose* d : a.Desgloses->Desgloses) {
+    t += "var " + std::to_string(d->Codigo) + "|" + qv::RealToText(d->Tarifa1) + "|" + std::to_string(d->Generado) +
+         std::to_string(d->Seleccionado) + "|flags " + std::to_string(d->Nuevo) + std::to_string(d->Modificado) +
+         std::to_string(d->Actualizado) + (d->Articulo == &a ? "|self" : "|other") + "|";
+    for (TValorPropiedad* v : d->Valores)
+      t += (v->Propiedad ? v->Propiedad->Codigo : "-") + "=" + v->Valor + (v->Desglose == d ? "" : "(other)") + ",";
+    t += "|stock ";
+    for (TStock* st : d->Stocks) t += st->Almacen->Codigo + "=" + qv::RealToText(st->Stock) + ",";
+    t += "|barras " + std::to_string(d->CodigosBarrasCargados) + " ";
+    for (TCodigoBarras* cb : d->CodigosBarras)
+      t += cb->Codigo + "/" + cb->Tipo + (cb->Desglose == d && cb->Articulo == &a ? "" : "(other)") + ",";
+    t += "\n";
+  }
+  return t;
+}
+
+// An article taken from another one's load is what its own load would
+// have given, without a statement; the load that takes the properties'
+// rows from the property list gives what a reload of each property gives;
+// a load of several articles gives each what its own load gives.
+TEST(ArticuloCopiarConsultaTest, ACopyOfALoadOrALoadOfSeveralIsTheArticlesOwnLoad) {
+  qv::testing::ErpTestDb db{true};
+  db.Exec("INSERT INTO CODIGOBARRAS (CODIGO_, ARTICULO_, DESGLOSE_, TIPO) VALUES ('8400000000021', 'CAM001', 2, "
+          "'EAN13')");
+  // A combination of the T-shirt's properties not stored: the load adds it.
+  db.Exec("DELETE FROM DESG_PROP_VAL WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 7");
+  db.Exec("DELETE FROM DESG_ALMACEN WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 7");
+  db.Exec("DELETE FROM DESGLOSE WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 7");
+  auto query = db.NewQuery();
+  for (const std::string codigo : {"CAM001", "GOR001"}) {
+    Referencias r1, r2, r3;
+    TArticulo cargado, copia, propio;
+    r1.Adjuntar(cargado);
+    r2.Adjuntar(copia);
+    r3.Adjuntar(propio);
+    cargado.SetCodigo(codigo);
+    ASSERT_EQ(cargado.Consulta(query.get()), 1) << codigo;
+    ASSERT_GT(cargado.Desgloses->NumDesgloses(), 0) << codigo;
+
+    qv::db::ResetStatementCounters();
+    copia.CopiarConsulta(cargado);
+    EXPECT_EQ(qv::db::StatementCounters().Executed, 0u) << codigo;
+
+    propio.SetCodigo(codigo);
+    ASSERT_EQ(propio.Consulta(query.get()), 1) << codigo;
+    EXPECT_EQ(Foto(copia), Foto(propio)) << codigo;
+    EXPECT_EQ(Foto(cargado), Foto(propio)) << codigo;
+
+    // Each property reloaded whole before the combinations are completed.
+    Referencias r4;
+    TArticulo recargado;
+    r4.Adjuntar(recargado);
+    recargado.SetCodigo(codigo);
+    ASSERT_EQ(recargado.Consulta(query.get()), 1);
+    recargado.Desgloses->Cargar(query.get(), false);
+    recargado.SetModificado(0);
+    EXPECT_EQ(Foto(recargado), Foto(propio)) << codigo;
+  }
+
+  // Several articles loaded together are each what its own load gives, in
+  // two statements and each one's variants (the T-shirt's union, two
+  // properties' values and barcodes; the cap's with one property); one the
+  // ERP does not have is left as it was, after a load of its own.
+  Referencias r[4], propias[2];
+  TArticulo juntos[4], propios[2];
+  const char* const codigos[] = {"CAM001", "NOHAY", "GOR001", "CAM001"};
+  std::vector<TArticulo*> lista;
+  for (int i = 0; i < 4; ++i) {
+    r[i].Adjuntar(juntos[i]);
+    juntos[i].SetCodigo(codigos[i]);
+    lista.push_back(&juntos[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    propias[i].Adjuntar(propios[i]);
+    propios[i].SetCodigo(i == 0 ? "CAM001" : "GOR001");
+    ASSERT_EQ(propios[i].Consulta(query.get()), 1);
+  }
+  qv::db::ResetStatementCounters();
+  EXPECT_EQ(TArticulo::ConsultaVarios(query.get(), lista), (std::vector<int32_t>{1, 0, 1, 1}));
+  EXPECT_EQ(qv::db::StatementCounters().Executed, 2u + 4u + 1u + 3u + 4u);
+  EXPECT_EQ(Foto(juntos[0]), Foto(propios[0]));
+  EXPECT_EQ(Foto(juntos[3]), Foto(propios[0]));
+  EXPECT_EQ(Foto(juntos[2]), Foto(propios[1]));
+  EXPECT_EQ(juntos[1].Codigo, "NOHAY");
+  EXPECT_EQ(juntos[1].Nuevo, 1);
+  EXPECT_EQ(juntos[1].Propiedades->NumElementos(), 0);
 }
 
 // ---- failures in the middle of a load or a write ----

@@ -79,8 +79,9 @@ TEST_F(ArticuloSentenciasTest, FullLoadSendsTheStatementsOfItsAlgorithm) {
     uint64_t sentencias;
     int variantes;
   };
-  // 2 properties: article + properties + union (+ 2 x 2 reloads + barcodes).
-  const Caso casos[] = {{true, 3, 5}, {false, 8, 6}};
+  // 2 properties: article + properties + union (+ each property's values,
+  // its row being the one just read, + barcodes).
+  const Caso casos[] = {{true, 3, 5}, {false, 6, 6}};
   auto query = db.NewQuery();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.soloGuardados);
