@@ -620,3 +620,201 @@ TEST_F(PedidoClienteDbTest, AnUpdateRefusedForItsHeaderWritesNoOwnColumns) {
 
 }  // namespace
 }  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+// The lines' load as it read whole rows of every table it joins: each name
+// its readers ask for must give what this read gave.
+const char* const kLineasFilaEntera =
+    "SELECT L.*, A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS FACTOR_DESG_C, "
+    "D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG,F.*, O.TIPO_ AS TIPO_OFERTA "
+    "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ "
+    "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ LEFT OUTER JOIN IVA IVT ON A.IVAVENTATASAS_=IVT.IVA_ "
+    "LEFT OUTER JOIN IVA ICT ON A.IVACOMPRATASAS_=ICT.IVA_ LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_ "
+    "LEFT OUTER JOIN VAL_PROP_LIN_SAL V ON (L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND "
+    "L.NUM_LIN=V.NUM_LIN AND L.ARTICULO_=V.ARTICULO_) LEFT OUTER JOIN DESGLOSE D ON (V.DESGLOSE_=D.DESGLOSE_ AND "
+    "L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND "
+    "L.ARTICULO_=D.ARTICULO_) LEFT OUTER JOIN FACE_AMP_LIN_FAC F ON (L.TIPO_=F.TIPO_ AND L.SERIE_=F.SERIE_ AND "
+    "L.NUMERO_=F.NUMERO_ AND L.NUM_LIN=F.NUM_LIN) LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_ "
+    "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ "
+    "ORDER BY L.TIPO_, L.SERIE_, L.NUMERO_, L.NUM_LIN, V.PROPIEDAD_";
+
+struct ColumnaArticulo {
+  const char* columna;
+  const char* literal;  // as the UPDATE writes it
+  qv::Variant esperado;
+  qv::Variant (*leido)(const TArticulo&);
+};
+
+qv::Variant Si(bool b) { return qv::Variant(static_cast<int32_t>(b ? 1 : 0)); }
+
+// Every article column the line load hands to the article, a distinct value
+// each; the line's own columns of the same name (price, VAT, cost...) are
+// the line's and are read back by the order tests.
+const std::vector<ColumnaArticulo>& ColumnasArticulo() {
+  static const std::vector<ColumnaArticulo> c = {
+      {"ARTALIAS", "'ALIAS-G'", "ALIAS-G", [](const TArticulo& a) { return qv::Variant(a.ArtAlias); }},
+      {"FECHAALTA", "'2026-01-02 12:00:00'", qv::Variant::FromDateTime(qv::EncodeDate(2026, 1, 2) + 0.5),
+       [](const TArticulo& a) { return qv::Variant::FromDateTime(a.FechaAlta); }},
+      {"FECHABAJA", "'2027-02-03'", qv::Variant::FromDateTime(qv::EncodeDate(2027, 2, 3)),
+       [](const TArticulo& a) { return qv::Variant::FromDateTime(a.FechaBaja); }},
+      {"TARIFA1", "1.25", 1.25, [](const TArticulo& a) { return qv::Variant(a.Tarifa1); }},
+      {"TARIFA1S", "1.5", 1.5, [](const TArticulo& a) { return qv::Variant(a.Tarifa1s); }},
+      {"TARIFA2", "2.25", 2.25, [](const TArticulo& a) { return qv::Variant(a.Tarifa2); }},
+      {"TARIFA2S", "2.5", 2.5, [](const TArticulo& a) { return qv::Variant(a.Tarifa2s); }},
+      {"TARIFA3", "3.25", 3.25, [](const TArticulo& a) { return qv::Variant(a.Tarifa3); }},
+      {"TARIFA3S", "3.5", 3.5, [](const TArticulo& a) { return qv::Variant(a.Tarifa3s); }},
+      {"PTP", "4.25", 4.25, [](const TArticulo& a) { return qv::Variant(a.Ptp); }},
+      {"PUNTOVERDE", "0.75", 0.75, [](const TArticulo& a) { return qv::Variant(a.PuntoVerde); }},
+      {"MARGENFIJO", "1", Si(true), [](const TArticulo& a) { return Si(a.MargenFijo); }},
+      {"MARGENT1", "11.5", 11.5, [](const TArticulo& a) { return qv::Variant(a.MargenT1); }},
+      {"MARGENT2", "12.5", 12.5, [](const TArticulo& a) { return qv::Variant(a.MargenT2); }},
+      {"MARGENT3", "13.5", 13.5, [](const TArticulo& a) { return qv::Variant(a.MargenT3); }},
+      {"MARGENT1S", "14.5", 14.5, [](const TArticulo& a) { return qv::Variant(a.MargenT1s); }},
+      {"MARGENT2S", "15.5", 15.5, [](const TArticulo& a) { return qv::Variant(a.MargenT2s); }},
+      {"MARGENT3S", "16.5", 16.5, [](const TArticulo& a) { return qv::Variant(a.MargenT3s); }},
+      {"MARGENCOMT1", "21.5", 21.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT1); }},
+      {"MARGENCOMT2", "22.5", 22.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT2); }},
+      {"MARGENCOMT3", "23.5", 23.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT3); }},
+      {"MARGENCOMT1S", "24.5", 24.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT1s); }},
+      {"MARGENCOMT2S", "25.5", 25.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT2s); }},
+      {"MARGENCOMT3S", "26.5", 26.5, [](const TArticulo& a) { return qv::Variant(a.MargenComT3s); }},
+      {"FACTORCOMPRA", "6.5", 6.5, [](const TArticulo& a) { return qv::Variant(a.FactorCompra); }},
+      {"TEXTO", "'Texto G'", "Texto G", [](const TArticulo& a) { return qv::Variant(a.Texto); }},
+      {"CTACONVEN", "'7000001'", "7000001", [](const TArticulo& a) { return qv::Variant(a.CtaConVen); }},
+      {"CTACONCOM", "'6000001'", "6000001", [](const TArticulo& a) { return qv::Variant(a.CtaConCom); }},
+      {"REFPROVEEDOR", "'RP-1'", "RP-1", [](const TArticulo& a) { return qv::Variant(a.RefProveedor); }},
+      {"POSICION", "7", qv::Variant(int32_t{7}), [](const TArticulo& a) { return qv::Variant(a.Posicion); }},
+      {"IMAGEN", "'g.png'", "g.png", [](const TArticulo& a) { return qv::Variant(a.Imagen); }},
+      {"COLORBOTON", "123456", qv::Variant(int32_t{123456}),
+       [](const TArticulo& a) { return qv::Variant(a.ColorBoton); }},
+      {"FONTNAME", "'Courier'", "Courier", [](const TArticulo& a) { return qv::Variant(a.Font.Name); }},
+      {"FONTCOLOR", "255", qv::Variant(int32_t{255}),
+       [](const TArticulo& a) { return qv::Variant(static_cast<int32_t>(a.Font.Color)); }},
+      {"FONTSIZE", "9", qv::Variant(int32_t{9}),
+       [](const TArticulo& a) { return qv::Variant(static_cast<int32_t>(a.Font.Size)); }},
+      {"FONTSTYLE", "1", Si(true),
+       [](const TArticulo& a) { return Si(a.Font.Style.Contains(static_cast<qv::TFontStyle>(1))); }},
+      {"PORTASA", "2.75", 2.75, [](const TArticulo& a) { return qv::Variant(a.PorTasa); }},
+      {"IMPTASA", "0.35", 0.35, [](const TArticulo& a) { return qv::Variant(a.ImpTasa); }},
+      {"CTACONTASAVEN", "'4750001'", "4750001", [](const TArticulo& a) { return qv::Variant(a.CtaConTasaVen); }},
+      {"CTACONTASACOM", "'4720001'", "4720001", [](const TArticulo& a) { return qv::Variant(a.CtaConTasaCom); }},
+      {"TEXTOAMPLIADO", "'Ampliado'", "Ampliado", [](const TArticulo& a) { return qv::Variant(a.TextoAmpliado); }},
+      {"PESO", "1.75", 1.75, [](const TArticulo& a) { return qv::Variant(a.Peso); }},
+      {"PORTES", "3.75", 3.75, [](const TArticulo& a) { return qv::Variant(a.Portes); }},
+      {"FIANZA", "5.75", 5.75, [](const TArticulo& a) { return qv::Variant(a.Fianza); }},
+      {"SINCRONIZADO", "'S'", Si(true), [](const TArticulo& a) { return Si(a.Sincronizado); }},
+      {"TIMEUPDATE", "'2026-03-04 18:00:00'", qv::Variant::FromDateTime(qv::EncodeDate(2026, 3, 4) + 0.75),
+       [](const TArticulo& a) { return qv::Variant::FromDateTime(a.TimeUpdate); }},
+      {"INTST_CN8", "12345678", qv::Variant(int32_t{12345678}),
+       [](const TArticulo& a) { return qv::Variant(a.IntstCn8); }},
+      {"DTO_COMPRA", "7.5", 7.5, [](const TArticulo& a) { return qv::Variant(a.DtoCompra); }},
+      {"COSTE_BRUTO", "8.5", 8.5, [](const TArticulo& a) { return qv::Variant(a.CosteBruto); }},
+      {"DTO_MATERIALREP", "9.5", 9.5, [](const TArticulo& a) { return qv::Variant(a.DtoMaterialRep); }},
+      {"LITROS", "0.33", 0.33, [](const TArticulo& a) { return qv::Variant(a.Litros); }},
+      {"PORDTO_MAXIMO", "15", 15.0, [](const TArticulo& a) { return qv::Variant(a.PorDtoMaximo); }},
+      {"ORDART", "4", qv::Variant(int32_t{4}),
+       [](const TArticulo& a) { return qv::Variant(static_cast<int32_t>(a.OrdArt)); }},
+      {"EXTRASAUTO", "0", Si(false), [](const TArticulo& a) { return Si(a.ExtrasAuto); }},
+      {"CANJEABLE", "'S'", Si(true), [](const TArticulo& a) { return Si(a.Canjeable); }},
+      {"PUNTOS_CANJE", "40", qv::Variant(int32_t{40}), [](const TArticulo& a) { return qv::Variant(a.PuntosCanje); }},
+      {"FORMULASTOCK", "'F1'", "F1", [](const TArticulo& a) { return qv::Variant(a.FormulaStock); }},
+      {"ARTWEB", "1", Si(true), [](const TArticulo& a) { return Si(a.ArtWeb); }},
+  };
+  return c;
+}
+
+// A loaded line's article holds every article column its readers take from
+// the line's row, and its unit's and VAT types' values.
+TEST_F(PedidoClienteDbTest, ALoadedLinesArticleHoldsEachColumnOfItsRow) {
+  std::string update = "UPDATE ARTICULO SET NOMBRE = 'Guantes G'";
+  for (const ColumnaArticulo& c : ColumnasArticulo()) update += std::string(", ") + c.columna + " = " + c.literal;
+  db_.Exec(update + " WHERE ARTICULO_ = 'GUI001'");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 24.0);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TPedidoCliente leido;
+  leido.Serie->SetSerie(1);
+  leido.Numero = p->Numero;
+  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(leido.Lineas.Count(), 1);
+  const TArticulo& a = *leido.Lineas[0]->Articulo;
+  EXPECT_EQ(a.Nombre, "Guantes G");
+  for (const ColumnaArticulo& c : ColumnasArticulo()) {
+    EXPECT_EQ(c.leido(a).ToString(), c.esperado.ToString()) << c.columna;
+  }
+  const std::string articulo = " FROM ARTICULO WHERE ARTICULO_ = 'GUI001')";
+  EXPECT_DOUBLE_EQ(a.Iva->Recargo, Valor("SELECT REC FROM IVA WHERE IVA_ = (SELECT IVA_" + articulo).ToDouble());
+  EXPECT_DOUBLE_EQ(a.IvaCompra->Recargo,
+                   Valor("SELECT REC FROM IVA WHERE IVA_ = (SELECT IVACOMPRA_" + articulo).ToDouble());
+  EXPECT_EQ(a.IvaCompra->Codigo, Entero("SELECT IVACOMPRA_ FROM ARTICULO WHERE ARTICULO_ = 'GUI001'"));
+  EXPECT_EQ(a.Magnitud->Descripcion,
+            Valor("SELECT DESCRIPCION FROM MAGNITUD WHERE MAGNITUD_ = (SELECT MAGNITUD_" + articulo).ToString());
+}
+
+// The row the line load reads, on an order with a variant, an extra tax and
+// e-invoice references: as many rows as a read of the whole rows of the same
+// tables, and each column it has the value that read gives under that name.
+TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachName) {
+  auto p = Nuevo<TPedidoCliente>();
+  TLineaAlmacen* tasa = Linea(*p, "GUI001", 1, 10);
+  tasa->Tasa = std::make_unique<TTasa>();
+  tasa->Tasa->Codigo = 1;
+  tasa->descripcion_tasa = "Tasa envases";
+  tasa->porcentaje_tasa = 1.5;
+  tasa->importe_tasa = 0.15;
+  tasa->SetRefContratoEmi("CONTRATO-1");
+  tasa->SetFechaOpeEmi(qv::EncodeDate(2026, 4, 5));
+  tasa->SetInfoAdicional("Informacion");
+  tasa->LSIMG = std::string("\x89PNG\0\x01", 6);
+  TLineaAlmacen* variante = Linea(*p, "CAM001", 3, 16.49);
+  variante->Articulo->Desgloses->Cargar(q_.get(), false);
+  ASSERT_GT(variante->Articulo->Desgloses->NumDesgloses(), 1);
+  variante->Articulo->Desgloses->GetDesglose(1)->Seleccionado = true;
+  Linea(*p, "MOC001", 2, 20, 10)->COMENTARIO = "Regalo";
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+
+  std::string enviada;
+  qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+    if (texto.find("FROM LINEASALIDA L JOIN ARTICULO A") != std::string::npos) enviada = texto;
+  });
+  TPedidoCliente leido;
+  leido.Serie->SetSerie(1);
+  leido.Numero = p->Numero;
+  const int32_t filas = leido.Consulta(q_.get());
+  qv::db::SetStatementObserver(nullptr);
+  ASSERT_EQ(filas, 1);
+  ASSERT_FALSE(enviada.empty());
+
+  const auto abrir = [&](qv::db::TIBQuery& q, const std::string& texto) {
+    q.SQL().Add(texto);
+    q.ParamByName("NUMERO_").SetInteger(p->Numero);
+    q.ParamByName("SERIE_").SetInteger(1);
+    q.ParamByName("TIPO_").SetInteger(kTipoPedido);
+    q.Open();
+  };
+  qv::db::TIBQuery entera(&db_.Db(), &db_.Tr());
+  qv::db::TIBQuery carga(&db_.Db(), &db_.Tr());
+  abrir(entera, kLineasFilaEntera);
+  // The load's rows in the reference's order (a line's property rows may
+  // come in any order).
+  abrir(carga, enviada.substr(0, enviada.rfind("ORDER BY")) + "ORDER BY L.NUM_LIN, V.PROPIEDAD_");
+  ASSERT_EQ(carga.RecordCount(), entera.RecordCount());
+  ASSERT_EQ(carga.RecordCount(), 4);  // the variant's line has two property rows
+  ASSERT_LT(carga.FieldCount(), entera.FieldCount());
+  for (; !carga.Eof(); carga.Next(), entera.Next()) {
+    for (int i = 0; i < carga.FieldCount(); ++i) {
+      qv::db::TField& f = carga.Fields(i);
+      qv::db::TField* g = entera.FindField(f.FieldName());
+      ASSERT_NE(g, nullptr) << f.FieldName();
+      EXPECT_EQ(f.IsNull(), g->IsNull()) << f.FieldName();
+      EXPECT_EQ(f.AsString(), g->AsString()) << f.FieldName() << " of line " << carga.FieldByName("NUM_LIN").AsString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::business::testing
