@@ -26,6 +26,12 @@ function(qv_pch_carrier kind)
   qv_warnings(qv_pch_${kind})
   target_link_libraries(qv_pch_${kind} PRIVATE ${C_LIBS})
   target_precompile_headers(qv_pch_${kind} PRIVATE ${QV_PCH_STD} ${C_HEADERS})
+  # Through ccache, the carrier writes the header's checksum beside it in the
+  # same step (cmake/pch-sum.sh), so that no compilation sees a stale one.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET qv_pch_${kind} PROPERTY CXX_COMPILER_LAUNCHER
+      sh ${CMAKE_SOURCE_DIR}/cmake/pch-sum.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
 endfunction()
 
 # qv_pch(<target> <kind>): <target> compiles with the precompiled header of

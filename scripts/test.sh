@@ -11,7 +11,10 @@ root="$(dirname "$here")"
 build="${1:-$root/build-tests}"
 
 start=$SECONDS
-"$here/setup.sh" "$build" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON
+# On CI the build keeps only the line tables that sanitizer reports need.
+ci_options=()
+if [ "${CI:-}" = true ]; then ci_options+=(-DQV_DEBUG_LINES=ON); fi
+"$here/setup.sh" "$build" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON "${ci_options[@]}"
 echo "test: set-up and build took $((SECONDS - start)) s"
 
 # Private lock folder for the embedded engine, so it never clashes with the
