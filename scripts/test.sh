@@ -11,10 +11,19 @@ root="$(dirname "$here")"
 build="${1:-$root/build-tests}"
 
 start=$SECONDS
-# On CI the build keeps only the line tables that sanitizer reports need.
+# On CI (a fresh tree, built once) the build keeps only the line tables that
+# sanitizer reports need and compiles each target's sources in unity batches.
 ci_options=()
-if [ "${CI:-}" = true ]; then ci_options+=(-DQV_DEBUG_LINES=ON); fi
-"$here/setup.sh" "$build" -DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON "${ci_options[@]}"
+if [ "${CI:-}" = true ]; then ci_options+=(-DQV_DEBUG_LINES=ON -DQV_UNITY=ON); fi
+options=(-DQV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON)
+if ! "$here/setup.sh" "$build" "${options[@]}" "${ci_options[@]}"; then
+  # A new source whose helper clashes with another's in its batch fails
+  # only the unity build: say so, and build the tree without batches.
+  [ "${#ci_options[@]}" -gt 0 ] || exit 1
+  echo "test: the unity build failed; if a source clashes in its batch, list it in" \
+       "cmake/unity-skip.txt. Building without unity batches." >&2
+  "$here/setup.sh" "$build" "${options[@]}" -DQV_UNITY=OFF
+fi
 echo "test: set-up and build took $((SECONDS - start)) s"
 
 # Private lock folder for the embedded engine, so it never clashes with the
