@@ -183,6 +183,44 @@ struct CurlHandle {
   }
 };
 
+// The timed loop of the bare benchmarks: one perform per iteration on the
+// reused handle (before() readies the next), each answered 200, all over one
+// connection.
+template <typename BeforeEach>
+void PerformEach(benchmark::State& state, Shop& shop, CurlHandle& curl, std::string& body, const char* failure,
+                 BeforeEach before) {
+  ConnectionWatch watch(state, shop.server);
+  for (auto _ : state) {
+    watch.Tick();
+    body.clear();
+    before();
+    long status = 0;
+    if (curl_easy_perform(curl.handle) != CURLE_OK ||
+        curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
+      state.SkipWithError(failure);
+      break;
+    }
+    benchmark::DoNotOptimize(body.size());
+  }
+  watch.Finish();
+}
+
+// What both bare PUTs send alike: the stock row's address, the connector's
+// headers, the key as user and password once challenged, the reply kept.
+void SetUpPut(CurlHandle& curl, const std::string& url, std::string& body) {
+  curl.headers = curl_slist_append(curl.headers, "Accept: text/html,*/*");
+  curl.headers = curl_slist_append(curl.headers, "Content-Type: text/xml");
+  curl.headers = curl_slist_append(curl.headers, "Expect:");
+  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
+  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+  curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
+  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, kKey);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+}
+
 // The same GET on one reused easy handle: basic credentials sent at once.
 void CurlGet(benchmark::State& state) {
   Shop& shop = TheShop();
@@ -199,19 +237,7 @@ void CurlGet(benchmark::State& state) {
   curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, "");
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
-  ConnectionWatch watch(state, shop.server);
-  for (auto _ : state) {
-    watch.Tick();
-    body.clear();
-    long status = 0;
-    if (curl_easy_perform(curl.handle) != CURLE_OK ||
-        curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
-      state.SkipWithError("GET failed");
-      break;
-    }
-    benchmark::DoNotOptimize(body.size());
-  }
-  watch.Finish();
+  PerformEach(state, shop, curl, body, "GET failed", [] {});
 }
 
 // The same PUT on one reused easy handle: no credentials until the 401
@@ -222,36 +248,14 @@ void CurlPut(benchmark::State& state) {
   std::string body;
   Upload upload{&shop.stockBody};
   const std::string url = shop.Url(kStockPath);
-  curl.headers = curl_slist_append(curl.headers, "Accept: text/html,*/*");
-  curl.headers = curl_slist_append(curl.headers, "Content-Type: text/xml");
-  curl.headers = curl_slist_append(curl.headers, "Expect:");
-  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
-  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
+  SetUpPut(curl, url, body);
   curl_easy_setopt(curl.handle, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl.handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(shop.stockBody.size()));
   curl_easy_setopt(curl.handle, CURLOPT_READFUNCTION, Feed);
   curl_easy_setopt(curl.handle, CURLOPT_READDATA, &upload);
   curl_easy_setopt(curl.handle, CURLOPT_SEEKFUNCTION, Rewind);
   curl_easy_setopt(curl.handle, CURLOPT_SEEKDATA, &upload);
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-  curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
-  ConnectionWatch watch(state, shop.server);
-  for (auto _ : state) {
-    watch.Tick();
-    body.clear();
-    upload.offset = 0;
-    long status = 0;
-    if (curl_easy_perform(curl.handle) != CURLE_OK ||
-        curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
-      state.SkipWithError("PUT failed");
-      break;
-    }
-  }
-  watch.Finish();
+  PerformEach(state, shop, curl, body, "PUT failed", [&] { upload.offset = 0; });
 }
 
 // The same PUT with the body handed over from memory and the method named,
@@ -262,32 +266,11 @@ void CurlPutFromMemory(benchmark::State& state) {
   CurlHandle curl;
   std::string body;
   const std::string url = shop.Url(kStockPath);
-  curl.headers = curl_slist_append(curl.headers, "Accept: text/html,*/*");
-  curl.headers = curl_slist_append(curl.headers, "Content-Type: text/xml");
-  curl.headers = curl_slist_append(curl.headers, "Expect:");
-  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
-  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
+  SetUpPut(curl, url, body);
   curl_easy_setopt(curl.handle, CURLOPT_CUSTOMREQUEST, "PUT");
   curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(shop.stockBody.size()));
   curl_easy_setopt(curl.handle, CURLOPT_POSTFIELDS, shop.stockBody.data());
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-  curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
-  ConnectionWatch watch(state, shop.server);
-  for (auto _ : state) {
-    watch.Tick();
-    body.clear();
-    long status = 0;
-    if (curl_easy_perform(curl.handle) != CURLE_OK ||
-        curl_easy_getinfo(curl.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) {
-      state.SkipWithError("PUT failed");
-      break;
-    }
-  }
-  watch.Finish();
+  PerformEach(state, shop, curl, body, "PUT failed", [] {});
 }
 
 BENCHMARK(ConnectorGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);

@@ -37,7 +37,16 @@ using qv::db::StatementCounters;
 using qv::testing::ColumnRoundTrip;
 using qv::testing::RoundTripColumn;
 
-class PedidoClienteDbTest : public DocumentosVentaTest {};
+class PedidoClienteDbTest : public DocumentosVentaTest {
+ protected:
+  // The order of series 1 and this number loaded into leido; what its
+  // Consulta gave.
+  int32_t Leer(TPedidoCliente& leido, int32_t numero) {
+    leido.Serie->SetSerie(1);
+    leido.Numero = numero;
+    return leido.Consulta(q_.get());
+  }
+};
 
 // Every header column of an order: a distinct value on insert, another on
 // update, and the columns with a NULL rule stored as NULL.
@@ -478,9 +487,7 @@ TEST_F(PedidoClienteDbTest, ALoadedOrderStoredAgainKeepsItsLinesPictures) {
   p->CalcularTotales(q_.get());
   ASSERT_EQ(p->Save(sql_.get()), 1);
   TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p->Numero;
-  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
   ASSERT_EQ(leido.Lineas.Count(), 2);
   EXPECT_EQ(leido.Lineas[0]->LSIMG, foto);
   EXPECT_TRUE(leido.Lineas[1]->LSIMG.empty());
@@ -544,9 +551,7 @@ TEST_F(PedidoClienteDbTest, ALinesVariantIsReadInPropertyOrderAndEachLineOnce) {
   db_.Exec("INSERT INTO VAL_PROP_LIN_SAL (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_) "
            "VALUES (9, 1, " + std::to_string(p->Numero) + ", 0, 'TALLA', 0, 'GUI001', 'M')");
   TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p->Numero;
-  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
   ASSERT_EQ(leido.Lineas.Count(), 3);
   const char* const articulos[] = {"GUI001", "CAM001", "MOC001"};
   for (int i = 0; i < 3; ++i) {
@@ -736,9 +741,7 @@ TEST_F(PedidoClienteDbTest, ALoadedLinesArticleHoldsEachColumnOfItsRow) {
   p->CalcularTotales(q_.get());
   ASSERT_EQ(p->Save(sql_.get()), 1);
   TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p->Numero;
-  ASSERT_EQ(leido.Consulta(q_.get()), 1);
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
   ASSERT_EQ(leido.Lineas.Count(), 1);
   const TArticulo& a = *leido.Lineas[0]->Articulo;
   EXPECT_EQ(a.Nombre, "Guantes G");
@@ -782,9 +785,7 @@ TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachNa
     if (texto.find("FROM LINEASALIDA L JOIN ARTICULO A") != std::string::npos) enviada = texto;
   });
   TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p->Numero;
-  const int32_t filas = leido.Consulta(q_.get());
+  const int32_t filas = Leer(leido, p->Numero);
   qv::db::SetStatementObserver(nullptr);
   ASSERT_EQ(filas, 1);
   ASSERT_FALSE(enviada.empty());
