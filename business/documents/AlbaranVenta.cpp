@@ -107,9 +107,12 @@ const TPosibleCliente* PosibleDe(const TAlbaranVenta& d) {
   return nullptr;
 }
 
-// Series, payment terms, party and warehouse, in this order, freshly read.
+// Series, payment terms, party and warehouse, in this order, freshly read
+// (of a series already loaded, its counters).
 void ValidarCabecera(TAlbaranVenta& d, TIBQuery* q) {
-  if (d.Serie->Consulta(q) <= 0) throw qv::Exception("¡La serie indicada no existe!");
+  // The counters afresh, before the number is taken; the rest of a series
+  // loaded by its code already stays as loaded.
+  if (d.Serie->ConsultaContadores(q) <= 0) throw qv::Exception("¡La serie indicada no existe!");
   if (d.FormaPago->Codigo != 0 && !d.FormaPago->Existe(q)) {
     throw qv::Exception("¡La forma de pago indicada no existe!");
   }
@@ -241,11 +244,17 @@ void AsignarCabecera(TAlbaranVenta& d, TIBSQL* sql) {
   SetOrNull(sql, "TFIDE_MOV_PUNTOS", sinTarjeta, [&](qv::db::TParam& q) { q.SetInteger(d.TFIDE_MOV_PUNTOS); });
 }
 
-std::string TextoInsert() {
+// The header insert: the note's columns, then the kind's own ones (each
+// bound under its own name).
+std::string TextoInsert(const std::vector<const char*>& propias) {
   std::string cols, vals;
   for (const Columna& c : kColumnas) {
     cols += (cols.empty() ? "" : ", ") + std::string(c.nombre);
     vals += (vals.empty() ? ":" : ", :") + std::string(c.parametro);
+  }
+  for (const char* c : propias) {
+    cols += std::string(", ") + c;
+    vals += std::string(", :") + c;
   }
   return "INSERT INTO SALIDAALMACEN (" + cols + ") VALUES(" + vals + ")";
 }
@@ -293,8 +302,9 @@ int32_t TAlbaranVenta::Save(TIBSQL* sql) {
     ValidarCabecera(*this, &q);
     escrito = true;  // from the counter write on, a failure must reach the caller
     Numerar(&q, sql);
-    SetSQL(sql, {TextoInsert()});
+    SetSQL(sql, {TextoInsert(ColumnasPropiasInsert())});
     AsignarCabecera(*this, sql);
+    AsignarPropiasInsert(sql);
     filas = EjecutarNumerando(sql, *this);
     InsertarLineas(sql);
     GuardarAnticiposAlbaran(*this, sql, true);
@@ -498,7 +508,7 @@ int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
     TIBQuery q(origen != nullptr ? origen->Database() : nullptr, origen != nullptr ? origen->Transaction() : nullptr);
     if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
     Serie->SERIE_ = f("SERIE_").AsInteger();
-    Serie->Consulta(&q);
+    Serie->ConsultaContadores(&q);
     Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
     Cliente->Consulta(&q);
     const qv::db::TField& cont = f("NUMEROCONT_");

@@ -136,6 +136,12 @@ class TAlbaranVenta : public TSalidaAlmacen {
   void LeerCifrasCabecera(qv::db::TDataSet* dataset);
   // Opens the document's header row by its key; the rows found.
   int32_t AbrirCabecera(qv::db::TIBQuery* query);
+  // The columns of its header row that a kind stores with the insert besides
+  // the note's (asked for once the header has passed its checks), and their
+  // values (bound after the note's, so that they may also give the note's
+  // state columns their own values): none for a note.
+  virtual std::vector<const char*> ColumnasPropiasInsert() { return {}; }
+  virtual void AsignarPropiasInsert(qv::db::TIBSQL*) {}
 };
 
 }  // namespace qv::business

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "business/catalogue/PosibleCliente.h"
 #include "business/documents/RoundingGuard.h"
@@ -53,6 +54,19 @@ bool AnticipoAceptado(const TPedidoCliente& p) {
 
 }  // namespace
 
+void TPedidoCliente::AsignarPropias(TIBSQL* sql, bool sinPosible) {
+  sql->ParamByName("SERVIDO").SetInteger(SERVIDO);
+  sql->ParamByName("COMPRADO").SetInteger(COMPRADO);
+  sql->ParamByName("FINALIZADO").SetString(EscribirSN(FINALIZADO));
+  if (SERVIDO == 1 || SERVIDO == 2) sql->ParamByName("FECHAREALENTREGA").SetDateTime(FECHAREALENTREGA);
+  if (static_cast<int64_t>(FECHAPREVENTREGA) != 0) {
+    sql->ParamByName("FECHAPREVENTREGA").SetDateTime(FECHAPREVENTREGA);
+  } else {
+    sql->ParamByName("FECHAPREVENTREGA").SetNull();
+  }
+  if (!sinPosible) sql->ParamByName("POSIBLECLIENTE_").SetInteger(PosibleCliente->Codigo);
+}
+
 int32_t TPedidoCliente::ActualizarPropio(TIBSQL* sql, bool sinPosible) {
   const bool servido = SERVIDO == 1 || SERVIDO == 2;
   SetSQL(sql, {"UPDATE SALIDAALMACEN SET ",
@@ -64,25 +78,16 @@ int32_t TPedidoCliente::ActualizarPropio(TIBSQL* sql, bool sinPosible) {
   sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
   sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
   sql->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  sql->ParamByName("SERVIDO").SetInteger(SERVIDO);
-  sql->ParamByName("COMPRADO").SetInteger(COMPRADO);
-  sql->ParamByName("FINALIZADO").SetString(EscribirSN(FINALIZADO));
-  if (servido) sql->ParamByName("FECHAREALENTREGA").SetDateTime(FECHAREALENTREGA);
-  if (static_cast<int64_t>(FECHAPREVENTREGA) != 0) {
-    sql->ParamByName("FECHAPREVENTREGA").SetDateTime(FECHAPREVENTREGA);
-  } else {
-    sql->ParamByName("FECHAPREVENTREGA").SetNull();
-  }
-  if (!sinPosible) sql->ParamByName("POSIBLECLIENTE_").SetInteger(PosibleCliente->Codigo);
+  AsignarPropias(sql, sinPosible);
   return Ejecutar(sql);
 }
 
-int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso, bool insertado) {
+int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso) {
   try {
     SERVIDO = CalcularServido();
     COMPRADO = CalcularComprado();
     const int32_t filas = ActualizarPropio(sql, false);
-    if (!insertado) EliminarAnticipos(sql);
+    EliminarAnticipos(sql);
     if (!Anticipos.Empty()) GuardarAnticipos(sql);
     return filas;
   } catch (const qv::Exception& e) {
@@ -91,12 +96,35 @@ int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso, bool insert
   }
 }
 
+std::vector<const char*> TPedidoCliente::ColumnasPropiasInsert() {
+  // The states follow the lines, taken once the header has passed its
+  // checks (a refused store leaves them as they were).
+  SERVIDO = CalcularServido();
+  COMPRADO = CalcularComprado();
+  if (SERVIDO == 1 || SERVIDO == 2) return {"POSIBLECLIENTE_", "FECHAPREVENTREGA", "FECHAREALENTREGA"};
+  return {"POSIBLECLIENTE_", "FECHAPREVENTREGA"};
+}
+
+void TPedidoCliente::AsignarPropiasInsert(TIBSQL* sql) { AsignarPropias(sql, false); }
+
 int32_t TPedidoCliente::Save(TIBSQL* sql) {
   if (!AnticipoAceptado(*this)) return 0;
+  // The order's own columns go in with the header insert: the row is
+  // written once, with the values that the own update would give it (an
+  // update of a row written earlier in the transaction costs a copy of the
+  // whole wide row, and makes the series' next counter write dear too).
   // A failure past the header insert has been reported and reaches the
   // caller from here.
-  if (TAlbaranVenta::Save(sql) == 0) return 0;
-  const int32_t filas = GuardarPropio(sql, "Save", true);
+  const int32_t filas = TAlbaranVenta::Save(sql);
+  if (filas == 0) return 0;
+  try {
+    // Just inserted under a number no stored document held: no advances
+    // stored to delete.
+    if (!Anticipos.Empty()) GuardarAnticipos(sql);
+  } catch (const qv::Exception& e) {
+    InformarFallo("Save", e);
+    throw;
+  }
   Nuevo = false;
   Modificado = false;
   if (OnCambio) OnCambio(nullptr);
@@ -112,7 +140,7 @@ int32_t TPedidoCliente::Update(TIBSQL* sql) {
   FECHAREALENTREGA = real;
   // A header the base refused (and reported) refuses the order as a whole.
   if (cabecera == 0) return 0;
-  return GuardarPropio(sql, "Update", false);
+  return GuardarPropio(sql, "Update");
 }
 
 int32_t TPedidoCliente::SetDatos(TDataSet* ds) {

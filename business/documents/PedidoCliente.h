@@ -40,11 +40,11 @@ class TPedidoCliente : public TAlbaranVenta {
   // "Pedido de Venta : %0.4d/%0.7d" with the series code and the number.
   std::string GetDescripcion() override;
 
-  // Inserts the order: the advance check, the delivery note's insert, then
-  // the order's own columns and its advances. A refused advance is shown and
+  // Inserts the order: the advance check, the delivery note's insert with
+  // the order's own columns, then its advances. A refused advance is shown and
   // answered with 0 before anything is written; every failure after the
   // first write is reported and passed on, so that the caller can roll back.
-  // The rows of the order's own update.
+  // The rows inserted.
   int32_t Save(qv::db::TIBSQL* sql) override;
   // Updates the stored order the same way.
   int32_t Update(qv::db::TIBSQL* sql) override;
@@ -76,14 +76,19 @@ class TPedidoCliente : public TAlbaranVenta {
 
  protected:
   std::string NombreInforme() const override { return "Pedido de Venta"; }
+  // The prospect, the expected date and, once served, the actual one.
+  std::vector<const char*> ColumnasPropiasInsert() override;
+  void AsignarPropiasInsert(qv::db::TIBSQL* sql) override;
 
  private:
   // The order's own update; without the lead when sinPosible.
   int32_t ActualizarPropio(qv::db::TIBSQL* sql, bool sinPosible);
-  // After the delivery note's part: the states from the lines, the own
-  // update and the advances (an order just inserted has none stored to
-  // delete); a failure is reported under the step's name and passed on.
-  int32_t GuardarPropio(qv::db::TIBSQL* sql, const char* paso, bool insertado);
+  // The own columns' values, on the own update or the header insert.
+  void AsignarPropias(qv::db::TIBSQL* sql, bool sinPosible);
+  // After the delivery note's part of an update: the states from the lines,
+  // the own update and the advances; a failure is reported under the step's
+  // name and passed on.
+  int32_t GuardarPropio(qv::db::TIBSQL* sql, const char* paso);
 
  public:
 

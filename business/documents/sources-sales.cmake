@@ -19,6 +19,7 @@ qv_test(business_documents_sales_tests
     tests/NumeracionConcurrenteTest.cpp
     tests/RapelConcurrenteTest.cpp
     tests/PedidoClienteDbTest.cpp
+    tests/SerieYCabeceraPedidoTest.cpp
     tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp
     tests/DocumentoVentaExtrasTest.cpp

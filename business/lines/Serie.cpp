@@ -144,6 +144,7 @@ TSerie::~TSerie() = default;
 
 TSerie& TSerie::operator=(const TSerie& o) {
   if (this == &o) return *this;
+  filaCargada_ = false;
   SERIE_ = o.SERIE_;
   PREFIJO = o.PREFIJO;
   SUFIJO = o.SUFIJO;
@@ -283,6 +284,7 @@ void TSerie::Limpiar() {
   CRITERIOCAJA = 'N';
   Provincia->Limpiar();
   Pais->Limpiar();
+  filaCargada_ = false;
   Nuevo = 1;
   Modificado = 0;
   Actualizado = 0;

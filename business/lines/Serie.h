@@ -27,7 +27,8 @@ class TSerie : public TObjetoGestion {
   TSerie(const TSerie&) = delete;
   // Copies every field except SIGMOVIMIENTOCAJA, FmtUdsClienteArticulo and
   // PrinterFmtUdsClienteArticulo, which keep their values; the province and
-  // the country through their own copies (into the receiver's objects).
+  // the country through their own copies (into the receiver's objects). The
+  // receiver no longer counts as holding a loaded row.
   TSerie& operator=(const TSerie& o);
 
   int32_t SERIE_ = 0;
@@ -150,6 +151,13 @@ class TSerie : public TObjetoGestion {
   // The base load by key; when found, the country loads itself too (724
   // "España" when its code names none). Returns the rows found.
   int32_t Consulta(TIBQuery* query) override;
+  // The load of a document's store and load steps: a series that holds its
+  // row from a load by this same code (Consulta) re-reads only its counters
+  // and first numbers, the columns that those steps take afresh; the rest of
+  // the row stays as that load read it. Any other series loads whole
+  // (Consulta), as does one whose table lacks a counter column. The rows
+  // found; a code with no row leaves the fields as they were.
+  int32_t ConsultaContadores(TIBQuery* query);
   // Inserts the series; the long statement when the table has the optional
   // columns, else the short one. A failure raises an exception whose message
   // starts with "Save - Series de facturación: "; the series stays new.
@@ -184,6 +192,10 @@ class TSerie : public TObjetoGestion {
   void SetSerie(int32_t serie) { SERIE_ = serie; }
 
  private:
+  // The code whose whole row the fields hold (Consulta), or nothing.
+  bool filaCargada_ = false;
+  int32_t claveCargada_ = 0;
+
   int32_t Guardar(TIBSQL* sql, bool nueva);
   int32_t ActualizarContador(TIBSQL* sql, const char* columna, int32_t valor, int32_t& campo);
 };

@@ -2,6 +2,8 @@
 // table has the optional columns, short ones otherwise), the load by key
 // and the counter write-backs.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "business/catalogue/Pais.h"
 #include "business/framework/Sentencia.h"
@@ -90,8 +92,61 @@ bool SondaCorrecta(TIBSQL* sql, const char* sonda) {
 }  // namespace
 
 int32_t TSerie::Consulta(TIBQuery* query) {
+  filaCargada_ = false;
   const int32_t filas = TObjetoGestion::Consulta(query);
-  if (filas > 0) Pais->ConsultaSinProvincias(query);  // a series needs its country, not the provinces
+  if (filas > 0) {
+    Pais->ConsultaSinProvincias(query);  // a series needs its country, not the provinces
+    filaCargada_ = true;
+    claveCargada_ = SERIE_;
+  }
+  return filas;
+}
+
+namespace {
+
+// The counters and first numbers as the load reads them.
+std::vector<std::pair<const char*, int32_t TSerie::*>> ColumnasContadores() {
+  std::vector<std::pair<const char*, int32_t TSerie::*>> c = {
+      {"SIGUIENTETICKET", &TSerie::SIGUIENTETICKET}, {"SIGUIENTEFACTURA", &TSerie::SIGUIENTEFACTURA}};
+  for (const auto& e : ContadoresSerie()) c.push_back(e);
+  c.emplace_back("SIGMOVIMIENTOCAJA", &TSerie::SIGMOVIMIENTOCAJA);
+  return c;
+}
+
+}  // namespace
+
+int32_t TSerie::ConsultaContadores(TIBQuery* query) {
+  if (!filaCargada_ || claveCargada_ != SERIE_) return Consulta(query);
+  static const auto columnas = ColumnasContadores();
+  static const std::string texto = [] {
+    std::string t;
+    for (const auto& [columna, campo] : columnas) t += (t.empty() ? "SELECT " : ", ") + std::string(columna);
+    return t + " FROM SERIE WHERE SERIE_ = :SERIE_";
+  }();
+  try {
+    query->Close();
+    query->SQL().Clear();
+    query->SQL().Add(texto);
+    query->ParamByName("SERIE_").SetInteger(SERIE_);
+    query->Open();
+  } catch (const qv::Exception&) {
+    // A table without one of the counter columns: the whole load reads
+    // what it has.
+    try {
+      query->Close();
+    } catch (const qv::Exception&) {
+    }
+    return Consulta(query);
+  }
+  const int32_t filas = query->Eof() ? 0 : 1;
+  if (filas > 0) {
+    for (const auto& [columna, campo] : columnas) this->*campo = query->FieldByName(columna).AsInteger();
+    Nuevo = 0;
+    Modificado = 0;
+  } else {
+    filaCargada_ = false;
+  }
+  query->Close();
   return filas;
 }
 
