@@ -291,6 +291,9 @@ void TSerie::Limpiar() {
 }
 
 void TSerie::LeerCampos(TDataSet* ds) {
+  // A row read here from any dataset is no load by code (Consulta marks
+  // its own once the row is read).
+  filaCargada_ = false;
   // The columns every SERIE table has; a missing one raises.
   SERIE_ = ds->FieldByName("SERIE_").AsInteger();
   if (const auto* f = ds->FindField("PREFIJO")) PREFIJO = f->AsString();

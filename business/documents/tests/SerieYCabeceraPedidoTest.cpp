@@ -124,15 +124,26 @@ TEST_F(SerieYCabeceraPedidoTest, AStoredOrdersSeriesIsItsWholeRowWithTheCounters
   struct Caso {
     const char* nombre;
     int32_t cargada;  // the code loaded before the code is set to 1; 0 none
+    bool otraFila;    // series 2's row read into it after the load
     int lecturasEnteras;
   };
-  for (const Caso& c : std::vector<Caso>{{"not loaded", 0, 1}, {"loaded", 1, 0}, {"loaded as another", 2, 1}}) {
+  for (const Caso& c : std::vector<Caso>{{"not loaded", 0, false, 1},
+                                         {"loaded", 1, false, 0},
+                                         {"loaded as another", 2, false, 1},
+                                         {"loaded, then another row read", 1, true, 1}}) {
     SCOPED_TRACE(c.nombre);
     db_.Exec("DELETE FROM SALIDAALMACEN");
     auto p = Nuevo<TPedidoCliente>();
     if (c.cargada != 0) {
       p->Serie->SetSerie(c.cargada);
       ASSERT_EQ(p->Serie->Consulta(q_.get()), 1);
+      if (c.otraFila) {
+        qv::db::TIBQuery otra(&db_.Db(), &db_.Tr());
+        otra.SQL().Add("SELECT * FROM SERIE WHERE SERIE_ = 2");
+        otra.Open();
+        p->Serie->LeerCampos(&otra);
+        otra.Close();
+      }
       p->Serie->SetSerie(1);
     }
     // Another writer moves the counter past the loaded value.
