@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,13 @@ struct Banco {
     ini->WriteString("PrestaShop", "Webservice API Key", kKey);
     ini->WriteString("PrestaShop", "Serie PrestaShop", "2");
     ini->WriteString("PrestaShop", "Almacen PrestaShop", "001");
+    const auto escrito = std::chrono::steady_clock::now();
     settings = std::make_unique<qv::core::SettingsHolder>(ini);
+    // A settings file changed in the last few seconds is read again from
+    // disk at every read (file times are coarse); the service's file has
+    // settled long before its orders come, so the runs wait until this one
+    // has too.
+    std::this_thread::sleep_until(escrito + std::chrono::milliseconds(3500));
   }
   ~Banco() {
     server->Stop();
@@ -174,7 +181,10 @@ void BM_ImportarPedido(benchmark::State& state) {
     double ms = 0;
   };
   std::vector<Texto> traza;
-  const bool trazar = std::getenv("QV_BENCH_TRACE") != nullptr;
+  const char* modo = std::getenv("QV_BENCH_TRACE");
+  const bool trazar = modo != nullptr;
+  // QV_BENCH_TRACE=seq: each sending on its own line, in the order sent.
+  const bool enOrden = trazar && std::string(modo) == "seq";
   using Reloj = std::chrono::steady_clock;
   Reloj::time_point anterior{};
   Texto* ultimo = nullptr;
@@ -193,13 +203,14 @@ void BM_ImportarPedido(benchmark::State& state) {
     qv::business::TPedidoCliente pedido;
     if (trazar) {
       traza.clear();
-      traza.reserve(256);
+      traza.reserve(enOrden ? 8192 : 256);  // `ultimo` points into it
       ultimo = nullptr;
       antesDelPrimero = 0;
       anterior = Reloj::now();
       qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
         apuntar(Reloj::now());
-        auto it = std::find_if(traza.begin(), traza.end(), [&](const Texto& t) { return t.texto == texto; });
+        auto it = enOrden ? traza.end()
+                          : std::find_if(traza.begin(), traza.end(), [&](const Texto& t) { return t.texto == texto; });
         if (it == traza.end()) {
           traza.push_back(Texto{texto, 0, 0});
           it = traza.end() - 1;
