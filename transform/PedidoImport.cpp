@@ -118,32 +118,12 @@ auto ConRecurso(const TPedidoTienda& p, const std::string& recurso, F&& paso) ->
   }
 }
 
-// The VAT look-ups of one order: rows of the same rate ask the database
-// once, and the articles' own VAT codes come in one statement for all the
-// order's articles, at the first row that needs one (what
-// ObtenerIvaArticulo gives each: 0 without a row or a code).
+// The VAT rates of one order's rows: rows of the same VAT type ask the
+// database once (ObtenerPorcentajeIva: 0 without a row).
 struct IvasPedido {
   qv::db::TIBQuery& query;
-  const TArticulosPedido& articulos;
-  std::map<std::string, int32_t> deArticulo;
   std::map<int32_t, double> porcentajes;
-  bool leidos = false;
 
-  int32_t DeArticulo(const std::string& articulo) {
-    if (!leidos) {
-      leidos = true;
-      const std::vector<std::string> codigos = articulos.Codigos();
-      EnLotes(query, "SELECT ARTICULO_, IVA_ FROM ARTICULO WHERE ARTICULO_ IN ", codigos.size(),
-              [&](qv::db::TParam& param, size_t i) { param.SetString(codigos[i]); },
-              [&](qv::db::TIBQuery& q) {
-                const qv::db::TField& iva = q.FieldByName("IVA_");
-                deArticulo[q.FieldByName("ARTICULO_").AsString()] = iva.IsNull() ? 0 : iva.AsInteger();
-              });
-    }
-    const auto it = deArticulo.find(articulo);
-    if (it != deArticulo.end()) return it->second;
-    return deArticulo[articulo] = qv::core::ObtenerIvaArticulo(query, articulo);
-  }
   double Porcentaje(int32_t codigo) {
     const auto it = porcentajes.find(codigo);
     if (it != porcentajes.end()) return it->second;
@@ -161,6 +141,8 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
   using namespace qv::core;
   auto& articulo = *linea.Articulo;
   int32_t codigo = -1;
+  double porcentaje = 0;
+  bool conPorcentaje = false;
   if (p.EsAmazon()) {
     codigo = ObtenerIvaMasCercano(query, TipoIvaAmazon(p, l));
   } else if (static_cast<float>(l.precioSinIva) == static_cast<float>(l.precioConIva)) {
@@ -171,7 +153,12 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
                           " se ha vendido sin IVA. Es necesario crear un IVA 0% en Ordalis ERP para importar este "
                           "pedido.");
   } else if (!calcularIva || articulo.Tasa) {
-    codigo = ivas.DeArticulo(articulo.Codigo);
+    // The article's own VAT type as its load read it: the article row's
+    // code (0 without one) and the rate of the VAT row it names (0 without
+    // one), what ObtenerIvaArticulo and ObtenerPorcentajeIva would read again.
+    codigo = articulo.Iva->Codigo;
+    porcentaje = articulo.Iva->Iva;
+    conPorcentaje = true;
   } else {
     const float r = TipoIvaCalculado(p, l);
     codigo = ObtenerIvaPorPorcentaje(query, r);
@@ -181,7 +168,7 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
                           "% de IVA y este tipo de IVA no existe en Ordalis ERP.");
   }
   articulo.Iva->SetCodigo(codigo);
-  articulo.Iva->SetIva(ivas.Porcentaje(codigo));
+  articulo.Iva->SetIva(conPorcentaje ? porcentaje : ivas.Porcentaje(codigo));
 }
 
 // The extra tax included in the price: the price net of VAT worked out from
@@ -220,7 +207,7 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   std::vector<std::string> codigos;
   for (const TLineaPedidoTienda& l : p.lineas) codigos.push_back(enlaces.articulos.at(l.productId));
   articulos.Cargar(query, codigos);
-  IvasPedido ivas{query, articulos, {}, {}};
+  IvasPedido ivas{query, {}};
   const bool tarifaCliente = a.aplicarTarifa && !cliente.TARIFA.empty();
   // Whether the rates include VAT: the ERP's own option, asked once.
   const bool ivaIncluido = tarifaCliente && IvaIncluidoEnPrecios(query);
@@ -312,13 +299,6 @@ void TArticulosPedido::Cargar(qv::db::TIBQuery& query, const std::vector<std::st
 const qv::business::TArticulo* TArticulosPedido::Cargado(const std::string& codigo) const {
   const auto it = cargados_.find(codigo);
   return it == cargados_.end() || !it->second ? nullptr : &it->second->articulo;
-}
-
-std::vector<std::string> TArticulosPedido::Codigos() const {
-  std::vector<std::string> codigos;
-  for (const auto& [codigo, cargado] : cargados_)
-    if (cargado) codigos.push_back(cargado->articulo.Codigo);
-  return codigos;
 }
 
 TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTienda& l, const std::string& codigo,

@@ -77,8 +77,6 @@ class TArticulosPedido {
   // The article `codigo` as loaded, or nullptr when it was not found or not
   // loaded.
   const qv::business::TArticulo* Cargado(const std::string& codigo) const;
-  // The codes of the articles found, as the ERP holds them.
-  std::vector<std::string> Codigos() const;
 
  private:
   std::map<std::string, std::unique_ptr<TArticuloCargado>> cargados_;  // nullptr: not in the ERP

@@ -232,6 +232,53 @@ TEST_F(PedidoImportTest, RowsOfOneArticleEachKeepTheirQuantityPriceAndVariant) {
   EXPECT_DOUBLE_EQ(stock(5), azulS - 3);
 }
 
+// Each row's line takes its own article's VAT type as the ERP holds it:
+// the article's code and that type's rate, 0 for an article without a code
+// and a rate of 0 for a code that names no VAT type; rows of articles of
+// one type and of several, in any order.
+TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
+  Exec("UPDATE ARTICULO SET IVA_ = NULL WHERE ARTICULO_ = 'PAN001'");
+  Exec("UPDATE ARTICULO SET IVA_ = 9 WHERE ARTICULO_ = 'MOC001'");  // no VAT type 9
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (35, 'GUI001', '2020-01-01')");
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (36, 'PAN001', '2020-01-01')");
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (37, 'MOC001', '2020-01-01')");
+  db_.Tr().Commit();
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(Pedido(14, 3, direccion_,
+                            {{34, 0, 1, "Barrita", 1, 1.1},
+                             {31, 0, 1, "Gorra", 10, 12.1},
+                             {35, 0, 1, "Guia", 20, 20.8},
+                             {36, 0, 1, "Pantalon", 40, 48.4},
+                             {37, 0, 1, "Mochila", 30, 36.3},
+                             {34, 0, 2, "Barrita otra vez", 1, 1.1},
+                             {32, 45, 1, "Camiseta", 16.49, 19.95}}),
+                     &pedido),
+            "<no error>");
+  const std::string lin =
+      " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMERO_ = " + std::to_string(pedido->Numero);
+  struct Esperada {
+    std::string concepto, codigo;
+    double iva;
+  };
+  for (const Esperada& e : std::vector<Esperada>{{"Barrita", "2", 10},
+                                                 {"Gorra", "1", 21},
+                                                 {"Guia", "3", 4},
+                                                 {"Pantalon", "0", 0},
+                                                 {"Mochila", "9", 0},
+                                                 {"Barrita otra vez", "2", 10},
+                                                 {"Camiseta", "1", 21}}) {
+    const std::string fila = lin + " AND CONCEPTO = '" + e.concepto + "'";
+    EXPECT_EQ(One("SELECT COALESCE(IVA_ || '', '<null>')" + fila), e.codigo) << e.concepto;
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + fila)), e.iva) << e.concepto;
+  }
+  // The same on the delivery note the order was served into.
+  EXPECT_EQ(One("SELECT LIST(COALESCE(IVA_ || '', '<null>') || ':' || IVA, ' ') FROM (SELECT IVA_, IVA FROM "
+                "LINEASALIDA WHERE TIPO_ = 10 ORDER BY NUM_LIN)"),
+            One("SELECT LIST(COALESCE(IVA_ || '', '<null>') || ':' || IVA, ' ') FROM (SELECT IVA_, IVA" + lin +
+                " ORDER BY NUM_LIN)"));
+}
+
 TEST_F(PedidoImportTest, ANewCustomerIsImportedWithItsAddressesOnceAndKeptWithItsOrder) {
   const int clientes = Filas("CLIENTE");
   const long long id = ClienteTienda();
