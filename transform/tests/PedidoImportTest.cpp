@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "business/catalogue/Pais.h"
+#include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Cliente.h"
 #include "business/documents/PedidoCliente.h"
 #include "platform/runtime/NumberText.h"
@@ -277,6 +279,60 @@ TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
                 "LINEASALIDA WHERE TIPO_ = 10 ORDER BY NUM_LIN)"),
             One("SELECT LIST(COALESCE(IVA_ || '', '<null>') || ':' || IVA, ' ') FROM (SELECT IVA_, IVA" + lin +
                 " ORDER BY NUM_LIN)"));
+}
+
+// Every value a customer object would write back (its row's update and its
+// notes', addresses' and contacts' rows, each statement with its values),
+// with the names of its province and country; written in the fixture's
+// transaction and rolled back.
+std::string ImagenCliente(qv::testing::ErpTestDb& db, qv::business::TCliente& c) {
+  std::string imagen = "provincia " + c.Provincia->Nombre + ", pais " + c.Pais->Nombre + " " + c.Pais->Iso3166_2 +
+                       ", centros " + c.CentrosAdministrativos->OC_CODIGO + "/" + c.CentrosAdministrativos->OG_CODIGO +
+                       "/" + c.CentrosAdministrativos->UT_CODIGO + "\n";
+  qv::db::SetStatementObserver([&](const std::string& sql, const auto& params) {
+    imagen += sql + "\n";
+    for (const auto& [nombre, valor] : params)
+      imagen += "  " + nombre + " = " + (valor.IsNull() ? std::string("<null>") : valor.ToString()) + "\n";
+  });
+  auto sql = db.NewSQL();
+  c.Update(sql.get());
+  qv::db::SetStatementObserver(nullptr);
+  db.Tr().Rollback();
+  return imagen;
+}
+
+// The order's customer is the stored one at every step after its load:
+// the object the import leaves holds every value of a load of its own
+// (row, addresses, contacts, notes, province, country), and the order and
+// its delivery note copy the customer's identity as stored, none of it
+// blank.
+TEST_F(PedidoImportTest, TheOrdersCustomerIsTheStoredOneAtEveryStep) {
+  Exec("UPDATE CLIENTE SET NOMBRE = 'Nombre C2', NIF = 'B-NIF-C2', DIRECCION = 'Direccion C2', CPOSTAL = '28222', "
+       "POBLACION = 'Poblacion C2', PROVINCIA = 'Provincia C2', NOMCOMERCIAL = 'Comercial C2', EMAIL = 'c2@example.com', "
+       "DTO = 0, TARIFA = '2' WHERE CLIENTE_ = 2");
+  Exec("INSERT INTO DIRECCIONENVIO (CLIENTE_, NUMERO, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_CPOSTAL, ENVIO_PAIS) "
+       "VALUES (2, 1, 'Envio C2', 'Pueblo C2', '28333', 'Pais C2')");
+  Exec("INSERT INTO CONTACTOCLI (CLIENTE_, NUMEROCONT_, CONTACTO_NOMBRE, CONTACTO_NIF, CONTACTO_EMAIL) VALUES (2, 4, "
+       "'Contacto C2', 'NIF-CT-C2', 'ct2@example.com')");
+  Exec("INSERT INTO OBSERVACIONES (CLIENTE_, FECHA, OBSERVACIONES) VALUES (2, '2024-05-06 07:08:09', 'Nota C2')");
+  db_.Tr().Commit();
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(PedidoSimple(), &pedido), "<no error>");
+
+  qv::business::TCliente propio;
+  propio.SetCliente(2);
+  ASSERT_EQ(propio.Consulta(Q().get()), 1);
+  const std::string esperada = ImagenCliente(db_, propio);
+  for (const char* dato : {"Nombre C2", "Envio C2", "Contacto C2", "Nota C2", "c2@example.com"})
+    EXPECT_NE(esperada.find(dato), std::string::npos) << dato;
+  EXPECT_EQ(ImagenCliente(db_, *pedido->Cliente), esperada);
+
+  const std::string copia =
+      "SELECT NOMCLI || '|' || NIFCLI || '|' || DIRECCIONCLI || '|' || CPOSTALCLI || '|' || POBLACIONCLI || '|' || "
+      "PROVINCIACLI || '|' || NOMCOMERCIALCLI FROM SALIDAALMACEN WHERE TIPO_ = ";
+  const std::string identidad = "Nombre C2|B-NIF-C2|Direccion C2|28222|Poblacion C2|Provincia C2|Comercial C2";
+  EXPECT_EQ(One(copia + "9"), identidad);
+  EXPECT_EQ(One(copia + "10"), identidad);
 }
 
 TEST_F(PedidoImportTest, ANewCustomerIsImportedWithItsAddressesOnceAndKeptWithItsOrder) {
