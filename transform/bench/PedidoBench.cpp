@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,12 +174,14 @@ void BM_ImportarPedido(benchmark::State& state) {
   qv::db::ResetStatementCounters();
   // With QV_BENCH_TRACE set, the texts the last import sent, each with how
   // often and the wall time from each of its sendings to the next text sent
-  // (its execution and fetch with the work that follows it), in the order of
-  // their first use; the traced import runs slower than an untraced one.
+  // (its execution and fetch with the work that follows it) and how often it
+  // was prepared, in the order of their first use; the traced import runs
+  // slower than an untraced one.
   struct Texto {
     std::string texto;
     int veces = 0;
     double ms = 0;
+    uint64_t preparadas = 0;  // prepared for this text (not found among the kept statements)
   };
   std::vector<Texto> traza;
   const char* modo = std::getenv("QV_BENCH_TRACE");
@@ -189,6 +192,7 @@ void BM_ImportarPedido(benchmark::State& state) {
   Reloj::time_point anterior{};
   Texto* ultimo = nullptr;
   double antesDelPrimero = 0;
+  uint64_t preparadasAntes = 0;
   const auto apuntar = [&](Reloj::time_point ahora) {
     const double ms = std::chrono::duration<double, std::milli>(ahora - anterior).count();
     if (ultimo) {
@@ -206,16 +210,21 @@ void BM_ImportarPedido(benchmark::State& state) {
       traza.reserve(enOrden ? 8192 : 256);  // `ultimo` points into it
       ultimo = nullptr;
       antesDelPrimero = 0;
+      preparadasAntes = qv::db::StatementCounters().Prepared;
       anterior = Reloj::now();
       qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
         apuntar(Reloj::now());
         auto it = enOrden ? traza.end()
                           : std::find_if(traza.begin(), traza.end(), [&](const Texto& t) { return t.texto == texto; });
         if (it == traza.end()) {
-          traza.push_back(Texto{texto, 0, 0});
+          traza.push_back(Texto{texto, 0, 0, 0});
           it = traza.end() - 1;
         }
         ++it->veces;
+        // A statement is prepared, when it is, just before it is sent.
+        const uint64_t preparadas = qv::db::StatementCounters().Prepared;
+        it->preparadas += preparadas - preparadasAntes;
+        preparadasAntes = preparadas;
         ultimo = &*it;
       });
     }
@@ -229,7 +238,8 @@ void BM_ImportarPedido(benchmark::State& state) {
   if (trazar) std::fprintf(stderr, "      %7.2f ms  before the first statement\n", antesDelPrimero);
   for (auto& t : traza) {
     for (char& c : t.texto) c = c == '\n' ? ' ' : c;
-    std::fprintf(stderr, "%4d  %7.2f ms  %.150s\n", t.veces, t.ms, t.texto.c_str());
+    std::fprintf(stderr, "%4d  %7.2f ms  %2llu prep.  %.150s\n", t.veces, t.ms,
+                 static_cast<unsigned long long>(t.preparadas), t.texto.c_str());
   }
 }
 BENCHMARK(BM_ImportarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
