@@ -237,7 +237,8 @@ TEST_F(PedidoImportTest, RowsOfOneArticleEachKeepTheirQuantityPriceAndVariant) {
 // Each row's line takes its own article's VAT type as the ERP holds it:
 // the article's code and that type's rate, 0 for an article without a code
 // and a rate of 0 for a code that names no VAT type; rows of articles of
-// one type and of several, in any order.
+// one type and of several, in any order, and a row of the same article sold
+// without VAT (the 0 % type) before it.
 TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
   Exec("UPDATE ARTICULO SET IVA_ = NULL WHERE ARTICULO_ = 'PAN001'");
   Exec("UPDATE ARTICULO SET IVA_ = 9 WHERE ARTICULO_ = 'MOC001'");  // no VAT type 9
@@ -248,7 +249,8 @@ TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
   db_.Tr().Commit();
   std::unique_ptr<TPedidoCliente> pedido;
   ASSERT_EQ(Importar(Pedido(14, 3, direccion_,
-                            {{34, 0, 1, "Barrita", 1, 1.1},
+                            {{31, 0, 1, "Gorra sin IVA", 10, 10},
+                             {34, 0, 1, "Barrita", 1, 1.1},
                              {31, 0, 1, "Gorra", 10, 12.1},
                              {35, 0, 1, "Guia", 20, 20.8},
                              {36, 0, 1, "Pantalon", 40, 48.4},
@@ -263,7 +265,8 @@ TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
     std::string concepto, codigo;
     double iva;
   };
-  for (const Esperada& e : std::vector<Esperada>{{"Barrita", "2", 10},
+  for (const Esperada& e : std::vector<Esperada>{{"Gorra sin IVA", "4", 0},
+                                                 {"Barrita", "2", 10},
                                                  {"Gorra", "1", 21},
                                                  {"Guia", "3", 4},
                                                  {"Pantalon", "0", 0},
