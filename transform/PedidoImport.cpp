@@ -437,6 +437,9 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     if (!p.giftMessage.empty())
       pedido.SetObservaciones(pedido.OBSERVACIONES + "\n\nObservaciones del pedido: " + p.giftMessage);
     if (pedido.Save(&sql) < 1) throw qv::Exception("No se ha insertado el pedido correctamente.");
+    // The customer stays as loaded above: reading the stored order back
+    // need not load it again.
+    pedido.ClienteCargado = true;
     pedido.Consulta(&query);
     if (a.noServir) {
       Registro(tienda, "El pedido no se sirve a albarán (configuración adicional del módulo)");

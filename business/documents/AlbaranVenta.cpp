@@ -509,8 +509,12 @@ int32_t TAlbaranVenta::SetDatos(TDataSet* ds) {
     if (IvaPortes->Codigo > 0) IvaPortes->Consulta(&q);
     Serie->SERIE_ = f("SERIE_").AsInteger();
     Serie->ConsultaContadores(&q);
-    Cliente->CLIENTE_ = f("CLIENTE_").AsInteger();
-    Cliente->Consulta(&q);
+    const int32_t cliente = f("CLIENTE_").AsInteger();
+    if (!ClienteCargado || Cliente->CLIENTE_ != cliente) {
+      Cliente->CLIENTE_ = cliente;
+      Cliente->Consulta(&q);
+    }
+    ClienteCargado = false;
     const qv::db::TField& cont = f("NUMEROCONT_");
     if (Contacto != nullptr && !cont.IsNull()) {
       for (const TContactoCliente* c : Cliente->Contactos) {

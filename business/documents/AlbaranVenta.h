@@ -36,6 +36,11 @@ class TAlbaranVenta : public TSalidaAlmacen {
   TAlbaranVenta(const TAlbaranVenta&) = delete;
   TAlbaranVenta& operator=(const TAlbaranVenta&) = delete;
 
+  // Set by a caller whose Cliente holds, as loaded in this transaction, the
+  // customer the document names: the next header load (SetDatos) keeps it
+  // instead of loading it again, and clears the mark. A document naming
+  // another customer loads its own.
+  bool ClienteCargado = false;
   // Margin of the note, written only by the totals calculation; not stored.
   double ImporteMargen = 0;
   double PorcentajeMargen = 0;
