@@ -353,6 +353,14 @@ void ResultSet::Clear() {
   if (!blobCache.empty()) blobCache.clear();
 }
 
+void ResultSet::Shrink() {
+  Clear();
+  if (chunks.size() > 1 || (!chunks.empty() && chunks[0].size > std::max(kFirstChunk, maxRowBytes))) {
+    chunks.clear();
+  }
+  rowAt = {};
+}
+
 void ResultSet::Append(const unsigned char* msg) {
   // A record never straddles two chunks: the next chunk is taken while this
   // one might not hold the largest record.

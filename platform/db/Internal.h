@@ -137,6 +137,15 @@ std::vector<std::string> SplitScript(const std::string& script);
 
 struct StatementImpl;
 
+// Description of one '?' of the prepared statement.
+struct InputSlot {
+  unsigned type = 0;
+  int subType = 0;
+  unsigned length = 0;
+  int scale = 0;
+  unsigned charset = 0;
+};
+
 struct DatabaseImpl {
   TIBDatabase* owner = nullptr;
   std::string name, user, password, charset = "UTF8";
@@ -159,6 +168,13 @@ struct DatabaseImpl {
     unsigned type = 0;
     Firebird::IMessageMetadata* in = nullptr;
     Firebird::IMessageMetadata* out = nullptr;
+    // What the statement that put it aside had made of its descriptions:
+    // its parameters' slots, its result's columns, fields and name index
+    // (no rows), and the buffer its rows are fetched into; the next
+    // statement of the text takes them as they are.
+    std::vector<InputSlot> inputs;
+    std::unique_ptr<ResultSet> result;
+    std::vector<unsigned char> outBuf;
   };
   size_t cacheCapacity = 0;
   std::list<CachedStatement> cache;  // the most recently put aside first
@@ -300,6 +316,7 @@ struct ResultSet {
   void SetColumns(Firebird::IMessageMetadata* meta);
   void ResetColumns();
   void Clear();
+  void Shrink();  // no rows; keeps no more storage than a small result takes
   void Append(const unsigned char* msg);
 
   size_t ColumnCount() const { return cols.size(); }
@@ -334,15 +351,6 @@ struct ResultSet {
   std::vector<uint8_t> AsBytes(size_t col) const;
 };
 
-// Description of one '?' of the prepared statement.
-struct InputSlot {
-  unsigned type = 0;
-  int subType = 0;
-  unsigned length = 0;
-  int scale = 0;
-  unsigned charset = 0;
-};
-
 struct StatementImpl {
   TIBCustomSQL* owner = nullptr;
   bool buffered = false;  // TIBQuery: the whole result is fetched
@@ -368,9 +376,11 @@ struct StatementImpl {
   Firebird::IMessageMetadata* inMeta = nullptr;
   Firebird::IMessageMetadata* outMeta = nullptr;
   std::vector<InputSlot> inputs;
+  bool described = false;  // inputs, rs's columns and outBuf made for `stmt`
 
-  // Result.
-  ResultSet rs;
+  // Result (never null; it travels with the prepared statement when that is
+  // put aside for the next statement of its text).
+  std::unique_ptr<ResultSet> rs;
   Firebird::IResultSet* cursor = nullptr;
   TransactionImpl* resultOn = nullptr;
   std::vector<unsigned char> outBuf;

@@ -119,7 +119,7 @@ void Remove(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-StatementImpl::StatementImpl() { rs.owner = this; }
+StatementImpl::StatementImpl() : rs(std::make_unique<ResultSet>()) { rs->owner = this; }
 
 StatementImpl::~StatementImpl() {
   Unprepare();
@@ -222,6 +222,15 @@ void StatementImpl::Prepare() {
       stmtType = kept.type;
       inMeta = kept.in;
       outMeta = kept.out;
+      if (kept.result) {
+        // Described by the statement that put it aside: taken as it was.
+        inputs = std::move(kept.inputs);
+        rs = std::move(kept.result);
+        rs->owner = this;
+        outBuf = std::move(kept.outBuf);
+        described = true;
+        return;
+      }
     } else {
       stmtType = stmt->getType(&st);
       inMeta = stmt->getInputMetadata(&st);
@@ -237,8 +246,9 @@ void StatementImpl::Prepare() {
       s.scale = inMeta->getScale(&st, i);
       s.charset = inMeta->getCharSet(&st, i);
     }
-    rs.SetColumns(outMeta);
+    rs->SetColumns(outMeta);
     outBuf.assign(outMeta->getMessageLength(&st), 0);
+    described = true;
   } catch (...) {
     Unprepare();
     throw;
@@ -249,7 +259,9 @@ void StatementImpl::Unprepare() noexcept {
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;
-  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta};
+  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta, {}, {}, {}};
+  const bool whole = described;
+  described = false;
   preparedText.clear();
   inMeta = outMeta = nullptr;
   stmt = nullptr;
@@ -257,6 +269,18 @@ void StatementImpl::Unprepare() noexcept {
     bool kept = false;
     if (preparedOn && c.in && c.out) {
       try {
+        // The descriptions go with the statement when this one has them
+        // whole (a failed prepare leaves them half made).
+        if (whole) {
+          auto fresh = std::make_unique<ResultSet>();
+          fresh->owner = this;
+          rs->Shrink();
+          c.result = std::move(rs);
+          c.result->owner = nullptr;
+          rs = std::move(fresh);
+          c.inputs = std::move(inputs);
+          c.outBuf = std::move(outBuf);
+        }
         kept = preparedOn->PutCached(std::move(c));
       } catch (const std::exception&) {
         kept = false;
@@ -270,7 +294,7 @@ void StatementImpl::Unprepare() noexcept {
   preparedVersion = UINT64_MAX;
   stmtType = 0;
   inputs.clear();
-  rs.ResetColumns();
+  rs->ResetColumns();
   outBuf.clear();
 }
 
@@ -461,7 +485,7 @@ void StatementImpl::Run() {
     if (buffered) {
       try {
         while (cursor->fetchNext(&fetchStatus, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-          rs.Append(outBuf.data());
+          rs->Append(outBuf.data());
         }
       } catch (...) {
         CloseResult();
@@ -471,12 +495,12 @@ void StatementImpl::Run() {
     }
     active = true;
   } else {
-    const bool hasOutput = !rs.cols.empty();
+    const bool hasOutput = !rs->cols.empty();
     stmt->execute(&st, t->tra, meta, meta ? buffer.data() : nullptr, hasOutput ? outMeta : nullptr,
                   hasOutput ? outBuf.data() : nullptr);
     rowsAffectedKnown = false;
     if (hasOutput) {
-      rs.Append(outBuf.data());
+      rs->Append(outBuf.data());
       resultOn = t;
       LinkTr(t);
     }
@@ -494,8 +518,8 @@ bool StatementImpl::FetchRow() {
     throw;
   }
   if (r == Firebird::IStatus::RESULT_OK) {
-    rs.Clear();
-    rs.Append(outBuf.data());
+    rs->Clear();
+    rs->Append(outBuf.data());
     return true;
   }
   CloseCursor();
@@ -515,7 +539,7 @@ void StatementImpl::CloseCursor() noexcept {
 
 void StatementImpl::CloseResult() noexcept {
   CloseCursor();
-  rs.Clear();
+  rs->Clear();
   active = false;
   eof = bof = true;
   resultOn = nullptr;
@@ -779,14 +803,14 @@ void TIBQuery::Open() {
   s.SyncText();
   if (s.active) return;
   s.Prepare();
-  if (!s.ReturnsCursor() && s.rs.cols.empty()) {
+  if (!s.ReturnsCursor() && s.rs->cols.empty()) {
     throw EIBClientError("The statement returns no rows; run it with ExecSQL");
   }
   s.Run();
   s.active = true;
-  s.rs.current = 0;
+  s.rs->current = 0;
   s.bof = true;
-  s.eof = s.rs.rows == 0;
+  s.eof = s.rs->rows == 0;
 }
 
 void TIBQuery::Close() { impl_->CloseResult(); }
@@ -810,8 +834,8 @@ TField* TIBQuery::FindField(const std::string& name) {
   StatementImpl& s = *impl_;
   if (s.parsedVersion != s.sql.Version()) s.SyncText();
   if (!s.active) return nullptr;
-  const int col = s.rs.byName.Find(name);
-  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+  const int col = s.rs->byName.Find(name);
+  return col < 0 ? nullptr : &s.rs->fields[static_cast<size_t>(col)];
 }
 
 TField& TIBQuery::FieldByName(const std::string& name) {
@@ -821,22 +845,22 @@ TField& TIBQuery::FieldByName(const std::string& name) {
 }
 
 int TIBQuery::FieldCount() const {
-  return impl_->active ? static_cast<int>(impl_->rs.cols.size()) : 0;
+  return impl_->active ? static_cast<int>(impl_->rs->cols.size()) : 0;
 }
 
 TField& TIBQuery::Fields(int index) {
-  if (!impl_->active || index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+  if (!impl_->active || index < 0 || static_cast<size_t>(index) >= impl_->rs->fields.size()) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return impl_->rs.fields[static_cast<size_t>(index)];
+  return impl_->rs->fields[static_cast<size_t>(index)];
 }
 
 void TIBQuery::First() {
   StatementImpl& s = *impl_;
   if (!s.active) Closed();
-  s.rs.current = 0;
+  s.rs->current = 0;
   s.bof = true;
-  s.eof = s.rs.rows == 0;
+  s.eof = s.rs->rows == 0;
 }
 
 void TIBQuery::Next() {
@@ -844,9 +868,9 @@ void TIBQuery::Next() {
   if (!s.active) Closed();
   if (s.eof) return;
   s.bof = false;
-  if (s.rs.current + 1 < s.rs.rows) {
-    ++s.rs.current;
-    s.rs.ReadAhead();
+  if (s.rs->current + 1 < s.rs->rows) {
+    ++s.rs->current;
+    s.rs->ReadAhead();
   } else {
     s.eof = true;  // the cursor stays on the last row
   }
@@ -857,8 +881,8 @@ void TIBQuery::Prior() {
   if (!s.active) Closed();
   if (s.bof) return;
   s.eof = false;
-  if (s.rs.current > 0) {
-    --s.rs.current;
+  if (s.rs->current > 0) {
+    --s.rs->current;
   } else {
     s.bof = true;
   }
@@ -867,19 +891,19 @@ void TIBQuery::Prior() {
 void TIBQuery::Last() {
   StatementImpl& s = *impl_;
   if (!s.active) Closed();
-  s.rs.current = s.rs.rows ? s.rs.rows - 1 : 0;
+  s.rs->current = s.rs->rows ? s.rs->rows - 1 : 0;
   s.eof = true;
-  s.bof = s.rs.rows == 0;
+  s.bof = s.rs->rows == 0;
 }
 
 bool TIBQuery::Eof() const { return !impl_->active || impl_->eof; }
 bool TIBQuery::Bof() const { return !impl_->active || impl_->bof; }
-bool TIBQuery::IsEmpty() const { return !impl_->active || impl_->rs.rows == 0; }
+bool TIBQuery::IsEmpty() const { return !impl_->active || impl_->rs->rows == 0; }
 int TIBQuery::RecordCount() const {
-  return impl_->active ? static_cast<int>(std::min<size_t>(impl_->rs.rows, INT_MAX)) : 0;
+  return impl_->active ? static_cast<int>(std::min<size_t>(impl_->rs->rows, INT_MAX)) : 0;
 }
 int TIBQuery::RecNo() const {
-  return impl_->active && impl_->rs.rows ? static_cast<int>(impl_->rs.current + 1) : 0;
+  return impl_->active && impl_->rs->rows ? static_cast<int>(impl_->rs->current + 1) : 0;
 }
 
 namespace {
@@ -925,7 +949,7 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     const size_t ne = name.find_last_not_of(" \t");
     name = nb == std::string::npos ? std::string() : name.substr(nb, ne - nb + 1);
     if (!name.empty()) {
-      const int col = s.rs.byName.Find(name);
+      const int col = s.rs->byName.Find(name);
       if (col < 0) throw EIBFieldNotFound("Field '" + name + "' not found");
       cols.push_back(static_cast<size_t>(col));
     }
@@ -942,17 +966,17 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     throw EIBClientError("Locate: " + std::to_string(cols.size()) + " key fields but " +
                          std::to_string(keys.size()) + " values");
   }
-  const size_t saved = s.rs.current;
-  for (size_t r = 0; r < s.rs.rows; ++r) {
-    s.rs.current = r;
+  const size_t saved = s.rs->current;
+  for (size_t r = 0; r < s.rs->rows; ++r) {
+    s.rs->current = r;
     bool all = true;
-    for (size_t k = 0; k < cols.size() && all; ++k) all = KeyMatches(s.rs, cols[k], keys[k]);
+    for (size_t k = 0; k < cols.size() && all; ++k) all = KeyMatches(*s.rs, cols[k], keys[k]);
     if (all) {
       s.bof = s.eof = false;
       return true;
     }
   }
-  s.rs.current = saved;
+  s.rs->current = saved;
   return false;
 }
 
@@ -990,8 +1014,8 @@ void TIBSQL::Next() {
 TField* TIBSQL::FindField(const std::string& name) {
   StatementImpl& s = *impl_;
   s.SyncText();
-  const int col = s.rs.byName.Find(name);
-  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+  const int col = s.rs->byName.Find(name);
+  return col < 0 ? nullptr : &s.rs->fields[static_cast<size_t>(col)];
 }
 
 TField& TIBSQL::FieldByName(const std::string& name) {
@@ -1000,13 +1024,13 @@ TField& TIBSQL::FieldByName(const std::string& name) {
   return *f;
 }
 
-int TIBSQL::FieldCount() const { return static_cast<int>(impl_->rs.cols.size()); }
+int TIBSQL::FieldCount() const { return static_cast<int>(impl_->rs->cols.size()); }
 
 TField& TIBSQL::Fields(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+  if (index < 0 || static_cast<size_t>(index) >= impl_->rs->fields.size()) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return impl_->rs.fields[static_cast<size_t>(index)];
+  return impl_->rs->fields[static_cast<size_t>(index)];
 }
 
 }  // namespace qv::db
