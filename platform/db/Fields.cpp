@@ -197,6 +197,8 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
   while (size < cols.size() * 2) size *= 2;
   slots_.assign(size, Slot{0, -1});
   mask_ = static_cast<uint32_t>(size - 1);
+  keys_.resize(cols.size());
+  for (size_t c = 0; c < cols.size(); ++c) keys_[c] = Key{Head(cols[c].name), cols[c].name.size()};
   for (size_t c = 0; c < cols.size(); ++c) {
     const uint32_t h = HashNoCase(cols[c].name);
     uint32_t i = h & mask_;
@@ -207,6 +209,7 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
 
 void NameIndex::Clear() {
   slots_.clear();
+  keys_.clear();
   cols_size_ = 0;
   mask_ = 0;
   next_ = 0;
@@ -679,12 +682,63 @@ std::vector<uint8_t> ResultSet::AsBytes(size_t col) const {
 
 // --- TField -----------------------------------------------------------------
 
+// The reads of the commonest columns (texts, unscaled integers, scaled
+// integers as reals, doubles) go straight to the record; the others take
+// the general conversions.
+namespace {
+using detail::ColKind;
+using detail::ColumnData;
+using detail::ResultSet;
+
+// The current row's record, or null when there is no row or the column is null.
+const uint8_t* ValueRecord(const ResultSet& rs, size_t col) {
+  if (rs.current >= rs.rows) return nullptr;
+  const uint8_t* r = rs.rowAt[rs.current];
+  return ((r[col >> 3] >> (col & 7)) & 1) ? nullptr : r;
+}
+}  // namespace
+
 TFieldType TField::DataType() const { return rs_->cols[index_].type; }
 bool TField::IsNull() const { return rs_->IsNull(index_); }
-std::string TField::AsString() const { return rs_->AsString(index_); }
-int32_t TField::AsInteger() const { return static_cast<int32_t>(rs_->AsInt64(index_, true)); }
-int64_t TField::AsInt64() const { return rs_->AsInt64(index_, false); }
-double TField::AsFloat() const { return rs_->AsFloat(index_); }
+
+std::string TField::AsString() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind != ColKind::Varying && c.kind != ColKind::Text) return rs_->AsString(index_);
+  const uint8_t* r = ValueRecord(*rs_, index_);
+  if (!r) return std::string();
+  const uint8_t* p = r + c.slot;
+  return std::string(reinterpret_cast<const char*>(r) + detail::Load<uint32_t>(p), detail::Load<uint16_t>(p + 4));
+}
+
+int32_t TField::AsInteger() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind == ColKind::Long && c.scale == 0) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    return r ? detail::Load<int32_t>(r + c.slot) : 0;
+  }
+  return static_cast<int32_t>(rs_->AsInt64(index_, true));
+}
+
+int64_t TField::AsInt64() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.scale == 0 && (c.kind == ColKind::Int64 || c.kind == ColKind::Long)) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    if (!r) return 0;
+    return c.kind == ColKind::Int64 ? detail::Load<int64_t>(r + c.slot) : detail::Load<int32_t>(r + c.slot);
+  }
+  return rs_->AsInt64(index_, false);
+}
+
+double TField::AsFloat() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind == ColKind::Double || c.kind == ColKind::Int64) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    if (!r) return 0;
+    return c.kind == ColKind::Double ? detail::Load<double>(r + c.slot)
+                                     : detail::ScaledDouble(detail::Load<int64_t>(r + c.slot), c.scale);
+  }
+  return rs_->AsFloat(index_);
+}
 TDateTime TField::AsDateTime() const { return rs_->AsDateTime(index_); }
 bool TField::AsBoolean() const { return rs_->AsBoolean(index_); }
 Variant TField::AsVariant() const { return rs_->AsVariant(index_); }

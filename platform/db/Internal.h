@@ -7,6 +7,7 @@
 #include <firebird/Interface.h>
 #include <locale.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -261,15 +262,44 @@ class NameIndex {
   // The column of that name, or -1.
   int Find(std::string_view name) const {
     if (next_ < cols_size_) {
-      const std::string& guess = (*cols_)[next_].name;
-      if (guess.size() == name.size() && SameBytes(guess.data(), name.data(), name.size())) {
+      const Key& k = keys_[next_];
+      if (k.size == name.size() && k.head == Head(name) &&
+          (name.size() <= 8 || SameBytes((*cols_)[next_].name.data() + 8, name.data() + 8, name.size() - 8))) {
         return Found(static_cast<int>(next_));
       }
     }
     return Search(name);
   }
 
+  // The first eight bytes of a name (fewer: zero-filled), read in at most
+  // two loads, so that a name of up to eight bytes is compared at once.
+  static uint64_t Head(std::string_view s) {
+    static_assert(std::endian::native == std::endian::little);
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    if (n >= 4) {
+      uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return lo | (static_cast<uint64_t>(hi) << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    return static_cast<uint64_t>(static_cast<uint8_t>(p[0])) |
+           (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << (8 * (n / 2))) |
+           (static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << (8 * (n - 1)));
+  }
+
  private:
+  struct Key {
+    uint64_t head;  // Head() of the column's name
+    size_t size;
+  };
+  std::vector<Key> keys_;  // by column
   int Search(std::string_view name) const;  // by the hash
   int Found(int col) const {
     next_ = static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1 : 0;

@@ -839,7 +839,12 @@ TField* TIBQuery::FindField(const std::string& name) {
 }
 
 TField& TIBQuery::FieldByName(const std::string& name) {
-  TField* f = FindField(name);
+  StatementImpl& s = *impl_;
+  if (s.active && s.parsedVersion == s.sql.Version()) {  // an open result of the current text
+    const int col = s.rs->byName.Find(name);
+    if (col >= 0) return s.rs->fields[static_cast<size_t>(col)];
+  }
+  TField* f = TIBQuery::FindField(name);
   if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
   return *f;
 }

@@ -1,4 +1,6 @@
 // The buffered query (navigation, fields, locate) and the row-by-row statement.
+#include <cctype>
+
 #include "platform/db/tests/DbTestSupport.h"
 
 namespace qv::db::test {
@@ -215,6 +217,36 @@ TEST_F(QueryTest, FieldLookupIgnoresCase) {
   EXPECT_EQ(q.FindField("NOPE"), nullptr);
   EXPECT_THROW(q.FieldByName("NOPE"), EIBFieldNotFound);
   EXPECT_THROW(q.Fields(2), EListError);
+}
+
+// Names that share their first bytes, of every length around the eight
+// bytes compared at once, each find their own column whatever the order
+// they are asked in and whatever their case.
+TEST_F(QueryTest, EachNameFindsItsOwnColumnAmongNamesThatShareTheirStart) {
+  const std::vector<std::string> names = {"A", "B", "AB", "BA", "ABC", "ABD", "ABCD", "ABCE", "ABCDE", "ABCDF",
+                                          "ABCDEFG", "ABCDEFH", "ABCDEFGH", "ABCDEFGI", "ABCDEFGHI", "ABCDEFGHJ",
+                                          "ABCDEFGHIJKL", "ABCDEFGHIJKM", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR"};
+  std::string select = "SELECT ";
+  for (size_t i = 0; i < names.size(); ++i) select += (i ? ", " : "") + std::to_string(i) + " AS " + names[i];
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add(select + " FROM RDB$DATABASE");
+  q.Open();
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      const size_t i = pass == 1 ? names.size() - 1 - k : (k * 7) % names.size();
+      const std::string name = pass == 2 ? lower(names[i]) : names[i];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(q.FieldByName(name).AsInteger(), static_cast<int>(i));
+      EXPECT_EQ(q.FindField(name)->FieldName(), names[i]);
+    }
+  }
+  for (const char* missing : {"", "C", "ABCDEFGHIJ", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQR"}) {
+    EXPECT_EQ(q.FindField(missing), nullptr) << missing;
+  }
 }
 
 TEST_F(QueryTest, RowsAffectedCountsEachKindOfWrite) {
