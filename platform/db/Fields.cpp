@@ -272,7 +272,18 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
   Status st;
   const unsigned n = meta->getCount(&st);
   cols.resize(n);
-  NoCaseMap<size_t> taken;
+  // The names given so far, by their hash (open addressing), so that a
+  // repeated name is numbered.
+  size_t tableSize = 8;
+  while (tableSize < n * 2) tableSize *= 2;
+  std::vector<int32_t> taken(tableSize, -1);
+  const uint32_t mask = static_cast<uint32_t>(tableSize - 1);
+  auto Taken = [&](const std::string& name) {
+    for (uint32_t at = HashNoCase(name) & mask; taken[at] >= 0; at = (at + 1) & mask) {
+      if (EqualNoCase(cols[static_cast<size_t>(taken[at])].name, name)) return true;
+    }
+    return false;
+  };
   for (unsigned i = 0; i < n; ++i) {
     ColumnData& c = cols[i];
     c.sqlType = meta->getType(&st, i);
@@ -315,12 +326,16 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
       if (c.charset == kCharsetUtf8) c.charLength = c.length / 4;
       if (c.charset == kCharsetUnicodeFss) c.charLength = c.length / 3;
     }
-    std::string base = meta->getAlias(&st, i);
-    if (base.empty()) base = meta->getField(&st, i);
-    std::string name = base;
-    for (int k = 1; taken.count(name); ++k) name = base + std::to_string(k);
-    taken.emplace(name, i);
-    c.name = name;
+    const char* alias = meta->getAlias(&st, i);
+    c.name = *alias ? alias : meta->getField(&st, i);
+    if (Taken(c.name)) {
+      const std::string base = c.name;
+      for (int k = 1; Taken(c.name); ++k) c.name = base + std::to_string(k);
+    }
+    const uint32_t h = HashNoCase(c.name);
+    uint32_t at = h & mask;
+    while (taken[at] >= 0) at = (at + 1) & mask;
+    taken[at] = static_cast<int32_t>(i);
   }
   fixedBytes = (n + 7) / 8;
   maxRowBytes = 0;

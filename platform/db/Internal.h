@@ -261,6 +261,11 @@ class NameIndex {
   void Clear();
   // The column of that name, or -1.
   int Find(std::string_view name) const {
+    const int col = Guess(name);
+    return col >= 0 ? col : Search(name);
+  }
+  // The column after the last one found when it bears that very name, else -1.
+  [[gnu::always_inline]] int Guess(std::string_view name) const {
     if (next_ < cols_size_) {
       const Key& k = keys_[next_];
       if (k.size == name.size() && k.head == Head(name) &&
@@ -268,12 +273,12 @@ class NameIndex {
         return Found(static_cast<int>(next_));
       }
     }
-    return Search(name);
+    return -1;
   }
 
   // The first eight bytes of a name (fewer: zero-filled), read in at most
   // two loads, so that a name of up to eight bytes is compared at once.
-  static uint64_t Head(std::string_view s) {
+  [[gnu::always_inline]] static uint64_t Head(std::string_view s) {
     static_assert(std::endian::native == std::endian::little);
     const char* p = s.data();
     const size_t n = s.size();

@@ -838,15 +838,21 @@ TField* TIBQuery::FindField(const std::string& name) {
   return col < 0 ? nullptr : &s.rs->fields[static_cast<size_t>(col)];
 }
 
-TField& TIBQuery::FieldByName(const std::string& name) {
-  StatementImpl& s = *impl_;
-  if (s.active && s.parsedVersion == s.sql.Version()) {  // an open result of the current text
-    const int col = s.rs->byName.Find(name);
-    if (col >= 0) return s.rs->fields[static_cast<size_t>(col)];
-  }
-  TField* f = TIBQuery::FindField(name);
+namespace {
+[[gnu::noinline]] TField& FieldOrRaise(TField* f, const std::string& name) {
   if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
   return *f;
+}
+}  // namespace
+
+TField& TIBQuery::FieldByName(const std::string& name) {
+  StatementImpl& s = *impl_;
+  // Readers mostly ask for the columns in their order, row after row.
+  if (s.active && s.parsedVersion == s.sql.Version()) {
+    const int col = s.rs->byName.Guess(name);
+    if (col >= 0) return s.rs->fields[static_cast<size_t>(col)];
+  }
+  return FieldOrRaise(TIBQuery::FindField(name), name);
 }
 
 int TIBQuery::FieldCount() const {
