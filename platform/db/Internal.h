@@ -145,6 +145,7 @@ struct InputSlot {
   unsigned length = 0;
   int scale = 0;
   unsigned charset = 0;
+  bool operator==(const InputSlot&) const = default;
 };
 
 struct DatabaseImpl {
@@ -412,6 +413,15 @@ struct StatementImpl {
   Firebird::IMessageMetadata* outMeta = nullptr;
   std::vector<InputSlot> inputs;
   bool described = false;  // inputs, rs's columns and outBuf made for `stmt`
+  // The message of the values, kept from one execution to the next: the
+  // types they travel as, the description last built for types other than
+  // the statement's own (held), where each value lies in the description
+  // the buffer was laid out for, and the buffer.
+  std::vector<InputSlot> wires, builtWires;
+  Firebird::IMessageMetadata* builtMeta = nullptr;
+  const Firebird::IMessageMetadata* layoutOf = nullptr;
+  std::vector<unsigned> dataAt, nullAt;
+  std::vector<unsigned char> inBuf;
 
   // Result (never null; it travels with the prepared statement when that is
   // put aside for the next statement of its text).

@@ -90,14 +90,7 @@ std::string TextForm(const ParamValue& v) {
   return std::string();
 }
 
-struct Wire {
-  unsigned type;
-  int subType;
-  unsigned length;
-  int scale;
-  unsigned charset;
-  bool operator==(const Wire&) const = default;
-};
+using Wire = InputSlot;  // the type a value travels as
 
 void ReleaseBlob(Firebird::IBlob* b) noexcept {
   try {
@@ -294,6 +287,10 @@ void StatementImpl::Unprepare() noexcept {
   preparedVersion = UINT64_MAX;
   stmtType = 0;
   inputs.clear();
+  if (builtMeta) builtMeta->release();
+  builtMeta = nullptr;
+  builtWires.clear();
+  layoutOf = nullptr;
   rs->ResetColumns();
   outBuf.clear();
 }
@@ -311,7 +308,8 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   }
   // The type each value travels as: its own, so that the server converts it
   // into the column's type; blobs are written here.
-  std::vector<Wire> wire(n);
+  std::vector<Wire>& wire = wires;
+  wire.resize(n);
   bool same = true;
   for (size_t p = 0; p < n; ++p) {
     const InputSlot& in = inputs[p];
@@ -329,7 +327,11 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
           const unsigned cs = IsTextType(in.type) ? in.charset
                               : v.kind == ParamValue::Kind::Text ? kCharsetNone
                                                                  : kCharsetOctets;
-          w = Wire{SQL_VARYING, 0, static_cast<unsigned>(std::max<size_t>(v.s.size(), 1)), 0, cs};
+          // Declared a little longer than the text (the server reads its
+          // own length), so that the next values of the parameter travel
+          // in the same message.
+          const size_t room = std::min<size_t>((v.s.size() + 32) & ~size_t{31}, kMaxVarying);
+          w = Wire{SQL_VARYING, 0, static_cast<unsigned>(room), 0, cs};
           break;
         }
         case ParamValue::Kind::Short:
@@ -360,6 +362,9 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   if (same) {
     meta = inMeta;
     meta->addRef();
+  } else if (builtMeta && wire == builtWires) {
+    meta = builtMeta;  // the same types as the last execution's
+    meta->addRef();
   } else {
     Firebird::IMetadataBuilder* b = inMeta->getBuilder(&st);
     try {
@@ -380,14 +385,32 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
       throw;
     }
     b->release();
+    if (builtMeta) builtMeta->release();
+    layoutOf = nullptr;  // its address may come back for another description
+    builtMeta = meta;
+    builtMeta->addRef();
+    builtWires = wire;
   }
   try {
-    buffer.assign(meta->getMessageLength(&st), 0);
+    if (meta != layoutOf) {
+      // Where each value and its null flag lie in this message.
+      layoutOf = nullptr;
+      dataAt.resize(n);
+      nullAt.resize(n);
+      for (size_t p = 0; p < n; ++p) {
+        dataAt[p] = meta->getOffset(&st, static_cast<unsigned>(p));
+        nullAt[p] = meta->getNullOffset(&st, static_cast<unsigned>(p));
+      }
+      // Every value of every execution is written whole and the server reads
+      // no byte beyond a value's own (a text's length, nothing of a null),
+      // so the buffer is cleared only when it is made.
+      buffer.assign(meta->getMessageLength(&st), 0);
+      layoutOf = meta;
+    }
     for (size_t p = 0; p < n; ++p) {
-      const unsigned i = static_cast<unsigned>(p);
       const ParamValue& v = values[positions[p]];
-      unsigned char* data = buffer.data() + meta->getOffset(&st, i);
-      unsigned char* null = buffer.data() + meta->getNullOffset(&st, i);
+      unsigned char* data = buffer.data() + dataAt[p];
+      unsigned char* null = buffer.data() + nullAt[p];
       if (v.kind == ParamValue::Kind::Null) {
         Store<ISC_SHORT>(null, -1);
         continue;
@@ -469,7 +492,7 @@ void StatementImpl::Run() {
     default: break;
   }
   Firebird::IMessageMetadata* meta = nullptr;
-  std::vector<unsigned char> buffer;
+  std::vector<unsigned char>& buffer = inBuf;
   BuildInput(d, t, meta, buffer);
   struct MetaGuard {
     Firebird::IMessageMetadata* m;

@@ -537,6 +537,45 @@ void WidePrepare(benchmark::State& state) {
   }
 }
 
+// A wide row written, as a document's store writes its lines: each value
+// bound in the type the business objects hold it in (integers, texts, reals
+// into the NUMERIC columns, dates), the statement kept; rolled back every
+// thousand rows.
+void WideInsert(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  BenchDb& b = WideDb(count);
+  const auto cols = WideColumns(count);
+  TIBTransaction tr(&b.Db());
+  tr.SetParams({"read_committed", "rec_version", "nowait"});
+  TIBSQL ins(&b.Db(), &tr);
+  std::string text = "INSERT INTO " + WideTable(count) + " VALUES (";
+  for (size_t i = 0; i < cols.size(); ++i) text += (i ? ", :P" : ":P") + std::to_string(i);
+  ins.SQL().Add(text + ")");
+  std::vector<TParam*> params;
+  for (size_t i = 0; i < cols.size(); ++i) params.push_back(&ins.ParamByName("P" + std::to_string(i)));
+  int key = 1000;
+  for (auto _ : state) {
+    params[0]->SetInteger(key);
+    for (size_t i = 1; i < cols.size(); ++i) {
+      const std::string& type = cols[i].second;
+      const int col = static_cast<int>(i);
+      switch (ReadOf(type)) {
+        case WideRead::Text: params[i]->SetString(WideValue(type, key % 20, col)); break;
+        case WideRead::Integer: params[i]->SetInteger(key + col); break;
+        case WideRead::Number: params[i]->SetDouble(key * 0.5 + col); break;
+        case WideRead::Date: params[i]->SetDateTime(EncodeDate(2024, 1 + col % 12, 1 + key % 28)); break;
+      }
+    }
+    ins.ExecQuery();
+    if (++key % 1000 == 0) {
+      state.PauseTiming();
+      tr.Rollback();
+      state.ResumeTiming();
+    }
+  }
+  if (tr.InTransaction()) tr.Rollback();
+}
+
 // A value of the bare client's message converted as the fields convert it.
 struct BareColumn {
   unsigned type, offset, nullOffset, length;
@@ -664,6 +703,7 @@ BENCHMARK(WideCached)->Arg(96)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WideBare)->Arg(96)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WidePrepare)->Arg(96)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WidePrepareBare)->Arg(96)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WideInsert)->Arg(96)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
