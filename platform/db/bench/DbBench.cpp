@@ -397,6 +397,12 @@ std::vector<std::pair<std::string, std::string>> WideColumns(int count) {
 std::string WideTable(int count) { return "WIDE" + std::to_string(count); }
 std::string WideSelect(int count) { return "SELECT * FROM " + WideTable(count) + " WHERE SERIE_ = :CLAVE"; }
 
+// The same on the bare client, its text and its prepare.
+Firebird::IStatement* PrepareBareWide(BareConnection& bare, int count) {
+  const std::string text = "SELECT * FROM " + WideTable(count) + " WHERE SERIE_ = ?";
+  return bare.att->prepare(&bare.st, bare.tra, 0, text.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+}
+
 // A value for each column of each row: texts of about a third of their
 // length (the long free text of 300 characters, with accents), numbers and
 // dates that differ from column to column.
@@ -635,9 +641,7 @@ void WideBare(benchmark::State& state) {
   BenchDb& b = WideDb(count);
   BareConnection bare(b.Path());
   Firebird::ThrowStatusWrapper& st = bare.st;
-  const std::string text = "SELECT * FROM " + WideTable(count) + " WHERE SERIE_ = ?";
-  Firebird::IStatement* stmt = bare.att->prepare(&st, bare.tra, 0, text.c_str(), 3,
-                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  Firebird::IStatement* stmt = PrepareBareWide(bare, count);
   Firebird::IMessageMetadata* in = stmt->getInputMetadata(&st);
   Firebird::IMessageMetadata* out = stmt->getOutputMetadata(&st);
   std::vector<BareColumn> cols(out->getCount(&st));
@@ -679,10 +683,8 @@ void WidePrepareBare(benchmark::State& state) {
   BenchDb& b = WideDb(count);
   BareConnection bare(b.Path());
   Firebird::ThrowStatusWrapper& st = bare.st;
-  const std::string text = "SELECT * FROM " + WideTable(count) + " WHERE SERIE_ = ?";
   for (auto _ : state) {
-    Firebird::IStatement* stmt = bare.att->prepare(&st, bare.tra, 0, text.c_str(), 3,
-                                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    Firebird::IStatement* stmt = PrepareBareWide(bare, count);
     Firebird::IMessageMetadata* in = stmt->getInputMetadata(&st);
     Firebird::IMessageMetadata* out = stmt->getOutputMetadata(&st);
     in->release();
