@@ -234,6 +234,25 @@ constexpr size_t kLargestChunk = size_t{1} << 20;  // a large one grows by 1 MB
 constexpr size_t kKeepBytes = size_t{64} << 20;    // kept for the next result
 constexpr size_t kAhead = 256;                     // bytes made ready for the next record
 
+// Copies a text into a record: the short texts most columns hold in a few
+// moves (two that overlap), the longer ones by the C library.
+inline void CopyText(uint8_t* to, const char* from, size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = static_cast<uint8_t>(from[k]);
+  }
+}
+
 // The bytes a column's value takes in a row's record.
 unsigned WidthOf(ColKind kind) {
   switch (kind) {
@@ -455,7 +474,7 @@ void ResultSet::Append(const unsigned char* msg) {
             }
           }
         }
-        std::memcpy(record + used, data, len);
+        CopyText(record + used, data, len);
         Put(slot, static_cast<uint32_t>(used));
         Put(slot + 4, static_cast<uint16_t>(len));
         used += len;
