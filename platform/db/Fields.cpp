@@ -197,6 +197,8 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
   while (size < cols.size() * 2) size *= 2;
   slots_.assign(size, Slot{0, -1});
   mask_ = static_cast<uint32_t>(size - 1);
+  keys_.resize(cols.size());
+  for (size_t c = 0; c < cols.size(); ++c) keys_[c] = Key{Head(cols[c].name), cols[c].name.size()};
   for (size_t c = 0; c < cols.size(); ++c) {
     const uint32_t h = HashNoCase(cols[c].name);
     uint32_t i = h & mask_;
@@ -207,6 +209,7 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
 
 void NameIndex::Clear() {
   slots_.clear();
+  keys_.clear();
   cols_size_ = 0;
   mask_ = 0;
   next_ = 0;
@@ -230,6 +233,25 @@ constexpr size_t kFirstChunk = 4096;            // a small result takes little
 constexpr size_t kLargestChunk = size_t{1} << 20;  // a large one grows by 1 MB
 constexpr size_t kKeepBytes = size_t{64} << 20;    // kept for the next result
 constexpr size_t kAhead = 256;                     // bytes made ready for the next record
+
+// Copies a text into a record: the short texts most columns hold in a few
+// moves (two that overlap), the longer ones by the C library.
+inline void CopyText(uint8_t* to, const char* from, size_t n) {
+  if (n > 32) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = static_cast<uint8_t>(from[k]);
+  }
+}
 
 // The bytes a column's value takes in a row's record.
 unsigned WidthOf(ColKind kind) {
@@ -269,7 +291,18 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
   Status st;
   const unsigned n = meta->getCount(&st);
   cols.resize(n);
-  NoCaseMap<size_t> taken;
+  // The names given so far, by their hash (open addressing), so that a
+  // repeated name is numbered.
+  size_t tableSize = 8;
+  while (tableSize < n * 2) tableSize *= 2;
+  std::vector<int32_t> taken(tableSize, -1);
+  const uint32_t mask = static_cast<uint32_t>(tableSize - 1);
+  auto Taken = [&](const std::string& name) {
+    for (uint32_t at = HashNoCase(name) & mask; taken[at] >= 0; at = (at + 1) & mask) {
+      if (EqualNoCase(cols[static_cast<size_t>(taken[at])].name, name)) return true;
+    }
+    return false;
+  };
   for (unsigned i = 0; i < n; ++i) {
     ColumnData& c = cols[i];
     c.sqlType = meta->getType(&st, i);
@@ -312,12 +345,16 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
       if (c.charset == kCharsetUtf8) c.charLength = c.length / 4;
       if (c.charset == kCharsetUnicodeFss) c.charLength = c.length / 3;
     }
-    std::string base = meta->getAlias(&st, i);
-    if (base.empty()) base = meta->getField(&st, i);
-    std::string name = base;
-    for (int k = 1; taken.count(name); ++k) name = base + std::to_string(k);
-    taken.emplace(name, i);
-    c.name = name;
+    const char* alias = meta->getAlias(&st, i);
+    c.name = *alias ? alias : meta->getField(&st, i);
+    if (Taken(c.name)) {
+      const std::string base = c.name;
+      for (int k = 1; Taken(c.name); ++k) c.name = base + std::to_string(k);
+    }
+    const uint32_t h = HashNoCase(c.name);
+    uint32_t at = h & mask;
+    while (taken[at] >= 0) at = (at + 1) & mask;
+    taken[at] = static_cast<int32_t>(i);
   }
   fixedBytes = (n + 7) / 8;
   maxRowBytes = 0;
@@ -351,6 +388,14 @@ void ResultSet::Clear() {
     rowAt = {};
   }
   if (!blobCache.empty()) blobCache.clear();
+}
+
+void ResultSet::Shrink() {
+  Clear();
+  if (chunks.size() > 1 || (!chunks.empty() && chunks[0].size > std::max(kFirstChunk, maxRowBytes))) {
+    chunks.clear();
+  }
+  rowAt = {};
 }
 
 void ResultSet::Append(const unsigned char* msg) {
@@ -429,7 +474,7 @@ void ResultSet::Append(const unsigned char* msg) {
             }
           }
         }
-        std::memcpy(record + used, data, len);
+        CopyText(record + used, data, len);
         Put(slot, static_cast<uint32_t>(used));
         Put(slot + 4, static_cast<uint16_t>(len));
         used += len;
@@ -671,12 +716,63 @@ std::vector<uint8_t> ResultSet::AsBytes(size_t col) const {
 
 // --- TField -----------------------------------------------------------------
 
+// The reads of the commonest columns (texts, unscaled integers, scaled
+// integers as reals, doubles) go straight to the record; the others take
+// the general conversions.
+namespace {
+using detail::ColKind;
+using detail::ColumnData;
+using detail::ResultSet;
+
+// The current row's record, or null when there is no row or the column is null.
+const uint8_t* ValueRecord(const ResultSet& rs, size_t col) {
+  if (rs.current >= rs.rows) return nullptr;
+  const uint8_t* r = rs.rowAt[rs.current];
+  return ((r[col >> 3] >> (col & 7)) & 1) ? nullptr : r;
+}
+}  // namespace
+
 TFieldType TField::DataType() const { return rs_->cols[index_].type; }
 bool TField::IsNull() const { return rs_->IsNull(index_); }
-std::string TField::AsString() const { return rs_->AsString(index_); }
-int32_t TField::AsInteger() const { return static_cast<int32_t>(rs_->AsInt64(index_, true)); }
-int64_t TField::AsInt64() const { return rs_->AsInt64(index_, false); }
-double TField::AsFloat() const { return rs_->AsFloat(index_); }
+
+std::string TField::AsString() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind != ColKind::Varying && c.kind != ColKind::Text) return rs_->AsString(index_);
+  const uint8_t* r = ValueRecord(*rs_, index_);
+  if (!r) return std::string();
+  const uint8_t* p = r + c.slot;
+  return std::string(reinterpret_cast<const char*>(r) + detail::Load<uint32_t>(p), detail::Load<uint16_t>(p + 4));
+}
+
+int32_t TField::AsInteger() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind == ColKind::Long && c.scale == 0) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    return r ? detail::Load<int32_t>(r + c.slot) : 0;
+  }
+  return static_cast<int32_t>(rs_->AsInt64(index_, true));
+}
+
+int64_t TField::AsInt64() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.scale == 0 && (c.kind == ColKind::Int64 || c.kind == ColKind::Long)) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    if (!r) return 0;
+    return c.kind == ColKind::Int64 ? detail::Load<int64_t>(r + c.slot) : detail::Load<int32_t>(r + c.slot);
+  }
+  return rs_->AsInt64(index_, false);
+}
+
+double TField::AsFloat() const {
+  const ColumnData& c = rs_->cols[index_];
+  if (c.kind == ColKind::Double || c.kind == ColKind::Int64) {
+    const uint8_t* r = ValueRecord(*rs_, index_);
+    if (!r) return 0;
+    return c.kind == ColKind::Double ? detail::Load<double>(r + c.slot)
+                                     : detail::ScaledDouble(detail::Load<int64_t>(r + c.slot), c.scale);
+  }
+  return rs_->AsFloat(index_);
+}
 TDateTime TField::AsDateTime() const { return rs_->AsDateTime(index_); }
 bool TField::AsBoolean() const { return rs_->AsBoolean(index_); }
 Variant TField::AsVariant() const { return rs_->AsVariant(index_); }

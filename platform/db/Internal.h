@@ -7,6 +7,7 @@
 #include <firebird/Interface.h>
 #include <locale.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -137,6 +138,16 @@ std::vector<std::string> SplitScript(const std::string& script);
 
 struct StatementImpl;
 
+// Description of one '?' of the prepared statement.
+struct InputSlot {
+  unsigned type = 0;
+  int subType = 0;
+  unsigned length = 0;
+  int scale = 0;
+  unsigned charset = 0;
+  bool operator==(const InputSlot&) const = default;
+};
+
 struct DatabaseImpl {
   TIBDatabase* owner = nullptr;
   std::string name, user, password, charset = "UTF8";
@@ -159,6 +170,13 @@ struct DatabaseImpl {
     unsigned type = 0;
     Firebird::IMessageMetadata* in = nullptr;
     Firebird::IMessageMetadata* out = nullptr;
+    // What the statement that put it aside had made of its descriptions:
+    // its parameters' slots, its result's columns, fields and name index
+    // (no rows), and the buffer its rows are fetched into; the next
+    // statement of the text takes them as they are.
+    std::vector<InputSlot> inputs;
+    std::unique_ptr<ResultSet> result;
+    std::vector<unsigned char> outBuf;
   };
   size_t cacheCapacity = 0;
   std::list<CachedStatement> cache;  // the most recently put aside first
@@ -244,16 +262,50 @@ class NameIndex {
   void Clear();
   // The column of that name, or -1.
   int Find(std::string_view name) const {
+    const int col = Guess(name);
+    return col >= 0 ? col : Search(name);
+  }
+  // The column after the last one found when it bears that very name, else -1.
+  [[gnu::always_inline]] int Guess(std::string_view name) const {
     if (next_ < cols_size_) {
-      const std::string& guess = (*cols_)[next_].name;
-      if (guess.size() == name.size() && SameBytes(guess.data(), name.data(), name.size())) {
+      const Key& k = keys_[next_];
+      if (k.size == name.size() && k.head == Head(name) &&
+          (name.size() <= 8 || SameBytes((*cols_)[next_].name.data() + 8, name.data() + 8, name.size() - 8))) {
         return Found(static_cast<int>(next_));
       }
     }
-    return Search(name);
+    return -1;
+  }
+
+  // The first eight bytes of a name (fewer: zero-filled), read in at most
+  // two loads, so that a name of up to eight bytes is compared at once.
+  [[gnu::always_inline]] static uint64_t Head(std::string_view s) {
+    static_assert(std::endian::native == std::endian::little);
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    if (n >= 4) {
+      uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return lo | (static_cast<uint64_t>(hi) << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    return static_cast<uint64_t>(static_cast<uint8_t>(p[0])) |
+           (static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << (8 * (n / 2))) |
+           (static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << (8 * (n - 1)));
   }
 
  private:
+  struct Key {
+    uint64_t head;  // Head() of the column's name
+    size_t size;
+  };
+  std::vector<Key> keys_;  // by column
   int Search(std::string_view name) const;  // by the hash
   int Found(int col) const {
     next_ = static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1 : 0;
@@ -300,6 +352,7 @@ struct ResultSet {
   void SetColumns(Firebird::IMessageMetadata* meta);
   void ResetColumns();
   void Clear();
+  void Shrink();  // no rows; keeps no more storage than a small result takes
   void Append(const unsigned char* msg);
 
   size_t ColumnCount() const { return cols.size(); }
@@ -334,15 +387,6 @@ struct ResultSet {
   std::vector<uint8_t> AsBytes(size_t col) const;
 };
 
-// Description of one '?' of the prepared statement.
-struct InputSlot {
-  unsigned type = 0;
-  int subType = 0;
-  unsigned length = 0;
-  int scale = 0;
-  unsigned charset = 0;
-};
-
 struct StatementImpl {
   TIBCustomSQL* owner = nullptr;
   bool buffered = false;  // TIBQuery: the whole result is fetched
@@ -368,9 +412,20 @@ struct StatementImpl {
   Firebird::IMessageMetadata* inMeta = nullptr;
   Firebird::IMessageMetadata* outMeta = nullptr;
   std::vector<InputSlot> inputs;
+  bool described = false;  // inputs, rs's columns and outBuf made for `stmt`
+  // The message of the values, kept from one execution to the next: the
+  // types they travel as, the description last built for types other than
+  // the statement's own (held), where each value lies in the description
+  // the buffer was laid out for, and the buffer.
+  std::vector<InputSlot> wires, builtWires;
+  Firebird::IMessageMetadata* builtMeta = nullptr;
+  const Firebird::IMessageMetadata* layoutOf = nullptr;
+  std::vector<unsigned> dataAt, nullAt;
+  std::vector<unsigned char> inBuf;
 
-  // Result.
-  ResultSet rs;
+  // Result (never null; it travels with the prepared statement when that is
+  // put aside for the next statement of its text).
+  std::unique_ptr<ResultSet> rs;
   Firebird::IResultSet* cursor = nullptr;
   TransactionImpl* resultOn = nullptr;
   std::vector<unsigned char> outBuf;

@@ -90,14 +90,7 @@ std::string TextForm(const ParamValue& v) {
   return std::string();
 }
 
-struct Wire {
-  unsigned type;
-  int subType;
-  unsigned length;
-  int scale;
-  unsigned charset;
-  bool operator==(const Wire&) const = default;
-};
+using Wire = InputSlot;  // the type a value travels as
 
 void ReleaseBlob(Firebird::IBlob* b) noexcept {
   try {
@@ -119,7 +112,7 @@ void Remove(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-StatementImpl::StatementImpl() { rs.owner = this; }
+StatementImpl::StatementImpl() : rs(std::make_unique<ResultSet>()) { rs->owner = this; }
 
 StatementImpl::~StatementImpl() {
   Unprepare();
@@ -222,6 +215,15 @@ void StatementImpl::Prepare() {
       stmtType = kept.type;
       inMeta = kept.in;
       outMeta = kept.out;
+      if (kept.result) {
+        // Described by the statement that put it aside: taken as it was.
+        inputs = std::move(kept.inputs);
+        rs = std::move(kept.result);
+        rs->owner = this;
+        outBuf = std::move(kept.outBuf);
+        described = true;
+        return;
+      }
     } else {
       stmtType = stmt->getType(&st);
       inMeta = stmt->getInputMetadata(&st);
@@ -237,8 +239,9 @@ void StatementImpl::Prepare() {
       s.scale = inMeta->getScale(&st, i);
       s.charset = inMeta->getCharSet(&st, i);
     }
-    rs.SetColumns(outMeta);
+    rs->SetColumns(outMeta);
     outBuf.assign(outMeta->getMessageLength(&st), 0);
+    described = true;
   } catch (...) {
     Unprepare();
     throw;
@@ -249,7 +252,9 @@ void StatementImpl::Unprepare() noexcept {
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;
-  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta};
+  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta, {}, {}, {}};
+  const bool whole = described;
+  described = false;
   preparedText.clear();
   inMeta = outMeta = nullptr;
   stmt = nullptr;
@@ -257,6 +262,18 @@ void StatementImpl::Unprepare() noexcept {
     bool kept = false;
     if (preparedOn && c.in && c.out) {
       try {
+        // The descriptions go with the statement when this one has them
+        // whole (a failed prepare leaves them half made).
+        if (whole) {
+          auto fresh = std::make_unique<ResultSet>();
+          fresh->owner = this;
+          rs->Shrink();
+          c.result = std::move(rs);
+          c.result->owner = nullptr;
+          rs = std::move(fresh);
+          c.inputs = std::move(inputs);
+          c.outBuf = std::move(outBuf);
+        }
         kept = preparedOn->PutCached(std::move(c));
       } catch (const std::exception&) {
         kept = false;
@@ -270,7 +287,11 @@ void StatementImpl::Unprepare() noexcept {
   preparedVersion = UINT64_MAX;
   stmtType = 0;
   inputs.clear();
-  rs.ResetColumns();
+  if (builtMeta) builtMeta->release();
+  builtMeta = nullptr;
+  builtWires.clear();
+  layoutOf = nullptr;
+  rs->ResetColumns();
   outBuf.clear();
 }
 
@@ -287,7 +308,8 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   }
   // The type each value travels as: its own, so that the server converts it
   // into the column's type; blobs are written here.
-  std::vector<Wire> wire(n);
+  std::vector<Wire>& wire = wires;
+  wire.resize(n);
   bool same = true;
   for (size_t p = 0; p < n; ++p) {
     const InputSlot& in = inputs[p];
@@ -305,7 +327,11 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
           const unsigned cs = IsTextType(in.type) ? in.charset
                               : v.kind == ParamValue::Kind::Text ? kCharsetNone
                                                                  : kCharsetOctets;
-          w = Wire{SQL_VARYING, 0, static_cast<unsigned>(std::max<size_t>(v.s.size(), 1)), 0, cs};
+          // Declared a little longer than the text (the server reads its
+          // own length), so that the next values of the parameter travel
+          // in the same message.
+          const size_t room = std::min<size_t>((v.s.size() + 32) & ~size_t{31}, kMaxVarying);
+          w = Wire{SQL_VARYING, 0, static_cast<unsigned>(room), 0, cs};
           break;
         }
         case ParamValue::Kind::Short:
@@ -336,6 +362,9 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   if (same) {
     meta = inMeta;
     meta->addRef();
+  } else if (builtMeta && wire == builtWires) {
+    meta = builtMeta;  // the same types as the last execution's
+    meta->addRef();
   } else {
     Firebird::IMetadataBuilder* b = inMeta->getBuilder(&st);
     try {
@@ -356,14 +385,32 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
       throw;
     }
     b->release();
+    if (builtMeta) builtMeta->release();
+    layoutOf = nullptr;  // its address may come back for another description
+    builtMeta = meta;
+    builtMeta->addRef();
+    builtWires = wire;
   }
   try {
-    buffer.assign(meta->getMessageLength(&st), 0);
+    if (meta != layoutOf) {
+      // Where each value and its null flag lie in this message.
+      layoutOf = nullptr;
+      dataAt.resize(n);
+      nullAt.resize(n);
+      for (size_t p = 0; p < n; ++p) {
+        dataAt[p] = meta->getOffset(&st, static_cast<unsigned>(p));
+        nullAt[p] = meta->getNullOffset(&st, static_cast<unsigned>(p));
+      }
+      // Every value of every execution is written whole and the server reads
+      // no byte beyond a value's own (a text's length, nothing of a null),
+      // so the buffer is cleared only when it is made.
+      buffer.assign(meta->getMessageLength(&st), 0);
+      layoutOf = meta;
+    }
     for (size_t p = 0; p < n; ++p) {
-      const unsigned i = static_cast<unsigned>(p);
       const ParamValue& v = values[positions[p]];
-      unsigned char* data = buffer.data() + meta->getOffset(&st, i);
-      unsigned char* null = buffer.data() + meta->getNullOffset(&st, i);
+      unsigned char* data = buffer.data() + dataAt[p];
+      unsigned char* null = buffer.data() + nullAt[p];
       if (v.kind == ParamValue::Kind::Null) {
         Store<ISC_SHORT>(null, -1);
         continue;
@@ -445,7 +492,7 @@ void StatementImpl::Run() {
     default: break;
   }
   Firebird::IMessageMetadata* meta = nullptr;
-  std::vector<unsigned char> buffer;
+  std::vector<unsigned char>& buffer = inBuf;
   BuildInput(d, t, meta, buffer);
   struct MetaGuard {
     Firebird::IMessageMetadata* m;
@@ -461,7 +508,7 @@ void StatementImpl::Run() {
     if (buffered) {
       try {
         while (cursor->fetchNext(&fetchStatus, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-          rs.Append(outBuf.data());
+          rs->Append(outBuf.data());
         }
       } catch (...) {
         CloseResult();
@@ -471,12 +518,12 @@ void StatementImpl::Run() {
     }
     active = true;
   } else {
-    const bool hasOutput = !rs.cols.empty();
+    const bool hasOutput = !rs->cols.empty();
     stmt->execute(&st, t->tra, meta, meta ? buffer.data() : nullptr, hasOutput ? outMeta : nullptr,
                   hasOutput ? outBuf.data() : nullptr);
     rowsAffectedKnown = false;
     if (hasOutput) {
-      rs.Append(outBuf.data());
+      rs->Append(outBuf.data());
       resultOn = t;
       LinkTr(t);
     }
@@ -494,8 +541,8 @@ bool StatementImpl::FetchRow() {
     throw;
   }
   if (r == Firebird::IStatus::RESULT_OK) {
-    rs.Clear();
-    rs.Append(outBuf.data());
+    rs->Clear();
+    rs->Append(outBuf.data());
     return true;
   }
   CloseCursor();
@@ -515,7 +562,7 @@ void StatementImpl::CloseCursor() noexcept {
 
 void StatementImpl::CloseResult() noexcept {
   CloseCursor();
-  rs.Clear();
+  rs->Clear();
   active = false;
   eof = bof = true;
   resultOn = nullptr;
@@ -779,14 +826,14 @@ void TIBQuery::Open() {
   s.SyncText();
   if (s.active) return;
   s.Prepare();
-  if (!s.ReturnsCursor() && s.rs.cols.empty()) {
+  if (!s.ReturnsCursor() && s.rs->cols.empty()) {
     throw EIBClientError("The statement returns no rows; run it with ExecSQL");
   }
   s.Run();
   s.active = true;
-  s.rs.current = 0;
+  s.rs->current = 0;
   s.bof = true;
-  s.eof = s.rs.rows == 0;
+  s.eof = s.rs->rows == 0;
 }
 
 void TIBQuery::Close() { impl_->CloseResult(); }
@@ -810,33 +857,44 @@ TField* TIBQuery::FindField(const std::string& name) {
   StatementImpl& s = *impl_;
   if (s.parsedVersion != s.sql.Version()) s.SyncText();
   if (!s.active) return nullptr;
-  const int col = s.rs.byName.Find(name);
-  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+  const int col = s.rs->byName.Find(name);
+  return col < 0 ? nullptr : &s.rs->fields[static_cast<size_t>(col)];
 }
 
-TField& TIBQuery::FieldByName(const std::string& name) {
-  TField* f = FindField(name);
+namespace {
+[[gnu::noinline]] TField& FieldOrRaise(TField* f, const std::string& name) {
   if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
   return *f;
 }
+}  // namespace
+
+TField& TIBQuery::FieldByName(const std::string& name) {
+  StatementImpl& s = *impl_;
+  // Readers mostly ask for the columns in their order, row after row.
+  if (s.active && s.parsedVersion == s.sql.Version()) {
+    const int col = s.rs->byName.Guess(name);
+    if (col >= 0) return s.rs->fields[static_cast<size_t>(col)];
+  }
+  return FieldOrRaise(TIBQuery::FindField(name), name);
+}
 
 int TIBQuery::FieldCount() const {
-  return impl_->active ? static_cast<int>(impl_->rs.cols.size()) : 0;
+  return impl_->active ? static_cast<int>(impl_->rs->cols.size()) : 0;
 }
 
 TField& TIBQuery::Fields(int index) {
-  if (!impl_->active || index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+  if (!impl_->active || index < 0 || static_cast<size_t>(index) >= impl_->rs->fields.size()) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return impl_->rs.fields[static_cast<size_t>(index)];
+  return impl_->rs->fields[static_cast<size_t>(index)];
 }
 
 void TIBQuery::First() {
   StatementImpl& s = *impl_;
   if (!s.active) Closed();
-  s.rs.current = 0;
+  s.rs->current = 0;
   s.bof = true;
-  s.eof = s.rs.rows == 0;
+  s.eof = s.rs->rows == 0;
 }
 
 void TIBQuery::Next() {
@@ -844,9 +902,9 @@ void TIBQuery::Next() {
   if (!s.active) Closed();
   if (s.eof) return;
   s.bof = false;
-  if (s.rs.current + 1 < s.rs.rows) {
-    ++s.rs.current;
-    s.rs.ReadAhead();
+  if (s.rs->current + 1 < s.rs->rows) {
+    ++s.rs->current;
+    s.rs->ReadAhead();
   } else {
     s.eof = true;  // the cursor stays on the last row
   }
@@ -857,8 +915,8 @@ void TIBQuery::Prior() {
   if (!s.active) Closed();
   if (s.bof) return;
   s.eof = false;
-  if (s.rs.current > 0) {
-    --s.rs.current;
+  if (s.rs->current > 0) {
+    --s.rs->current;
   } else {
     s.bof = true;
   }
@@ -867,19 +925,19 @@ void TIBQuery::Prior() {
 void TIBQuery::Last() {
   StatementImpl& s = *impl_;
   if (!s.active) Closed();
-  s.rs.current = s.rs.rows ? s.rs.rows - 1 : 0;
+  s.rs->current = s.rs->rows ? s.rs->rows - 1 : 0;
   s.eof = true;
-  s.bof = s.rs.rows == 0;
+  s.bof = s.rs->rows == 0;
 }
 
 bool TIBQuery::Eof() const { return !impl_->active || impl_->eof; }
 bool TIBQuery::Bof() const { return !impl_->active || impl_->bof; }
-bool TIBQuery::IsEmpty() const { return !impl_->active || impl_->rs.rows == 0; }
+bool TIBQuery::IsEmpty() const { return !impl_->active || impl_->rs->rows == 0; }
 int TIBQuery::RecordCount() const {
-  return impl_->active ? static_cast<int>(std::min<size_t>(impl_->rs.rows, INT_MAX)) : 0;
+  return impl_->active ? static_cast<int>(std::min<size_t>(impl_->rs->rows, INT_MAX)) : 0;
 }
 int TIBQuery::RecNo() const {
-  return impl_->active && impl_->rs.rows ? static_cast<int>(impl_->rs.current + 1) : 0;
+  return impl_->active && impl_->rs->rows ? static_cast<int>(impl_->rs->current + 1) : 0;
 }
 
 namespace {
@@ -925,7 +983,7 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     const size_t ne = name.find_last_not_of(" \t");
     name = nb == std::string::npos ? std::string() : name.substr(nb, ne - nb + 1);
     if (!name.empty()) {
-      const int col = s.rs.byName.Find(name);
+      const int col = s.rs->byName.Find(name);
       if (col < 0) throw EIBFieldNotFound("Field '" + name + "' not found");
       cols.push_back(static_cast<size_t>(col));
     }
@@ -942,17 +1000,17 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     throw EIBClientError("Locate: " + std::to_string(cols.size()) + " key fields but " +
                          std::to_string(keys.size()) + " values");
   }
-  const size_t saved = s.rs.current;
-  for (size_t r = 0; r < s.rs.rows; ++r) {
-    s.rs.current = r;
+  const size_t saved = s.rs->current;
+  for (size_t r = 0; r < s.rs->rows; ++r) {
+    s.rs->current = r;
     bool all = true;
-    for (size_t k = 0; k < cols.size() && all; ++k) all = KeyMatches(s.rs, cols[k], keys[k]);
+    for (size_t k = 0; k < cols.size() && all; ++k) all = KeyMatches(*s.rs, cols[k], keys[k]);
     if (all) {
       s.bof = s.eof = false;
       return true;
     }
   }
-  s.rs.current = saved;
+  s.rs->current = saved;
   return false;
 }
 
@@ -990,8 +1048,8 @@ void TIBSQL::Next() {
 TField* TIBSQL::FindField(const std::string& name) {
   StatementImpl& s = *impl_;
   s.SyncText();
-  const int col = s.rs.byName.Find(name);
-  return col < 0 ? nullptr : &s.rs.fields[static_cast<size_t>(col)];
+  const int col = s.rs->byName.Find(name);
+  return col < 0 ? nullptr : &s.rs->fields[static_cast<size_t>(col)];
 }
 
 TField& TIBSQL::FieldByName(const std::string& name) {
@@ -1000,13 +1058,13 @@ TField& TIBSQL::FieldByName(const std::string& name) {
   return *f;
 }
 
-int TIBSQL::FieldCount() const { return static_cast<int>(impl_->rs.cols.size()); }
+int TIBSQL::FieldCount() const { return static_cast<int>(impl_->rs->cols.size()); }
 
 TField& TIBSQL::Fields(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= impl_->rs.fields.size()) {
+  if (index < 0 || static_cast<size_t>(index) >= impl_->rs->fields.size()) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return impl_->rs.fields[static_cast<size_t>(index)];
+  return impl_->rs->fields[static_cast<size_t>(index)];
 }
 
 }  // namespace qv::db

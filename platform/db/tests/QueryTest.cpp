@@ -1,4 +1,6 @@
 // The buffered query (navigation, fields, locate) and the row-by-row statement.
+#include <cctype>
+
 #include "platform/db/tests/DbTestSupport.h"
 
 namespace qv::db::test {
@@ -215,6 +217,36 @@ TEST_F(QueryTest, FieldLookupIgnoresCase) {
   EXPECT_EQ(q.FindField("NOPE"), nullptr);
   EXPECT_THROW(q.FieldByName("NOPE"), EIBFieldNotFound);
   EXPECT_THROW(q.Fields(2), EListError);
+}
+
+// Names that share their first bytes, of every length around the eight
+// bytes compared at once, each find their own column whatever the order
+// they are asked in and whatever their case.
+TEST_F(QueryTest, EachNameFindsItsOwnColumnAmongNamesThatShareTheirStart) {
+  const std::vector<std::string> names = {"A", "B", "AB", "BA", "ABC", "ABD", "ABCD", "ABCE", "ABCDE", "ABCDF",
+                                          "ABCDEFG", "ABCDEFH", "ABCDEFGH", "ABCDEFGI", "ABCDEFGHI", "ABCDEFGHJ",
+                                          "ABCDEFGHIJKL", "ABCDEFGHIJKM", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR"};
+  std::string select = "SELECT ";
+  for (size_t i = 0; i < names.size(); ++i) select += (i ? ", " : "") + std::to_string(i) + " AS " + names[i];
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add(select + " FROM RDB$DATABASE");
+  q.Open();
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      const size_t i = pass == 1 ? names.size() - 1 - k : (k * 7) % names.size();
+      const std::string name = pass == 2 ? lower(names[i]) : names[i];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(q.FieldByName(name).AsInteger(), static_cast<int>(i));
+      EXPECT_EQ(q.FindField(name)->FieldName(), names[i]);
+    }
+  }
+  for (const char* missing : {"", "C", "ABCDEFGHIJ", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQR"}) {
+    EXPECT_EQ(q.FindField(missing), nullptr) << missing;
+  }
 }
 
 TEST_F(QueryTest, RowsAffectedCountsEachKindOfWrite) {
@@ -480,6 +512,100 @@ TEST_F(QueryTest, CachedStatementsServeLaterStatementsOfTheirText) {
   EXPECT_EQ(a.FieldByName("CODE").AsString(), "C1");
   EXPECT_EQ(StatementCounters().Prepared, 5u);
   tr_.Commit();
+}
+
+// A statement the cache hands back brings the description its first user
+// made (columns, repeated names numbered, parameters, fetch buffer): each
+// later user, buffered or row by row, with rows of several kilobytes and
+// blobs read from its own transaction, reads what a statement just prepared
+// reads.
+TEST_F(QueryTest, AStatementFromTheCacheReadsAsOneJustPrepared) {
+  Exec("CREATE TABLE W (ID INTEGER NOT NULL, S SMALLINT, B BIGINT, N NUMERIC(15,4), F FLOAT,"
+       " DT DATE, TS TIMESTAMP, CH CHAR(3), V VARCHAR(8000), BO BOOLEAN, BL BLOB SUB_TYPE TEXT);");
+  Exec("SET TERM ^ ;\n"
+       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+       "  WHILE (I <= 300) DO BEGIN\n"
+       "    INSERT INTO W VALUES (:I, IIF(MOD(:I, 3) = 0, NULL, :I - 150), :I * CAST(1000000007 AS BIGINT),\n"
+       "      CAST(:I AS NUMERIC(15,4)) / 8, :I + 0.5, DATEADD(:I DAY TO DATE '2000-01-01'),\n"
+       "      DATEADD(:I MINUTE TO TIMESTAMP '2020-01-01 00:00:00'), IIF(MOD(:I, 13) = 0, NULL, '\xC3\xB1' || MOD(:I, 10)),\n"
+       "      IIF(MOD(:I, 17) = 0, NULL, LPAD('', MOD(:I, 40) * 200, 'x') || :I), MOD(:I, 2) = 0,\n"
+       "      IIF(MOD(:I, 19) = 0, NULL, 'blob ' || :I));\n"
+       "    I = I + 1;\n"
+       "  END\n"
+       "END^\n"
+       "SET TERM ; ^\n");
+  const std::string text = "SELECT W.*, W.ID, W.BL AS bl FROM W WHERE W.ID <= :N ORDER BY 1";
+  // Every field of every row: name, type, null, text.
+  auto row = [](auto& q) {
+    std::string r;
+    for (int c = 0; c < q.FieldCount(); ++c) {
+      TField& f = q.Fields(c);
+      r += f.FieldName() + "|" + std::to_string(static_cast<int>(f.DataType())) + "|" + (f.IsNull() ? "null" : "") +
+           "|" + f.AsString() + "\n";
+    }
+    return r;
+  };
+  auto walkQuery = [&](TIBQuery& q, int n) {
+    q.ParamByName("n").SetInteger(n);
+    q.Open();
+    std::vector<std::string> rows;
+    for (q.First(); !q.Eof(); q.Next()) rows.push_back(row(q));
+    EXPECT_EQ(q.FieldByName("bl1").AsString(), q.FieldByName("BL").AsString());
+    q.Close();
+    return rows;
+  };
+  auto walkStatement = [&](TIBSQL& q, int n) {
+    q.ParamByName("N").SetInteger(n);
+    std::vector<std::string> rows;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) rows.push_back(row(q));
+    q.Close();
+    return rows;
+  };
+
+  // What a connection that keeps no statements reads.
+  std::vector<std::string> expected;
+  {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add(text);
+    expected = walkQuery(q, 300);
+    ASSERT_EQ(expected.size(), 300u);
+    EXPECT_NE(expected[0].find("ID1|"), std::string::npos);
+    EXPECT_NE(expected[0].find("BL1|"), std::string::npos);
+  }
+  auto first = [&](size_t n) { return std::vector<std::string>(expected.begin(), expected.begin() + n); };
+  tr_.Commit();
+
+  db_.SetStatementCache(4);
+  ResetStatementCounters();
+  TIBQuery again(&db_, &tr_);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      TIBQuery q(&db_, &tr_);  // a new query each time
+      q.SQL().Add(text);
+      EXPECT_EQ(walkQuery(q, 300), expected);
+      EXPECT_EQ(walkQuery(q, 7), first(7));
+    }
+    {
+      TIBSQL q(&db_, &tr_);  // row by row
+      q.SQL().Add(text);
+      EXPECT_EQ(walkStatement(q, 300), expected);
+      EXPECT_EQ(q.FieldCount(), 13);
+    }
+    again.SQL().Clear();  // one query whose text is set again
+    again.SQL().Add(text);
+    EXPECT_EQ(walkQuery(again, 50), first(50));
+    again.SQL().Clear();
+    again.SQL().Add("SELECT ID FROM W WHERE ID = :N");
+    again.ParamByName("N").SetInteger(5);
+    again.Open();
+    EXPECT_EQ(again.FieldCount(), 1);
+    EXPECT_EQ(again.FieldByName("ID").AsInteger(), 5);
+    EXPECT_EQ(again.FindField("V"), nullptr);
+    again.Close();
+    tr_.Commit();  // blobs are read through the transaction of the result
+  }
+  EXPECT_EQ(StatementCounters().Prepared, 2u);  // each text once
 }
 
 TEST_F(QueryTest, TheStatementCacheKeepsNoMoreThanItsCapacity) {

@@ -221,6 +221,97 @@ TEST_F(ValueTest, EverySetterIntoEveryKindOfColumn) {
   }
 }
 
+// One statement kept from row to row while each row binds its values in
+// other types (its own, texts the server converts, longer and shorter
+// texts, reals, nulls), and back to earlier ones: every row holds its own
+// values, so no execution writes through the message of another.
+TEST_F(ValueTest, AKeptStatementWritesEachRowWhateverTypesItsValuesComeIn) {
+  Exec("CREATE TABLE K (ROWNO INTEGER, N INTEGER, M NUMERIC(15,2), V VARCHAR(20), DT DATE, TS TIMESTAMP,"
+       " BT BLOB SUB_TYPE TEXT);");
+  TIBSQL ins(&db_, &tr_);
+  ins.SQL().Add("INSERT INTO K VALUES (:ROWNO, :N, :M, :V, :DT, :TS, :BT)");
+  struct Row {
+    std::function<void(TIBSQL&)> bind;
+    const char* expected;  // N|M|V|DT|TS|BT as read back
+  };
+  const TDateTime stamp = EncodeDateTime(2024, 3, 5, 10, 20, 30);
+  const std::vector<Row> rows = {
+      {[&](TIBSQL& s) {  // each in its own type
+         s.ParamByName("N").SetInteger(7);
+         s.ParamByName("M").SetInt64(12);
+         s.ParamByName("V").SetString("abc");
+         s.ParamByName("DT").SetDate(stamp);
+         s.ParamByName("TS").SetDateTime(stamp);
+         s.ParamByName("BT").SetString("blob one");
+       },
+       "7|12|abc|05/03/2024|05/03/2024 10:20:30|blob one"},
+      {[&](TIBSQL& s) {  // texts for the numbers and dates
+         s.ParamByName("N").SetString("123456");
+         s.ParamByName("M").SetString("-1.25");
+         s.ParamByName("V").SetString("twenty characters ok");
+         s.ParamByName("DT").SetString("2023-12-31");
+         s.ParamByName("TS").SetString("2023-12-31 23:59:58");
+         s.ParamByName("BT").SetString(std::string(3000, 'z'));
+       },
+       "123456|-1.25|twenty characters ok|31/12/2023|31/12/2023 23:59:58|zzz"},
+      {[&](TIBSQL& s) {  // other texts of other lengths, reals
+         s.ParamByName("N").SetString("-9");
+         s.ParamByName("M").SetDouble(2.5);
+         s.ParamByName("V").SetString("");
+         s.ParamByName("DT").SetDateTime(stamp + 1);
+         s.ParamByName("TS").SetString("2020-02-29 00:00:01");
+         s.ParamByName("BT").SetInteger(42);
+       },
+       "-9|2.5||06/03/2024|29/02/2020 00:00:01|42"},
+      {[&](TIBSQL& s) {  // nulls everywhere
+         for (const char* n : {"N", "M", "V", "DT", "TS", "BT"}) s.ParamByName(n).SetNull();
+       },
+       "|||||"},
+      {[&](TIBSQL& s) {  // the second row's types again, other values
+         s.ParamByName("N").SetString("1");
+         s.ParamByName("M").SetString("1000000.01");
+         s.ParamByName("V").SetString("x");
+         s.ParamByName("DT").SetString("1999-01-02");
+         s.ParamByName("TS").SetString("1999-01-02 03:04:05");
+         s.ParamByName("BT").SetString("b");
+       },
+       "1|1000000.01|x|02/01/1999|02/01/1999 03:04:05|b"},
+      {[&](TIBSQL& s) {  // the first row's types again
+         s.ParamByName("N").SetInteger(-1);
+         s.ParamByName("M").SetInt64(0);
+         s.ParamByName("V").SetString("last");
+         s.ParamByName("DT").SetDate(stamp - 366);
+         s.ParamByName("TS").SetDateTime(stamp - 0.5);
+         s.ParamByName("BT").SetString("blob six");
+       },
+       "-1|0|last|05/03/2023|04/03/2024 22:20:30|blob six"},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ins.ParamByName("ROWNO").SetInteger(static_cast<int>(r));
+    rows[r].bind(ins);
+    ins.ExecQuery();
+  }
+  // A text too long for its column still fails, and the statement goes on.
+  ins.ParamByName("ROWNO").SetInteger(99);
+  ins.ParamByName("V").SetString(std::string(21, 'y'));
+  EXPECT_THROW(ins.ExecQuery(), EIBError);
+
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT * FROM K ORDER BY ROWNO");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), static_cast<int>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r, q.Next()) {
+    std::string got;
+    for (const char* n : {"N", "M", "V", "DT", "TS", "BT"}) {
+      std::string v = q.FieldByName(n).AsString();
+      if (std::string(n) == "BT" && v.size() > 3 && v.find_first_not_of('z') == std::string::npos) v = "zzz";
+      got += (got.empty() && std::string(n) == "N" ? "" : "|") + v;
+    }
+    EXPECT_EQ(got, rows[r].expected) << "row " << r;
+  }
+  EXPECT_EQ(q.FieldByName("ROWNO").AsInteger(), static_cast<int>(rows.size()) - 1);
+}
+
 TEST_F(ValueTest, ValuesTheServerCannotConvertRaise) {
   // The server names the cause in its text (as a DSQL error when it fails to
   // map the value, as an arithmetic error when the column refuses it).
