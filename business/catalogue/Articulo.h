@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "business/framework/ObjectList.h"
@@ -24,6 +27,7 @@ class TAlmacen;
 class TCodigoBarras;
 class TConjuntoDesgloses;
 class TConjuntoPropiedades;
+class TStocksLeidos;
 class TDesglose;
 class TExtraArticulo;
 class TFamilia;
@@ -207,6 +211,10 @@ class TArticulo : public TObjetoGestion {
     }
   };
   TSatelitesCargados Cargados;
+  // Stock rows of variants read ahead, which the variants' CargarStock take
+  // instead of reading their own; not owned, not copied, null but while a
+  // caller that read them loads this article's variants.
+  const TStocksLeidos* StocksLeidos = nullptr;
 
   // Every field back to its reset value (entry date and last update now);
   // the attached references, purchase VAT and brand reset through their own
@@ -292,6 +300,18 @@ class TArticulo : public TObjetoGestion {
   int32_t CargarPropiedades(qv::db::TIBQuery* query);
   // CargarPropiedades for several articles (codes loaded) in one statement.
   static void CargarPropiedadesVarios(qv::db::TIBQuery* query, const std::vector<TArticulo*>& articulos);
+  // The property lists, each as CargarPropiedades loads it, of the articles
+  // that `articulos` names: a select of one column ARTICULO_ whose
+  // parameters `enlazar` sets. One statement; keyed by ClaveDeCodigo of the
+  // code that select gives. An article without properties is absent.
+  static std::map<std::string, std::unique_ptr<TConjuntoPropiedades>> PropiedadesDe(
+      qv::db::TIBQuery* query, const std::string& articulos, const std::function<void(qv::db::TIBQuery&)>& enlazar);
+  // This article's properties as CargarPropiedades would load them, taken
+  // from a list PropiedadesDe gave (null: the article has none).
+  void TomarPropiedades(const TConjuntoPropiedades* cargadas);
+  // A code as the database compares it with another (trailing blanks do not
+  // count): two codes are the same key when their keys are equal.
+  static std::string ClaveDeCodigo(std::string_view codigo);
   int32_t InsertarPropiedades(qv::db::TIBSQL* sql);
   int32_t EliminarPropiedades(qv::db::TIBSQL* sql);
   bool TienePropiedadesDinamicas() const;

@@ -222,6 +222,59 @@ void TArticulo::CargarPropiedadesVarios(TIBQuery* query, const std::vector<TArti
   for (TArticulo* a : articulos) a->Cargados.Propiedades = true;
 }
 
+std::map<std::string, std::unique_ptr<TConjuntoPropiedades>> TArticulo::PropiedadesDe(
+    TIBQuery* query, const std::string& articulos, const std::function<void(TIBQuery&)>& enlazar) {
+  std::map<std::string, std::unique_ptr<TConjuntoPropiedades>> propiedades;
+  // The code each key was filled from: the rows of another spelling of the
+  // same key (trailing blanks) are the same article's rows once more.
+  std::map<std::string, std::string> leidaComo;
+  query->Close();
+  query->SQL().Clear();
+  query->SQL().Add(std::string("SELECT L.ARTICULO_ AS ARTICULO_PROPIEDADES, ") + kColumnasPropiedad);
+  query->SQL().Add("FROM (" + articulos + ") L JOIN ARTICULO A ON A.ARTICULO_=L.ARTICULO_ JOIN ART_PROP AP ON "
+                   "A.ARTICULO_=AP.ARTICULO_ JOIN PROPIEDAD P ON AP.PROPIEDAD_=P.PROPIEDAD_");
+  // Each article's properties in the order of its own list's load.
+  query->SQL().Add("ORDER BY 1 ASC, P.PROPIEDAD_ ASC");
+  enlazar(*query);
+  Abrir(query);
+  if (!query->IsEmpty()) query->First();
+  while (!query->Eof()) {
+    const std::string codigo = query->FieldByName("ARTICULO_PROPIEDADES").AsString();
+    const std::string clave = ClaveDeCodigo(codigo);
+    if (leidaComo.try_emplace(clave, codigo).first->second != codigo) {
+      query->Next();
+      continue;
+    }
+    auto& lista = propiedades[clave];
+    if (!lista) lista = std::make_unique<TConjuntoPropiedades>();
+    auto* p = new TPropiedad;
+    lista->Elementos.Add(p);
+    p->LeerCampos(query);
+    query->Next();
+  }
+  query->Close();
+  return propiedades;
+}
+
+void TArticulo::TomarPropiedades(const TConjuntoPropiedades* cargadas) {
+  Propiedades->Vaciar();
+  if (cargadas != nullptr) {
+    *Propiedades = *cargadas;
+    // A copy keeps the values, not the states a load gives.
+    for (TPropiedad* p : Propiedades->Elementos) {
+      p->Actualizado = 1;
+      p->Nuevo = 0;
+      p->Modificado = 0;
+    }
+  }
+  Cargados.Propiedades = true;
+}
+
+std::string TArticulo::ClaveDeCodigo(std::string_view codigo) {
+  while (!codigo.empty() && codigo.back() == ' ') codigo.remove_suffix(1);
+  return std::string(codigo);
+}
+
 int32_t TArticulo::InsertarPropiedades(TIBSQL* sql) {
   Preparar(sql, "INSERT INTO ART_PROP (articulo_, propiedad_) VALUES (:articulo_, :propiedad_)");
   for (TPropiedad* p : Propiedades->Elementos) {

@@ -357,6 +357,20 @@ int32_t TDesglose::ModificarPrecios(TIBSQL* sql) {
 
 int32_t TDesglose::CargarStock(TIBQuery* query) {
   LimpiarStocks();
+  if (Articulo != nullptr && Articulo->StocksLeidos != nullptr) {
+    if (const auto* filas = Articulo->StocksLeidos->De(Articulo->Codigo, Codigo)) {
+      for (const TStocksLeidos::Fila& f : *filas) {
+        auto* stock = new TStock();
+        Stocks.Add(stock);
+        stock->Almacen->SetCodigo(f.Almacen);
+        stock->SetStock(f.Stock);
+        stock->SetExMin(f.ExMin);
+        stock->SetExMax(f.ExMax);
+        stock->Desglose = this;
+      }
+      return static_cast<int32_t>(filas->size());
+    }
+  }
   ResetSQL(query);
   query->SQL().Add(
       "SELECT almacen_, stock, exmin, exmax FROM DESG_ALMACEN WHERE articulo_=:articulo_ AND "
@@ -379,6 +393,34 @@ int32_t TDesglose::CargarStock(TIBQuery* query) {
   }
   query->Close();
   return filas;
+}
+
+void TStocksLeidos::Leer(TIBQuery* query, const std::string& variantes,
+                         const std::function<void(TIBQuery&)>& enlazar) {
+  filas_.clear();
+  ResetSQL(query);
+  // Each variant's rows through the same index, in the same order, as its
+  // own read; a variant without rows comes once with a NULL warehouse.
+  query->SQL().Add(
+      "SELECT V.ARTICULO_ AS ARTICULO_VARIANTE, V.DESGLOSE_ AS CODIGO_VARIANTE, S.ALMACEN_, S.STOCK, S.EXMIN, "
+      "S.EXMAX FROM (" + variantes + ") V LEFT OUTER JOIN DESG_ALMACEN S ON S.ARTICULO_=V.ARTICULO_ AND "
+      "S.DESGLOSE_=V.DESGLOSE_");
+  enlazar(*query);
+  Abrir(query);
+  for (query->First(); !query->Eof(); query->Next()) {
+    if (query->FieldByName("CODIGO_VARIANTE").IsNull()) continue;
+    auto& filas = filas_[{TArticulo::ClaveDeCodigo(query->FieldByName("ARTICULO_VARIANTE").AsString()),
+                          query->FieldByName("CODIGO_VARIANTE").AsInteger()}];
+    if (query->FieldByName("ALMACEN_").IsNull()) continue;
+    filas.push_back({query->FieldByName("ALMACEN_").AsString(), query->FieldByName("STOCK").AsFloat(),
+                     query->FieldByName("EXMIN").AsFloat(), query->FieldByName("EXMAX").AsFloat()});
+  }
+  query->Close();
+}
+
+const std::vector<TStocksLeidos::Fila>* TStocksLeidos::De(const std::string& articulo, int32_t desglose) const {
+  const auto it = filas_.find({TArticulo::ClaveDeCodigo(articulo), desglose});
+  return it != filas_.end() ? &it->second : nullptr;
 }
 
 int32_t TDesglose::GetMaxCodigo(TIBQuery* query) {

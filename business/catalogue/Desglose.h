@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "business/framework/ObjectList.h"
 #include "business/framework/ObjetoGestion.h"
@@ -194,6 +198,30 @@ class TDesglose : public TObjetoGestion {
   void SetDtoCompra(double v) { DtoCompra = v; }
   void SetCosteBruto(double v) { CosteBruto = v; }
   void SetFechaCaducidad(qv::TDateTime v) { FechaCaducidad = v; }
+};
+
+// The stock rows of several variants read with one statement, for each
+// variant's CargarStock to take instead of reading its own (while its
+// article's StocksLeidos points here).
+class TStocksLeidos {
+ public:
+  struct Fila {
+    std::string Almacen;
+    double Stock = 0;
+    double ExMin = 0;
+    double ExMax = 0;
+  };
+  // Reads the DESG_ALMACEN rows of each variant that `variantes` names: a
+  // select of the columns ARTICULO_ and DESGLOSE_ whose parameters
+  // `enlazar` sets.
+  void Leer(qv::db::TIBQuery* query, const std::string& variantes,
+            const std::function<void(qv::db::TIBQuery&)>& enlazar);
+  // A variant's rows, in the order its own read gives them; null when the
+  // variant was not among those read.
+  const std::vector<Fila>* De(const std::string& articulo, int32_t desglose) const;
+
+ private:
+  std::map<std::pair<std::string, int32_t>, std::vector<Fila>> filas_;
 };
 
 class TConjuntoDesgloses {

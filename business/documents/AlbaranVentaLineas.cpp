@@ -99,19 +99,34 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
   if (filas > 0) {
     TIBQuery q(query->Database(), query->Transaction());
     auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
-    // Lines of an article already seen in this load take its properties
-    // from the first such line, and an article found to be no pack is not
-    // looked up again: the same transaction gives the same answer.
-    std::map<std::string, const TArticulo*> propiedadesDe;
-    std::set<std::string> sinPack;
+    // The properties of the document's articles, and which of them are
+    // packs, in one statement each for all the lines: each line gets what
+    // its article's own reads would give in this transaction.
+    const auto enlazarDocumento = [&](TIBQuery& c) {
+      c.ParamByName("TIPO_").SetInteger(TIPO_);
+      c.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
+      c.ParamByName("NUMERO_").SetInteger(Numero);
+    };
+    const auto propiedades = TArticulo::PropiedadesDe(
+        &q, "SELECT DISTINCT ARTICULO_ FROM LINEASALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_",
+        enlazarDocumento);
+    std::set<std::string> packs;
+    SetSQLReutilizable(&q, {"SELECT DISTINCT L.ARTICULO_ FROM LINEASALIDA L JOIN PACK P ON P.PACK_=L.ARTICULO_ ",
+                            "WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_"});
+    enlazarDocumento(q);
+    Abrir(&q);
+    for (q.First(); !q.Eof(); q.Next()) packs.insert(TArticulo::ClaveDeCodigo(q.FieldByName("ARTICULO_").AsString()));
+    q.Close();
+    // The stock rows of the variants on the lines, read for all of them
+    // when the first line with a variant needs them.
+    TStocksLeidos stocks;
+    bool stocksLeidos = false;
     // The extended texts of all the lines in one read, in line and text
     // order: the same rows each line's own read would give.
     std::map<int32_t, std::vector<std::string>> textos;
     SetSQLReutilizable(&q, {"SELECT NUM_LIN, TEXTO FROM TEXTOS_SALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND "
                             "NUMERO_=:NUMERO_ ORDER BY NUM_LIN, LIN"});
-    q.ParamByName("TIPO_").SetInteger(TIPO_);
-    q.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-    q.ParamByName("NUMERO_").SetInteger(Numero);
+    enlazarDocumento(q);
     Abrir(&q);
     for (q.First(); !q.Eof(); q.Next()) {
       textos[q.FieldByName("NUM_LIN").AsInteger()].push_back(q.FieldByName("TEXTO").AsString());
@@ -180,7 +195,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         }
       }
       l->SetTFidePuntosCanjeados(f("tfide_puntos_canjeados").AsInteger());
-      if (sinPack.count(art.Codigo) == 0 && !CargarPackLinea(*l, &q)) sinPack.insert(art.Codigo);
+      const std::string clave = TArticulo::ClaveDeCodigo(art.Codigo);
+      if (packs.count(clave) != 0) CargarPackLinea(*l, &q);
       l->SetCajas(f("CAJAS").AsDouble());
       l->SetBultosLin(f("BULTOSLIN").AsInteger());
       // The picture comes with the row, so that serving or storing the line
@@ -190,14 +206,24 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         l->LSIMG.assign(bytes.begin(), bytes.end());
       }
       l->ImagenLeida = true;
-      if (const auto visto = propiedadesDe.find(art.Codigo); visto != propiedadesDe.end()) {
-        *art.Propiedades = *visto->second->Propiedades;
-        art.Cargados.Propiedades = true;
-      } else {
-        art.CargarPropiedades(&q);
-        propiedadesDe.emplace(art.Codigo, &art);
+      const auto suyas = propiedades.find(clave);
+      art.TomarPropiedades(suyas != propiedades.end() ? suyas->second.get() : nullptr);
+      if (!stocksLeidos && art.AfectaStock && art.Propiedades->NumElementos() > 0 && !f("PROPIEDAD_").IsNull()) {
+        stocks.Leer(&q,
+                    "SELECT DISTINCT ARTICULO_, DESGLOSE_ FROM VAL_PROP_LIN_SAL WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ "
+                    "AND NUMERO_=:NUMERO_ AND DESGLOSE_ IS NOT NULL",
+                    enlazarDocumento);
+        stocksLeidos = true;
       }
-      LeerDesgloseLinea(query, &q, art, l->NUM_LIN, f("FACTORV").AsDouble(), f("FACTOR_DESG_C").AsDouble());
+      {
+        // The article keeps no pointer to the rows read once its variant is read.
+        struct Prestados {
+          TArticulo& a;
+          ~Prestados() { a.StocksLeidos = nullptr; }
+        } prestados{art};
+        art.StocksLeidos = stocksLeidos ? &stocks : nullptr;
+        LeerDesgloseLinea(query, &q, art, l->NUM_LIN, f("FACTORV").AsDouble(), f("FACTOR_DESG_C").AsDouble());
+      }
       l->Textos->Limpiar();
       if (const auto t = textos.find(l->NUM_LIN); t != textos.end()) {
         for (const std::string& texto : t->second) {

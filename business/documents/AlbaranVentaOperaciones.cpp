@@ -2,10 +2,14 @@
 // totals, the discount cascade, the stock movement with its rebates, the
 // served state of linked orders, the header re-read, taking over one order
 // line and renumbering.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -194,30 +198,91 @@ int32_t TAlbaranVenta::DeshacerStock(TIBSQL* sql) {
 
 namespace {
 
-// The first rebate (lowest RAPEL_) of the customer that matches the line's
-// article, family or subfamily at the note's date, loaded; null when none.
-std::unique_ptr<TRapel> RapelDeLinea(TAlbaranVenta& d, TLineaAlmacen& l, TIBQuery* q) {
-  if (l.Almacen->GetCodigo().empty()) *l.Almacen = *d.Almacen;
-  l.Almacen->Articulo = l.Articulo.get();
-  SetSQLReutilizable(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
-                         "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
-                         "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
-  q->ParamByName("CLIENTE_").SetInteger(d.Cliente->CLIENTE_);
-  q->ParamByName("ARTICULO_").SetString(l.Articulo->Codigo);
-  q->ParamByName("FAMILIA_").SetString(l.Articulo->Familia != nullptr ? l.Articulo->Familia->Codigo : "");
-  q->ParamByName("SUBFAMILIA_").SetString(l.Articulo->SubFamilia != nullptr ? l.Articulo->SubFamilia->Codigo : "");
-  q->ParamByName("FECHA").SetDate(d.FECHA);
-  l.Almacen->Articulo = nullptr;
-  if (Abrir(q) == 0) {
-    q->Close();
-    return nullptr;
+// The rebate each line's own lookup finds: the first (lowest RAPEL_) of the
+// note's customer in force at the note's date whose article, family or
+// subfamily is the line's (compared as the database compares them); 0 where
+// there is none. One statement for the codes of up to 64 lines.
+std::vector<int32_t> RapelesDeLineas(const TAlbaranVenta& d, TIBQuery* q) {
+  struct Claves {
+    std::string articulo, familia, subfamilia;
+  };
+  std::vector<Claves> claves;
+  for (const TLineaAlmacen* l : d.Lineas) {
+    const TArticulo& a = *l->Articulo;
+    claves.push_back({TArticulo::ClaveDeCodigo(a.Codigo),
+                      TArticulo::ClaveDeCodigo(a.Familia != nullptr ? a.Familia->Codigo : ""),
+                      TArticulo::ClaveDeCodigo(a.SubFamilia != nullptr ? a.SubFamilia->Codigo : "")});
   }
-  q->First();
+  struct Rapel {
+    int32_t codigo;
+    std::optional<std::string> articulo, familia, subfamilia;
+  };
+  std::map<int32_t, Rapel> rapeles;  // by code: the lowest first
+  constexpr size_t kLote = 64;
+  for (size_t desde = 0; desde < claves.size(); desde += kLote) {
+    const size_t hasta = std::min(claves.size(), desde + kLote);
+    std::vector<std::string> listas[3];
+    for (size_t i = desde; i < hasta; ++i) {
+      const std::string* codigos[3] = {&claves[i].articulo, &claves[i].familia, &claves[i].subfamilia};
+      for (int c = 0; c < 3; ++c) {
+        if (std::find(listas[c].begin(), listas[c].end(), *codigos[c]) == listas[c].end()) {
+          listas[c].push_back(*codigos[c]);
+        }
+      }
+    }
+    // Each list padded to a power of two with its last code, so that few
+    // texts are prepared whatever the number of lines.
+    std::string texto[3];
+    const char* const prefijo[3] = {"A", "F", "S"};
+    for (int c = 0; c < 3; ++c) {
+      size_t n = 1;
+      while (n < listas[c].size()) n *= 2;
+      listas[c].resize(n, listas[c].back());
+      for (size_t i = 0; i < n; ++i) texto[c] += (i == 0 ? ":" : ", :") + std::string(prefijo[c]) + std::to_string(i);
+    }
+    SetSQLReutilizable(q, {"SELECT RAPEL_, ARTICULO_, FAMILIA_, SUBFAMILIA_ FROM RAPEL R WHERE (CLIENTE_ = :CLIENTE_) ",
+                           "AND (ARTICULO_ IN (" + texto[0] + ") OR FAMILIA_ IN (" + texto[1] +
+                               ") OR SUBFAMILIA_ IN (" + texto[2] + ")) ",
+                           "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN)"});
+    q->ParamByName("CLIENTE_").SetInteger(d.Cliente->CLIENTE_);
+    q->ParamByName("FECHA").SetDate(d.FECHA);
+    for (int c = 0; c < 3; ++c) {
+      for (size_t i = 0; i < listas[c].size(); ++i) {
+        q->ParamByName(prefijo[c] + std::to_string(i)).SetString(listas[c][i]);
+      }
+    }
+    Abrir(q);
+    for (q->First(); !q->Eof(); q->Next()) {
+      const auto codigo = [&](const char* columna) -> std::optional<std::string> {
+        const qv::db::TField& f = q->FieldByName(columna);
+        if (f.IsNull()) return std::nullopt;
+        return TArticulo::ClaveDeCodigo(f.AsString());
+      };
+      const int32_t rapel = q->FieldByName("RAPEL_").AsInteger();
+      rapeles.try_emplace(rapel, Rapel{rapel, codigo("ARTICULO_"), codigo("FAMILIA_"), codigo("SUBFAMILIA_")});
+    }
+    q->Close();
+  }
+  std::vector<int32_t> deLinea(claves.size(), 0);
+  for (size_t i = 0; i < claves.size(); ++i) {
+    for (const auto& [codigo, r] : rapeles) {
+      if (r.articulo == claves[i].articulo || r.familia == claves[i].familia ||
+          r.subfamilia == claves[i].subfamilia) {
+        deLinea[i] = codigo;
+        break;
+      }
+    }
+  }
+  return deLinea;
+}
+
+// The line's rebate (its code from RapelesDeLineas) loaded; null when none.
+std::unique_ptr<TRapel> RapelDeLinea(TAlbaranVenta& d, TLineaAlmacen& l, int32_t codigo, TIBQuery* q) {
+  if (l.Almacen->GetCodigo().empty()) *l.Almacen = *d.Almacen;
+  if (codigo == 0) return nullptr;
   auto rapel = std::make_unique<TRapel>();
-  rapel->SetCodigo(q->FieldByName("RAPEL_").AsInteger());
-  q->Close();
-  TIBQuery carga(q->Database(), q->Transaction());
-  if (rapel->Consulta(&carga) <= 0) rapel.reset();
+  rapel->SetCodigo(codigo);
+  if (rapel->Consulta(q) <= 0) rapel.reset();
   return rapel;
 }
 
@@ -228,10 +293,12 @@ void TAlbaranVenta::GenerarRapeles(TIBSQL* sql) {
   TIBSQL escritura(sql->Database(), sql->Transaction());
   // An article found under no rebate is not looked up again for the note's
   // other lines (the customer, the date and the article decide).
+  const std::vector<int32_t> rapeles = RapelesDeLineas(*this, &q);
   std::set<std::string> sinRapel;
-  for (TLineaAlmacen* l : Lineas) {
+  for (size_t i = 0; i < rapeles.size(); ++i) {
+    TLineaAlmacen* l = Lineas[i];
     if (sinRapel.count(l->Articulo->Codigo) != 0) continue;
-    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
+    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, rapeles[i], &q);
     if (!rapel) {
       sinRapel.insert(l->Articulo->Codigo);
       continue;
@@ -246,10 +313,12 @@ void TAlbaranVenta::GenerarRapeles(TIBSQL* sql) {
 void TAlbaranVenta::DeshacerRapeles(TIBSQL* sql) {
   TIBQuery q(sql->Database(), sql->Transaction());
   TIBSQL escritura(sql->Database(), sql->Transaction());
+  const std::vector<int32_t> rapeles = RapelesDeLineas(*this, &q);
   std::set<std::string> sinRapel;
-  for (TLineaAlmacen* l : Lineas) {
+  for (size_t i = 0; i < rapeles.size(); ++i) {
+    TLineaAlmacen* l = Lineas[i];
     if (sinRapel.count(l->Articulo->Codigo) != 0) continue;
-    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, &q);
+    std::unique_ptr<TRapel> rapel = RapelDeLinea(*this, *l, rapeles[i], &q);
     if (!rapel) {
       sinRapel.insert(l->Articulo->Codigo);
       continue;

@@ -20,6 +20,7 @@ qv_test(business_documents_sales_tests
     tests/RapelConcurrenteTest.cpp
     tests/PedidoClienteDbTest.cpp
     tests/SerieYCabeceraPedidoTest.cpp
+    tests/LecturasPorDocumentoTest.cpp
     tests/ServirPedidoTest.cpp
     tests/PresupuestoTest.cpp
     tests/DocumentoVentaExtrasTest.cpp
