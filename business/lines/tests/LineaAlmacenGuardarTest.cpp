@@ -810,6 +810,23 @@ TEST_F(LineaAlmacenGuardarTest, AFailedUpdateReachesTheCaller) {
   EXPECT_EQ(sink_->Count(), 0u);
 }
 
+// The line's states go into their SMALLINT columns whole at both ends of
+// the range; one beyond it is refused by the database, not cut.
+TEST_F(LineaAlmacenGuardarTest, TheLinesStatesFillTheirColumnsRangeAndNoMore) {
+  auto sql = db.NewSQL();
+  auto l = Linea(0, &pedido);
+  l->SERVIDO = 32767;
+  l->PEDIDO = -32768;
+  l->COMPRADO = 2;
+  ASSERT_EQ(l->Save(sql.get()), 1);
+  EXPECT_EQ(Filas("SELECT SERVIDO, PEDIDO, COMPRADO FROM LINEASALIDA", true),
+            std::vector<std::string>{"SERVIDO=32767 PEDIDO=-32768 COMPRADO=2 "});
+  auto fuera = Linea(1, &pedido);
+  fuera->COMPRADO = 32768;
+  EXPECT_THROW(fuera->Save(sql.get()), qv::Exception);
+  EXPECT_EQ(Filas("SELECT NUM_LIN FROM LINEASALIDA WHERE NUM_LIN = 1"), 0);
+}
+
 // A load followed by an update keeps what the row held in the columns the
 // update writes: the packages, the picture, the factor and a purchase row's
 // VAT type used to be lost.
