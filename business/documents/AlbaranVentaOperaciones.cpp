@@ -453,8 +453,14 @@ void EnlazarLineas(TSalidaAlmacen& d, TIBSQL* sql) {
 void TAlbaranVenta::TomarCabeceraDe(TSalidaAlmacen& origen, TIBQuery* query) {
   Nuevo = true;
   Modificado = true;
-  Serie->SERIE_ = origen.Serie->SERIE_;
-  Serie->Consulta(query);
+  // The origin's series as it loaded it, with its counters afresh; a whole
+  // load when the origin holds no load of it.
+  if (Serie->CopiarCarga(*origen.Serie)) {
+    Serie->ConsultaContadores(query);
+  } else {
+    Serie->SERIE_ = origen.Serie->SERIE_;
+    Serie->Consulta(query);
+  }
   FECHA = qv::Now();
   *Vendedor = *origen.Vendedor;
   *Cliente = *origen.Cliente;

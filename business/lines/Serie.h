@@ -158,6 +158,11 @@ class TSerie : public TObjetoGestion {
   // (Consulta), as does one whose table lacks a counter column. The rows
   // found; a code with no row leaves the fields as they were.
   int32_t ConsultaContadores(TIBQuery* query);
+  // Takes every field of a series that holds its row from a load by its
+  // code (the three a plain copy leaves included), and with them that mark,
+  // so that a later ConsultaContadores re-reads only the counters; false,
+  // copying nothing, when the other series holds no such load.
+  bool CopiarCarga(const TSerie& o);
   // Inserts the series; the long statement when the table has the optional
   // columns, else the short one. A failure raises an exception whose message
   // starts with "Save - Series de facturación: "; the series stays new.

@@ -115,6 +115,26 @@ std::vector<std::pair<const char*, int32_t TSerie::*>> ColumnasContadores() {
 
 }  // namespace
 
+bool TSerie::CopiarCarga(const TSerie& o) {
+  if (!o.filaCargada_ || o.claveCargada_ != o.SERIE_) return false;
+  if (this == &o) return true;
+  *this = o;
+  SIGMOVIMIENTOCAJA = o.SIGMOVIMIENTOCAJA;
+  FmtUdsClienteArticulo = o.FmtUdsClienteArticulo;
+  PrinterFmtUdsClienteArticulo = o.PrinterFmtUdsClienteArticulo;
+  // A country's copy leaves its codes, and a province's its country.
+  const auto pais = [](TPais& a, const TPais& b) {
+    a = b;
+    a.Iso3166_2 = b.Iso3166_2;
+    a.Iso3166_3 = b.Iso3166_3;
+  };
+  pais(*Pais, *o.Pais);
+  if (Provincia->Pais != nullptr && o.Provincia->Pais != nullptr) pais(*Provincia->Pais, *o.Provincia->Pais);
+  filaCargada_ = true;
+  claveCargada_ = o.claveCargada_;
+  return true;
+}
+
 int32_t TSerie::ConsultaContadores(TIBQuery* query) {
   if (!filaCargada_ || claveCargada_ != SERIE_) return Consulta(query);
   static const auto columnas = ColumnasContadores();

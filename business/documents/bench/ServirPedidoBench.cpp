@@ -77,11 +77,12 @@ struct Enviada {
   std::vector<std::pair<std::string, qv::Variant>> Params;
 };
 
-// The order as the import fills it (customer and articles loaded): not part
-// of the measure.
+// The order as the import fills it (series, customer and articles loaded):
+// not part of the measure.
 std::unique_ptr<TPedidoCliente> PedidoDeLaTienda(qv::db::TIBQuery* q, int lineas) {
   auto p = std::make_unique<TPedidoCliente>();
   p->Serie->SetSerie(1);
+  p->Serie->Consulta(q);
   p->Cliente->SetCliente(2);
   p->Cliente->Consulta(q);
   p->Almacen->Codigo = "001";

@@ -177,6 +177,69 @@ TEST_F(SerieYCabeceraPedidoTest, ALoadedOrdersSeriesIsItsWholeRow) {
   EXPECT_EQ(informes_->Count(), 0u);
 }
 
+// A series copied with its load is field by field its whole load, the three
+// fields a plain copy leaves included; one that holds no load by its code
+// copies nothing.
+TEST_F(SerieYCabeceraPedidoTest, ACopyOfALoadedSeriesIsItsWholeLoad) {
+  TSerie cargada;
+  cargada.SetSerie(1);
+  ASSERT_EQ(cargada.Consulta(q_.get()), 1);
+  TSerie copia;
+  copia.SIGMOVIMIENTOCAJA = 999;
+  copia.FmtUdsClienteArticulo = "otro";
+  ASSERT_TRUE(copia.CopiarCarga(cargada));
+  EXPECT_EQ(Foto(copia), Entera(1));
+  EXPECT_EQ(copia.FmtUdsClienteArticulo, cargada.FmtUdsClienteArticulo);
+  EXPECT_EQ(copia.PrinterFmtUdsClienteArticulo, cargada.PrinterFmtUdsClienteArticulo);
+  // Its counters alone are read again.
+  db_.Exec("UPDATE SERIE SET SIGALBARANVENTA = 77 WHERE SERIE_ = 1");
+  EXPECT_EQ(LecturasEnteras([&] { ASSERT_EQ(copia.ConsultaContadores(q_.get()), 1); }), 0);
+  EXPECT_EQ(copia.SIGALBARANVENTA, 77);
+  EXPECT_EQ(Foto(copia), Entera(1));
+
+  TSerie sinCarga;
+  sinCarga.SetSerie(1);
+  TSerie otra;
+  otra.SetSerie(2);
+  EXPECT_FALSE(otra.CopiarCarga(sinCarga));
+  EXPECT_EQ(otra.SERIE_, 2);
+  cargada.SetSerie(2);  // holds series 1's row under code 2: no load of 2
+  EXPECT_FALSE(otra.CopiarCarga(cargada));
+}
+
+// The note served from a loaded order takes the order's series with its
+// counters afresh (numbered past what another writer stored since) without
+// reading the row whole again; an order whose series holds another row has
+// the note's series loaded whole.
+TEST_F(SerieYCabeceraPedidoTest, AServedNotesSeriesIsTheOrdersWithTheCountersAsStored) {
+  for (const bool otraFila : {false, true}) {
+    SCOPED_TRACE(otraFila ? "another row read into the order's series" : "the order's series as loaded");
+    db_.Exec("DELETE FROM REFERENCIASSALIDA");
+    db_.Exec("DELETE FROM LINEASALIDA");
+    db_.Exec("DELETE FROM SALIDAALMACEN");
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "CAM001", 2, 10);
+    p->CalcularTotales(q_.get());
+    ASSERT_EQ(p->Save(sql_.get()), 1);
+    TPedidoCliente leido;
+    leido.Serie->SetSerie(1);
+    leido.Numero = p->Numero;
+    ASSERT_EQ(leido.Consulta(q_.get()), 1);
+    if (otraFila) {
+      qv::db::TIBQuery otra(&db_.Db(), &db_.Tr());
+      otra.SQL().Add("SELECT * FROM SERIE WHERE SERIE_ = 1");
+      otra.Open();
+      leido.Serie->LeerCampos(&otra);
+      otra.Close();
+    }
+    db_.Exec("UPDATE SERIE SET SIGALBARANVENTA = 50 WHERE SERIE_ = 1");
+    EXPECT_EQ(LecturasEnteras([&] { leido.GenerarAlbaran(q_.get(), sql_.get()); }), otraFila ? 1 : 0);
+    EXPECT_EQ(Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10 AND SERIE_ = 1"), 50);
+    EXPECT_EQ(Entero("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"), 51);
+    EXPECT_EQ(informes_->Count(), 0u);
+  }
+}
+
 // An order's own columns (its served and bought states from its lines, the
 // expected and the actual delivery dates, the prospect) are stored with its
 // header insert: the row is written once, and holds what the order's own
