@@ -240,6 +240,44 @@ TEST_F(SerieYCabeceraPedidoTest, AServedNotesSeriesIsTheOrdersWithTheCountersAsS
   }
 }
 
+// A document marked as holding its customer keeps it through the header
+// load (no customer statement sent); one whose customer is another, or not
+// marked, loads the one the row names; the mark lasts one load.
+TEST_F(SerieYCabeceraPedidoTest, AHeaderLoadKeepsOnlyTheMarkedCustomerItNames) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "CAM001", 1, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  struct Caso {
+    const char* nombre;
+    int32_t tenido;  // the customer the object holds before the load
+    bool marcado;
+    int lecturas;
+  };
+  for (const Caso& c : std::vector<Caso>{{"marked, the one named", 2, true, 0},
+                                         {"marked, another", 3, true, 1},
+                                         {"not marked", 2, false, 1}}) {
+    SCOPED_TRACE(c.nombre);
+    TPedidoCliente leido;
+    leido.Serie->SetSerie(1);
+    leido.Numero = p->Numero;
+    leido.Cliente->SetCliente(c.tenido);
+    ASSERT_EQ(leido.Cliente->Consulta(q_.get()), 1);
+    leido.ClienteCargado = c.marcado;
+    int lecturas = 0;
+    qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+      if (texto.rfind("SELECT C.*", 0) == 0 && texto.find("FROM CLIENTE C") != std::string::npos) ++lecturas;
+    });
+    ASSERT_EQ(leido.Consulta(q_.get()), 1);
+    qv::db::SetStatementObserver(nullptr);
+    EXPECT_EQ(lecturas, c.lecturas);
+    EXPECT_FALSE(leido.ClienteCargado);
+    EXPECT_EQ(leido.Cliente->CLIENTE_, 2);
+    EXPECT_EQ(leido.Cliente->EMAIL, "compras@sierranorte.example");
+    EXPECT_EQ(leido.Cliente->NOMBRE, "Deportes Sierra Norte S.L.");
+  }
+}
+
 // An order's own columns (its served and bought states from its lines, the
 // expected and the actual delivery dates, the prospect) are stored with its
 // header insert: the row is written once, and holds what the order's own
