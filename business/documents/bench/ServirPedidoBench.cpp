@@ -112,12 +112,11 @@ Pasos Recorrido(TPedidoCliente& p, qv::db::TIBQuery* q, qv::db::TIBSQL* sql) {
   p.CalcularTotales(q);
   p.Save(sql);
   pasos.Guardar = StatementCounters().Executed;
-  TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p.Numero;
-  leido.Consulta(q);
+  // Read back into the same order, its customer kept, as the import does.
+  p.ClienteCargado = true;
+  p.Consulta(q);
   pasos.Leer = StatementCounters().Executed - pasos.Guardar;
-  leido.GenerarAlbaran(q, sql);
+  p.GenerarAlbaran(q, sql);
   return pasos;
 }
 
