@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -205,20 +206,26 @@ void PerformEach(benchmark::State& state, Shop& shop, CurlHandle& curl, std::str
   watch.Finish();
 }
 
-// What both bare PUTs send alike: the stock row's address, the connector's
-// headers, the key as user and password once challenged, the reply kept.
-void SetUpPut(CurlHandle& curl, const std::string& url, std::string& body) {
-  curl.headers = curl_slist_append(curl.headers, "Accept: text/html,*/*");
-  curl.headers = curl_slist_append(curl.headers, "Content-Type: text/xml");
-  curl.headers = curl_slist_append(curl.headers, "Expect:");
+// What a bare request sends: its address, its headers, the user agent, the
+// key as user (and password) in the given authentication, the reply kept.
+void SetUpRequest(CurlHandle& curl, const std::string& url, std::string& body,
+                  std::initializer_list<const char*> headers, long auth, const char* password) {
+  for (const char* h : headers) curl.headers = curl_slist_append(curl.headers, h);
   curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
   curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, auth);
   curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, kKey);
+  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, password);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+}
+
+// What both bare PUTs send alike: the stock row's address, the connector's
+// headers, the key as user and password once challenged, the reply kept.
+void SetUpPut(CurlHandle& curl, const std::string& url, std::string& body) {
+  SetUpRequest(curl, url, body, {"Accept: text/html,*/*", "Content-Type: text/xml", "Expect:"},
+               static_cast<long>(CURLAUTH_ANY), kKey);
 }
 
 // The same GET on one reused easy handle: basic credentials sent at once.
@@ -227,16 +234,8 @@ void CurlGet(benchmark::State& state) {
   CurlHandle curl;
   std::string body;
   const std::string url = shop.Url(kProductPath);
-  curl.headers = curl_slist_append(curl.headers, "Accept: text/html, */*");
-  curl.headers = curl_slist_append(curl.headers, "Content-Type: application/x-www-form-urlencoded");
-  curl_easy_setopt(curl.handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPHEADER, curl.headers);
-  curl_easy_setopt(curl.handle, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl.handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-  curl_easy_setopt(curl.handle, CURLOPT_USERNAME, kKey);
-  curl_easy_setopt(curl.handle, CURLOPT_PASSWORD, "");
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl.handle, CURLOPT_WRITEDATA, &body);
+  SetUpRequest(curl, url, body, {"Accept: text/html, */*", "Content-Type: application/x-www-form-urlencoded"},
+               static_cast<long>(CURLAUTH_BASIC), "");
   PerformEach(state, shop, curl, body, "GET failed", [] {});
 }
 
