@@ -2,8 +2,6 @@
 // stored with it (variant, property values, texts, Intrastat row, e-invoice
 // references).
 #include <array>
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,18 +79,6 @@ bool TieneDatosFace(const TLineaAlmacen& l) {
   return l.num_lin_pedido != 0 || l.indicar_sernum_alb || l.indicar_num_alb || l.indicar_ref_alb;
 }
 
-// A SMALLINT column's value sent as a SMALLINT, so that the statement's
-// message keeps the shape the database described and is not built again for
-// each row; a value out of its range goes as it is, for the database to
-// refuse as before.
-void EnteroCorto(qv::db::TParam& p, int32_t v) {
-  if (v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max()) {
-    p.SetSmallInt(static_cast<int16_t>(v));
-  } else {
-    p.SetInteger(v);
-  }
-}
-
 }  // namespace
 
 // The parameters that the insert and the update of the line row share.
@@ -147,9 +133,9 @@ static void EnlazarFila(TIBSQL* sql, TLineaAlmacen& l, const ClaveLinea& c) {
   sql->ParamByName("IMPORTERECARGO").SetDouble(l.IMPORTERECARGO);
   sql->ParamByName("IMPORTETOTAL").SetDouble(l.IMPORTETOTAL);
   sql->ParamByName("HORA").SetDateTime(qv::Now());
-  EnteroCorto(sql->ParamByName("SERVIDO"), l.SERVIDO);
-  EnteroCorto(sql->ParamByName("PEDIDO"), l.PEDIDO);
-  EnteroCorto(sql->ParamByName("COMPRADO"), l.COMPRADO);
+  sql->ParamByName("SERVIDO").SetInteger(l.SERVIDO);
+  sql->ParamByName("PEDIDO").SetInteger(l.PEDIDO);
+  sql->ParamByName("COMPRADO").SetInteger(l.COMPRADO);
   sql->ParamByName("PORRETENCION").SetDouble(l.PORRETENCION);
   sql->ParamByName("IMPRETENCION").SetDouble(l.IMPRETENCION);
   sql->ParamByName("IMPORTETASAS").SetDouble(l.IMPORTETASAS);
