@@ -474,13 +474,6 @@ void SentenciaArticulo(qv::db::TIBQuery* query) {
       "LEFT OUTER JOIN ART_PERFIL AP ON A.ARTICULO_=AP.ARTICULO_ AND AP.PERFIL_=:PERFIL_");
 }
 
-// ":A0, :A1 ..." for n parameters.
-std::string ListaParametros(size_t n) {
-  std::string lista;
-  for (size_t i = 0; i < n; ++i) lista += (i == 0 ? ":A" : ", :A") + std::to_string(i);
-  return lista;
-}
-
 }  // namespace
 
 int32_t TArticulo::ConsultaCompleta(qv::db::TIBQuery* query, bool soloGuardados) {
@@ -536,7 +529,7 @@ std::vector<int32_t> TArticulo::ConsultaVarios(qv::db::TIBQuery* query, const st
   for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
     const size_t n = std::min(kLote, codigos.size() - desde);
     SentenciaArticulo(query);
-    query->SQL().Add("WHERE A.articulo_ IN (" + ListaParametros(n) + ")");
+    query->SQL().Add("WHERE A.articulo_ IN (" + ParameterList("A", n) + ")");
     for (size_t i = 0; i < n; ++i) query->ParamByName("A" + std::to_string(i)).SetString(codigos[desde + i]);
     query->ParamByName("PERFIL_").SetString(perfil);
     if (Abrir(query) > 0) query->First();

@@ -14,6 +14,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/Stock.h"
 #include "business/framework/Sentencia.h"
+#include "business/framework/ValueOrNull.h"
 #include "business/pos/DispositivoSalida.h"
 #include "business/pos/MonitorCocina.h"
 #include "platform/runtime/StrUtils.h"
@@ -194,8 +195,7 @@ void TArticulo::CargarPropiedadesVarios(TIBQuery* query, const std::vector<TArti
   constexpr size_t kLote = 200;  // parameters of one IN list
   for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
     const size_t n = std::min(kLote, codigos.size() - desde);
-    std::string lista;
-    for (size_t i = 0; i < n; ++i) lista += (i == 0 ? ":A" : ", :A") + std::to_string(i);
+    const std::string lista = ParameterList("A", n);
     query->Close();
     query->SQL().Clear();
     query->SQL().Add(std::string("SELECT A.ARTICULO_ AS ARTICULO_PROPIEDADES, ") + kColumnasPropiedad);

@@ -238,7 +238,7 @@ std::vector<int32_t> RapelesDeLineas(const TAlbaranVenta& d, TIBQuery* q) {
       size_t n = 1;
       while (n < listas[c].size()) n *= 2;
       listas[c].resize(n, listas[c].back());
-      for (size_t i = 0; i < n; ++i) texto[c] += (i == 0 ? ":" : ", :") + std::string(prefijo[c]) + std::to_string(i);
+      texto[c] = ParameterList(prefijo[c], n);
     }
     SetSQLReutilizable(q, {"SELECT RAPEL_, ARTICULO_, FAMILIA_, SUBFAMILIA_ FROM RAPEL R WHERE (CLIENTE_ = :CLIENTE_) ",
                            "AND (ARTICULO_ IN (" + texto[0] + ") OR FAMILIA_ IN (" + texto[1] +
@@ -246,11 +246,7 @@ std::vector<int32_t> RapelesDeLineas(const TAlbaranVenta& d, TIBQuery* q) {
                            "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN)"});
     q->ParamByName("CLIENTE_").SetInteger(d.Cliente->CLIENTE_);
     q->ParamByName("FECHA").SetDate(d.FECHA);
-    for (int c = 0; c < 3; ++c) {
-      for (size_t i = 0; i < listas[c].size(); ++i) {
-        q->ParamByName(prefijo[c] + std::to_string(i)).SetString(listas[c][i]);
-      }
-    }
+    for (int c = 0; c < 3; ++c) BindParameterList(*q, prefijo[c], listas[c]);
     Abrir(q);
     for (q->First(); !q->Eof(); q->Next()) {
       const auto codigo = [&](const char* columna) -> std::optional<std::string> {
