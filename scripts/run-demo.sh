@@ -220,7 +220,7 @@ echo "GUI001 published as a web article (ARTWEB 1)"
 printf '%sCOMMIT;\n' "$sql" | isql >/dev/null
 
 say "Linking the shop's tax rule groups and the combinations of the linked products"
-order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | head -n 1)"
+order="$(shop_get "orders?display=%5Bid%5D" | xml_values id | sed -n 1p)"
 # The three tax rule groups (21 %, 10 %, 4 %) are the ERP's VAT types 1 to 3.
 sql="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1);"$'\n'
 sql+="INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (2, 2);"$'\n'
@@ -300,14 +300,14 @@ for j in "${!products[@]}"; do
   variants="$(printf "SELECT '|' || COALESCE(LIST(C.ID_COMBINACION || ':' || C.DESGLOSE_ || ':' || C.PS_SINC, ' '), '') || '|' FROM PS_COMBINACION C WHERE C.ARTICULO_ = '%s';\n" "$code" | one_row | tr -d '|')"
   if [ -z "$variants" ]; then
     IFS='|' read -r _ stock sinc _ <<<"$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = P.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || P.PS_SINC || '|' FROM PS_ARTICULO P WHERE P.ARTICULO_ = '%s';\n" "$code" | one_row)"
-    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" | xml_values quantity | head -n 1)"
+    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" | xml_values quantity | sed -n 1p)"
     printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" - "$stock" "$id" - "$quantity" "$sinc"
     continue
   fi
   for v in $variants; do
     IFS=: read -r combination variant sinc <<<"$v"
     stock="$(printf "SELECT '|' || COALESCE(SUM(D.STOCK), 0) || '|' FROM DESG_ALMACEN D WHERE D.ARTICULO_ = '%s' AND D.DESGLOSE_ = %s AND D.ALMACEN_ = '001';\n" "$code" "$variant" | one_row | tr -d '|')"
-    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B$combination%5D" | xml_values quantity | head -n 1)"
+    quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B$combination%5D" | xml_values quantity | sed -n 1p)"
     printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" "$variant" "$stock" "$id" "$combination" "$quantity" "$sinc"
   done
 done
