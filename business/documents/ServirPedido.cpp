@@ -291,8 +291,7 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
     for (TLineaAlmacen* l : Lineas) {
       TLineaAlmacen* lp = l->LineaVinculada;
       if (lp == nullptr) continue;
-      l->InsertarReferencias(sql, l, lp);
-      l->InsertarReferencias(sql, lp, l);
+      l->InsertarReferenciasMutuas(sql, l, lp);
       l->LineaVinculada = nullptr;
     }
     for (TLineaAlmacen* lp : pedido->Lineas) lp->LineaVinculada = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/framework/ObjectList.h"
 #include "business/lines/LineaVenta.h"
@@ -166,6 +167,13 @@ class TLineaAlmacen : public TLineaVenta {
   virtual int32_t ConsultaReferencias(qv::db::TIBQuery* query);
   virtual void InsertarReferencias(qv::db::TIBSQL* sql, TLineaAlmacen* linea,
                                    TLineaAlmacen* vinculada);
+  // Both rows of a pair: "linea is linked with vinculada" and "vinculada is
+  // linked with linea", as InsertarReferencias writes each (nothing when
+  // either is null). Lines of one side share their table and get both rows
+  // from one insert, so that neither row is written when the other fails;
+  // lines of different sides get one insert each.
+  void InsertarReferenciasMutuas(qv::db::TIBSQL* sql, TLineaAlmacen* linea,
+                                 TLineaAlmacen* vinculada);
   virtual void ActualizarReferencias(qv::db::TIBSQL* sql);
 
   // Single-column updates; each returns the rows affected. The served and
@@ -253,6 +261,15 @@ class TLineaAlmacen : public TLineaVenta {
   void SetDesglosada(int32_t v) { Desglosada = v; }
   void SetTarifa(const std::string& v) { TARIFA = v; }
 };
+
+// The text of one insert that writes several rows of `tabla` at once
+// (INSERT ... SELECT ... FROM RDB$DATABASE UNION ALL SELECT ...): each row
+// names, column by column, the parameter that carries its value (one name may
+// serve several rows and columns). Every value is cast to its column's type,
+// so the engine knows the parameters' types as it does for VALUES; the rows
+// are written, or none is, as one statement.
+std::string InsercionDeFilas(const std::string& tabla, const std::vector<std::string>& columnas,
+                             const std::vector<std::vector<std::string>>& filas);
 
 // The served state that a stored line's quantities give, as SQL over the
 // row: `servida` is the served quantity's expression (CANT_SERVIDA, or what

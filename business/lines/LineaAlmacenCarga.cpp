@@ -364,6 +364,53 @@ void TLineaAlmacen::InsertarReferencias(TIBSQL* sql, TLineaAlmacen* linea, TLine
   Ejecutar(sql);
 }
 
+void TLineaAlmacen::InsertarReferenciasMutuas(TIBSQL* sql, TLineaAlmacen* linea, TLineaAlmacen* vinculada) {
+  if (linea == nullptr || vinculada == nullptr) {
+    sql->Close();
+    return;
+  }
+  const ClaveLinea ca = ClaveDe(*linea);
+  const ClaveLinea cb = ClaveDe(*vinculada);
+  if (ca.venta != cb.venta) {
+    // Each row goes into its own side's table.
+    InsertarReferencias(sql, linea, vinculada);
+    InsertarReferencias(sql, vinculada, linea);
+    return;
+  }
+  // Row 1 is linea's (its key in TIPO_.., vinculada's in TIPO_REF..), row 2
+  // the mirror.
+  static const auto texto = [](const char* tabla) {
+    const std::vector<std::string> a = {"TIPO_A", "SERIE_A", "NUMERO_A", "NUM_LIN_A"};
+    const std::vector<std::string> b = {"TIPO_B", "SERIE_B", "NUMERO_B", "NUM_LIN_B"};
+    auto fila = [](const std::vector<std::string>& ref, const std::vector<std::string>& propia,
+                   const char* es, const char* esRef) {
+      std::vector<std::string> f = ref;
+      f.insert(f.end(), propia.begin(), propia.end());
+      f.push_back(es);
+      f.push_back(esRef);
+      return f;
+    };
+    return InsercionDeFilas(tabla,
+                            {"TIPO_REF", "SERIE_REF", "NUMERO_REF", "NUM_LIN_REF", "TIPO_", "SERIE_", "NUMERO_",
+                             "NUM_LIN", "ES", "ES_REF"},
+                            {fila(b, a, "ES_A", "ES_B"), fila(a, b, "ES_B", "ES_A")});
+  };
+  static const std::string salida = texto("REFERENCIASSALIDA");
+  static const std::string entrada = texto("REFERENCIASENTRADA");
+  SetSQLReutilizable(sql, {ca.venta ? salida : entrada});
+  sql->ParamByName("TIPO_A").SetInteger(ca.tipo);
+  sql->ParamByName("SERIE_A").SetInteger(ca.serie);
+  sql->ParamByName("NUMERO_A").SetInteger(ca.numero);
+  sql->ParamByName("NUM_LIN_A").SetInteger(ca.numLin);
+  sql->ParamByName("TIPO_B").SetInteger(cb.tipo);
+  sql->ParamByName("SERIE_B").SetInteger(cb.serie);
+  sql->ParamByName("NUMERO_B").SetInteger(cb.numero);
+  sql->ParamByName("NUM_LIN_B").SetInteger(cb.numLin);
+  sql->ParamByName("ES_A").SetString(ca.Lado());
+  sql->ParamByName("ES_B").SetString(cb.Lado());
+  Ejecutar(sql);
+}
+
 void TLineaAlmacen::ActualizarReferencias(TIBSQL* sql) {
   if (Referencias.Count() == 0) return;
   const ClaveLinea c = ClaveDe(*this);

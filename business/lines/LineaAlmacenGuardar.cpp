@@ -2,7 +2,10 @@
 // stored with it (variant, property values, texts, Intrastat row, e-invoice
 // references).
 #include <array>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
@@ -166,34 +169,81 @@ static void EnlazarFila(TIBSQL* sql, TLineaAlmacen& l, const ClaveLinea& c) {
   }
 }
 
+std::string InsercionDeFilas(const std::string& tabla, const std::vector<std::string>& columnas,
+                             const std::vector<std::vector<std::string>>& filas) {
+  std::string t = "INSERT INTO " + tabla + " (";
+  for (size_t c = 0; c < columnas.size(); ++c) t += (c > 0 ? ", " : "") + columnas[c];
+  t += ")";
+  for (size_t f = 0; f < filas.size(); ++f) {
+    t += f > 0 ? " UNION ALL SELECT " : " SELECT ";
+    for (size_t c = 0; c < columnas.size(); ++c) {
+      t += (c > 0 ? ", CAST(:" : "CAST(:") + filas[f].at(c) + " AS TYPE OF COLUMN " + tabla + "." + columnas[c] + ")";
+    }
+    t += " FROM RDB$DATABASE";
+  }
+  return t;
+}
+
 namespace {
 
+// The insert of `n` property value rows (two or more) of one line: the line
+// key, the variant and the article are shared, the property, the value and
+// its description are numbered from 0. One text per side and count, made
+// once.
+const std::string& InsercionDeValores(bool venta, size_t n) {
+  static std::mutex m;
+  static std::map<std::pair<bool, size_t>, std::string> textos;
+  const std::lock_guard<std::mutex> bloqueo(m);
+  auto [it, nuevo] = textos.try_emplace({venta, n});
+  if (nuevo) {
+    std::vector<std::vector<std::string>> filas;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string k = std::to_string(i);
+      filas.push_back({"TIPO_", "SERIE_", "NUMERO_", "NUM_LIN", "PROPIEDAD_" + k, "DESGLOSE_", "ARTICULO_",
+                       "VALOR_" + k, "VALOR_LIN" + k});
+    }
+    it->second = InsercionDeFilas(venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT",
+                                  {"TIPO_", "SERIE_", "NUMERO_", "NUM_LIN", "PROPIEDAD_", "DESGLOSE_", "ARTICULO_",
+                                   "VALOR_", "VALOR_LIN"},
+                                  filas);
+  }
+  return it->second;
+}
+
+// The rows of every property value of the line's variant, in one statement:
+// all of them are written or none.
 void InsertarValoresPropiedad(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c,
                               const TDesglose& d, bool enUpdate) {
-  const int32_t desglose = d.SinValoresVariables() ? d.Codigo : 0;
-  for (const TValorPropiedad* v : d.Valores) {
-    sql->Close();
+  const size_t n = static_cast<size_t>(d.Valores.Count());
+  if (n == 0) return;
+  if (n == 1) {
     if (enUpdate) {
-      SetSQL(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
+      SetSQLReutilizable(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
                                " TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ",
                                "ARTICULO_,VALOR_, VALOR_LIN)",
                                " VALUES(:TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,",
                                ":DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN)"});
     } else {
-      SetSQL(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
+      SetSQLReutilizable(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
                                " TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN",
                                ")", " VALUES(",
                                ":TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,:DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN",
                                ")"});
     }
-    c.Enlazar(*sql);
-    sql->ParamByName("PROPIEDAD_").SetString(v->Propiedad != nullptr ? v->Propiedad->Codigo : "");
-    sql->ParamByName("DESGLOSE_").SetInteger(desglose);
-    sql->ParamByName("ARTICULO_").SetString(l.Articulo->Codigo);
-    sql->ParamByName("VALOR_").SetString(v->Valor);
-    sql->ParamByName("VALOR_LIN").SetString(v->Descripcion);
-    Ejecutar(sql);
+  } else {
+    SetSQLReutilizable(sql, {InsercionDeValores(c.venta, n)});
   }
+  c.Enlazar(*sql);
+  sql->ParamByName("DESGLOSE_").SetInteger(d.SinValoresVariables() ? d.Codigo : 0);
+  sql->ParamByName("ARTICULO_").SetString(l.Articulo->Codigo);
+  size_t i = 0;
+  for (const TValorPropiedad* v : d.Valores) {
+    const std::string k = n == 1 ? "" : std::to_string(i++);
+    sql->ParamByName("PROPIEDAD_" + k).SetString(v->Propiedad != nullptr ? v->Propiedad->Codigo : "");
+    sql->ParamByName("VALOR_" + k).SetString(v->Valor);
+    sql->ParamByName("VALOR_LIN" + k).SetString(v->Descripcion);
+  }
+  Ejecutar(sql);
 }
 
 void BorrarIntrastat(TIBSQL* sql, const ClaveLinea& c, bool enUpdate) {

@@ -52,8 +52,7 @@ namespace {
 void EnlazarLineas(TEntradaAlmacen& d, TIBSQL* sql) {
   for (TLineaAlmacen* l : d.Lineas) {
     if (l->LineaVinculada == nullptr) continue;
-    l->InsertarReferencias(sql, l, l->LineaVinculada);
-    l->InsertarReferencias(sql, l->LineaVinculada, l);
+    l->InsertarReferenciasMutuas(sql, l, l->LineaVinculada);
     l->LineaVinculada->LineaVinculada = nullptr;
     l->LineaVinculada = nullptr;
   }

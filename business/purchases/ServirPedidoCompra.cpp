@@ -184,8 +184,7 @@ int32_t TAlbaranCompra::ServirPedido(TEntradaAlmacen* origen, TIBQuery* query, T
   }
   for (TLineaAlmacen* l : Lineas) {
     if (l->LineaVinculada == nullptr) continue;
-    l->InsertarReferencias(sql, l, l->LineaVinculada);
-    l->InsertarReferencias(sql, l->LineaVinculada, l);
+    l->InsertarReferenciasMutuas(sql, l, l->LineaVinculada);
     l->LineaVinculada = nullptr;
   }
   for (TLineaAlmacen* lp : origen->Lineas) lp->LineaVinculada = nullptr;

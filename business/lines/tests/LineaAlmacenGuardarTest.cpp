@@ -1113,5 +1113,188 @@ TEST_F(LineaAlmacenGuardarTest, LoadedOfferFollowsItsKindAndLabourNeedsItsFlag) 
   }
 }
 
+// The two rows of a pair of linked lines, every column read back by name:
+// on each side's own table, and across the two sides.
+TEST_F(LineaAlmacenGuardarTest, APairOfLinksWritesBothRowsWithEveryColumn) {
+  const std::string columnas =
+      "SELECT TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, ES, ES_REF FROM ";
+  auto sql = db.NewSQL();
+  // Sales: a delivery-note line (10, 3, 300, 2) from an order line (9, 4, 100, 5).
+  albaran.Serie->SetSerie(3);
+  pedido.Serie->SetSerie(4);
+  auto deAlbaran = Linea(2, &albaran);
+  auto dePedido = Linea(5, &pedido);
+  deAlbaran->InsertarReferenciasMutuas(sql.get(), deAlbaran.get(), dePedido.get());
+  EXPECT_EQ(Filas(columnas + "REFERENCIASSALIDA ORDER BY TIPO_", true),
+            (std::vector<std::string>{
+                "TIPO_=9 SERIE_=4 NUMERO_=100 NUM_LIN=5 TIPO_REF=10 SERIE_REF=3 NUMERO_REF=300 NUM_LIN_REF=2 ES=S "
+                "ES_REF=S ",
+                "TIPO_=10 SERIE_=3 NUMERO_=300 NUM_LIN=2 TIPO_REF=9 SERIE_REF=4 NUMERO_REF=100 NUM_LIN_REF=5 ES=S "
+                "ES_REF=S "}));
+
+  // Purchases: a delivery-note line (10, 6, 600, 7) from a purchase-order line (9, 2, 200, 8).
+  TAlbaranCompra albaranCompra;
+  albaranCompra.Serie->SetSerie(6);
+  albaranCompra.Numero = 600;
+  auto deAlbaranCompra = std::make_unique<TLineaAlmacen>();
+  deAlbaranCompra->EntradaAlmacen = &albaranCompra;
+  deAlbaranCompra->NUM_LIN = 7;
+  auto deCompra = LineaCompra(8);
+  deAlbaranCompra->InsertarReferenciasMutuas(sql.get(), deAlbaranCompra.get(), deCompra.get());
+  EXPECT_EQ(Filas(columnas + "REFERENCIASENTRADA ORDER BY TIPO_", true),
+            (std::vector<std::string>{
+                "TIPO_=9 SERIE_=2 NUMERO_=200 NUM_LIN=8 TIPO_REF=10 SERIE_REF=6 NUMERO_REF=600 NUM_LIN_REF=7 ES=E "
+                "ES_REF=E ",
+                "TIPO_=10 SERIE_=6 NUMERO_=600 NUM_LIN=7 TIPO_REF=9 SERIE_REF=2 NUMERO_REF=200 NUM_LIN_REF=8 ES=E "
+                "ES_REF=E "}));
+
+  // Across the sides: each row in its own line's table.
+  deCompra->InsertarReferenciasMutuas(sql.get(), deCompra.get(), dePedido.get());
+  EXPECT_EQ(Filas(columnas + "REFERENCIASENTRADA WHERE ES_REF='S'", true),
+            (std::vector<std::string>{
+                "TIPO_=9 SERIE_=2 NUMERO_=200 NUM_LIN=8 TIPO_REF=9 SERIE_REF=4 NUMERO_REF=100 NUM_LIN_REF=5 ES=E "
+                "ES_REF=S "}));
+  EXPECT_EQ(Filas(columnas + "REFERENCIASSALIDA WHERE ES_REF='E'", true),
+            (std::vector<std::string>{
+                "TIPO_=9 SERIE_=4 NUMERO_=100 NUM_LIN=5 TIPO_REF=9 SERIE_REF=2 NUMERO_REF=200 NUM_LIN_REF=8 ES=S "
+                "ES_REF=E "}));
+
+  // A missing line writes nothing.
+  deAlbaran->InsertarReferenciasMutuas(sql.get(), deAlbaran.get(), nullptr);
+  deAlbaran->InsertarReferenciasMutuas(sql.get(), nullptr, dePedido.get());
+  EXPECT_EQ(Filas("SELECT * FROM REFERENCIASSALIDA"), 3);
+  EXPECT_EQ(Filas("SELECT * FROM REFERENCIASENTRADA"), 3);
+}
+
+// When one row of the pair cannot be written, the other is not written either.
+TEST_F(LineaAlmacenGuardarTest, APairOfLinksIsWrittenWholeOrNotAtAll) {
+  auto sql = db.NewSQL();
+  struct Caso {
+    const char* nombre;
+    const char* tabla;
+    bool venta;
+  };
+  for (const Caso& c : {Caso{"sales", "REFERENCIASSALIDA", true}, Caso{"purchases", "REFERENCIASENTRADA", false}}) {
+    TAlbaranCompra albaranCompra;
+    albaranCompra.Serie->SetSerie(1);
+    albaranCompra.Numero = 300;
+    auto a = c.venta ? Linea(2, &albaran) : std::make_unique<TLineaAlmacen>();
+    if (!c.venta) {
+      a->EntradaAlmacen = &albaranCompra;
+      a->NUM_LIN = 2;
+    }
+    auto b = c.venta ? Linea(5, &pedido) : LineaCompra(5);
+    const std::string es = c.venta ? "'S'" : "'E'";
+    const std::string serieB = c.venta ? "1" : "2";
+    const std::string numeroB = c.venta ? "100" : "200";
+    // The mirror row (b linked with a) is there already: the pair fails.
+    db.Exec(std::string("INSERT INTO ") + c.tabla +
+            " (TIPO_, SERIE_, NUMERO_, NUM_LIN, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, ES, ES_REF) VALUES (9, " +
+            serieB + ", " + numeroB + ", 5, 10, 1, 300, 2, " + es + ", " + es + ")");
+    EXPECT_THROW(a->InsertarReferenciasMutuas(sql.get(), a.get(), b.get()), qv::db::EIBError) << c.nombre;
+    EXPECT_EQ(Filas(std::string("SELECT * FROM ") + c.tabla + " WHERE TIPO_=10"), 0) << c.nombre;
+    EXPECT_EQ(Filas(std::string("SELECT * FROM ") + c.tabla), 1) << c.nombre;
+    // The statement is usable again afterwards.
+    db.Exec(std::string("DELETE FROM ") + c.tabla);
+    a->InsertarReferenciasMutuas(sql.get(), a.get(), b.get());
+    EXPECT_EQ(Filas(std::string("SELECT * FROM ") + c.tabla), 2) << c.nombre;
+  }
+}
+
+// A line's variant with 0, 1, 2 or more property values: one row per value,
+// every column read back by name, after the insert and after the update, on
+// both sides.
+TEST_F(LineaAlmacenGuardarTest, PropertyValueRowsOfEveryCountWriteEveryColumn) {
+  auto sql = db.NewSQL();
+  const char* columnas = "SELECT TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN FROM ";
+  int32_t numLin = 10;
+  for (const bool venta : {true, false}) {
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{5}}) {
+      const std::string caso = std::string(venta ? "sales" : "purchases") + ", " + std::to_string(n) + " values";
+      auto l = venta ? Linea(numLin, &pedido) : LineaCompra(numLin);
+      l->Articulo->Codigo = "CAM" + std::to_string(n);
+      auto* d = new TDesglose();
+      d->Codigo = 40 + static_cast<int32_t>(n);
+      for (size_t i = 0; i < n; ++i) {
+        auto* v = new TValorPropiedad();
+        v->Propiedad = new TPropiedad();
+        v->Propiedad->Codigo = "P" + std::to_string(i);
+        v->Valor = "Valor ñ " + std::to_string(i);
+        v->Descripcion = "Descripción " + std::to_string(i);
+        v->Desglose = d;
+        d->Valores.Add(v);
+      }
+      d->Seleccionado = true;
+      d->SetNuevo(0);  // taken as stored
+      l->Articulo->Desgloses->Anadir(d);
+      const std::string tabla = venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT";
+      const std::string filtro = " WHERE NUM_LIN=" + std::to_string(numLin) + " ORDER BY PROPIEDAD_";
+      auto esperadas = [&](const std::string& prefijo, int32_t desglose) {
+        std::vector<std::string> f;
+        for (size_t i = 0; i < n; ++i) {
+          const std::string k = std::to_string(i);
+          f.push_back(std::string("TIPO_=9 SERIE_=") + (venta ? "1 NUMERO_=100" : "2 NUMERO_=200") +
+                      " NUM_LIN=" + std::to_string(numLin) + " PROPIEDAD_=P" + k + " DESGLOSE_=" +
+                      std::to_string(desglose) + " ARTICULO_=" + l->Articulo->Codigo + " VALOR_=" + prefijo +
+                      "Valor ñ " + k + " VALOR_LIN=" + prefijo + "Descripción " + k + " ");
+        }
+        return f;
+      };
+      ASSERT_EQ(l->Save(sql.get()), 1) << caso;
+      EXPECT_EQ(Filas(columnas + tabla + filtro, true), esperadas("", d->Codigo)) << caso;
+
+      // The update writes the rows again from the values it holds then.
+      d->Codigo += 100;
+      for (TValorPropiedad* v : d->Valores) {
+        v->Valor = "B " + v->Valor;
+        v->Descripcion = "B " + v->Descripcion;
+      }
+      ASSERT_EQ(l->Update(sql.get()), 1) << caso;
+      EXPECT_EQ(Filas(columnas + tabla + filtro, true), esperadas("B ", d->Codigo)) << caso;
+      ++numLin;
+    }
+  }
+}
+
+// A value that its column cannot hold, or a property given twice, fails the
+// insert of the line's values: none of them is written.
+TEST_F(LineaAlmacenGuardarTest, PropertyValueRowsAreWrittenWholeOrNotAtAll) {
+  auto sql = db.NewSQL();
+  struct Caso {
+    const char* nombre;
+    const char* segundaPropiedad;
+    std::string segundoValor;
+  };
+  const std::vector<Caso> casos = {
+      {"a value longer than its column", "TALLA", std::string(41, 'x')},
+      {"a property code longer than its column", "TALLA_LARGA", "L"},
+      {"the same property twice", "COLOR", "L"},
+  };
+  int32_t numLin = 0;
+  for (const auto& c : casos) {
+    for (const bool venta : {true, false}) {
+      auto l = venta ? Linea(numLin, &pedido) : LineaCompra(numLin);
+      l->Articulo->Codigo = "CAM";
+      auto* d = new TDesglose();
+      d->Codigo = 1;
+      for (int i = 0; i < 3; ++i) {
+        auto* v = new TValorPropiedad();
+        v->Propiedad = new TPropiedad();
+        v->Propiedad->Codigo = i == 0 ? "COLOR" : (i == 1 ? c.segundaPropiedad : "MANGA");
+        v->Valor = i == 1 ? c.segundoValor : "ROJO";
+        v->Desglose = d;
+        d->Valores.Add(v);
+      }
+      d->Seleccionado = true;
+      d->SetNuevo(0);
+      l->Articulo->Desgloses->Anadir(d);
+      const std::string tabla = venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT";
+      EXPECT_THROW(l->Save(sql.get()), qv::db::EIBError) << c.nombre;
+      EXPECT_EQ(Filas("SELECT * FROM " + tabla + " WHERE NUM_LIN=" + std::to_string(numLin)), 0) << c.nombre;
+      ++numLin;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::business::testing
