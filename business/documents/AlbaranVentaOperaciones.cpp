@@ -437,8 +437,7 @@ void EnlazarLineas(TSalidaAlmacen& d, TIBSQL* sql) {
   for (TLineaAlmacen* l : d.Lineas) {
     TLineaAlmacen* otra = l->LineaVinculada;
     if (otra == nullptr) continue;
-    l->InsertarReferencias(sql, l, otra);
-    l->InsertarReferencias(sql, otra, l);
+    l->InsertarReferenciasMutuas(sql, l, otra);
     l->LineaVinculada = nullptr;
     otra->LineaVinculada = nullptr;
   }
