@@ -133,20 +133,13 @@ std::string TTablaComision::GetImagen() { return std::string(); }
 
 // ---- TVendedor ----
 
-TVendedor::TVendedor()
-    : ObjProvincia(std::make_unique<TProvincia>()),
-      ObjPais(std::make_unique<TPais>()),
-      FechaAlta(qv::Now()) {
+TVendedor::TVendedor() : FechaAlta(qv::Now()) {
   NombreObjeto = "Vendedor";
   CodigoObjeto = "VEND";
   Tabla = "VENDEDOR";
   CamposClave = "VENDEDOR_";
   ClaveNumerica = 0;
   LongitudCodigo = 4;
-  TablaComision = std::make_unique<TTablaComision>();
-  Magnitud = std::make_unique<TMagnitud>();
-  Magnitud2 = std::make_unique<TMagnitud>();
-  Departamento = std::make_unique<TDepartamento>();
 }
 
 TVendedor::~TVendedor() {
@@ -169,8 +162,8 @@ TVendedor& TVendedor::operator=(const TVendedor& o) {
   Comision = o.Comision;
   Imagen = o.Imagen;
   CosteMO = o.CosteMO;
-  *TablaComision = *o.TablaComision;
-  *Magnitud = *o.Magnitud;
+  TablaComision.CopiarDe(o.TablaComision);
+  Magnitud.CopiarDe(o.Magnitud);
   Categoria = o.Categoria;
   NIF = o.NIF;
   NombreCompleto = o.NombreCompleto;
@@ -186,10 +179,10 @@ TVendedor& TVendedor::operator=(const TVendedor& o) {
   CosteMO2 = o.CosteMO2;
   TarifaMO1 = o.TarifaMO1;
   TarifaMO2 = o.TarifaMO2;
-  *ObjProvincia = *o.ObjProvincia;
-  *ObjPais = *o.ObjPais;
-  *Magnitud2 = *o.Magnitud2;
-  *Departamento = *o.Departamento;
+  ObjProvincia.CopiarDe(o.ObjProvincia);
+  ObjPais.CopiarDe(o.ObjPais);
+  Magnitud2.CopiarDe(o.Magnitud2);
+  Departamento.CopiarDe(o.Departamento);
   GoogleCalendarId = o.GoogleCalendarId;
   AvisoAcciones = o.AvisoAcciones;
   AvisoAntelacionMin = o.AvisoAntelacionMin;
@@ -217,16 +210,16 @@ void TVendedor::Limpiar() {
   CosteMO2 = 0;
   TarifaMO1 = 0;
   TarifaMO2 = 0;
-  ObjProvincia->Limpiar();
-  ObjPais->Limpiar();
+  ObjProvincia.Limpiar();
+  ObjPais.Limpiar();
   AvisoAcciones = false;
   AvisoAntelacionMin = 0;
   FechaBaja = 0;
   Repartidor = false;
-  TablaComision->Limpiar();
-  Departamento->Limpiar();
-  Magnitud->Limpiar();
-  Magnitud2->Limpiar();
+  TablaComision.Limpiar();
+  Departamento.Limpiar();
+  Magnitud.Limpiar();
+  Magnitud2.Limpiar();
   TUsuario::Limpiar();
   FechaAlta = qv::Now();
   FijarEstados(*this, 1, 0, 0);
@@ -285,7 +278,7 @@ void TVendedor::LeerCampos(TDataSet* dataset) {
 
   LeerMagnitud(dataset, *Magnitud, "MAGNITUD_", "sexagesimal", "porcajas");
   LeerMagnitud(dataset, *Magnitud2, "MAGNITUD2_", "sexagesimal1", "porcajas1");
-  Departamento->Limpiar();
+  Departamento.Limpiar();
   try {
     auto& f = dataset->FieldByName("DEPARTAMENTO_");
     if (!f.IsNull()) Departamento->SetCodigo(f.AsString());

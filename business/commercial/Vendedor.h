@@ -10,6 +10,7 @@
 #include <string>
 
 #include "business/commercial/Usuario.h"
+#include "business/framework/AlUsar.h"
 #include "business/framework/ObjectList.h"
 #include "platform/runtime/DateTime.h"
 
@@ -103,10 +104,12 @@ class TVendedor : public TUsuario {
   double CosteMO2 = 0;           // COSTEMO_2
   double TarifaMO1 = 0;          // TARIFAMO_1
   double TarifaMO2 = 0;          // TARIFAMO_2
-  // PROVINCIA_ (its code); owned, never null.
-  std::unique_ptr<TProvincia> ObjProvincia;
+  // PROVINCIA_ (its code); owned, never null. This and the other owned
+  // objects below are made on first use: most holders of a salesperson
+  // read only its code and name.
+  TAlUsar<TProvincia> ObjProvincia;
   // PAIS_ (its code); owned, never null.
-  std::unique_ptr<TPais> ObjPais;
+  TAlUsar<TPais> ObjPais;
   std::string GoogleCalendarId;  // GOOGLE_CALENDAR_ID
   bool AvisoAcciones = false;    // AVISO_ACCIONES 'S'/'N'
   int32_t AvisoAntelacionMin = 0;  // AVISO_ANTELACION_MIN
@@ -118,12 +121,12 @@ class TVendedor : public TUsuario {
   // Objects the salesperson holds; owned, freed with it.
   TObjectList<TObjetoGestion> Lista;
   // TABLACOMISION (its code); owned, never null.
-  std::unique_ptr<TTablaComision> TablaComision;
+  TAlUsar<TTablaComision> TablaComision;
   // DEPARTAMENTO_ (its code); owned, never null.
-  std::unique_ptr<TDepartamento> Departamento;
+  TAlUsar<TDepartamento> Departamento;
   // MAGNITUD_ and MAGNITUD2_ (their codes); owned, never null.
-  std::unique_ptr<TMagnitud> Magnitud;
-  std::unique_ptr<TMagnitud> Magnitud2;
+  TAlUsar<TMagnitud> Magnitud;
+  TAlUsar<TMagnitud> Magnitud2;
 
   void SetNombre(const std::string& v) { Nombre = v; }
   void SetComision(double v) { Comision = v; }

@@ -32,36 +32,54 @@ void CopiarClaveBanco(TCuentaBancaria& destino, const TCuentaBancaria& origen) {
   destino.Banco->Sucursal = origen.Banco->Sucursal;
 }
 
+// An account and the bank it hangs on: the account's bank once the account
+// exists, else the supplier's bank that the account will be made on.
+void LimpiarCuenta(TAlUsar<TCuentaBancaria>& cuenta, TAlUsar<TBanco>& banco) {
+  if (cuenta.Creado()) {
+    cuenta->Limpiar();
+    if (cuenta->Banco != nullptr) cuenta->Banco->Limpiar();
+  } else {
+    cuenta.Limpiar();
+    banco.Limpiar();
+  }
+}
+
 }  // namespace
 
+// Each owned object is wired to the supplier as it is made: the accounts
+// hang on the banks the supplier owns, the portfolio belongs to the
+// supplier, and the salesperson carries the registration date it would have
+// taken with the supplier. A new country is already cleared.
 TProveedor::TProveedor()
-    : Provincia(std::make_unique<TProvincia>()),
-      Pais(std::make_unique<TPais>()),
-      FormaPago(std::make_unique<TFormaPago>()),
-      CuentaBancaria(std::make_unique<TCuentaBancaria>()),
-      BancoCuenta(std::make_unique<TBanco>()),
-      CuentaBancariaPago(std::make_unique<TCuentaBancaria>()),
-      BancoCuentaPago(std::make_unique<TBanco>()),
-      CarteraPagos(std::make_unique<TCarteraPagos>()),
-      Vendedor(std::make_unique<TVendedor>()) {
+    : CuentaBancaria(this,
+                     [](void* p, TCuentaBancaria& c) {
+                       c.Banco = static_cast<TProveedor*>(p)->BancoCuenta.get();
+                     }),
+      CuentaBancariaPago(this,
+                         [](void* p, TCuentaBancaria& c) {
+                           c.Banco = static_cast<TProveedor*>(p)->BancoCuentaPago.get();
+                         }),
+      CarteraPagos(this,
+                   [](void* p, TCarteraPagos& c) { c.Proveedor = static_cast<TProveedor*>(p); }),
+      Vendedor(this,
+               [](void* p, TVendedor& v) {
+                 v.FechaAlta = static_cast<TProveedor*>(p)->altaVendedor_;
+               }),
+      altaVendedor_(qv::Now()) {
   Tabla = "PROVEEDOR";
   CamposClave = "PROVEEDOR_";
   ClaveNumerica = 0;
   LongitudCodigo = 8;
   NombreObjeto = "Proveedor";
   CodigoObjeto = "PROV";
-  CuentaBancaria->Banco = BancoCuenta.get();
-  CuentaBancariaPago->Banco = BancoCuentaPago.get();
-  CarteraPagos->Proveedor = this;
-  Pais->Limpiar();
 }
 
 TProveedor::~TProveedor() {
   FormaPago.reset();
-  if (CuentaBancaria) CuentaBancaria->Banco = nullptr;
+  if (CuentaBancaria.Creado()) CuentaBancaria->Banco = nullptr;
   BancoCuenta.reset();
   CuentaBancaria.reset();
-  if (CuentaBancariaPago) CuentaBancariaPago->Banco = nullptr;
+  if (CuentaBancariaPago.Creado()) CuentaBancariaPago->Banco = nullptr;
   BancoCuentaPago.reset();
   CuentaBancariaPago.reset();
   CarteraPagos.reset();
@@ -117,16 +135,24 @@ TProveedor& TProveedor::operator=(const TProveedor& o) {
   CONTROL_RIESGO = o.CONTROL_RIESGO;
   CONTROL_RIESGO_EN = o.CONTROL_RIESGO_EN;
   CRITERIOCAJA = o.CRITERIOCAJA;
-  *Vendedor = *o.Vendedor;
-  *FormaPago = *o.FormaPago;
-  *CuentaBancaria = *o.CuentaBancaria;
-  *CuentaBancariaPago = *o.CuentaBancariaPago;
+  // Objects that exist on neither side yet are left to be made: the copy
+  // would not change them (but for the salesperson's registration date,
+  // which travels with the date it is to be made with).
+  if (!Vendedor.CopiarDe(o.Vendedor)) altaVendedor_ = o.altaVendedor_;
+  FormaPago.CopiarDe(o.FormaPago);
+  const bool cuenta = CuentaBancaria.CopiarDe(o.CuentaBancaria);
+  const bool cuentaPago = CuentaBancariaPago.CopiarDe(o.CuentaBancariaPago);
   // The account's copy keeps its own bank; the supplier's ENTIDAD, SUCURSAL
-  // and their _PAGO pair live in the banks it owns, so they come along.
-  CopiarClaveBanco(*CuentaBancaria, *o.CuentaBancaria);
-  CopiarClaveBanco(*CuentaBancariaPago, *o.CuentaBancariaPago);
-  *Provincia = *o.Provincia;
-  *Pais = *o.Pais;
+  // and their _PAGO pair live in the banks it owns, so they come along
+  // (banks made on neither side hold 0 and 0 on both).
+  if (cuenta || BancoCuenta.Creado() || o.BancoCuenta.Creado()) {
+    CopiarClaveBanco(*CuentaBancaria, *o.CuentaBancaria);
+  }
+  if (cuentaPago || BancoCuentaPago.Creado() || o.BancoCuentaPago.Creado()) {
+    CopiarClaveBanco(*CuentaBancariaPago, *o.CuentaBancariaPago);
+  }
+  Provincia.CopiarDe(o.Provincia);
+  Pais.CopiarDe(o.Pais);
   return *this;
 }
 
@@ -177,16 +203,16 @@ void TProveedor::Limpiar() {
   CONTROL_RIESGO_EN = 'F';
   CRITERIOCAJA = 'N';
 
-  Provincia->Limpiar();
-  Pais->Limpiar();
-  FormaPago->Limpiar();
-  FormaPago->SetCodigo(0);
-  Vendedor->Limpiar();
-  CuentaBancaria->Limpiar();
-  if (CuentaBancaria->Banco != nullptr) CuentaBancaria->Banco->Limpiar();
-  CuentaBancariaPago->Limpiar();
-  if (CuentaBancariaPago->Banco != nullptr) CuentaBancariaPago->Banco->Limpiar();
-  CarteraPagos->Limpiar();
+  // Owned objects not made yet are cleared when they are made.
+  Provincia.Limpiar();
+  Pais.Limpiar();
+  FormaPago.Limpiar();  // its Limpiar leaves the code 0
+  if (FormaPago.Creado()) FormaPago->SetCodigo(0);
+  if (!Vendedor.Creado()) altaVendedor_ = qv::Now();
+  Vendedor.Limpiar();
+  LimpiarCuenta(CuentaBancaria, BancoCuenta);
+  LimpiarCuenta(CuentaBancariaPago, BancoCuentaPago);
+  CarteraPagos.Limpiar();
   LimpiarContactos();
   ContactosCargados = true;
 

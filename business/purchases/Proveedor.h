@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "business/framework/AlUsar.h"
 #include "business/framework/ObjectList.h"
 #include "business/framework/ObjetoGestion.h"
 #include "platform/runtime/DateTime.h"
@@ -44,9 +45,9 @@ class TProveedor : public TObjetoGestion {
 
   // PROVINCIA_ is its code, its name is what a write stores in PROVINCIA;
   // it owns a country of its own. Never null.
-  std::unique_ptr<TProvincia> Provincia;
+  TAlUsar<TProvincia> Provincia;
   // PAIS_ is its code; its name is what a write stores in PAIS. Never null.
-  std::unique_ptr<TPais> Pais;
+  TAlUsar<TPais> Pais;
 
   // ---- fields, in the order of the record ----
   std::string PROVEEDOR_;  // at most 8 characters
@@ -98,18 +99,20 @@ class TProveedor : public TObjetoGestion {
   char CONTROL_RIESGO_EN = 'F';
   char CRITERIOCAJA = 'N';
 
-  // ---- owned objects, created by the constructor, never null ----
-  std::unique_ptr<TFormaPago> FormaPago;  // FORMAPAGO_
+  // ---- owned objects, never null; each is made on its first use (most
+  // holders of a supplier read only its code), reading as the object the
+  // constructor used to make ----
+  TAlUsar<TFormaPago> FormaPago;  // FORMAPAGO_
   // ENTIDAD, SUCURSAL (its bank) and CUENTA_; the supplier owns the bank,
   // the account only refers to it.
-  std::unique_ptr<TCuentaBancaria> CuentaBancaria;
-  std::unique_ptr<TBanco> BancoCuenta;
+  TAlUsar<TCuentaBancaria> CuentaBancaria;
+  TAlUsar<TBanco> BancoCuenta;
   // ENTIDAD_PAGO, SUCURSAL_PAGO (its bank) and CUENTA_PAGO.
-  std::unique_ptr<TCuentaBancaria> CuentaBancariaPago;
-  std::unique_ptr<TBanco> BancoCuentaPago;
+  TAlUsar<TCuentaBancaria> CuentaBancariaPago;
+  TAlUsar<TBanco> BancoCuentaPago;
   // Given this supplier as its owner.
-  std::unique_ptr<TCarteraPagos> CarteraPagos;
-  std::unique_ptr<TVendedor> Vendedor;        // VENDEDOR_PRO
+  TAlUsar<TCarteraPagos> CarteraPagos;
+  TAlUsar<TVendedor> Vendedor;        // VENDEDOR_PRO
   TObjectList<TContactoProveedor> Contactos;  // CONTACTOPROV
   // False while the list does not hold the stored contacts because their
   // load failed: Update then leaves the stored contacts alone instead of
@@ -184,6 +187,11 @@ class TProveedor : public TObjetoGestion {
 
  private:
   void PonerParametros(TIBSQL* sql);
+
+  // The registration date the salesperson takes when it is made: the time
+  // this supplier was built or last cleared while the salesperson did not
+  // exist yet, as an eagerly made one would hold.
+  qv::TDateTime altaVendedor_ = 0;
 };
 
 // A supplier's reference for an article. The owning article is attached by

@@ -177,6 +177,54 @@ TEST(VendedorTest, NewSalespersonAndLimpiarRestoreTheDefaults) {
   EXPECT_EQ(v.Lista.Count(), 0);
 }
 
+// The province, country, commission table, department and units are made
+// on first use: whichever side of a copy has them made, the target reads as
+// it did when every salesperson made them all at once.
+TEST(VendedorTest, OwnedObjectsMadeOnFirstUseCopyAndClearAsMadeOnes) {
+  TVendedor lleno;
+  lleno.ObjProvincia->SetCodigo(8);
+  lleno.ObjPais->SetCodigo(250);
+  lleno.ObjPais->SetNombre("Francia");
+  lleno.TablaComision->Codigo = 3;
+  lleno.TablaComision->AnadirLinea(new TLineaTablaComision());
+  lleno.Departamento->SetCodigo("D1");
+  lleno.Magnitud->SetCodigo("KG");
+  lleno.Magnitud2->SetCodigo("H");
+
+  TVendedor destino;  // nothing made yet
+  destino = lleno;
+  EXPECT_EQ(destino.ObjProvincia->Codigo, 8);
+  EXPECT_EQ(destino.ObjPais->Nombre, "Francia");
+  EXPECT_EQ(destino.TablaComision->Codigo, 3);
+  ASSERT_EQ(destino.TablaComision->Lineas.Count(), 1);
+  EXPECT_NE(destino.TablaComision->Lineas[0], lleno.TablaComision->Lineas[0]);
+  EXPECT_EQ(destino.Departamento->Codigo, "D1");
+  EXPECT_EQ(destino.Magnitud->Codigo, "KG");
+  EXPECT_EQ(destino.Magnitud2->Codigo, "H");
+
+  const TVendedor nuevo;  // nothing made: the copy brings the target back to new
+  lleno = nuevo;
+  EXPECT_EQ(lleno.ObjProvincia->Codigo, 0);
+  EXPECT_EQ(lleno.ObjPais->Codigo, 724);
+  EXPECT_EQ(lleno.ObjPais->Nombre, "España");
+  EXPECT_EQ(lleno.TablaComision->Codigo, 0);
+  EXPECT_EQ(lleno.TablaComision->Lineas.Count(), 0);
+  EXPECT_EQ(lleno.Departamento->Codigo, "");
+  EXPECT_EQ(lleno.Magnitud->Codigo, "");
+  EXPECT_EQ(lleno.Magnitud2->Codigo, "");
+
+  // Cleared before they exist: made cleared, with the flags of a cleared object.
+  TVendedor limpio;
+  limpio.Limpiar();
+  limpio.Magnitud->Nuevo = 0;
+  limpio.Limpiar();
+  EXPECT_EQ(limpio.Magnitud->Nuevo, 1);
+  EXPECT_EQ(limpio.TablaComision->Nuevo, 1);
+  EXPECT_EQ(limpio.TablaComision->Actualizado, 0);
+  EXPECT_EQ(limpio.ObjProvincia->Pais->Codigo, 724);
+  EXPECT_EQ(limpio.Departamento->Codigo, "");
+}
+
 TEST(VendedorTest, CopyIsDeepButSharesTheProfile) {
   TVendedor origen;
   Ensuciar(origen);

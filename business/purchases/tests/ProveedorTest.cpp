@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Pais.h"
@@ -357,6 +359,111 @@ TEST(ProveedorTest, CopyTakesFieldsAndOwnedValuesButNotContactsOrState) {
   EXPECT_EQ(b.Contactos[0], propio);
   EXPECT_EQ(b.CarteraPagos->Proveedor, &b);
   EXPECT_EQ(b.Nuevo, 1);
+}
+
+// The owned objects are made on first use; each must read as the object a
+// supplier built them all with at once would hold: new ones as new, cleared
+// ones as cleared (payment terms and portfolio differ between the two), the
+// salesperson with the registration date of the supplier's construction or
+// clearing, not of its first use.
+TEST(ProveedorTest, OwnedObjectsReadAsNewAfterConstructionAndAsClearedAfterLimpiar) {
+  const auto pausa = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  const qv::TDateTime antes = qv::Now();
+  TProveedor nuevo;
+  const qv::TDateTime hecho = qv::Now();
+  TProveedor limpio;
+  pausa();
+  const qv::TDateTime antesLimpiar = qv::Now();
+  limpio.Limpiar();
+  const qv::TDateTime despuesLimpiar = qv::Now();
+  pausa();
+
+  EXPECT_EQ(nuevo.FormaPago->TipoPago, "");
+  EXPECT_EQ(nuevo.FormaPago->TipoImportes, '\0');
+  EXPECT_EQ(nuevo.CarteraPagos->Nuevo, 1);
+  EXPECT_GE(nuevo.Vendedor->FechaAlta, antes);
+  EXPECT_LE(nuevo.Vendedor->FechaAlta, hecho);
+  EXPECT_EQ(nuevo.Provincia->Codigo, 0);
+  EXPECT_EQ(nuevo.Provincia->Pais->Codigo, 724);
+  EXPECT_EQ(nuevo.Pais->Iso3166_2, "ES");
+  EXPECT_EQ(nuevo.BancoCuenta->Entidad, 0);
+
+  EXPECT_EQ(limpio.FormaPago->TipoPago, "CH");
+  EXPECT_EQ(limpio.FormaPago->TipoImportes, 'I');
+  EXPECT_EQ(limpio.FormaPago->VtosAlFra, 'F');
+  EXPECT_EQ(limpio.FormaPago->Codigo, 0);
+  EXPECT_EQ(limpio.CarteraPagos->Nuevo, 0);
+  EXPECT_EQ(limpio.CarteraPagos->Proveedor, &limpio);
+  EXPECT_GE(limpio.Vendedor->FechaAlta, antesLimpiar);
+  EXPECT_LE(limpio.Vendedor->FechaAlta, despuesLimpiar);
+  EXPECT_EQ(limpio.CuentaBancaria->Banco, limpio.BancoCuenta.get());
+  EXPECT_EQ(limpio.CuentaBancariaPago->Banco, limpio.BancoCuentaPago.get());
+  EXPECT_EQ(limpio.Pais->Codigo, 724);
+
+  // Objects that exist are cleared at once, whatever they held.
+  limpio.FormaPago->TipoPago = "EF";
+  limpio.FormaPago->SetCodigo(9);
+  limpio.BancoCuenta->Entidad = 2100;
+  limpio.Vendedor->FechaAlta = 1;
+  limpio.Limpiar();
+  EXPECT_EQ(limpio.FormaPago->TipoPago, "CH");
+  EXPECT_EQ(limpio.FormaPago->Codigo, 0);
+  EXPECT_EQ(limpio.BancoCuenta->Entidad, 0);
+  EXPECT_GT(limpio.Vendedor->FechaAlta, despuesLimpiar);
+}
+
+// Copies between suppliers whose owned objects exist on one side, on the
+// other or on neither give what copies between whole objects gave.
+TEST(ProveedorTest, CopyOfOwnedObjectsNotMadeYetOnEitherSide) {
+  // A new source over a cleared target: the target takes the new values.
+  TProveedor nuevo;
+  TProveedor limpio;
+  limpio.Limpiar();
+  limpio = nuevo;
+  EXPECT_EQ(limpio.FormaPago->TipoPago, "");
+  EXPECT_EQ(limpio.FormaPago->TipoImportes, '\0');
+  EXPECT_EQ(limpio.Vendedor->FechaAlta, nuevo.Vendedor->FechaAlta);
+
+  // Two new ones: the target's salesperson takes the source's date.
+  TProveedor primero;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  TProveedor segundo;
+  segundo = primero;
+  EXPECT_EQ(segundo.Vendedor->FechaAlta, primero.Vendedor->FechaAlta);
+
+  // A source whose banks exist but whose accounts do not.
+  TProveedor bancos;
+  bancos.BancoCuenta->Entidad = 2100;
+  bancos.BancoCuenta->Sucursal = 38;
+  bancos.BancoCuentaPago->Entidad = 182;
+  TProveedor destino;
+  destino = bancos;
+  EXPECT_EQ(destino.CuentaBancaria->Banco->Entidad, 2100);
+  EXPECT_EQ(destino.CuentaBancaria->Banco->Sucursal, 38);
+  EXPECT_EQ(destino.CuentaBancariaPago->Banco->Entidad, 182);
+
+  // A new source over a target whose objects hold values: back to new.
+  TProveedor lleno;
+  lleno.FormaPago->SetCodigo(5);
+  lleno.Provincia->SetCodigo(8);
+  lleno.Provincia->Nombre = "Barcelona";
+  lleno.Pais->SetCodigo(250);
+  lleno.Pais->SetNombre("Francia");
+  lleno.Vendedor->SetVendedor("V7");
+  lleno.CuentaBancaria->Cuenta = 10;
+  lleno.BancoCuenta->Entidad = 2100;
+  lleno.BancoCuentaPago->Sucursal = 5;
+  TProveedor vacio;
+  lleno = vacio;
+  EXPECT_EQ(lleno.FormaPago->Codigo, 0);
+  EXPECT_EQ(lleno.Provincia->Codigo, 0);
+  EXPECT_EQ(lleno.Provincia->Nombre, "");
+  EXPECT_EQ(lleno.Pais->Codigo, 724);
+  EXPECT_EQ(lleno.Pais->Nombre, "España");
+  EXPECT_EQ(lleno.Vendedor->Vendedor, "");
+  EXPECT_EQ(lleno.CuentaBancaria->Cuenta, 0);
+  EXPECT_EQ(lleno.BancoCuenta->Entidad, 0);
+  EXPECT_EQ(lleno.BancoCuentaPago->Sucursal, 0);
 }
 
 TEST(ProveedorTest, AsignarPosibleProveedorAndTheArticleReference) {
