@@ -1,7 +1,11 @@
 // Loading the lines of a sales delivery note (and of the orders and quotes
 // built on it) from one joined query: each stored line becomes a
 // TLineaAlmacen with its article, unit, VAT types, extra tax, offer, pack,
-// variant with its property values, texts and e-invoice references.
+// variant with its property values, texts and e-invoice references. The
+// lines' rows come in one joined query, the rows of their articles in
+// another, one row per article.
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,17 +47,74 @@ std::unique_ptr<TOferta> NuevaOferta(int32_t tipo) {
   }
 }
 
+// The columns of the articles of a document's lines, with their units' and
+// VAT types', under the names the article's readers take them by: where two
+// tables have a column of one name, the first keeps the name and the others
+// are told apart by a number, as in a whole-row read of these tables in this
+// order (IVA1 is the sales VAT type's rate, REC1 the purchase VAT type's
+// surcharge). The first column is the article's code, the row's key.
+const char* const kArticulosDeLineas =
+    "SELECT A.ARTICULO_, A.IVACOMPRA_, A.NOMBRE, A.ARTALIAS, A.FECHAALTA, A.FECHABAJA, A.TARIFA1, A.TARIFA1S, "
+    "A.TARIFA2, A.TARIFA2S, A.TARIFA3, A.TARIFA3S, A.PTP, A.PUNTOVERDE, A.MARGENFIJO, A.MARGENT1, A.MARGENT2, "
+    "A.MARGENT3, A.MARGENT1S, A.MARGENT2S, A.MARGENT3S, A.MARGENCOMT1, A.MARGENCOMT2, A.MARGENCOMT3, "
+    "A.MARGENCOMT1S, A.MARGENCOMT2S, A.MARGENCOMT3S, A.FACTOR, A.FACTORCOMPRA, A.TEXTO, A.CTACONVEN, A.CTACONCOM, "
+    "A.ULTPROVEEDOR, A.REFPROVEEDOR, A.GRUPO_, A.POSICION, A.IMAGEN, A.COLORBOTON, A.FONTNAME, A.FONTCOLOR, "
+    "A.FONTSIZE, A.FONTSTYLE, A.PORTASA, A.IMPTASA, A.CTACONTASAVEN, A.CTACONTASACOM, A.TEXTOAMPLIADO, A.PESO, "
+    "A.PORTES, A.FIANZA, A.ART_ASOCIADO_, A.SINCRONIZADO, A.TIMEUPDATE, A.INTST_CN8, A.DTO_COMPRA, A.COSTE_BRUTO, "
+    "A.DTO_MATERIALREP, A.LITROS, A.PORDTO_MAXIMO, A.ORDART, A.EXTRASAUTO, A.AFECTA_STOCK, A.CANJEABLE, "
+    "A.PUNTOS_CANJE, A.MARCA_, A.FORMULASTOCK, A.ARTWEB, I.IVA AS IVA1, I.REC, IC.REC AS REC1, M.DESCRIPCION, "
+    "M.SEXAGESIMAL, M.PORCAJAS";
+
+// A line's row and its article's row read as one row, as the article's
+// readers want it: a name the line's row has gives the line's value (the
+// line's columns came first when the article was joined to each line), any
+// other the article's. Moving through it moves through the lines.
+class TFilaLineaArticulo final : public qv::db::TDataSet {
+ public:
+  explicit TFilaLineaArticulo(TIBQuery& linea) : linea_(linea) {}
+  // The article's row, positioned on the line's article; null: none.
+  void SetArticulo(TIBQuery* articulo) { articulo_ = articulo; }
+
+  qv::db::TField* FindField(const std::string& name) override {
+    if (qv::db::TField* c = linea_.FindField(name)) return c;
+    return articulo_ != nullptr ? articulo_->FindField(name) : nullptr;
+  }
+  qv::db::TField& FieldByName(const std::string& name) override {
+    if (qv::db::TField* c = linea_.FindField(name)) return *c;
+    return articulo_ != nullptr ? articulo_->FieldByName(name) : linea_.FieldByName(name);
+  }
+  int FieldCount() const override { return linea_.FieldCount() + (articulo_ != nullptr ? articulo_->FieldCount() : 0); }
+  qv::db::TField& Fields(int index) override {
+    return index < linea_.FieldCount() || articulo_ == nullptr ? linea_.Fields(index)
+                                                              : articulo_->Fields(index - linea_.FieldCount());
+  }
+  void First() override { linea_.First(); }
+  void Next() override { linea_.Next(); }
+  void Prior() override { linea_.Prior(); }
+  void Last() override { linea_.Last(); }
+  bool Eof() const override { return linea_.Eof(); }
+  bool Bof() const override { return linea_.Bof(); }
+  bool IsEmpty() const override { return linea_.IsEmpty(); }
+  int RecordCount() const override { return linea_.RecordCount(); }
+  bool Locate(const std::string& keyFields, const qv::Variant& keyValues) override {
+    return linea_.Locate(keyFields, keyValues);
+  }
+
+ private:
+  TIBQuery& linea_;
+  TIBQuery* articulo_ = nullptr;
+};
+
 }  // namespace
 
 int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
   LimpiarLineas();
-  // The columns this load and the article's, unit's, VAT types' and extra
-  // tax's readers take from the row, under the names they have always read
-  // them by: where two tables have a column of one name, the first keeps the
-  // name and the others are told apart by a number, as in a whole-row read
-  // of these tables in this order (IVA1 is the sales VAT type's rate, REC1
-  // the purchase VAT type's surcharge). The article's VAT types of its extra
-  // tax are not joined: no reader of this row asks for them.
+  // The columns this load and the readers of the line's values take from the
+  // line's row, under the names they have always read them by; the article,
+  // its unit and its VAT types come in a row of their own for each article
+  // of the document (see TFilaLineaArticulo), read once however many lines
+  // carry it. The article's VAT types of its extra tax are not joined: no
+  // reader of these rows asks for them.
   SetSQL(query,
          {"SELECT L.NUM_LIN, L.ARTICULO_, L.MAGNITUD_, L.IVA_, L.SUBFAMILIA_, L.FAMILIA_, L.PROVEEDOR_, L.ALMACEN_, "
           "L.COMENTARIO, L.CONCEPTO, L.CANTIDAD, L.CANT_SERVIDA, L.CANT_PEDIDA, L.PRECIO, L.DTO, L.IMPDTO, "
@@ -62,24 +123,15 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           "L.PORRETENCION, L.IMPRETENCION, L.IMPORTETASAS, L.CAJAS, L.IVA_TASAS, L.IMPIVA_TASAS, L.RECARGO_TASAS, "
           "L.IMPRECARGO_TASAS, L.TASA_, L.DESCRIPCION_TASA, L.PORCENTAJE_TASA, L.IMPORTE_TASA, L.BULTOSLIN, L.LSIMG, "
           "L.PORCOMI, L.OFERTA_, L.TFIDE_PUNTOS_CANJEADOS, L.TARIFA, L.FACTORV,",
-          "A.IVACOMPRA_, A.NOMBRE, A.ARTALIAS, A.FECHAALTA, A.FECHABAJA, A.TARIFA1, A.TARIFA1S, A.TARIFA2, A.TARIFA2S, "
-          "A.TARIFA3, A.TARIFA3S, A.PTP, A.PUNTOVERDE, A.MARGENFIJO, A.MARGENT1, A.MARGENT2, A.MARGENT3, A.MARGENT1S, "
-          "A.MARGENT2S, A.MARGENT3S, A.MARGENCOMT1, A.MARGENCOMT2, A.MARGENCOMT3, A.MARGENCOMT1S, A.MARGENCOMT2S, "
-          "A.MARGENCOMT3S, A.FACTOR, A.FACTORCOMPRA, A.TEXTO, A.CTACONVEN, A.CTACONCOM, A.ULTPROVEEDOR, "
-          "A.REFPROVEEDOR, A.GRUPO_, A.POSICION, A.IMAGEN, A.COLORBOTON, A.FONTNAME, A.FONTCOLOR, A.FONTSIZE, "
-          "A.FONTSTYLE, A.PORTASA, A.IMPTASA, A.CTACONTASAVEN, A.CTACONTASACOM, A.TEXTOAMPLIADO, A.PESO, A.PORTES, "
-          "A.FIANZA, A.ART_ASOCIADO_, A.SINCRONIZADO, A.TIMEUPDATE, A.INTST_CN8, A.DTO_COMPRA, A.COSTE_BRUTO, "
-          "A.DTO_MATERIALREP, A.LITROS, A.PORDTO_MAXIMO, A.ORDART, A.EXTRASAUTO, A.AFECTA_STOCK, A.CANJEABLE, "
-          "A.PUNTOS_CANJE, A.MARCA_, A.FORMULASTOCK, A.ARTWEB,",
-          "I.IVA AS IVA1, I.REC, IC.REC AS REC1, M.DESCRIPCION, M.SEXAGESIMAL, M.PORCAJAS, V.PROPIEDAD_, "
-          "V.DESGLOSE_, V.VALOR_, V.VALOR_LIN, D.FACTOR AS FACTOR_DESG_V, D.FACTORCOMPRA AS FACTOR_DESG_C, "
+          "V.PROPIEDAD_, V.DESGLOSE_, V.VALOR_, V.VALOR_LIN, D.FACTORCOMPRA AS FACTOR_DESG_C, "
           "D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, F.REF_CONTRATO_EMI, F.FECHA_CONTRATO_EMI, "
           "F.REF_OPE_EMI, F.FECHA_OPE_EMI, F.REF_CONTRATO_REC, F.FECHA_CONTRATO_REC, F.REF_OPE_REC, F.FECHA_OPE_REC, "
           "F.REF_EXPEDIENTE, F.FECHA_EXPEDIENTE, F.INFO_ADICIONAL, F.NUM_LIN_PEDIDO, F.INDICAR_SERNUM_ALB, "
           "F.INDICAR_NUM_ALB, F.INDICAR_REF_ALB, O.TIPO_ AS TIPO_OFERTA",
-          "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_", "LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ ",
-          "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ ",
-          "LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_ LEFT OUTER JOIN VAL_PROP_LIN_SAL V ON "
+          // Joined only so that a line whose article is gone loads no more
+          // than it did: its columns come in the article's own row.
+          "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_",
+          "LEFT OUTER JOIN VAL_PROP_LIN_SAL V ON "
           "(L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND "
           "L.ARTICULO_=V.ARTICULO_)",
           "LEFT OUTER JOIN DESGLOSE D ON (V.DESGLOSE_=D.DESGLOSE_ AND L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND "
@@ -99,14 +151,50 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
   if (filas > 0) {
     TIBQuery q(query->Database(), query->Transaction());
     auto f = [&](const char* n) -> qv::db::TField& { return query->FieldByName(n); };
-    // The properties of the document's articles, and which of them are
-    // packs, in one statement each for all the lines: each line gets what
-    // its article's own reads would give in this transaction.
     const auto enlazarDocumento = [&](TIBQuery& c) {
       c.ParamByName("TIPO_").SetInteger(TIPO_);
       c.ParamByName("SERIE_").SetInteger(Serie->SERIE_);
       c.ParamByName("NUMERO_").SetInteger(Numero);
     };
+    // Each article of the lines once, kept open beside the lines: the row
+    // of a line's article is found by its code as the database compares
+    // codes (trailing blanks do not count), as the join did. The codes go
+    // in lists padded to a power of two with their last code, so that few
+    // texts are prepared whatever the number of articles.
+    std::vector<std::string> codigos;
+    std::set<std::string> vistos;
+    for (query->First(); !query->Eof(); query->Next()) {
+      std::string clave = TArticulo::ClaveDeCodigo(f("ARTICULO_").AsString());
+      if (vistos.insert(clave).second) codigos.push_back(std::move(clave));
+    }
+    struct FilaArticulo {
+      TIBQuery* consulta;
+      int fila;
+    };
+    std::map<std::string, FilaArticulo> filaDeArticulo;
+    std::vector<std::unique_ptr<TIBQuery>> articulos;
+    constexpr size_t kLote = 64;
+    for (size_t desde = 0; desde < codigos.size(); desde += kLote) {
+      std::vector<std::string> lote(codigos.begin() + static_cast<std::ptrdiff_t>(desde),
+                                    codigos.begin() + static_cast<std::ptrdiff_t>(std::min(codigos.size(), desde + kLote)));
+      size_t n = 1;
+      while (n < lote.size()) n *= 2;
+      lote.resize(n, lote.back());
+      auto& c = *articulos.emplace_back(std::make_unique<TIBQuery>(query->Database(), query->Transaction()));
+      SetSQL(&c, {kArticulosDeLineas, "FROM ARTICULO A", "LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ ",
+                  "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ ",
+                  "LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_",
+                  "WHERE A.ARTICULO_ IN (" + ParameterList("A", n) + ")"});
+      BindParameterList(c, "A", lote);
+      Abrir(&c);
+      for (c.First(); !c.Eof(); c.Next()) {
+        filaDeArticulo.emplace(TArticulo::ClaveDeCodigo(c.Fields(0).AsString()), FilaArticulo{&c, c.RecNo()});
+      }
+    }
+    TFilaLineaArticulo fila(*query);
+    // The properties of the document's articles, and which of them are
+    // packs, in one statement each for all the lines: each line gets what
+    // its article's own reads would give in this transaction.
     const auto propiedades = TArticulo::PropiedadesDe(
         &q, "SELECT DISTINCT ARTICULO_ FROM LINEASALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_",
         enlazarDocumento);
@@ -143,14 +231,23 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->DocumentoVenta = this;
       TArticulo& art = *l->Articulo;
       l->NUM_LIN = f("NUM_LIN").AsInteger();
-      art.SetCodigo(f("ARTICULO_").AsString());
+      const std::string codigo = f("ARTICULO_").AsString();
+      art.SetCodigo(codigo);
+      if (const auto a = filaDeArticulo.find(TArticulo::ClaveDeCodigo(codigo)); a != filaDeArticulo.end()) {
+        TIBQuery& c = *a->second.consulta;
+        if (c.RecNo() > a->second.fila) c.First();
+        while (c.RecNo() < a->second.fila) c.Next();
+        fila.SetArticulo(&c);
+      } else {
+        fila.SetArticulo(nullptr);
+      }
       if (art.SubFamilia != nullptr && art.SubFamilia->Familia == nullptr) art.SubFamilia->Familia = art.Familia;
       // Extra taxes, comment, discounts, withholding, price and amounts.
       LeerImportesLinea(*l, query);
       l->SetConcepto(f("CONCEPTO").AsString());
       if (art.Magnitud != nullptr) {
         art.Magnitud->Codigo = f("MAGNITUD_").AsString();
-        art.Magnitud->PorCajas = f("PORCAJAS").AsString() == "S";
+        art.Magnitud->PorCajas = fila.FieldByName("PORCAJAS").AsString() == "S";
       }
       if (art.Iva != nullptr) {
         art.Iva->Codigo = f("IVA_").AsInteger();
@@ -161,7 +258,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       if (art.Familia != nullptr) art.Familia->Codigo = f("FAMILIA_").AsString();
       if (art.Proveedor != nullptr) art.Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
       try {
-        art.LeerCampos(query);
+        art.LeerCampos(&fila);
       } catch (const qv::Exception&) {
         // The article reads what it finds; the line loads all the same.
       }

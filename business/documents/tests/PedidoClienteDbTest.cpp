@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
@@ -757,6 +759,64 @@ TEST_F(PedidoClienteDbTest, ALoadedLinesArticleHoldsEachColumnOfItsRow) {
             Valor("SELECT DESCRIPCION FROM MAGNITUD WHERE MAGNITUD_ = (SELECT MAGNITUD_" + articulo).ToString());
 }
 
+// Lines of several articles, in no order of theirs and some of one article
+// again: each line's article holds its own article's columns, unit and VAT
+// types, as the load of an order with one line of that article gives them.
+TEST_F(PedidoClienteDbTest, LinesOfSeveralArticlesEachHoldTheirOwnArticle) {
+  std::string update = "UPDATE ARTICULO SET NOMBRE = 'Guantes G'";
+  for (const ColumnaArticulo& c : ColumnasArticulo()) update += std::string(", ") + c.columna + " = " + c.literal;
+  db_.Exec(update + " WHERE ARTICULO_ = 'GUI001'");
+  db_.Exec("UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 12 WHERE ARTICULO_ = 'BAR001'");
+  std::map<std::string, std::unique_ptr<TPedidoCliente>> solos;
+  for (const char* codigo : {"MOC001", "BAR001", "CAM001"}) {
+    auto s = Nuevo<TPedidoCliente>();
+    Linea(*s, codigo, 1, 10);
+    s->CalcularTotales(q_.get());
+    ASSERT_EQ(s->Save(sql_.get()), 1);
+    auto leido = std::make_unique<TPedidoCliente>();
+    ASSERT_EQ(Leer(*leido, s->Numero), 1);
+    ASSERT_EQ(leido->Lineas.Count(), 1);
+    ASSERT_NE(leido->Lineas[0]->Articulo->Nombre, "Guantes G");
+    solos[codigo] = std::move(leido);
+  }
+  const std::vector<std::string> codigos = {"MOC001", "GUI001", "BAR001", "GUI001", "CAM001", "MOC001", "GUI001"};
+  auto p = Nuevo<TPedidoCliente>();
+  for (const std::string& codigo : codigos) Linea(*p, codigo, 1, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TPedidoCliente leido;
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
+  ASSERT_EQ(leido.Lineas.Count(), static_cast<int>(codigos.size()));
+  for (size_t i = 0; i < codigos.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i) + " " + codigos[i]);
+    const TArticulo& a = *leido.Lineas[i]->Articulo;
+    EXPECT_EQ(a.Codigo, codigos[i]);
+    if (codigos[i] == "GUI001") {
+      EXPECT_EQ(a.Nombre, "Guantes G");
+      for (const ColumnaArticulo& c : ColumnasArticulo()) {
+        EXPECT_EQ(c.leido(a).ToString(), c.esperado.ToString()) << c.columna;
+      }
+    } else {
+      const TArticulo& solo = *solos.at(codigos[i])->Lineas[0]->Articulo;
+      EXPECT_EQ(a.Nombre, solo.Nombre);
+      for (const ColumnaArticulo& c : ColumnasArticulo()) {
+        EXPECT_EQ(c.leido(a).ToString(), c.leido(solo).ToString()) << c.columna;
+      }
+    }
+    const std::string articulo = " FROM ARTICULO WHERE ARTICULO_ = '" + codigos[i] + "')";
+    EXPECT_DOUBLE_EQ(a.Iva->Recargo, Valor("SELECT REC FROM IVA WHERE IVA_ = (SELECT IVA_" + articulo).ToDouble());
+    EXPECT_DOUBLE_EQ(a.IvaCompra->Recargo,
+                     Valor("SELECT REC FROM IVA WHERE IVA_ = (SELECT IVACOMPRA_" + articulo).ToDouble());
+    EXPECT_EQ(a.IvaCompra->Codigo,
+              Entero("SELECT IVACOMPRA_ FROM ARTICULO WHERE ARTICULO_ = '" + codigos[i] + "'"));
+    EXPECT_EQ(a.Magnitud->Descripcion,
+              Valor("SELECT DESCRIPCION FROM MAGNITUD WHERE MAGNITUD_ = (SELECT MAGNITUD_" + articulo).ToString());
+    EXPECT_EQ(a.Magnitud->PorCajas, codigos[i] == "BAR001");
+    EXPECT_DOUBLE_EQ(a.Factor, Valor("SELECT FACTOR FROM ARTICULO WHERE ARTICULO_ = '" + codigos[i] + "'").ToDouble());
+  }
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
 // The row the line load reads, on an order with a variant, an extra tax and
 // e-invoice references: as many rows as a read of the whole rows of the same
 // tables, and each column it has the value that read gives under that name.
@@ -781,8 +841,14 @@ TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachNa
   ASSERT_EQ(p->Save(sql_.get()), 1);
 
   std::string enviada;
-  qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+  std::string articulosEnviada;
+  std::vector<std::pair<std::string, qv::Variant>> articulosValores;
+  qv::db::SetStatementObserver([&](const std::string& texto, const auto& valores) {
     if (texto.find("FROM LINEASALIDA L JOIN ARTICULO A") != std::string::npos) enviada = texto;
+    if (texto.rfind("SELECT A.ARTICULO_", 0) == 0) {
+      articulosEnviada = texto;
+      articulosValores = valores;
+    }
   });
   TPedidoCliente leido;
   const int32_t filas = Leer(leido, p->Numero);
@@ -815,6 +881,30 @@ TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachNa
       EXPECT_EQ(f.AsString(), g->AsString()) << f.FieldName() << " of line " << carga.FieldByName("NUM_LIN").AsString();
     }
   }
+  // The articles' rows, one per article of the lines: each column of theirs
+  // that the line's row has not gives, on every row of a line of that
+  // article, what the whole-row read gave under that name.
+  ASSERT_FALSE(articulosEnviada.empty());
+  qv::db::TIBQuery articulos(&db_.Db(), &db_.Tr());
+  articulos.SQL().Add(articulosEnviada);
+  for (const auto& [nombre, valor] : articulosValores) articulos.ParamByName(nombre).SetString(valor.ToString());
+  articulos.Open();
+  EXPECT_EQ(articulos.RecordCount(), 3);
+  int comparadas = 0;
+  for (entera.First(); !entera.Eof(); entera.Next()) {
+    const std::string codigo = entera.FieldByName("ARTICULO_").AsString();
+    ASSERT_TRUE(articulos.Locate("ARTICULO_", qv::Variant(codigo))) << codigo;
+    for (int i = 0; i < articulos.FieldCount(); ++i) {
+      qv::db::TField& f = articulos.Fields(i);
+      if (carga.FindField(f.FieldName()) != nullptr) continue;  // the line's value goes by that name
+      qv::db::TField* g = entera.FindField(f.FieldName());
+      ASSERT_NE(g, nullptr) << f.FieldName();
+      EXPECT_EQ(f.IsNull(), g->IsNull()) << f.FieldName() << " of " << codigo;
+      EXPECT_EQ(f.AsString(), g->AsString()) << f.FieldName() << " of " << codigo;
+      ++comparadas;
+    }
+  }
+  EXPECT_GT(comparadas, 0);
 }
 
 }  // namespace
