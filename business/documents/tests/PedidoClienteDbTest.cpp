@@ -767,6 +767,10 @@ TEST_F(PedidoClienteDbTest, LinesOfSeveralArticlesEachHoldTheirOwnArticle) {
   for (const ColumnaArticulo& c : ColumnasArticulo()) update += std::string(", ") + c.columna + " = " + c.literal;
   db_.Exec(update + " WHERE ARTICULO_ = 'GUI001'");
   db_.Exec("UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 12 WHERE ARTICULO_ = 'BAR001'");
+  // Purchase VAT types other than the sales ones, so that each reads its own.
+  db_.Exec("UPDATE ARTICULO SET IVACOMPRA_ = 2 WHERE ARTICULO_ = 'GUI001'");
+  db_.Exec("UPDATE ARTICULO SET IVACOMPRA_ = 3 WHERE ARTICULO_ = 'MOC001'");
+  ASSERT_NE(Valor("SELECT REC FROM IVA WHERE IVA_ = 2").ToDouble(), Valor("SELECT REC FROM IVA WHERE IVA_ = 3").ToDouble());
   std::map<std::string, std::unique_ptr<TPedidoCliente>> solos;
   for (const char* codigo : {"MOC001", "BAR001", "CAM001"}) {
     auto s = Nuevo<TPedidoCliente>();
@@ -821,6 +825,8 @@ TEST_F(PedidoClienteDbTest, LinesOfSeveralArticlesEachHoldTheirOwnArticle) {
 // e-invoice references: as many rows as a read of the whole rows of the same
 // tables, and each column it has the value that read gives under that name.
 TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachName) {
+  // A purchase VAT type other than the sales one, so that the rows tell them apart.
+  db_.Exec("UPDATE ARTICULO SET IVACOMPRA_ = 2 WHERE ARTICULO_ = 'GUI001'");
   auto p = Nuevo<TPedidoCliente>();
   TLineaAlmacen* tasa = Linea(*p, "GUI001", 1, 10);
   tasa->Tasa = std::make_unique<TTasa>();
