@@ -113,7 +113,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
   // line's row, under the names they have always read them by; the article,
   // its unit and its VAT types come in a row of their own for each article
   // of the document (see TFilaLineaArticulo), read once however many lines
-  // carry it. The article's VAT types of its extra tax are not joined: no
+  // carry it, and the e-invoice references in a read of the few lines that
+  // have them. The article's VAT types of its extra tax are not joined: no
   // reader of these rows asks for them.
   SetSQL(query,
          {"SELECT L.NUM_LIN, L.ARTICULO_, L.MAGNITUD_, L.IVA_, L.SUBFAMILIA_, L.FAMILIA_, L.PROVEEDOR_, L.ALMACEN_, "
@@ -124,10 +125,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           "L.IMPRECARGO_TASAS, L.TASA_, L.DESCRIPCION_TASA, L.PORCENTAJE_TASA, L.IMPORTE_TASA, L.BULTOSLIN, L.LSIMG, "
           "L.PORCOMI, L.OFERTA_, L.TFIDE_PUNTOS_CANJEADOS, L.TARIFA, L.FACTORV,",
           "V.PROPIEDAD_, V.DESGLOSE_, V.VALOR_, V.VALOR_LIN, D.FACTORCOMPRA AS FACTOR_DESG_C, "
-          "D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, F.REF_CONTRATO_EMI, F.FECHA_CONTRATO_EMI, "
-          "F.REF_OPE_EMI, F.FECHA_OPE_EMI, F.REF_CONTRATO_REC, F.FECHA_CONTRATO_REC, F.REF_OPE_REC, F.FECHA_OPE_REC, "
-          "F.REF_EXPEDIENTE, F.FECHA_EXPEDIENTE, F.INFO_ADICIONAL, F.NUM_LIN_PEDIDO, F.INDICAR_SERNUM_ALB, "
-          "F.INDICAR_NUM_ALB, F.INDICAR_REF_ALB, O.TIPO_ AS TIPO_OFERTA",
+          "D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, O.TIPO_ AS TIPO_OFERTA",
           // Joined only so that a line whose article is gone loads no more
           // than it did: its columns come in the article's own row.
           "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_",
@@ -136,8 +134,6 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           "L.ARTICULO_=V.ARTICULO_)",
           "LEFT OUTER JOIN DESGLOSE D ON (V.DESGLOSE_=D.DESGLOSE_ AND L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND "
           "L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND L.ARTICULO_=D.ARTICULO_)",
-          "LEFT OUTER JOIN FACE_AMP_LIN_FAC F ON (L.TIPO_=F.TIPO_ AND L.SERIE_=F.SERIE_ AND L.NUMERO_=F.NUMERO_ AND "
-          "L.NUM_LIN=F.NUM_LIN)",
           "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
           "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ ",
           // In the order of the lines' key, which the database reads them in:
@@ -220,6 +216,20 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       textos[q.FieldByName("NUM_LIN").AsInteger()].push_back(q.FieldByName("TEXTO").AsString());
     }
     q.Close();
+    // The e-invoice references of the lines that have them (one row a line
+    // at most), kept open beside the lines; a line without its row reads
+    // them as the nulls of an outer join read: empty texts, 0 dates and
+    // numbers, flags off.
+    TIBQuery face(query->Database(), query->Transaction());
+    SetSQL(&face, {"SELECT NUM_LIN, REF_CONTRATO_EMI, FECHA_CONTRATO_EMI, REF_OPE_EMI, FECHA_OPE_EMI, "
+                   "REF_CONTRATO_REC, FECHA_CONTRATO_REC, REF_OPE_REC, FECHA_OPE_REC, REF_EXPEDIENTE, "
+                   "FECHA_EXPEDIENTE, INFO_ADICIONAL, NUM_LIN_PEDIDO, INDICAR_SERNUM_ALB, INDICAR_NUM_ALB, "
+                   "INDICAR_REF_ALB",
+                   "FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+    enlazarDocumento(face);
+    Abrir(&face);
+    std::map<int32_t, int> filaFace;
+    for (face.First(); !face.Eof(); face.Next()) filaFace.emplace(face.FieldByName("NUM_LIN").AsInteger(), face.RecNo());
     query->First();
     while (!query->Eof()) {
       // The line is read from its row of the first property, as it always
@@ -330,21 +340,33 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           l->Textos->Lista.Add(x);
         }
       }
-      l->SetInfoAdicional(f("INFO_ADICIONAL").AsString());
-      l->SetRefContratoEmi(f("REF_CONTRATO_EMI").AsString());
-      l->SetRefOpeEmi(f("REF_OPE_EMI").AsString());
-      l->SetRefContratoRec(f("REF_CONTRATO_REC").AsString());
-      l->SetRefOpeRec(f("REF_OPE_REC").AsString());
-      l->SetRefExpediente(f("REF_EXPEDIENTE").AsString());
-      l->SetFechaContratoEmi(f("FECHA_CONTRATO_EMI").AsDateTime());
-      l->SetFechaOpeEmi(f("FECHA_OPE_EMI").AsDateTime());
-      l->SetFechaContratoRec(f("FECHA_CONTRATO_REC").AsDateTime());
-      l->SetFechaOpeRec(f("FECHA_OPE_REC").AsDateTime());
-      l->SetFechaExpediente(f("FECHA_EXPEDIENTE").AsDateTime());
-      l->SetNumLinPedido(f("num_lin_pedido").AsDouble());
-      l->SetIndicarSerNumAlb(!f("indicar_sernum_alb").IsNull());
-      l->SetIndicarNumAlb(!f("indicar_num_alb").IsNull());
-      l->SetIndicarRefAlb(!f("indicar_ref_alb").IsNull());
+      const auto enFace = filaFace.find(l->NUM_LIN);
+      if (enFace != filaFace.end()) {
+        if (face.RecNo() > enFace->second) face.First();
+        while (face.RecNo() < enFace->second) face.Next();
+      }
+      // A column of the line's e-invoice row; null: the line has none.
+      const auto fe = [&](const char* n) -> const qv::db::TField* {
+        return enFace != filaFace.end() ? &face.FieldByName(n) : nullptr;
+      };
+      const auto texto = [&](const char* n) { return fe(n) != nullptr ? fe(n)->AsString() : std::string(); };
+      const auto fecha = [&](const char* n) { return fe(n) != nullptr ? fe(n)->AsDateTime() : qv::TDateTime(0); };
+      const auto marca = [&](const char* n) { return fe(n) != nullptr && !fe(n)->IsNull(); };
+      l->SetInfoAdicional(texto("INFO_ADICIONAL"));
+      l->SetRefContratoEmi(texto("REF_CONTRATO_EMI"));
+      l->SetRefOpeEmi(texto("REF_OPE_EMI"));
+      l->SetRefContratoRec(texto("REF_CONTRATO_REC"));
+      l->SetRefOpeRec(texto("REF_OPE_REC"));
+      l->SetRefExpediente(texto("REF_EXPEDIENTE"));
+      l->SetFechaContratoEmi(fecha("FECHA_CONTRATO_EMI"));
+      l->SetFechaOpeEmi(fecha("FECHA_OPE_EMI"));
+      l->SetFechaContratoRec(fecha("FECHA_CONTRATO_REC"));
+      l->SetFechaOpeRec(fecha("FECHA_OPE_REC"));
+      l->SetFechaExpediente(fecha("FECHA_EXPEDIENTE"));
+      l->SetNumLinPedido(fe("num_lin_pedido") != nullptr ? fe("num_lin_pedido")->AsDouble() : 0.0);
+      l->SetIndicarSerNumAlb(marca("indicar_sernum_alb"));
+      l->SetIndicarNumAlb(marca("indicar_num_alb"));
+      l->SetIndicarRefAlb(marca("indicar_ref_alb"));
       l->SetTarifa(f("tarifa").AsString());
       query->Next();
     }

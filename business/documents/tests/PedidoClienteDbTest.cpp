@@ -821,6 +821,66 @@ TEST_F(PedidoClienteDbTest, LinesOfSeveralArticlesEachHoldTheirOwnArticle) {
   EXPECT_EQ(informes_->Count(), 0u);
 }
 
+// The e-invoice references of an order's lines, loaded: a line with a row of
+// them gets each column of its own row, a line whose row leaves columns null
+// gets empty texts, 0 dates and numbers and flags off for them, as does a line
+// without a row; a flag is on for any value stored, 'N' too.
+TEST_F(PedidoClienteDbTest, EachLineLoadsItsOwnEInvoiceReferences) {
+  auto p = Nuevo<TPedidoCliente>();
+  for (int i = 0; i < 4; ++i) Linea(*p, i % 2 ? "GUI001" : "MOC001", 1 + i, 10);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const std::string clave = "9, 1, " + std::to_string(p->Numero);
+  db_.Exec("INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, REF_CONTRATO_EMI, FECHA_CONTRATO_EMI, "
+           "REF_OPE_EMI, FECHA_OPE_EMI, REF_CONTRATO_REC, FECHA_CONTRATO_REC, REF_OPE_REC, FECHA_OPE_REC, "
+           "REF_EXPEDIENTE, FECHA_EXPEDIENTE, INFO_ADICIONAL, NUM_LIN_PEDIDO, INDICAR_SERNUM_ALB, INDICAR_NUM_ALB, "
+           "INDICAR_REF_ALB) VALUES (" + clave + ", 3, 'CE-3', '2026-01-01', 'OE-3', '2026-02-02', 'CR-3', "
+           "'2026-03-03', 'OR-3', '2026-04-04', 'EX-3', '2026-05-05', 'Info 3', 7.5, 'S', 'N', 'S')");
+  db_.Exec("INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, REF_OPE_EMI, FECHA_EXPEDIENTE, "
+           "INDICAR_NUM_ALB) VALUES (" + clave + ", 1, 'OE-1', '2025-12-31', 'N')");
+  struct Esperado {
+    std::string refContratoEmi, refOpeEmi, refContratoRec, refOpeRec, refExpediente, info;
+    qv::TDateTime contratoEmi, opeEmi, contratoRec, opeRec, expediente;
+    double numLinPedido;
+    bool sernum, num, ref;
+  };
+  const auto d = [](int y, int m, int dia) { return qv::EncodeDate(y, m, dia); };
+  const Esperado nada{"", "", "", "", "", "", 0, 0, 0, 0, 0, 0, false, false, false};
+  const std::vector<Esperado> esperados = {
+      nada,
+      {"", "OE-1", "", "", "", "", 0, 0, 0, 0, d(2025, 12, 31), 0, false, true, false},
+      nada,
+      {"CE-3", "OE-3", "CR-3", "OR-3", "EX-3", "Info 3", d(2026, 1, 1), d(2026, 2, 2), d(2026, 3, 3), d(2026, 4, 4),
+       d(2026, 5, 5), 7.5, true, true, true},
+  };
+  TPedidoCliente leido;
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
+  ASSERT_EQ(leido.Lineas.Count(), 4);
+  for (size_t i = 0; i < esperados.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const TLineaAlmacen& l = *leido.Lineas[i];
+    const Esperado& e = esperados[i];
+    EXPECT_EQ(l.NUM_LIN, static_cast<int32_t>(i));
+    EXPECT_DOUBLE_EQ(l.CANTIDAD, 1.0 + static_cast<double>(i));
+    EXPECT_EQ(l.REF_CONTRATO_EMI, e.refContratoEmi);
+    EXPECT_EQ(l.REF_OPE_EMI, e.refOpeEmi);
+    EXPECT_EQ(l.REF_CONTRATO_REC, e.refContratoRec);
+    EXPECT_EQ(l.REF_OPE_REC, e.refOpeRec);
+    EXPECT_EQ(l.REF_EXPEDIENTE, e.refExpediente);
+    EXPECT_EQ(l.INFO_ADICIONAL, e.info);
+    EXPECT_DOUBLE_EQ(l.FECHA_CONTRATO_EMI, e.contratoEmi);
+    EXPECT_DOUBLE_EQ(l.FECHA_OPE_EMI, e.opeEmi);
+    EXPECT_DOUBLE_EQ(l.FECHA_CONTRATO_REC, e.contratoRec);
+    EXPECT_DOUBLE_EQ(l.FECHA_OPE_REC, e.opeRec);
+    EXPECT_DOUBLE_EQ(l.FECHA_EXPEDIENTE, e.expediente);
+    EXPECT_DOUBLE_EQ(l.num_lin_pedido, e.numLinPedido);
+    EXPECT_EQ(l.indicar_sernum_alb, e.sernum);
+    EXPECT_EQ(l.indicar_num_alb, e.num);
+    EXPECT_EQ(l.indicar_ref_alb, e.ref);
+  }
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
 // The row the line load reads, on an order with a variant, an extra tax and
 // e-invoice references: as many rows as a read of the whole rows of the same
 // tables, and each column it has the value that read gives under that name.
