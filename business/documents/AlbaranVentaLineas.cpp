@@ -65,6 +65,13 @@ const char* const kArticulosDeLineas =
     "A.PUNTOS_CANJE, A.MARCA_, A.FORMULASTOCK, A.ARTWEB, I.IVA AS IVA1, I.REC, IC.REC AS REC1, M.DESCRIPCION, "
     "M.SEXAGESIMAL, M.PORCAJAS";
 
+// Moves a query that holds its whole result onto the row of that number
+// (1-based, within the result).
+void Situar(TIBQuery& query, int fila) {
+  if (query.RecNo() > fila) query.First();
+  while (query.RecNo() < fila) query.Next();
+}
+
 // A line's row and its article's row read as one row, as the article's
 // readers want it: a name the line's row has gives the line's value (the
 // line's columns came first when the article was joined to each line), any
@@ -244,10 +251,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       const std::string codigo = f("ARTICULO_").AsString();
       art.SetCodigo(codigo);
       if (const auto a = filaDeArticulo.find(TArticulo::ClaveDeCodigo(codigo)); a != filaDeArticulo.end()) {
-        TIBQuery& c = *a->second.consulta;
-        if (c.RecNo() > a->second.fila) c.First();
-        while (c.RecNo() < a->second.fila) c.Next();
-        fila.SetArticulo(&c);
+        Situar(*a->second.consulta, a->second.fila);
+        fila.SetArticulo(a->second.consulta);
       } else {
         fila.SetArticulo(nullptr);
       }
@@ -341,10 +346,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
         }
       }
       const auto enFace = filaFace.find(l->NUM_LIN);
-      if (enFace != filaFace.end()) {
-        if (face.RecNo() > enFace->second) face.First();
-        while (face.RecNo() < enFace->second) face.Next();
-      }
+      if (enFace != filaFace.end()) Situar(face, enFace->second);
       // A column of the line's e-invoice row; null: the line has none.
       const auto fe = [&](const char* n) -> const qv::db::TField* {
         return enFace != filaFace.end() ? &face.FieldByName(n) : nullptr;
