@@ -262,7 +262,10 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->SetConcepto(f("CONCEPTO").AsString());
       if (art.Magnitud != nullptr) {
         art.Magnitud->Codigo = f("MAGNITUD_").AsString();
-        art.Magnitud->PorCajas = fila.FieldByName("PORCAJAS").AsString() == "S";
+        // No article row: the article went between the two reads; its unit
+        // reads as an outer join's null would.
+        qv::db::TField* porCajas = fila.FindField("PORCAJAS");
+        art.Magnitud->PorCajas = porCajas != nullptr && porCajas->AsString() == "S";
       }
       if (art.Iva != nullptr) {
         art.Iva->Codigo = f("IVA_").AsInteger();
