@@ -212,24 +212,15 @@ const std::string& InsercionDeValores(bool venta, size_t n) {
 
 // The rows of every property value of the line's variant, in one statement:
 // all of them are written or none.
-void InsertarValoresPropiedad(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c,
-                              const TDesglose& d, bool enUpdate) {
+void InsertarValoresPropiedad(TIBSQL* sql, const TLineaAlmacen& l, const ClaveLinea& c, const TDesglose& d) {
   const size_t n = static_cast<size_t>(d.Valores.Count());
   if (n == 0) return;
   if (n == 1) {
-    if (enUpdate) {
-      SetSQLReutilizable(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
-                               " TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ",
-                               "ARTICULO_,VALOR_, VALOR_LIN)",
-                               " VALUES(:TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,",
-                               ":DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN)"});
-    } else {
-      SetSQLReutilizable(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
-                               " TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN",
-                               ")", " VALUES(",
-                               ":TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,:DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN",
-                               ")"});
-    }
+    SetSQLReutilizable(sql, {c.venta ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (",
+                             " TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN",
+                             ")", " VALUES(",
+                             ":TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,:DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN",
+                             ")"});
   } else {
     SetSQLReutilizable(sql, {InsercionDeValores(c.venta, n)});
   }
@@ -396,7 +387,7 @@ int32_t TLineaAlmacen::Save(TIBSQL* sql, TIBSQL* dependientes, bool documentoNue
       }
       dependientes->Close();
     }
-    InsertarValoresPropiedad(dependientes, *this, c, *d, false);
+    InsertarValoresPropiedad(dependientes, *this, c, *d);
     if (Articulo->Modificado) d->ModificarPrecios(dependientes);
   }
 
@@ -462,7 +453,7 @@ int32_t TLineaAlmacen::Update(TIBSQL* sql) {
     c.Enlazar(*sql);
     Ejecutar(sql);
     if (const TDesglose* d = Articulo->Desgloses->GetPrimerSeleccionado()) {
-      InsertarValoresPropiedad(sql, *this, c, *d, true);
+      InsertarValoresPropiedad(sql, *this, c, *d);
     }
 
     Textos->Eliminar(sql);
