@@ -1,7 +1,10 @@
 // Firebird client entry points, errors, parameter blocks and the scanning of
 // SQL texts (named parameters, script statements).
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/db/Internal.h"
 
@@ -182,6 +185,104 @@ ParsedSql ParseParams(const std::string& sql) {
 
 namespace {
 
+std::atomic<uint64_t> gScans{0};
+
+std::shared_ptr<SqlParse> Scan(const std::string& text) {
+  gScans.fetch_add(1, std::memory_order_relaxed);
+  ParsedSql parsed = ParseParams(text);
+  auto r = std::make_shared<SqlParse>();
+  r->text = text;
+  r->processed = std::move(parsed.processed);
+  size_t size = 8;
+  while (size < parsed.names.size() * 2) size *= 2;
+  r->slots.assign(size, SqlParse::Slot{0, -1});
+  r->mask = static_cast<uint32_t>(size - 1);
+  r->positions.reserve(parsed.names.size());
+  for (std::string& name : parsed.names) {
+    int at = r->Find(name);
+    if (at < 0) {
+      at = static_cast<int>(r->names.size());
+      const uint32_t h = HashNoCase(name);
+      uint32_t i = h & r->mask;
+      while (r->slots[i].name >= 0) i = (i + 1) & r->mask;
+      r->slots[i] = SqlParse::Slot{h, at};
+      r->names.push_back(std::move(name));
+    }
+    r->positions.push_back(static_cast<size_t>(at));
+  }
+  r->then.reset(new std::atomic<int32_t>[r->names.size() + 1]);
+  for (size_t i = 0; i <= r->names.size(); ++i) r->then[i].store(-1, std::memory_order_relaxed);
+  return r;
+}
+
+// The texts parsed so far, by their text. A service runs a bounded set of
+// texts (values never go into them), so the bound below is only a guard: past
+// it the whole set is let go of and built again.
+class ParseCache {
+ public:
+  std::shared_ptr<const SqlParse> Get(const std::string& text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = byText_.find(std::string_view(text));
+      if (it != byText_.end()) return it->second;
+    }
+    std::shared_ptr<const SqlParse> made = Scan(text);  // outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (byText_.size() >= kMaxTexts || bytes_ + text.size() > kMaxBytes) {
+      byText_.clear();
+      bytes_ = 0;
+    }
+    auto [it, added] = byText_.emplace(std::string_view(made->text), made);
+    if (added) bytes_ += text.size();
+    return it->second;  // another thread's, when it was first
+  }
+  size_t Size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return byText_.size();
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 4096;
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
+  std::mutex mutex_;
+  // Keyed by a view of the parse's own text, which the entry keeps alive.
+  std::unordered_map<std::string_view, std::shared_ptr<const SqlParse>> byText_;
+  size_t bytes_ = 0;
+};
+
+ParseCache& Parses() {
+  static ParseCache* cache = new ParseCache;  // outlives the statements of static objects
+  return *cache;
+}
+
+}  // namespace
+
+int SqlParse::Find(std::string_view name) const {
+  if (slots.empty()) return -1;
+  const uint32_t h = HashNoCase(name);
+  for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.name < 0) return -1;
+    if (s.hash == h && EqualNoCase(names[static_cast<size_t>(s.name)], name)) return s.name;
+  }
+}
+
+std::shared_ptr<const SqlParse> ParseFor(const std::string& text) { return Parses().Get(text); }
+
+std::shared_ptr<const SqlParse> Unparsed(const std::string& text) {
+  auto r = std::make_shared<SqlParse>();
+  r->text = text;
+  r->processed = text;
+  r->then.reset(new std::atomic<int32_t>[1]);
+  r->then[0].store(-1, std::memory_order_relaxed);
+  return r;
+}
+
+size_t ParsedTexts() { return Parses().Size(); }
+uint64_t TextScans() { return gScans.load(std::memory_order_relaxed); }
+
+namespace {
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 // Drops blanks and comments in front of a statement and blanks behind it.
@@ -265,32 +366,42 @@ std::vector<std::string> SplitScript(const std::string& script) {
 
 // --- TSQLText ---------------------------------------------------------------
 
-void TSQLText::SetText(const std::string& text) {
+void TSQLText::Add(const std::string& line) {
+  if (!ends_.empty()) text_.push_back('\n');
+  text_ += line;
+  ends_.push_back(text_.size());
   lines_.clear();
   ++version_;
+}
+
+void TSQLText::SetText(const std::string& text) {
+  Clear();
   if (text.empty()) return;
   size_t b = 0;
   while (b <= text.size()) {
     size_t e = text.find('\n', b);
     if (e == std::string::npos) e = text.size();
-    std::string line = text.substr(b, e - b);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!(e == text.size() && line.empty() && !lines_.empty())) lines_.push_back(std::move(line));
+    size_t end = e;
+    if (end > b && text[end - 1] == '\r') --end;
+    if (!(e == text.size() && end == b && !ends_.empty())) {
+      if (!ends_.empty()) text_.push_back('\n');
+      text_.append(text, b, end - b);
+      ends_.push_back(text_.size());
+    }
     b = e + 1;
   }
 }
 
-std::string TSQLText::Text() const {
-  std::string r;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (i) r.push_back('\n');
-    r += lines_[i];
-  }
-  return r;
-}
-
 const std::string& TSQLText::operator[](size_t i) const {
-  if (i >= lines_.size()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+  if (i >= ends_.size()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+  if (lines_.size() != ends_.size()) {
+    lines_.clear();
+    size_t b = 0;
+    for (size_t e : ends_) {
+      lines_.push_back(text_.substr(b, e - b));
+      b = e + 1;
+    }
+  }
   return lines_[i];
 }
 

@@ -42,10 +42,11 @@ void DatabaseImpl::CloseAll() noexcept {
   TrimCache(0);
 }
 
-bool DatabaseImpl::TakeCached(const std::string& text, CachedStatement& out) {
+bool DatabaseImpl::TakeCached(const SqlParse& text, CachedStatement& out) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   for (auto it = cache.begin(); it != cache.end(); ++it) {
-    if (it->text == text) {
+    // The same parse, or another text that goes to the server the same.
+    if (it->parse && (it->parse.get() == &text || it->parse->processed == text.processed)) {
       out = std::move(*it);
       cache.erase(it);
       return true;

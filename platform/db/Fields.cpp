@@ -198,7 +198,8 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
   slots_.assign(size, Slot{0, -1});
   mask_ = static_cast<uint32_t>(size - 1);
   keys_.resize(cols.size());
-  for (size_t c = 0; c < cols.size(); ++c) keys_[c] = Key{Head(cols[c].name), cols[c].name.size()};
+  for (size_t c = 0; c < cols.size(); ++c) keys_[c] = Key{Head(cols[c].name), cols[c].name.size(), -1};
+  last_ = -1;
   for (size_t c = 0; c < cols.size(); ++c) {
     const uint32_t h = HashNoCase(cols[c].name);
     uint32_t i = h & mask_;
@@ -213,6 +214,7 @@ void NameIndex::Clear() {
   cols_size_ = 0;
   mask_ = 0;
   next_ = 0;
+  last_ = -1;
 }
 
 int NameIndex::Search(std::string_view name) const {
@@ -223,7 +225,11 @@ int NameIndex::Search(std::string_view name) const {
     if (s.col < 0) return -1;
     if (s.hash == h) {
       const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
-      if (stored == name || EqualNoCase(stored, name)) return Found(s.col);
+      if (stored == name || EqualNoCase(stored, name)) {
+        // Tried first the next time after the column found before it.
+        if (last_ >= 0) keys_[static_cast<size_t>(last_)].then = s.col;
+        return Found(s.col);
+      }
     }
   }
 }

@@ -168,19 +168,28 @@ class TIBTransaction {
   std::unique_ptr<detail::TransactionImpl> impl_;
 };
 
-// SQL text as a list of lines, as the components hold it.
+// SQL text as a list of lines, as the components hold it. The lines are
+// kept joined, as the statement reads them.
 class TSQLText {
  public:
-  void Clear() { lines_.clear(); ++version_; }
-  void Add(const std::string& line) { lines_.push_back(line); ++version_; }
+  void Clear() {
+    text_.clear();
+    ends_.clear();
+    lines_.clear();
+    ++version_;
+  }
+  void Add(const std::string& line);
   void SetText(const std::string& text);
-  std::string Text() const;  // lines joined with "\n"
-  size_t Count() const { return lines_.size(); }
+  std::string Text() const { return text_; }  // lines joined with "\n"
+  const std::string& JoinedText() const { return text_; }  // the same, without a copy
+  size_t Count() const { return ends_.size(); }
   const std::string& operator[](size_t i) const;
   uint64_t Version() const { return version_; }
 
  private:
-  std::vector<std::string> lines_;
+  std::string text_;
+  std::vector<size_t> ends_;                // where each line ends in text_
+  mutable std::vector<std::string> lines_;  // made when a line is asked for
   uint64_t version_ = 0;
 };
 
@@ -296,7 +305,9 @@ class TIBCustomSQL {
   std::vector<std::string> ParamNames();
   int ParamCount();
   TParam& ParamByName(const std::string& name);  // raises EIBParamNotFound
+  TParam& ParamByName(const char* name);
   TParam* FindParam(const std::string& name);
+  TParam* FindParam(const char* name);
 
   // With the check off the text goes to the server as it is (":NAME" left
   // alone), as the script runner needs for procedure and trigger bodies.

@@ -7,6 +7,7 @@
 #include <firebird/Interface.h>
 #include <locale.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -130,6 +131,43 @@ struct ParsedSql {
   std::vector<std::string> names;
 };
 ParsedSql ParseParams(const std::string& sql);
+
+// What a statement makes of one SQL text: the text sent to the server, its
+// parameters' names (upper case, each once, in order of first appearance),
+// for every '?' the parameter it stands for, and the names found without
+// regard to case. Made once per text and shared, never changed once made.
+struct SqlParse {
+  std::string text;       // the SQL text as written
+  std::string processed;  // with each ":NAME" replaced by '?'
+  std::vector<std::string> names;
+  std::vector<size_t> positions;  // '?' index -> index in `names`
+
+  // The index in `names` of that name (any case), or -1.
+  int Find(std::string_view name) const;
+
+  struct Slot {
+    uint32_t hash;
+    int32_t name;
+  };
+  std::vector<Slot> slots;  // open addressing over a power-of-two table
+  uint32_t mask = 0;
+
+  // The order the values are bound in, as the statements of this text have
+  // bound them: then[0] is the parameter asked for first after the text was
+  // set, then[i + 1] the one asked for after parameter i (-1: none seen,
+  // the next one is tried). Learned by every statement of the text, on any
+  // thread: a hint that is always checked, so relaxed atomics suffice.
+  std::unique_ptr<std::atomic<int32_t>[]> then;
+};
+// The parse of a text with named parameters, kept for the process: a text
+// set again (on this statement or any other, on any thread) is not scanned
+// again. Guarded; the parses handed out live as long as someone holds them.
+std::shared_ptr<const SqlParse> ParseFor(const std::string& text);
+// The parse of a text that goes to the server as it is (no parameters).
+std::shared_ptr<const SqlParse> Unparsed(const std::string& text);
+// How many texts the process keeps parsed, and how many scans it has made.
+size_t ParsedTexts();
+uint64_t TextScans();
 // Position after a literal, quoted identifier or comment starting at i (i itself otherwise).
 size_t SkipInert(std::string_view s, size_t i);
 std::vector<std::string> SplitScript(const std::string& script);
@@ -165,7 +203,7 @@ struct DatabaseImpl {
 
   // A prepared statement put aside for the next statement of its text.
   struct CachedStatement {
-    std::string text;
+    std::shared_ptr<const SqlParse> parse;  // prepared from its processed text
     Firebird::IStatement* stmt = nullptr;
     unsigned type = 0;
     Firebird::IMessageMetadata* in = nullptr;
@@ -182,7 +220,7 @@ struct DatabaseImpl {
   std::list<CachedStatement> cache;  // the most recently put aside first
   mutable std::mutex cacheMutex;
   // Takes the kept statement of this text, if any.
-  bool TakeCached(const std::string& text, CachedStatement& out);
+  bool TakeCached(const SqlParse& text, CachedStatement& out);
   // Keeps the statement; false when it is not kept (no cache, no
   // attachment): the caller frees it.
   bool PutCached(CachedStatement&& c);
@@ -253,9 +291,12 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
 
 // Column names of a result, found without regard to case: open addressing
 // over a power-of-two table that keeps each name's hash. Readers mostly ask
-// for the columns of a row in the same order row after row, so the column
-// after the last one found is tried first, by its exact name (names are
-// unique regardless of case, so an exact match is the only match).
+// for the columns of a row in the same order row after row (and statement
+// after statement of the same text, as the index travels with the prepared
+// statement), though not always in the order of the columns: the column
+// tried first is the one that was asked for after the last one found the
+// previous time (at first, the next column), compared by its name (names
+// are unique regardless of case, so a match is the only match).
 class NameIndex {
  public:
   void Build(const std::vector<ColumnData>& cols);
@@ -265,13 +306,16 @@ class NameIndex {
     const int col = Guess(name);
     return col >= 0 ? col : Search(name);
   }
-  // The column after the last one found when it bears that very name, else -1.
+  // The column tried first when it bears that very name, else -1.
   [[gnu::always_inline]] int Guess(std::string_view name) const {
     if (next_ < cols_size_) {
       const Key& k = keys_[next_];
-      if (k.size == name.size() && k.head == Head(name) &&
-          (name.size() <= 8 || SameBytes((*cols_)[next_].name.data() + 8, name.data() + 8, name.size() - 8))) {
-        return Found(static_cast<int>(next_));
+      if (k.size == name.size()) {
+        if ((k.head == Head(name) &&
+             (name.size() <= 8 || SameBytes((*cols_)[next_].name.data() + 8, name.data() + 8, name.size() - 8))) ||
+            EqualNoCase((*cols_)[next_].name, name)) {
+          return Found(static_cast<int>(next_));
+        }
       }
     }
     return -1;
@@ -304,11 +348,18 @@ class NameIndex {
   struct Key {
     uint64_t head;  // Head() of the column's name
     size_t size;
+    // The column asked for after this one the last time it was not the
+    // one tried first; -1 while there was none.
+    mutable int32_t then;
   };
   std::vector<Key> keys_;  // by column
   int Search(std::string_view name) const;  // by the hash
   int Found(int col) const {
-    next_ = static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1 : 0;
+    last_ = col;
+    const int32_t then = keys_[static_cast<size_t>(col)].then;
+    next_ = then >= 0 ? static_cast<size_t>(then)
+            : static_cast<size_t>(col) + 1 < cols_size_ ? static_cast<size_t>(col) + 1
+                                                          : 0;
     return col;
   }
 
@@ -321,6 +372,7 @@ class NameIndex {
   size_t cols_size_ = 0;  // 0 while there is no index
   uint32_t mask_ = 0;
   mutable size_t next_ = 0;  // the column tried first
+  mutable int last_ = -1;    // the column found last
 };
 
 // The rows of a result, stored compactly: each row is one record, a bitmap
@@ -352,6 +404,14 @@ struct ResultSet {
   void SetColumns(Firebird::IMessageMetadata* meta);
   void ResetColumns();
   void Clear();
+  // Clear for a result that holds one row at a time: its storage never grows.
+  void ClearRow() {
+    rows = 0;
+    current = 0;
+    chunk = chunkUsed = 0;
+    rowAt.clear();
+    if (!blobCache.empty()) blobCache.clear();
+  }
   void Shrink();  // no rows; keeps no more storage than a small result takes
   void Append(const unsigned char* msg);
 
@@ -395,17 +455,26 @@ struct StatementImpl {
   TSQLText sql;
   bool paramCheck = true;
 
-  // Parameters, rebuilt whenever the SQL text changes.
+  // Parameters, rebuilt whenever the SQL text changes: the parse of the
+  // text (the last few kept, for a statement that goes back and forth
+  // between texts), a parameter and a value per name of the parse.
   uint64_t parsedVersion = UINT64_MAX;
-  std::string processed;
+  std::shared_ptr<const SqlParse> parse;
+  static constexpr size_t kRecentParses = 4;
+  std::shared_ptr<const SqlParse> recent[kRecentParses];
+  size_t recentNext = 0;
   std::vector<std::unique_ptr<TParam>> params;
-  std::vector<ParamValue> values;      // by parameter slot
-  std::vector<size_t> positions;       // '?' index -> slot
-  NoCaseMap<size_t> paramIndex;
+  std::vector<std::unique_ptr<TParam>> spareParams;  // made before, for the next text
+  std::vector<ParamValue> values;  // by parameter slot
+  // The parameter tried first by name (see SqlParse::then) and the one
+  // found last (its index + 1; 0 before the first).
+  size_t nextParam = 0;
+  size_t lastParam = 0;
+  TParam* FoundParam(size_t i);
 
   // Preparation.
   Firebird::IStatement* stmt = nullptr;
-  std::string preparedText;  // the text `stmt` was prepared from
+  std::shared_ptr<const SqlParse> preparedParse;  // what `stmt` was prepared from
   DatabaseImpl* preparedOn = nullptr;
   uint64_t preparedVersion = UINT64_MAX;
   unsigned stmtType = 0;
@@ -426,10 +495,14 @@ struct StatementImpl {
   // Result (never null; it travels with the prepared statement when that is
   // put aside for the next statement of its text).
   std::unique_ptr<ResultSet> rs;
+  std::unique_ptr<ResultSet> spareRs;  // an empty one, made before
   Firebird::IResultSet* cursor = nullptr;
   TransactionImpl* resultOn = nullptr;
   std::vector<unsigned char> outBuf;
   Status fetchStatus{Status::Kept{}};  // reused by every fetch
+  // Reused by the other calls of the statement (each call clears it first);
+  // the calls run in the C locale of their own scope.
+  mutable Status callStatus{Status::Kept{}};
   bool active = false;  // TIBQuery open / TIBSQL reading rows
   bool eof = true, bof = true;
   mutable int64_t rowsAffected = 0;
@@ -442,7 +515,14 @@ struct StatementImpl {
   StatementImpl();
   ~StatementImpl();
 
-  void SyncText();  // reparse / unprepare after a change of the SQL text
+  // Reparses and unprepares after a change of the SQL text.
+  void SyncText() {
+    if (sql.Version() != parsedVersion) Reparse();
+  }
+  void Reparse();
+  const std::string& Processed() const;
+  const std::vector<size_t>& Positions() const;
+  TParam* FindParam(std::string_view name);
   TIBDatabase* EffectiveDb() const;
   TIBTransaction* EffectiveTr() const;
   // Checks the bindings, starts the transaction when it is not active and
@@ -468,8 +548,6 @@ struct StatementImpl {
   void OnDatabaseGone(DatabaseImpl* d) noexcept;
   void OnTransactionEnding(TransactionImpl* t) noexcept;
   void OnTransactionGone(TransactionImpl* t) noexcept;
-
-  TParam& NewParamFor(const std::string& name);
 
  private:
   void BindAndExecute(DatabaseImpl* d, TransactionImpl* t);

@@ -120,37 +120,102 @@ StatementImpl::~StatementImpl() {
   for (TransactionImpl* t : trLinks) t->Unlink(this);
 }
 
-TParam& StatementImpl::NewParamFor(const std::string& name) {
-  auto p = std::make_unique<TParam>();
-  p->name_ = name;
-  p->owner_ = this;
-  p->slot_ = params.size();
-  params.push_back(std::move(p));
-  values.emplace_back();
-  paramIndex.emplace(name, params.size() - 1);
-  return *params.back();
+void StatementImpl::Reparse() {
+  Unprepare();
+  const std::string& text = sql.JoinedText();
+  if (!paramCheck) {
+    parse = Unparsed(text);
+  } else {
+    // A statement mostly goes back to one of the few texts it had before.
+    std::shared_ptr<const SqlParse> found;
+    for (const std::shared_ptr<const SqlParse>& r : recent) {
+      if (r && r->text.size() == text.size() && r->text == text) {
+        found = r;
+        break;
+      }
+    }
+    if (!found) {
+      found = ParseFor(text);
+      recent[recentNext] = found;
+      recentNext = (recentNext + 1) % kRecentParses;
+    }
+    parse = std::move(found);
+  }
+  // The parameter objects are made again only when there are more names
+  // than ever before; their values start null.
+  const size_t n = parse->names.size();
+  while (!params.empty()) {
+    spareParams.push_back(std::move(params.back()));
+    params.pop_back();
+  }
+  params.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::unique_ptr<TParam> p;
+    if (!spareParams.empty()) {
+      p = std::move(spareParams.back());
+      spareParams.pop_back();
+    } else {
+      p = std::make_unique<TParam>();
+      p->owner_ = this;
+    }
+    p->name_ = parse->names[i];
+    p->slot_ = i;
+    params.push_back(std::move(p));
+  }
+  values.resize(n);
+  for (ParamValue& v : values) {
+    v.kind = ParamValue::Kind::Null;
+    v.i = 0;
+    v.d = 0;
+    v.s.clear();
+  }
+  const int32_t first = parse->then[0].load(std::memory_order_relaxed);
+  nextParam = first >= 0 ? static_cast<size_t>(first) : 0;
+  lastParam = 0;
+  parsedVersion = sql.Version();
 }
 
-void StatementImpl::SyncText() {
-  if (sql.Version() == parsedVersion) return;
-  Unprepare();
-  params.clear();
-  values.clear();
-  positions.clear();
-  paramIndex.clear();
-  const std::string text = sql.Text();
-  if (paramCheck) {
-    ParsedSql parsed = ParseParams(text);
-    processed = std::move(parsed.processed);
-    for (const std::string& name : parsed.names) {
-      auto it = paramIndex.find(name);
-      const size_t slot = it != paramIndex.end() ? it->second : NewParamFor(name).slot_;
-      positions.push_back(slot);
-    }
-  } else {
-    processed = text;
+const std::string& StatementImpl::Processed() const {
+  static const std::string kNone;
+  return parse ? parse->processed : kNone;
+}
+
+const std::vector<size_t>& StatementImpl::Positions() const {
+  static const std::vector<size_t> kNone;
+  return parse ? parse->positions : kNone;
+}
+
+namespace {
+// A parameter's name (upper case) and a name asked for in any case.
+inline bool SameParamName(const std::string& upper, std::string_view name) {
+  const size_t n = name.size();
+  if (upper.size() != n) return false;
+  if (SameBytes(upper.data(), name.data(), n)) return true;
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(upper[i]) != UpperAscii(static_cast<unsigned char>(name[i]))) return false;
   }
-  parsedVersion = sql.Version();
+  return true;
+}
+}  // namespace
+
+TParam* StatementImpl::FoundParam(size_t i) {
+  lastParam = i + 1;
+  const int32_t then = parse->then[i + 1].load(std::memory_order_relaxed);
+  nextParam = then >= 0 ? static_cast<size_t>(then) : i + 1 < params.size() ? i + 1 : 0;
+  return params[i].get();
+}
+
+TParam* StatementImpl::FindParam(std::string_view name) {
+  SyncText();
+  if (nextParam < params.size() && SameParamName(params[nextParam]->name_, name)) {
+    return FoundParam(nextParam);
+  }
+  const int at = parse->Find(name);
+  if (at < 0) return nullptr;
+  // Tried first the next time after the parameter found before it.
+  std::atomic<int32_t>& then = parse->then[lastParam];
+  if (then.load(std::memory_order_relaxed) != at) then.store(at, std::memory_order_relaxed);
+  return FoundParam(static_cast<size_t>(at));
 }
 
 TIBDatabase* StatementImpl::EffectiveDb() const {
@@ -193,12 +258,14 @@ void StatementImpl::Prepare() {
   auto [d, t] = Ready();
   if (IsPrepared() && preparedOn == d) return;
   Unprepare();
+  const std::string& processed = Processed();
   if (processed.find_first_not_of(" \t\r\n") == std::string::npos) {
     throw EIBClientError("The SQL text is empty");
   }
-  Status st;
+  const ClientLocale locale;
+  Status& st = callStatus;
   DatabaseImpl::CachedStatement kept;
-  const bool fromCache = d->TakeCached(processed, kept);
+  const bool fromCache = d->TakeCached(*parse, kept);
   if (fromCache) {
     stmt = kept.stmt;
   } else {
@@ -206,7 +273,7 @@ void StatementImpl::Prepare() {
     stmt = d->att->prepare(&st, t->tra, 0, processed.c_str(), 3,
                            Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   }
-  preparedText = processed;
+  preparedParse = parse;
   preparedOn = d;
   preparedVersion = sql.Version();
   LinkDb(d);
@@ -218,6 +285,7 @@ void StatementImpl::Prepare() {
       if (kept.result) {
         // Described by the statement that put it aside: taken as it was.
         inputs = std::move(kept.inputs);
+        spareRs = std::move(rs);  // empty: for the next statement put aside
         rs = std::move(kept.result);
         rs->owner = this;
         outBuf = std::move(kept.outBuf);
@@ -252,10 +320,10 @@ void StatementImpl::Unprepare() noexcept {
   CloseResult();
   rowsAffected = 0;
   rowsAffectedKnown = true;
-  DatabaseImpl::CachedStatement c{std::move(preparedText), stmt, stmtType, inMeta, outMeta, {}, {}, {}};
+  DatabaseImpl::CachedStatement c{std::move(preparedParse), stmt, stmtType, inMeta, outMeta, {}, {}, {}};
   const bool whole = described;
   described = false;
-  preparedText.clear();
+  preparedParse.reset();
   inMeta = outMeta = nullptr;
   stmt = nullptr;
   if (c.stmt) {
@@ -265,7 +333,7 @@ void StatementImpl::Unprepare() noexcept {
         // The descriptions go with the statement when this one has them
         // whole (a failed prepare leaves them half made).
         if (whole) {
-          auto fresh = std::make_unique<ResultSet>();
+          std::unique_ptr<ResultSet> fresh = spareRs ? std::move(spareRs) : std::make_unique<ResultSet>();
           fresh->owner = this;
           rs->Shrink();
           c.result = std::move(rs);
@@ -301,6 +369,7 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   meta = nullptr;
   const size_t n = inputs.size();
   if (n == 0) return;
+  const std::vector<size_t>& positions = Positions();
   if (n != positions.size()) {
     throw EIBClientError("The statement has parameters that are not named (" +
                          std::to_string(n) + " expected, " + std::to_string(positions.size()) +
@@ -358,7 +427,7 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
     wire[p] = w;
     if (!(w == described)) same = false;
   }
-  Status st;
+  Status& st = callStatus;  // in the C locale of Run
   if (same) {
     meta = inMeta;
     meta->addRef();
@@ -491,6 +560,7 @@ void StatementImpl::Run() {
     case isc_info_sql_stmt_rollback: t->owner->Rollback(); return;
     default: break;
   }
+  const ClientLocale locale;
   Firebird::IMessageMetadata* meta = nullptr;
   std::vector<unsigned char>& buffer = inBuf;
   BuildInput(d, t, meta, buffer);
@@ -500,7 +570,7 @@ void StatementImpl::Run() {
       if (m) m->release();
     }
   } guard{meta};
-  Status st;
+  Status& st = callStatus;
   if (ReturnsCursor()) {
     cursor = stmt->openCursor(&st, t->tra, meta, meta ? buffer.data() : nullptr, outMeta, 0);
     resultOn = t;
@@ -541,7 +611,7 @@ bool StatementImpl::FetchRow() {
     throw;
   }
   if (r == Firebird::IStatus::RESULT_OK) {
-    rs->Clear();
+    rs->ClearRow();
     rs->Append(outBuf.data());
     return true;
   }
@@ -552,8 +622,8 @@ bool StatementImpl::FetchRow() {
 void StatementImpl::CloseCursor() noexcept {
   if (!cursor) return;
   try {
-    Status st;
-    cursor->close(&st);  // releases the handle when it succeeds
+    const ClientLocale locale;
+    cursor->close(&callStatus);  // releases the handle when it succeeds
   } catch (const std::exception&) {
     cursor->release();
   }
@@ -574,8 +644,8 @@ int64_t StatementImpl::RowsAffected() const {
     rowsAffected = 0;
     if (stmt) {
       try {
-        Status st;
-        rowsAffected = static_cast<int64_t>(stmt->getAffectedRecords(&st));
+        const ClientLocale locale;
+        rowsAffected = static_cast<int64_t>(stmt->getAffectedRecords(&callStatus));
       } catch (const std::exception&) {
         rowsAffected = 0;
       }
@@ -643,40 +713,35 @@ void StatementImpl::OnTransactionGone(TransactionImpl* t) noexcept {
 // --- TParam -----------------------------------------------------------------
 
 namespace {
-ParamValue MakeValue(ParamValue::Kind kind, int64_t i = 0, double d = 0, std::string s = {}) {
-  ParamValue v;
-  v.kind = kind;
-  v.i = i;
-  v.d = d;
-  v.s = std::move(s);
-  return v;
+// A value set in place, so that a text's storage is kept for the next one.
+inline void Put(ParamValue& to, ParamValue::Kind kind, int64_t i, double d) {
+  to.kind = kind;
+  to.i = i;
+  to.d = d;
+  to.s.clear();
+}
+inline void PutText(ParamValue& to, ParamValue::Kind kind, std::string_view s) {
+  to.kind = kind;
+  to.i = 0;
+  to.d = 0;
+  to.s.assign(s.data(), s.size());
 }
 }  // namespace
 
-void TParam::SetString(const std::string& v) {
-  owner_->values[slot_] = MakeValue(ParamValue::Kind::Text, 0, 0, v);
-}
-void TParam::SetInteger(int32_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Long, v); }
-void TParam::SetSmallInt(int16_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Short, v); }
-void TParam::SetInt64(int64_t v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Int64, v); }
-void TParam::SetDouble(double v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Double, 0, v); }
-void TParam::SetFloat(float v) { owner_->values[slot_] = MakeValue(ParamValue::Kind::Float, 0, v); }
-void TParam::SetDate(TDateTime v) {
-  owner_->values[slot_] = MakeValue(ParamValue::Kind::Date, 0, DateOf(v));
-}
-void TParam::SetTime(TDateTime v) {
-  owner_->values[slot_] = MakeValue(ParamValue::Kind::Time, 0, TimeOf(v));
-}
-void TParam::SetDateTime(TDateTime v) {
-  owner_->values[slot_] = MakeValue(ParamValue::Kind::Timestamp, 0, v);
-}
-void TParam::SetBoolean(bool v) {
-  owner_->values[slot_] = MakeValue(ParamValue::Kind::Boolean, v ? 1 : 0);
-}
-void TParam::SetNull() { owner_->values[slot_] = ParamValue(); }
+void TParam::SetString(const std::string& v) { PutText(owner_->values[slot_], ParamValue::Kind::Text, v); }
+void TParam::SetInteger(int32_t v) { Put(owner_->values[slot_], ParamValue::Kind::Long, v, 0); }
+void TParam::SetSmallInt(int16_t v) { Put(owner_->values[slot_], ParamValue::Kind::Short, v, 0); }
+void TParam::SetInt64(int64_t v) { Put(owner_->values[slot_], ParamValue::Kind::Int64, v, 0); }
+void TParam::SetDouble(double v) { Put(owner_->values[slot_], ParamValue::Kind::Double, 0, v); }
+void TParam::SetFloat(float v) { Put(owner_->values[slot_], ParamValue::Kind::Float, 0, v); }
+void TParam::SetDate(TDateTime v) { Put(owner_->values[slot_], ParamValue::Kind::Date, 0, DateOf(v)); }
+void TParam::SetTime(TDateTime v) { Put(owner_->values[slot_], ParamValue::Kind::Time, 0, TimeOf(v)); }
+void TParam::SetDateTime(TDateTime v) { Put(owner_->values[slot_], ParamValue::Kind::Timestamp, 0, v); }
+void TParam::SetBoolean(bool v) { Put(owner_->values[slot_], ParamValue::Kind::Boolean, v ? 1 : 0, 0); }
+void TParam::SetNull() { Put(owner_->values[slot_], ParamValue::Kind::Null, 0, 0); }
 void TParam::SetBlob(const std::vector<uint8_t>& bytes) {
-  owner_->values[slot_] =
-      MakeValue(ParamValue::Kind::Bytes, 0, 0, std::string(bytes.begin(), bytes.end()));
+  PutText(owner_->values[slot_], ParamValue::Kind::Bytes,
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void TParam::SetVariant(const Variant& v) {
@@ -762,15 +827,24 @@ int TIBCustomSQL::ParamCount() {
   return static_cast<int>(impl_->params.size());
 }
 
-TParam* TIBCustomSQL::FindParam(const std::string& name) {
-  impl_->SyncText();
-  auto it = impl_->paramIndex.find(std::string_view(name));
-  return it == impl_->paramIndex.end() ? nullptr : impl_->params[it->second].get();
+TParam* TIBCustomSQL::FindParam(const std::string& name) { return impl_->FindParam(name); }
+TParam* TIBCustomSQL::FindParam(const char* name) { return impl_->FindParam(name); }
+
+namespace {
+[[noreturn, gnu::noinline]] void NoSuchParam(std::string_view name) {
+  throw EIBParamNotFound("Parameter \"" + std::string(name) + "\" not found");
 }
+}  // namespace
 
 TParam& TIBCustomSQL::ParamByName(const std::string& name) {
-  TParam* p = FindParam(name);
-  if (!p) throw EIBParamNotFound("Parameter \"" + name + "\" not found");
+  TParam* p = impl_->FindParam(name);
+  if (!p) NoSuchParam(name);
+  return *p;
+}
+
+TParam& TIBCustomSQL::ParamByName(const char* name) {
+  TParam* p = impl_->FindParam(name);
+  if (!p) NoSuchParam(name);
   return *p;
 }
 
@@ -785,7 +859,7 @@ int TIBCustomSQL::RowsAffected() const {
 
 std::string TIBCustomSQL::ProcessedSQL() {
   impl_->SyncText();
-  return impl_->processed;
+  return impl_->Processed();
 }
 
 TIBSQLType TIBCustomSQL::SQLType() {

@@ -1,5 +1,6 @@
 // The buffered query (navigation, fields, locate) and the row-by-row statement.
 #include <cctype>
+#include <functional>
 
 #include "platform/db/tests/DbTestSupport.h"
 
@@ -247,6 +248,102 @@ TEST_F(QueryTest, EachNameFindsItsOwnColumnAmongNamesThatShareTheirStart) {
   for (const char* missing : {"", "C", "ABCDEFGHIJ", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQR"}) {
     EXPECT_EQ(q.FindField(missing), nullptr) << missing;
   }
+}
+
+// A reader that asks for the columns in an order of its own, row after row,
+// then in another order, with names that are not there and names in another
+// case among them, reads each row's own values; so does the next query of
+// the text, which takes the prepared statement the first one let go of.
+TEST_F(QueryTest, FieldsAskedForInAnOrderOfTheirOwnReadTheirOwnColumns) {
+  Fill(6);
+  db_.SetStatementCache(4);
+  const char* const text = "SELECT ID, CODE, QTY, ID * 2 AS TWICE, 'K' || ID AS KEYED FROM T ORDER BY ID";
+  struct Read {
+    const char* name;  // nullptr: a name the result does not have
+    std::function<std::string(int id)> expected;
+  };
+  const auto id = [](int i) { return std::to_string(i); };
+  const Read kId{"ID", id}, kCode{"CODE", [](int i) { return "C" + std::to_string(i); }},
+      kQty{"QTY", [](int i) { return std::to_string(i * 10); }},
+      kTwice{"twice", [](int i) { return std::to_string(i * 2); }},
+      kKeyed{"Keyed", [](int i) { return "K" + std::to_string(i); }}, kMissing{nullptr, nullptr};
+  const std::vector<std::vector<Read>> orders = {
+      {kKeyed, kId, kQty, kCode, kTwice},
+      {kQty, kMissing, kQty, kCode, kMissing, kId},
+      {kTwice, kCode, kKeyed, kId},
+      {kId, kCode, kQty, kTwice, kKeyed},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    TIBQuery q(&db_, &tr_);
+    q.SQL().Add(text);
+    q.Open();
+    for (size_t o = 0; o < orders.size(); ++o) {
+      int expectedId = 1;
+      for (q.First(); !q.Eof(); q.Next(), ++expectedId) {
+        for (const Read& r : orders[o]) {
+          SCOPED_TRACE("pass " + std::to_string(pass) + ", order " + std::to_string(o) + ", row " +
+                       std::to_string(expectedId) + ", " + (r.name ? r.name : "missing"));
+          if (!r.name) {
+            EXPECT_EQ(q.FindField("NOT_THERE"), nullptr);
+            EXPECT_THROW(q.FieldByName("CODES"), EIBFieldNotFound);
+            continue;
+          }
+          EXPECT_EQ(q.FieldByName(r.name).AsString(), r.expected(expectedId));
+          EXPECT_EQ(q.FindField(r.name)->AsString(), r.expected(expectedId));
+        }
+      }
+      EXPECT_EQ(expectedId, 7);
+    }
+    TIBSQL s(&db_, &tr_);
+    s.SQL().Add(text);
+    int expectedId = 1;
+    for (s.ExecQuery(); !s.Eof(); s.Next(), ++expectedId) {
+      for (const Read& r : orders[static_cast<size_t>(expectedId) % orders.size()]) {
+        if (r.name) {
+          EXPECT_EQ(s.FieldByName(r.name).AsString(), r.expected(expectedId)) << r.name;
+        }
+      }
+    }
+    EXPECT_EQ(expectedId, 7);
+  }
+}
+
+// A statement whose execution failed runs again, with what it is given then,
+// and reports what that execution did.
+TEST_F(QueryTest, AStatementThatFailedRunsAgain) {
+  Fill(2);
+  TIBSQL ins(&db_, &tr_);
+  ins.SQL().Add("INSERT INTO T (ID, CODE) VALUES (:ID, :CODE)");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ins.ParamByName("ID").SetInteger(1);  // there already
+    ins.ParamByName("CODE").SetString("again");
+    try {
+      ins.ExecQuery();
+      ADD_FAILURE() << "a duplicate key was written";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.ErrorCode(), 335544665);  // unique key violation
+    }
+    ins.ParamByName("ID").SetInteger(10 + round);
+    ins.ExecQuery();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+  }
+  TIBQuery q(&db_, &tr_);
+  q.SQL().Add("SELECT CAST(:X AS INTEGER) + 1 AS N FROM T WHERE ID = 1");
+  q.ParamByName("X").SetString("abc");
+  EXPECT_THROW(q.Open(), EIBError);
+  EXPECT_FALSE(q.Active());
+  q.ParamByName("X").SetString("41");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 42);
+  q.Close();
+  TIBSQL upd(&db_, &tr_);
+  upd.SQL().Add("UPDATE T SET QTY = 1 / (ID - :ID) WHERE ID <= 11");
+  upd.ParamByName("ID").SetInteger(2);
+  EXPECT_THROW(upd.ExecQuery(), EIBError);  // division by zero on row 2
+  upd.ParamByName("ID").SetInteger(0);
+  upd.ExecQuery();
+  EXPECT_EQ(upd.RowsAffected(), 4);  // 1, 2, 10, 11
 }
 
 TEST_F(QueryTest, RowsAffectedCountsEachKindOfWrite) {
