@@ -180,6 +180,11 @@ constexpr Columna kColumnas[] = {
     {"ENVIADO_EMAIL", "ENVIADO_EMAIL", true}, {"TIPOVENTA_", "TIPOVENTA_", true},
     {"DESCTIPOVENTA", "DESCTIPOVENTA", true}, {"TFIDE_NUMERO_", "TFIDE_NUMERO_", true},
     {"TFIDE_MOV_PUNTOS", "TFIDE_MOV_PUNTOS", true},
+    // The order's own columns: an order gives them its values (see
+    // AsignarPropiasInsert), any other kind the table's defaults, so that
+    // every kind inserts its header with one text.
+    {"POSIBLECLIENTE_", "POSIBLECLIENTE_", false}, {"FECHAPREVENTREGA", "FECHAPREVENTREGA", false},
+    {"FECHAREALENTREGA", "FECHAREALENTREGA", false},
 };
 
 void SetOrNull(qv::db::TIBSQL* sql, const char* name, bool nulo, const std::function<void(qv::db::TParam&)>& set) {
@@ -207,6 +212,9 @@ void AsignarCabecera(TAlbaranVenta& d, TIBSQL* sql) {
   in("CAJA_", 0);
   str("COBRADO", EscribirSN(d.COBRADO));
   in("COMPRADO", 0);
+  in("POSIBLECLIENTE_", 0);
+  if (auto* q = p("FECHAPREVENTREGA")) q->SetNull();
+  if (auto* q = p("FECHAREALENTREGA")) q->SetNull();
   const TDireccionEnvio& e = *d.DireccionEnvio;
   str("Direccion", e.ENVIO_Direccion);
   str("Poblacion", e.ENVIO_Poblacion);
@@ -400,10 +408,23 @@ int32_t TAlbaranVenta::EliminarReferencias(TIBSQL* sql) {
   return EliminarLineas(sql);
 }
 
+namespace {
+
+// The header row with the rows joined to it whose columns the load's
+// readers take: the payment method's (whose DESCRIPCION is also what the
+// shipping method and the delivery point read as theirs), the delivery
+// point's and the Intrastat row's, whole (naming each column would make the
+// text dearer to prepare than the columns it leaves out). The shipping
+// method's own row is not joined: no reader takes a column of it, and its
+// key makes it one row at most. The vehicles stay joined, for the rows the
+// load counts, and give no column.
+const char* const kCabeceraConsulta = "SELECT S.*, FP.*, SC.*, INTST.* ";
+
+}  // namespace
+
 int32_t TAlbaranVenta::Consulta(TIBQuery* query) {
-  SetSQL(query, {"SELECT * FROM SALIDAALMACEN S ",
+  SetSQL(query, {kCabeceraConsulta, "FROM SALIDAALMACEN S ",
                  "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
-                 "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
                  "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
                  "LEFT OUTER JOIN AUTOMOVIL AUT ON SC.CLIENTE_=AUT.CLIENTE_ AND SC.NUMERO = AUT.NUMERO ",
                  "LEFT OUTER JOIN INTST_DECLARACION INTST ON INTST.ES='S' AND S.TIPO_=INTST.TIPO_ AND "

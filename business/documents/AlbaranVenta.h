@@ -144,7 +144,8 @@ class TAlbaranVenta : public TSalidaAlmacen {
   // The columns of its header row that a kind stores with the insert besides
   // the note's (asked for once the header has passed its checks), and their
   // values (bound after the note's, so that they may also give the note's
-  // state columns their own values): none for a note.
+  // state columns and the order's columns, which every kind's insert holds
+  // with the table's defaults, their own values): none for a note.
   virtual std::vector<const char*> ColumnasPropiasInsert() { return {}; }
   virtual void AsignarPropiasInsert(qv::db::TIBSQL*) {}
 };

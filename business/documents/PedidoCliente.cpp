@@ -98,11 +98,11 @@ int32_t TPedidoCliente::GuardarPropio(TIBSQL* sql, const char* paso) {
 
 std::vector<const char*> TPedidoCliente::ColumnasPropiasInsert() {
   // The states follow the lines, taken once the header has passed its
-  // checks (a refused store leaves them as they were).
+  // checks (a refused store leaves them as they were). The prospect and both
+  // dates are columns of every kind's insert: their values are bound here.
   SERVIDO = CalcularServido();
   COMPRADO = CalcularComprado();
-  if (SERVIDO == 1 || SERVIDO == 2) return {"POSIBLECLIENTE_", "FECHAPREVENTREGA", "FECHAREALENTREGA"};
-  return {"POSIBLECLIENTE_", "FECHAPREVENTREGA"};
+  return {};
 }
 
 void TPedidoCliente::AsignarPropiasInsert(TIBSQL* sql) { AsignarPropias(sql, false); }

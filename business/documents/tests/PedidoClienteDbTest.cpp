@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +30,8 @@
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/pos/TipoVenta.h"
+#include "business/treasury/Banco.h"
+#include "business/treasury/CuentaBancaria.h"
 #include "business/treasury/FormaPago.h"
 #include "standins/erp/testing/ColumnRoundTrip.h"
 
@@ -405,6 +409,270 @@ TEST_F(PedidoClienteDbTest, AnOrderOfEveryKindOfLineIsReadBackFieldByField) {
   EXPECT_EQ(c.Lineas[3]->COMENTARIO, "Regalo");
   EXPECT_NEAR(c.TOTAL, p->TOTAL, 1e-9);
   EXPECT_EQ(c.GetServido(), 0);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// What a header load gave a document, field by field, as text: its own
+// columns and what its owned objects took from the joined rows.
+std::vector<std::pair<std::string, std::string>> Cabecera(const TAlbaranVenta& d) {
+  const auto num = [](double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return std::string(b);
+  };
+  const TPedidoCliente* pedido = dynamic_cast<const TPedidoCliente*>(&d);
+  const TPresupuesto* presupuesto = dynamic_cast<const TPresupuesto*>(&d);
+  const TFormaPago& fp = *d.FormaPago;
+  const TSubcuenta& sc = *d.Subcuenta;
+  const TCliente& cli = *d.Cliente;
+  std::vector<std::pair<std::string, std::string>> v = {
+      {"TIPO_", num(d.TIPO_)}, {"Numero", num(d.Numero)}, {"SERIE_", num(d.Serie->SERIE_)},
+      {"SIGPEDIDOVENTA", num(d.Serie->SIGPEDIDOVENTA)}, {"FECHA", num(d.FECHA)}, {"NUMLINEAS", num(d.NUMLINEAS)},
+      {"NOMCLI", d.NOMCLI}, {"PORDTO", num(d.PORDTO)}, {"IMPORTEDTO", num(d.IMPORTEDTO)},
+      {"PORRECFINANCIERO", num(d.PORRECFINANCIERO)}, {"IMPORTERECFINANCIERO", num(d.IMPORTERECFINANCIERO)},
+      {"BASE1", num(d.BASE1)}, {"BASE2", num(d.BASE2)}, {"BASE3", num(d.BASE3)}, {"BASEEXENTA", num(d.BASEEXENTA)},
+      {"IVA1", num(d.IVA1)}, {"IVA2", num(d.IVA2)}, {"IVA3", num(d.IVA3)}, {"RECARGO1", num(d.RECARGO1)},
+      {"RECARGO2", num(d.RECARGO2)}, {"RECARGO3", num(d.RECARGO3)}, {"TOTALBASE", num(d.TOTALBASE)},
+      {"TOTALIVA", num(d.TOTALIVA)}, {"TOTALRECARGO", num(d.TOTALRECARGO)}, {"TOTAL", num(d.TOTAL)},
+      {"STOCK", num(d.STOCK)}, {"REFERENCIA", d.REFERENCIA}, {"FACTURADO", num(d.FACTURADO)},
+      {"SERIEFAC_", num(d.SERIEFAC_)}, {"NUMEROFAC_", num(d.NUMEROFAC_)}, {"FECHAFAC", num(d.FECHAFAC)},
+      {"NUMBULTOS", num(d.NUMBULTOS)}, {"SUBTOTAL", num(d.SUBTOTAL)}, {"PORTES", num(d.PORTES)},
+      {"CODIVAPORTES", num(d.IvaPortes->Codigo)}, {"IvaPortes.Iva", num(d.IvaPortes->Iva)},
+      {"COBRADO", num(d.COBRADO)}, {"IVAPORTES", num(d.IVAPORTES)}, {"RECPORTES", num(d.RECPORTES)},
+      {"OBSERVACIONES", d.OBSERVACIONES}, {"IMPRETENCION", num(d.IMPRETENCION)}, {"TOTALTASAS", num(d.TOTALTASAS)},
+      {"TOTALIVA_TASAS", num(d.TOTALIVA_TASAS)}, {"TOTALRECARGO_TASAS", num(d.TOTALRECARGO_TASAS)},
+      {"ENVIADO_EMAIL", num(d.ENVIADO_EMAIL)}, {"TFIDE_NUMERO_", d.TFIDE_NUMERO_},
+      {"TFIDE_MOV_PUNTOS", num(d.TFIDE_MOV_PUNTOS)}, {"ANTICIPO", num(d.ANTICIPO)},
+      {"ANTICIPOTOTAL", num(d.ANTICIPOTOTAL)}, {"FINALIZADO", num(d.FINALIZADO)}, {"ID_TERMINAL", d.ID_TERMINAL},
+      {"SERVIDO", num(d.SERVIDO)}, {"PEDIDO", num(d.PEDIDO)}, {"FECHAFIRMA", num(d.FECHAFIRMA)},
+      {"Firma", d.Firma ? std::string(d.Firma->begin(), d.Firma->end()) : "(none)"},
+      {"CLIENTE_", num(cli.CLIENTE_)}, {"Cliente.NIF", cli.NIF}, {"Cliente.NOMBRE", cli.NOMBRE},
+      {"Cliente.NOMCOMERCIAL", cli.NOMCOMERCIAL}, {"Cliente.DIRECCION", cli.DIRECCION},
+      {"Cliente.CPOSTAL", cli.CPOSTAL}, {"Cliente.POBLACION", cli.POBLACION}, {"Cliente.PROVINCIA", cli.PROVINCIA},
+      {"INTST_CONDICIONES_", cli.INTST_CONDICIONES_}, {"INTST_NATURALEZA_", num(cli.INTST_NATURALEZA_)},
+      {"INTST_TRANSPORTE_", num(cli.INTST_TRANSPORTE_)}, {"INTST_PUERTO_", num(cli.INTST_PUERTO_)},
+      {"INTST_REG_", num(cli.INTST_REG_)}, {"NUMEROCONT_", num(d.Contacto->NUMEROCONT_)},
+      {"ALMACEN_", d.Almacen->Codigo}, {"VENDEDOR_", d.VENDEDOR_}, {"Vendedor.Nombre", d.Vendedor->Nombre},
+      {"FORMAPAGO_", num(fp.Codigo)}, {"FP.Descripcion", fp.Descripcion}, {"FP.NVencimientos", num(fp.NVencimientos)},
+      {"FP.TipoPago", fp.TipoPago}, {"FP.TipoImportes", std::string(1, fp.TipoImportes)},
+      {"FP.VtosAlFra", std::string(1, fp.VtosAlFra)}, {"FP.EstadoRecibos", std::string(1, fp.EstadoRecibos)},
+      {"FP.TPV", num(fp.TPV)}, {"FP.CtaContable", fp.CtaContable},
+      {"FP.BancoPago", num(fp.BancoPago->Entidad) + "/" + num(fp.BancoPago->Sucursal)},
+      {"FP.CuentaPago", num(fp.CuentaPago->Cuenta)},
+      {"FP.BancoCobro", num(fp.BancoCobro->Entidad) + "/" + num(fp.BancoCobro->Sucursal)},
+      {"FP.CuentaCobro", num(fp.CuentaCobro->Cuenta)},
+      {"FORMAENVIO_", d.FormaEnvio->FORMAENVIO_}, {"FE.DESCRIPCION", d.FormaEnvio->DESCRIPCION},
+      {"TIPOVENTA_", d.TipoVenta->Codigo}, {"DESCTIPOVENTA", d.TipoVenta->Descripcion},
+      {"REPARTIDOR", d.Repartidor->Vendedor}, {"NOMREPARTIDOR", d.Repartidor->Nombre},
+      {"TRANSPORTISTA", d.TRANSPORTISTA}, {"CONDUCTOR", d.CONDUCTOR}, {"MATRICULA", d.MATRICULA},
+      {"SC.Numero", num(sc.Numero)}, {"SC.Cliente", num(sc.Cliente->CLIENTE_)}, {"SC.Referencia", sc.Referencia},
+      {"SC.Descripcion", sc.Descripcion}, {"SC.Nif", sc.Nif}, {"SC.Direccion", sc.Direccion},
+      {"SC.Poblacion", sc.Poblacion}, {"SC.CPostal", sc.CPostal}, {"SC.NomProvincia", sc.NomProvincia},
+      {"SC.NomPais", sc.NomPais}, {"SC.Provincia", num(sc.Provincia.Codigo)}, {"SC.Pais", num(sc.Pais.Codigo)},
+      {"SC.TlfFijo", sc.TlfFijo}, {"SC.TlfMovil", sc.TlfMovil}, {"SC.Fax", sc.Fax}, {"SC.Email", sc.Email},
+      {"SC.Observaciones", sc.Observaciones}, {"SC.Ean13", sc.Ean13}, {"SC.Ruta", sc.Ruta->Codigo},
+      {"SC.Longitud", num(sc.Longitud)}, {"SC.Latitud", num(sc.Latitud)},
+  };
+  const TDireccionEnvio& e = *d.DireccionEnvio;
+  for (const auto& [n, t] : std::vector<std::pair<const char*, std::string>>{
+           {"ENVIO_Direccion", e.ENVIO_Direccion}, {"ENVIO_Poblacion", e.ENVIO_Poblacion},
+           {"ENVIO_CPostal", e.ENVIO_CPostal}, {"ENVIO_Provincia", e.ENVIO_Provincia}, {"ENVIO_Pais", e.ENVIO_Pais},
+           {"ENVIO_Telefono1", e.ENVIO_Telefono1}, {"ENVIO_Telefono2", e.ENVIO_Telefono2},
+           {"ENVIO_Fax", e.ENVIO_Fax}, {"ENVIO_Email", e.ENVIO_Email}, {"ENVIO_Obra", e.ENVIO_Obra},
+           {"Envio.Provincia_", num(e.Provincia->Codigo)}, {"Envio.Pais_", num(e.Pais->Codigo)}}) {
+    v.emplace_back(n, t);
+  }
+  for (size_t i = 0; i < fp.Dias.size(); ++i) {
+    v.emplace_back("FP.DIA" + num(static_cast<double>(i + 1)), num(fp.Dias[i]));
+    v.emplace_back("FP.POR" + num(static_cast<double>(i + 1)), num(fp.Porcentajes[i]));
+  }
+  if (pedido != nullptr) {
+    v.insert(v.end(), {{"POSIBLECLIENTE_", num(pedido->PosibleCliente->Codigo)},
+                       {"Posible.Nombre", pedido->PosibleCliente->Nombre},
+                       {"FECHAPREVENTREGA", num(pedido->FECHAPREVENTREGA)},
+                       {"FECHAREALENTREGA", num(pedido->FECHAREALENTREGA)}, {"COMPRADO", num(pedido->COMPRADO)}});
+  }
+  if (presupuesto != nullptr) {
+    v.insert(v.end(), {{"POSIBLECLIENTE_", num(presupuesto->PosibleCliente->Codigo)},
+                       {"FECHAENTREGA", num(presupuesto->FECHAENTREGA)},
+                       {"FECHAVIGENCIA", num(presupuesto->FECHAVIGENCIA)},
+                       {"ESTADOPRESUPUESTO", num(presupuesto->ESTADOPRESUPUESTO)}});
+  }
+  return v;
+}
+
+// The header part of a load as the whole rows of the header and of every
+// table joined to it gave it: the reference the load's own narrower read
+// must match.
+int32_t CabeceraDeFilasEnteras(TAlbaranVenta& d, qv::db::TIBQuery* q) {
+  SetSQL(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
+             "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
+             "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
+             "LEFT OUTER JOIN AUTOMOVIL AUT ON SC.CLIENTE_=AUT.CLIENTE_ AND SC.NUMERO = AUT.NUMERO ",
+             "LEFT OUTER JOIN INTST_DECLARACION INTST ON INTST.ES='S' AND S.TIPO_=INTST.TIPO_ AND "
+             "S.SERIE_=INTST.SERIE_ AND S.NUMEROSALIDA_=INTST.NUMERO_ AND INTST.NUM_LIN=0",
+             "WHERE S.NUMEROSALIDA_=:NUMEROSALIDA_ AND S.SERIE_=:SERIE_ AND S.TIPO_=:TIPO_"});
+  q->ParamByName("NUMEROSALIDA_").SetInteger(d.Numero);
+  q->ParamByName("SERIE_").SetInteger(d.Serie->SERIE_);
+  q->ParamByName("TIPO_").SetInteger(d.TIPO_);
+  const int32_t filas = Abrir(q);
+  if (filas > 0) {
+    q->First();
+    d.DireccionEnvio->LeerCampos(q);
+    d.FormaEnvio->LeerCampos(q);
+    d.TipoVenta->LeerCampos(q);
+    d.SetDatos(q);
+    qv::db::TIBQuery otra(q->Database(), q->Transaction());
+    if (d.Subcuenta->Numero > 0) {
+      d.Subcuenta->Cliente->CLIENTE_ = d.Cliente->CLIENTE_;
+      d.Subcuenta->Consulta(&otra);
+    }
+  }
+  q->Close();
+  return filas;
+}
+
+// A note, a quote and an order insert their headers with one text; the
+// order's own columns of a note or a quote hold what the table gives a row
+// that names none of them, and an order not yet served stores no actual
+// delivery date.
+TEST_F(PedidoClienteDbTest, EveryKindInsertsItsHeaderWithOneTextAndANoteKeepsTheOrderColumnsDefaults) {
+  db_.Exec("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (990, 1, 10)");
+  const std::string columnas = "SELECT POSIBLECLIENTE_, FECHAPREVENTREGA, FECHAREALENTREGA FROM SALIDAALMACEN ";
+  const auto fila = [&](int tipo, int numero) {
+    qv::db::TIBQuery c(&db_.Db(), &db_.Tr());
+    c.SQL().Add(columnas + "WHERE TIPO_=" + std::to_string(tipo) + " AND SERIE_=1 AND NUMEROSALIDA_=" +
+                std::to_string(numero));
+    c.Open();
+    EXPECT_FALSE(c.IsEmpty()) << tipo << "/" << numero;
+    std::vector<std::string> v;
+    for (int i = 0; i < c.FieldCount(); ++i) v.push_back(c.Fields(i).IsNull() ? "NULL" : c.Fields(i).AsString());
+    return v;
+  };
+  const std::vector<std::string> porDefecto = fila(10, 990);
+  std::vector<std::string> textos;
+  qv::db::SetStatementObserver([&](const std::string& texto, const auto&) {
+    if (texto.rfind("INSERT INTO SALIDAALMACEN", 0) == 0) textos.push_back(texto);
+  });
+  auto n = Nuevo<TAlbaranVenta>();
+  Linea(*n, "GUI001", 1, 10.0);
+  n->Numero = 991;
+  ASSERT_EQ(n->Save(sql_.get()), 1);
+  auto q = Nuevo<TPresupuesto>();
+  Linea(*q, "GUI001", 1, 10.0);
+  q->Numero = 992;
+  ASSERT_EQ(q->Save(sql_.get()), 1);
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 1, 10.0);
+  p->Numero = 993;
+  p->PosibleCliente->Codigo = 0;
+  p->FECHAREALENTREGA = qv::EncodeDate(2026, 6, 3);
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  qv::db::SetStatementObserver(nullptr);
+  ASSERT_EQ(textos.size(), 3u);
+  EXPECT_EQ(textos[0], textos[1]);
+  EXPECT_EQ(textos[0], textos[2]);
+  EXPECT_EQ(fila(n->TIPO_, 991), porDefecto);
+  EXPECT_EQ(fila(q->TIPO_, 992), porDefecto);
+  EXPECT_EQ(fila(p->TIPO_, 993), porDefecto);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
+// Every field a header load fills is what the whole rows gave it: an order
+// and a quote with every header column, a payment method, shipping method,
+// delivery point (with two vehicles: two rows), Intrastat row and prospect,
+// and an order whose delivery point has no row.
+TEST_F(PedidoClienteDbTest, TheHeaderLoadGivesEachFieldAsTheWholeJoinedRowsDid) {
+  db_.Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')");
+  db_.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TIPOPAGO, TIPOIMPORTES, VTOS_AL_FRA, "
+           "ESTADORECIBOS, DIA1, DIA2, DIA3, DIA4, DIA5, DIA6, POR1, POR2, POR3, POR4, POR5, POR6, ENTIDAD_PAGO, "
+           "SUCURSAL_PAGO, CUENTA_PAGO, ENTIDAD_COBRO, SUCURSAL_COBRO, CUENTA_COBRO, TPV, CTACONTABLE) VALUES (77, "
+           "'Giro 30-60', 2, 'GIRO', 'T', 'S', 'P', 30, 60, 90, 120, 150, 180, 50, 50, 1, 2, 3, 4, 2100, 1234, "
+           "1234567890, 2038, 4321, 9876543210, 0, '4300001')");
+  db_.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, NVENCIMIENTOS, TPV) VALUES (78, 'Caja', 1, 1)");
+  db_.Exec("INSERT INTO SUBCUENTA (CLIENTE_, NUMERO, REFERENCIA, DESCRIPCION, NIF, DIRECCION, POBLACION, CPOSTAL, "
+           "PROVINCIA, PAIS, PROVINCIA_, PAIS_, TLFFIJO, TLFMOVIL, FAX, EMAIL, OBSERVACIONES, EAN13, RUTA_, "
+           "SCLONGITUD, SCLATITUD) VALUES (2, 7, 'SREF', 'Tienda centro', 'B777', 'Calle Sol 7', 'Burgos', '09001', "
+           "'Burgos prov', 'España', 9, 724, '947000001', '600000001', '947000002', 'sc@x.example', 'Obs SC', "
+           "'8400000000017', 'R1', -3.7, 42.3)");
+  db_.Exec("INSERT INTO AUTOMOVIL (MATRICULA_, CLIENTE_, NUMERO, MODELO) VALUES ('1111AAA', 2, 7, 'Furgón')");
+  db_.Exec("INSERT INTO AUTOMOVIL (MATRICULA_, CLIENTE_, NUMERO, MODELO) VALUES ('2222BBB', 2, 7, 'Camión')");
+  db_.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE) VALUES (31, 'Posible SL')");
+  struct Caso {
+    const char* nombre;
+    std::function<std::unique_ptr<TAlbaranVenta>()> crear;
+    int32_t subcuenta;
+    int16_t formaPago;
+    int32_t filas;
+  };
+  const std::vector<Caso> casos = {
+      {"order", [] { return std::make_unique<TPedidoCliente>(); }, 7, 77, 2},
+      {"quote", [] { return std::make_unique<TPresupuesto>(); }, 7, 78, 2},
+      {"order without its delivery point's row", [] { return std::make_unique<TPedidoCliente>(); }, 8, 77, 1},
+  };
+  int32_t numero = 700;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    std::unique_ptr<TAlbaranVenta> d = caso.crear();
+    d->Serie->SetSerie(1);
+    d->Cliente->SetCliente(2);
+    d->Cliente->Consulta(q_.get());
+    d->Almacen->Codigo = "001";
+    d->Numero = ++numero;
+    d->FECHA = qv::EncodeDate(2026, 5, 3) + 0.25;
+    d->REFERENCIA = "#R" + std::to_string(numero);
+    d->OBSERVACIONES = "Notas";
+    d->PORTES = 4.5;
+    d->IvaPortes->Codigo = 1;
+    d->FormaPago->Codigo = caso.formaPago;
+    d->FormaEnvio->FORMAENVIO_ = "MRW";
+    d->TipoVenta->Codigo = "TV1";
+    d->TipoVenta->Descripcion = "Venta directa";
+    d->Repartidor->Vendedor = "R9";
+    d->Repartidor->Nombre = "Repartidor";
+    d->TRANSPORTISTA = "Trans";
+    d->CONDUCTOR = "Cond";
+    d->MATRICULA = "9999ZZZ";
+    d->Subcuenta->Numero = caso.subcuenta;
+    d->ID_TERMINAL = "T7";
+    d->TFIDE_NUMERO_ = "CARD-7";
+    d->FECHAFIRMA = qv::EncodeDate(2026, 5, 4);
+    d->Firma = std::make_unique<std::vector<uint8_t>>(std::vector<uint8_t>{'f', 'i', 'r'});
+    d->DireccionEnvio->ENVIO_Direccion = "Calle Luna 3";
+    d->DireccionEnvio->ENVIO_Obra = "Obra";
+    if (auto* p = dynamic_cast<TPedidoCliente*>(d.get())) {
+      p->PosibleCliente->Codigo = 31;
+      p->FECHAPREVENTREGA = qv::EncodeDate(2026, 6, 1);
+    }
+    if (auto* p = dynamic_cast<TPresupuesto*>(d.get())) {
+      p->PosibleCliente->Codigo = 31;
+      p->FECHAENTREGA = qv::EncodeDate(2026, 6, 2);
+      p->FECHAVIGENCIA = qv::EncodeDate(2026, 7, 2);
+    }
+    Linea(*d, "GUI001", 2, 24.0);
+    d->CalcularTotales(q_.get());
+    ASSERT_EQ(d->Save(sql_.get()), 1);
+    db_.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN, CONDICIONES_, NATURALEZA_, "
+             "TRANSPORTE_, PUERTO_, REG_, CN8_) VALUES ('S', " + std::to_string(d->TIPO_) + ", 1, " +
+             std::to_string(numero) + ", 0, 'FOB', 11, 3, 4, 5, 84713000)");
+    std::unique_ptr<TAlbaranVenta> leido = caso.crear();
+    leido->Serie->SetSerie(1);
+    leido->Numero = numero;
+    EXPECT_EQ(leido->Consulta(q_.get()), caso.filas);
+    std::unique_ptr<TAlbaranVenta> referencia = caso.crear();
+    referencia->Serie->SetSerie(1);
+    referencia->Numero = numero;
+    ASSERT_EQ(CabeceraDeFilasEnteras(*referencia, q_.get()), caso.filas);
+    // Nothing left at its initial value by mistake: the fields that the
+    // stored values reach.
+    const auto campos = Cabecera(*leido);
+    const auto esperados = Cabecera(*referencia);
+    ASSERT_EQ(campos.size(), esperados.size());
+    for (size_t i = 0; i < campos.size(); ++i) EXPECT_EQ(campos[i], esperados[i]);
+    EXPECT_EQ(leido->FormaPago->Descripcion, caso.formaPago == 77 ? "Giro 30-60" : "Caja");
+    EXPECT_EQ(leido->Cliente->INTST_CONDICIONES_, "FOB");
+    EXPECT_EQ(leido->DireccionEnvio->ENVIO_Obra, "Obra");
+  }
   EXPECT_EQ(informes_->Count(), 0u);
 }
 
