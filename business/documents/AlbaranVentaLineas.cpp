@@ -47,23 +47,17 @@ std::unique_ptr<TOferta> NuevaOferta(int32_t tipo) {
   }
 }
 
-// The columns of the articles of a document's lines, with their units' and
-// VAT types', under the names the article's readers take them by: where two
-// tables have a column of one name, the first keeps the name and the others
-// are told apart by a number, as in a whole-row read of these tables in this
-// order (IVA1 is the sales VAT type's rate, REC1 the purchase VAT type's
-// surcharge). The first column is the article's code, the row's key.
+// The articles of a document's lines, whole, with the columns of their
+// units and VAT types that the article's readers take, under the names they
+// take them by: where two tables have a column of one name, the first keeps
+// the name and the others are told apart by a number, as in a whole-row read
+// of these tables in this order (IVA1 is the sales VAT type's rate, REC1 the
+// purchase VAT type's surcharge). The article's row goes whole: naming each
+// of the columns its readers take would make the text dearer to prepare
+// than the few columns it would leave out. The first column is the
+// article's code, the row's key.
 const char* const kArticulosDeLineas =
-    "SELECT A.ARTICULO_, A.IVACOMPRA_, A.NOMBRE, A.ARTALIAS, A.FECHAALTA, A.FECHABAJA, A.TARIFA1, A.TARIFA1S, "
-    "A.TARIFA2, A.TARIFA2S, A.TARIFA3, A.TARIFA3S, A.PTP, A.PUNTOVERDE, A.MARGENFIJO, A.MARGENT1, A.MARGENT2, "
-    "A.MARGENT3, A.MARGENT1S, A.MARGENT2S, A.MARGENT3S, A.MARGENCOMT1, A.MARGENCOMT2, A.MARGENCOMT3, "
-    "A.MARGENCOMT1S, A.MARGENCOMT2S, A.MARGENCOMT3S, A.FACTOR, A.FACTORCOMPRA, A.TEXTO, A.CTACONVEN, A.CTACONCOM, "
-    "A.ULTPROVEEDOR, A.REFPROVEEDOR, A.GRUPO_, A.POSICION, A.IMAGEN, A.COLORBOTON, A.FONTNAME, A.FONTCOLOR, "
-    "A.FONTSIZE, A.FONTSTYLE, A.PORTASA, A.IMPTASA, A.CTACONTASAVEN, A.CTACONTASACOM, A.TEXTOAMPLIADO, A.PESO, "
-    "A.PORTES, A.FIANZA, A.ART_ASOCIADO_, A.SINCRONIZADO, A.TIMEUPDATE, A.INTST_CN8, A.DTO_COMPRA, A.COSTE_BRUTO, "
-    "A.DTO_MATERIALREP, A.LITROS, A.PORDTO_MAXIMO, A.ORDART, A.EXTRASAUTO, A.AFECTA_STOCK, A.CANJEABLE, "
-    "A.PUNTOS_CANJE, A.MARCA_, A.FORMULASTOCK, A.ARTWEB, I.IVA AS IVA1, I.REC, IC.REC AS REC1, M.DESCRIPCION, "
-    "M.SEXAGESIMAL, M.PORCAJAS";
+    "SELECT A.*, I.IVA AS IVA1, I.REC, IC.REC AS REC1, M.DESCRIPCION, M.SEXAGESIMAL, M.PORCAJAS";
 
 // Moves a query that holds its whole result onto the row of that number
 // (1-based, within the result).

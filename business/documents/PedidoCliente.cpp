@@ -208,17 +208,6 @@ int32_t TPedidoCliente::EliminarReferencias(TIBSQL* sql) {
 void TPedidoCliente::CalcularDescuentosLinea(TLineaAlmacen* linea) { TAlbaranVenta::CalcularDescuentosLinea(linea); }
 
 int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
-  SetSQL(sql, {"SELECT SERVIDO, COMPRADO", "FROM SALIDAALMACEN ",
-               "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-  sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
-  sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
-  sql->ParamByName("NUMEROSALIDA_").SetInteger(Numero);
-  sql->ExecQuery();
-  if (!sql->Eof()) {
-    SERVIDO = sql->FieldByName("SERVIDO").AsInteger();
-    COMPRADO = sql->FieldByName("COMPRADO").AsInteger();
-  }
-  sql->Close();
   // The database keeps no served state of its own: the lines' states follow
   // their stored served quantities, and the order's follows its lines. A
   // line of quantity 0 has nothing to serve: it counts as served.
@@ -233,10 +222,14 @@ int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
   sql->ParamByName("NUMERO_").SetInteger(Numero);
   Ejecutar(sql);
   // The order's state counts the lines with something to serve; an order
-  // of none but zero lines follows them (served).
+  // of none but zero lines follows them (served). The stored bought state
+  // comes along (NULL: the order has no stored row, and keeps its own); the
+  // served state is the one the lines give.
   SetSQL(sql, {"SELECT SUM(CASE WHEN SERVIDO = 0 THEN 1 ELSE 0 END) AS NINGUNA, ",
                "SUM(CASE WHEN SERVIDO = 1 AND ABS(CANTIDAD) >= 0.000001 THEN 1 ELSE 0 END) AS SERVIDAS, ",
-               "SUM(CASE WHEN ABS(CANTIDAD) >= 0.000001 THEN 1 ELSE 0 END) AS TODAS, COUNT(*) AS LINEAS ",
+               "SUM(CASE WHEN ABS(CANTIDAD) >= 0.000001 THEN 1 ELSE 0 END) AS TODAS, COUNT(*) AS LINEAS, ",
+               "(SELECT COALESCE(S.COMPRADO, 0) FROM SALIDAALMACEN S WHERE S.TIPO_=:TIPO_ AND S.SERIE_=:SERIE_ AND "
+               "S.NUMEROSALIDA_=:NUMERO_) AS COMPRADO ",
                "FROM LINEASALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
   sql->ParamByName("TIPO_").SetInteger(kTipoPedido);
   sql->ParamByName("SERIE_").SetInteger(Serie->SERIE_);
@@ -246,6 +239,9 @@ int32_t TPedidoCliente::ActualizarEstadoServido(TIBSQL* sql) {
   const int32_t ninguna = sql->FieldByName("NINGUNA").AsInteger();
   const int32_t servidas = sql->FieldByName("SERVIDAS").AsInteger();
   const int32_t lineas = sql->FieldByName("LINEAS").AsInteger();
+  if (const qv::db::TField& comprado = sql->FieldByName("COMPRADO"); !comprado.IsNull()) {
+    COMPRADO = comprado.AsInteger();
+  }
   sql->Close();
   SERVIDO = todas == 0 ? (lineas > 0 ? 1 : 0) : ninguna == todas ? 0 : (servidas == todas ? 1 : 2);
   FINALIZADO = SERVIDO == 1;

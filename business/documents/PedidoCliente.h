@@ -59,8 +59,10 @@ class TPedidoCliente : public TAlbaranVenta {
   // commits once, so that the order, its note and the links are stored
   // together or not at all.
   void GenerarAlbaran(qv::db::TIBQuery* query, qv::db::TIBSQL* sql) override;
-  // Re-reads the stored served and bought states, sets the finished flag
-  // when served in full and writes the order's own columns.
+  // Brings the lines' stored served states in line with their served
+  // quantities, takes the order's served state from them and its bought
+  // state as stored (its own when the order has no stored row), sets the
+  // finished flag when served in full and writes the order's own columns.
   int32_t ActualizarEstadoServido(qv::db::TIBSQL* sql);
   int32_t ImportarLinea(TLineaAlmacen* origen, qv::db::TIBQuery* query, double cantidad) override;
   // Takes over every line of a quote (or another sales document) not yet

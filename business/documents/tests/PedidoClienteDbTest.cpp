@@ -578,6 +578,51 @@ TEST_F(PedidoClienteDbTest, EveryKindInsertsItsHeaderWithOneTextAndANoteKeepsThe
   EXPECT_EQ(informes_->Count(), 0u);
 }
 
+// The served state follows the stored lines and the bought state the stored
+// row (written back as it is), whatever the object held; an order without a
+// stored row keeps its own bought state.
+TEST_F(PedidoClienteDbTest, TheServedStateUpdateTakesTheLinesAndTheStoredBoughtState) {
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "GUI001", 2, 10.0);
+  Linea(*p, "MOC001", 3, 10.0);
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  const std::string w = " WHERE TIPO_=9 AND SERIE_=1 AND NUMEROSALIDA_=" + std::to_string(p->Numero);
+  const std::string l = " WHERE TIPO_=9 AND SERIE_=1 AND NUMERO_=" + std::to_string(p->Numero);
+  db_.Exec("UPDATE SALIDAALMACEN SET COMPRADO = 2, SERVIDO = 0" + w);
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = CANTIDAD" + l + " AND NUM_LIN = 0");
+  struct Caso {
+    const char* nombre;
+    int compradoEnMemoria;
+    int servidoEnMemoria;
+  };
+  for (const Caso& caso : std::vector<Caso>{{"states in memory as stored", 2, 0}, {"states in memory apart", 1, 1}}) {
+    SCOPED_TRACE(caso.nombre);
+    p->COMPRADO = caso.compradoEnMemoria;
+    p->SERVIDO = caso.servidoEnMemoria;
+    ASSERT_EQ(p->ActualizarEstadoServido(sql_.get()), 1);
+    EXPECT_EQ(p->SERVIDO, 2);
+    EXPECT_EQ(p->COMPRADO, 2);
+    EXPECT_FALSE(p->FINALIZADO);
+    EXPECT_EQ(Entero("SELECT SERVIDO FROM SALIDAALMACEN" + w), 2);
+    EXPECT_EQ(Entero("SELECT COMPRADO FROM SALIDAALMACEN" + w), 2);
+    EXPECT_EQ(Entero("SELECT SERVIDO FROM LINEASALIDA" + l + " AND NUM_LIN = 0"), 1);
+    EXPECT_EQ(Entero("SELECT SERVIDO FROM LINEASALIDA" + l + " AND NUM_LIN = 1"), 0);
+  }
+  db_.Exec("UPDATE LINEASALIDA SET CANT_SERVIDA = CANTIDAD" + l);
+  ASSERT_EQ(p->ActualizarEstadoServido(sql_.get()), 1);
+  EXPECT_EQ(p->SERVIDO, 1);
+  EXPECT_TRUE(p->FINALIZADO);
+  EXPECT_EQ(Valor("SELECT FINALIZADO FROM SALIDAALMACEN" + w).ToString(), "S");
+  TPedidoCliente sinFila;
+  sinFila.Serie->SetSerie(1);
+  sinFila.Numero = 4242;
+  sinFila.COMPRADO = 1;
+  EXPECT_EQ(sinFila.ActualizarEstadoServido(sql_.get()), 0);
+  EXPECT_EQ(sinFila.COMPRADO, 1);
+  EXPECT_EQ(sinFila.SERVIDO, 0);
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
 // Every field a header load fills is what the whole rows gave it: an order
 // and a quote with every header column, a payment method, shipping method,
 // delivery point (with two vehicles: two rows), Intrastat row and prospect,
@@ -1179,7 +1224,7 @@ TEST_F(PedidoClienteDbTest, TheLineLoadsRowGivesWhatAWholeRowReadGaveUnderEachNa
   std::vector<std::pair<std::string, qv::Variant>> articulosValores;
   qv::db::SetStatementObserver([&](const std::string& texto, const auto& valores) {
     if (texto.find("FROM LINEASALIDA L JOIN ARTICULO A") != std::string::npos) enviada = texto;
-    if (texto.rfind("SELECT A.ARTICULO_", 0) == 0) {
+    if (texto.find("FROM ARTICULO A") != std::string::npos && texto.find("A.ARTICULO_ IN (") != std::string::npos) {
       articulosEnviada = texto;
       articulosValores = valores;
     }
