@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
@@ -77,12 +78,15 @@ class TFilaLineaArticulo final : public qv::db::TDataSet {
   void SetArticulo(TIBQuery* articulo) { articulo_ = articulo; }
 
   qv::db::TField* FindField(const std::string& name) override {
-    if (qv::db::TField* c = linea_.FindField(name)) return c;
-    return articulo_ != nullptr ? articulo_->FindField(name) : nullptr;
+    const Nombre& n = Buscar(name);
+    if (n.linea != nullptr) return n.linea;
+    return articulo_ != nullptr ? n.articulo : nullptr;
   }
   qv::db::TField& FieldByName(const std::string& name) override {
-    if (qv::db::TField* c = linea_.FindField(name)) return *c;
-    return articulo_ != nullptr ? articulo_->FieldByName(name) : linea_.FieldByName(name);
+    const Nombre& n = Buscar(name);
+    if (n.linea != nullptr) return *n.linea;
+    if (articulo_ == nullptr) return linea_.FieldByName(name);
+    return n.articulo != nullptr ? *n.articulo : articulo_->FieldByName(name);
   }
   int FieldCount() const override { return linea_.FieldCount() + (articulo_ != nullptr ? articulo_->FieldCount() : 0); }
   qv::db::TField& Fields(int index) override {
@@ -102,8 +106,30 @@ class TFilaLineaArticulo final : public qv::db::TDataSet {
   }
 
  private:
+  // What a name finds in the line's row, and in the article's row of the
+  // query that was current when it was last asked for (null: nothing). The
+  // fields of an open query stay while it is open, their values following
+  // its row, so each name is looked up once for all the lines (and once
+  // again for each other query of articles).
+  struct Nombre {
+    qv::db::TField* linea = nullptr;
+    const TIBQuery* de = nullptr;
+    qv::db::TField* articulo = nullptr;
+  };
+  const Nombre& Buscar(const std::string& name) {
+    auto [it, nuevo] = nombres_.try_emplace(name);
+    Nombre& n = it->second;
+    if (nuevo) n.linea = linea_.FindField(name);
+    if (n.linea == nullptr && articulo_ != nullptr && n.de != articulo_) {
+      n.articulo = articulo_->FindField(name);
+      n.de = articulo_;
+    }
+    return n;
+  }
+
   TIBQuery& linea_;
   TIBQuery* articulo_ = nullptr;
+  std::unordered_map<std::string, Nombre> nombres_;
 };
 
 }  // namespace
@@ -160,8 +186,9 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
     // texts are prepared whatever the number of articles.
     std::vector<std::string> codigos;
     std::set<std::string> vistos;
+    qv::db::TField& articuloLinea = f("ARTICULO_");
     for (query->First(); !query->Eof(); query->Next()) {
-      std::string clave = TArticulo::ClaveDeCodigo(f("ARTICULO_").AsString());
+      std::string clave = TArticulo::ClaveDeCodigo(articuloLinea.AsString());
       if (vistos.insert(clave).second) codigos.push_back(std::move(clave));
     }
     struct FilaArticulo {
@@ -231,6 +258,37 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
     Abrir(&face);
     std::map<int32_t, int> filaFace;
     for (face.First(); !face.Eof(); face.Next()) filaFace.emplace(face.FieldByName("NUM_LIN").AsInteger(), face.RecNo());
+    // The line's columns and amounts, found once: the fields of the open
+    // query follow its row.
+    const TImportesLinea importes(query);
+    qv::db::TField& c_num_lin = f("NUM_LIN");
+    qv::db::TField& c_articulo_ = f("ARTICULO_");
+    qv::db::TField& c_concepto = f("CONCEPTO");
+    qv::db::TField& c_magnitud_ = f("MAGNITUD_");
+    qv::db::TField& c_iva_ = f("IVA_");
+    qv::db::TField& c_iva = f("IVA");
+    qv::db::TField& c_recargo = f("RECARGO");
+    qv::db::TField& c_subfamilia_ = f("SUBFAMILIA_");
+    qv::db::TField& c_familia_ = f("FAMILIA_");
+    qv::db::TField& c_proveedor_ = f("PROVEEDOR_");
+    qv::db::TField& c_factorv = f("factorv");
+    qv::db::TField& c_porcomi = f("PORCOMI");
+    qv::db::TField& c_cantidad = f("CANTIDAD");
+    qv::db::TField& c_cant_servida = f("CANT_SERVIDA");
+    qv::db::TField& c_cant_pedida = f("CANT_PEDIDA");
+    qv::db::TField& c_preciocoste = f("PRECIOCOSTE");
+    qv::db::TField& c_servido = f("SERVIDO");
+    qv::db::TField& c_pedido = f("PEDIDO");
+    qv::db::TField& c_comprado = f("COMPRADO");
+    qv::db::TField& c_oferta_ = f("oferta_");
+    qv::db::TField& c_tipo_oferta = f("tipo_oferta");
+    qv::db::TField& c_tfide_puntos_canjeados = f("tfide_puntos_canjeados");
+    qv::db::TField& c_cajas = f("CAJAS");
+    qv::db::TField& c_bultoslin = f("BULTOSLIN");
+    qv::db::TField& c_lsimg = f("LSIMG");
+    qv::db::TField& c_propiedad_ = f("PROPIEDAD_");
+    qv::db::TField& c_factor_desg_c = f("FACTOR_DESG_C");
+    qv::db::TField& c_tarifa = f("tarifa");
     query->First();
     while (!query->Eof()) {
       // The line is read from its row of the first property, as it always
@@ -241,8 +299,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->SalidaAlmacen = this;
       l->DocumentoVenta = this;
       TArticulo& art = *l->Articulo;
-      l->NUM_LIN = f("NUM_LIN").AsInteger();
-      const std::string codigo = f("ARTICULO_").AsString();
+      l->NUM_LIN = c_num_lin.AsInteger();
+      const std::string codigo = c_articulo_.AsString();
       art.SetCodigo(codigo);
       if (const auto a = filaDeArticulo.find(TArticulo::ClaveDeCodigo(codigo)); a != filaDeArticulo.end()) {
         Situar(*a->second.consulta, a->second.fila);
@@ -252,36 +310,35 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       }
       if (art.SubFamilia != nullptr && art.SubFamilia->Familia == nullptr) art.SubFamilia->Familia = art.Familia;
       // Extra taxes, comment, discounts, withholding, price and amounts.
-      LeerImportesLinea(*l, query);
-      l->SetConcepto(f("CONCEPTO").AsString());
+      importes.Leer(*l);
+      l->SetConcepto(c_concepto.AsString());
       if (art.Magnitud != nullptr) {
-        art.Magnitud->Codigo = f("MAGNITUD_").AsString();
+        art.Magnitud->Codigo = c_magnitud_.AsString();
         // No article row: the article went between the two reads; its unit
         // reads as an outer join's null would.
         qv::db::TField* porCajas = fila.FindField("PORCAJAS");
         art.Magnitud->PorCajas = porCajas != nullptr && porCajas->AsString() == "S";
       }
       if (art.Iva != nullptr) {
-        art.Iva->Codigo = f("IVA_").AsInteger();
-        art.Iva->Iva = f("IVA").AsDouble();
-        art.Iva->Recargo = f("RECARGO").AsDouble();
+        art.Iva->Codigo = c_iva_.AsInteger();
+        art.Iva->Iva = c_iva.AsDouble();
+        art.Iva->Recargo = c_recargo.AsDouble();
       }
-      if (art.SubFamilia != nullptr) art.SubFamilia->Codigo = f("SUBFAMILIA_").AsString();
-      if (art.Familia != nullptr) art.Familia->Codigo = f("FAMILIA_").AsString();
-      if (art.Proveedor != nullptr) art.Proveedor->SetCodigo(f("PROVEEDOR_").AsString());
+      if (art.SubFamilia != nullptr) art.SubFamilia->Codigo = c_subfamilia_.AsString();
+      if (art.Familia != nullptr) art.Familia->Codigo = c_familia_.AsString();
+      if (art.Proveedor != nullptr) art.Proveedor->SetCodigo(c_proveedor_.AsString());
       try {
         art.LeerCampos(&fila);
       } catch (const qv::Exception&) {
         // The article reads what it finds; the line loads all the same.
       }
-      art.SetFactor(f("factorv").AsDouble());
+      art.SetFactor(c_factorv.AsDouble());
       l->Vendedor->SetVendedor(Vendedor->Vendedor);
-      l->Almacen->Codigo = f("ALMACEN_").AsString();
       *l->Almacen = *Almacen;
-      l->SetPorComision(f("PORCOMI").AsDouble());
-      const double cantidad = f("CANTIDAD").AsDouble();
-      const double servida = f("CANT_SERVIDA").AsDouble();
-      const double pedida = f("CANT_PEDIDA").AsDouble();
+      l->SetPorComision(c_porcomi.AsDouble());
+      const double cantidad = c_cantidad.AsDouble();
+      const double servida = c_cant_servida.AsDouble();
+      const double pedida = c_cant_pedida.AsDouble();
       if (TIPO_ == kTipoPedido) {
         l->SetCantidad(pedida > 0 ? pedida : cantidad);
       } else if (TIPO_ == kTipoAlbaran) {
@@ -291,33 +348,33 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       }
       l->SetCantServida(servida);
       l->SetCantPedida(pedida);
-      art.SetPrecioCoste(f("PRECIOCOSTE").AsDouble());
-      l->SetServido(f("SERVIDO").AsInteger());
-      l->SetPedido(TIPO_ == kTipoPresupuesto ? f("PEDIDO").AsInteger() : 1);
-      l->SetComprado(f("COMPRADO").AsInteger());
+      art.SetPrecioCoste(c_preciocoste.AsDouble());
+      l->SetServido(c_servido.AsInteger());
+      l->SetPedido(TIPO_ == kTipoPresupuesto ? c_pedido.AsInteger() : 1);
+      l->SetComprado(c_comprado.AsInteger());
       l->Oferta.reset();
-      if (!f("oferta_").IsNull() && !f("tipo_oferta").IsNull()) {
-        if (std::unique_ptr<TOferta> oferta = NuevaOferta(f("tipo_oferta").AsInteger())) {
-          oferta->SetCodigo(f("oferta_").AsInteger());
+      if (!c_oferta_.IsNull() && !c_tipo_oferta.IsNull()) {
+        if (std::unique_ptr<TOferta> oferta = NuevaOferta(c_tipo_oferta.AsInteger())) {
+          oferta->SetCodigo(c_oferta_.AsInteger());
           oferta->Consulta(&q);
           l->Oferta = std::move(oferta);
         }
       }
-      l->SetTFidePuntosCanjeados(f("tfide_puntos_canjeados").AsInteger());
+      l->SetTFidePuntosCanjeados(c_tfide_puntos_canjeados.AsInteger());
       const std::string clave = TArticulo::ClaveDeCodigo(art.Codigo);
       if (packs.count(clave) != 0) CargarPackLinea(*l, &q);
-      l->SetCajas(f("CAJAS").AsDouble());
-      l->SetBultosLin(f("BULTOSLIN").AsInteger());
+      l->SetCajas(c_cajas.AsDouble());
+      l->SetBultosLin(c_bultoslin.AsInteger());
       // The picture comes with the row, so that serving or storing the line
       // again keeps it without reading it once more.
-      if (const qv::db::TField& foto = f("LSIMG"); !foto.IsNull()) {
+      if (const qv::db::TField& foto = c_lsimg; !foto.IsNull()) {
         const std::vector<uint8_t> bytes = foto.AsBytes();
         l->LSIMG.assign(bytes.begin(), bytes.end());
       }
       l->ImagenLeida = true;
       const auto suyas = propiedades.find(clave);
       art.TomarPropiedades(suyas != propiedades.end() ? suyas->second.get() : nullptr);
-      if (!stocksLeidos && art.AfectaStock && art.Propiedades->NumElementos() > 0 && !f("PROPIEDAD_").IsNull()) {
+      if (!stocksLeidos && art.AfectaStock && art.Propiedades->NumElementos() > 0 && !c_propiedad_.IsNull()) {
         stocks.Leer(&q,
                     "SELECT DISTINCT ARTICULO_, DESGLOSE_ FROM VAL_PROP_LIN_SAL WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ "
                     "AND NUMERO_=:NUMERO_ AND DESGLOSE_ IS NOT NULL",
@@ -331,7 +388,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
           ~Prestados() { a.StocksLeidos = nullptr; }
         } prestados{art};
         art.StocksLeidos = stocksLeidos ? &stocks : nullptr;
-        LeerDesgloseLinea(query, &q, art, l->NUM_LIN, f("FACTORV").AsDouble(), f("FACTOR_DESG_C").AsDouble());
+        LeerDesgloseLinea(query, &q, art, l->NUM_LIN, c_factorv.AsDouble(), c_factor_desg_c.AsDouble());
       }
       l->Textos->Limpiar();
       if (const auto t = textos.find(l->NUM_LIN); t != textos.end()) {
@@ -366,7 +423,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->SetIndicarSerNumAlb(marca("indicar_sernum_alb"));
       l->SetIndicarNumAlb(marca("indicar_num_alb"));
       l->SetIndicarRefAlb(marca("indicar_ref_alb"));
-      l->SetTarifa(f("tarifa").AsString());
+      l->SetTarifa(c_tarifa.AsString());
       query->Next();
     }
   }

@@ -361,41 +361,73 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
   }
 }
 
-void LeerImportesLinea(TLineaAlmacen& l, qv::db::TDataSet* fila) {
-  auto f = [&](const char* n) -> qv::db::TField& { return fila->FieldByName(n); };
-  l.SetImporteTasas(f("IMPORTETASAS").AsDouble());
-  l.SetIvaTasas(f("IVA_TASAS").AsDouble());
-  l.SetImpIvaTasas(f("IMPIVA_TASAS").AsDouble());
-  l.SetRecargoTasas(f("RECARGO_TASAS").AsDouble());
-  l.SetImpRecargoTasas(f("IMPRECARGO_TASAS").AsDouble());
+void LeerImportesLinea(TLineaAlmacen& l, qv::db::TDataSet* fila) { TImportesLinea(fila).Leer(l); }
+
+TImportesLinea::TImportesLinea(qv::db::TDataSet* fila)
+    : importeTasas_(fila->FieldByName("IMPORTETASAS")),
+      ivaTasas_(fila->FieldByName("IVA_TASAS")),
+      impIvaTasas_(fila->FieldByName("IMPIVA_TASAS")),
+      recargoTasas_(fila->FieldByName("RECARGO_TASAS")),
+      impRecargoTasas_(fila->FieldByName("IMPRECARGO_TASAS")),
+      tasa_(fila->FieldByName("tasa_")),
+      descripcionTasa_(fila->FieldByName("descripcion_tasa")),
+      porcentajeTasa_(fila->FieldByName("porcentaje_tasa")),
+      importeTasa_(fila->FieldByName("importe_tasa")),
+      comentario_(fila->FieldByName("COMENTARIO")),
+      dto_(fila->FieldByName("DTO")),
+      impDto_(fila->FieldByName("IMPDTO")),
+      importeDto_(fila->FieldByName("IMPORTEDTO")),
+      dto2_(fila->FieldByName("DTO2")),
+      impDto2_(fila->FieldByName("IMPDTO2")),
+      dto3_(fila->FieldByName("DTO3")),
+      impDto3_(fila->FieldByName("IMPDTO3")),
+      dto4_(fila->FieldByName("DTO4")),
+      impDto4_(fila->FieldByName("IMPDTO4")),
+      porRetencion_(fila->FieldByName("PORRETENCION")),
+      impRetencion_(fila->FieldByName("IMPRETENCION")),
+      precio_(fila->FieldByName("PRECIO")),
+      base_(fila->FieldByName("BASE")),
+      iva_(fila->FieldByName("IVA")),
+      importeIva_(fila->FieldByName("IMPORTEIVA")),
+      hora_(fila->FieldByName("HORA")),
+      recargo_(fila->FieldByName("RECARGO")),
+      importeRecargo_(fila->FieldByName("IMPORTERECARGO")),
+      importeTotal_(fila->FieldByName("IMPORTETOTAL")) {}
+
+void TImportesLinea::Leer(TLineaAlmacen& l) const {
+  l.SetImporteTasas(importeTasas_.AsDouble());
+  l.SetIvaTasas(ivaTasas_.AsDouble());
+  l.SetImpIvaTasas(impIvaTasas_.AsDouble());
+  l.SetRecargoTasas(recargoTasas_.AsDouble());
+  l.SetImpRecargoTasas(impRecargoTasas_.AsDouble());
   l.Tasa.reset();
-  if (!f("tasa_").IsNull()) {
+  if (!tasa_.IsNull()) {
     l.Tasa = std::make_unique<TTasa>();
-    l.Tasa->Codigo = f("tasa_").AsInteger();
+    l.Tasa->Codigo = tasa_.AsInteger();
   }
-  l.SetDescripcionTasa(f("descripcion_tasa").AsString());
-  l.SetPorcentajeTasa(f("porcentaje_tasa").AsDouble());
-  l.SetImporteTasa(f("importe_tasa").AsDouble());
-  l.SetComentario(f("COMENTARIO").AsString());
-  l.SetDto(f("DTO").AsDouble());
-  l.SetImpDto(f("IMPDTO").AsDouble());
-  l.SetImporteDto(f("IMPORTEDTO").AsDouble());
-  l.SetDto2(f("DTO2").AsDouble());
-  l.SetImpDto2(f("IMPDTO2").AsDouble());
-  l.SetDto3(f("DTO3").AsDouble());
-  l.SetImpDto3(f("IMPDTO3").AsDouble());
-  l.SetDto4(f("DTO4").AsDouble());
-  l.SetImpDto4(f("IMPDTO4").AsDouble());
-  l.SetPorRetencion(f("PORRETENCION").AsDouble());
-  l.SetImpRetencion(f("IMPRETENCION").AsDouble());
-  l.SetPrecio(f("PRECIO").AsDouble());
-  l.SetBase(f("BASE").AsDouble());
-  l.SetIva(f("IVA").AsDouble());
-  l.SetImporteIva(f("IMPORTEIVA").AsDouble());
-  l.SetHora(f("HORA").AsDateTime());
-  l.SetRecargo(f("RECARGO").AsDouble());
-  l.SetImporteRecargo(f("IMPORTERECARGO").AsDouble());
-  l.SetImporteTotal(f("IMPORTETOTAL").AsDouble());
+  l.SetDescripcionTasa(descripcionTasa_.AsString());
+  l.SetPorcentajeTasa(porcentajeTasa_.AsDouble());
+  l.SetImporteTasa(importeTasa_.AsDouble());
+  l.SetComentario(comentario_.AsString());
+  l.SetDto(dto_.AsDouble());
+  l.SetImpDto(impDto_.AsDouble());
+  l.SetImporteDto(importeDto_.AsDouble());
+  l.SetDto2(dto2_.AsDouble());
+  l.SetImpDto2(impDto2_.AsDouble());
+  l.SetDto3(dto3_.AsDouble());
+  l.SetImpDto3(impDto3_.AsDouble());
+  l.SetDto4(dto4_.AsDouble());
+  l.SetImpDto4(impDto4_.AsDouble());
+  l.SetPorRetencion(porRetencion_.AsDouble());
+  l.SetImpRetencion(impRetencion_.AsDouble());
+  l.SetPrecio(precio_.AsDouble());
+  l.SetBase(base_.AsDouble());
+  l.SetIva(iva_.AsDouble());
+  l.SetImporteIva(importeIva_.AsDouble());
+  l.SetHora(hora_.AsDateTime());
+  l.SetRecargo(recargo_.AsDouble());
+  l.SetImporteRecargo(importeRecargo_.AsDouble());
+  l.SetImporteTotal(importeTotal_.AsDouble());
 }
 
 bool CargarPackLinea(TLineaAlmacen& l, qv::db::TIBQuery* temporal) {

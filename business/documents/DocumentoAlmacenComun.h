@@ -123,6 +123,21 @@ void LeerDesgloseLinea(qv::db::TIBQuery* query, qv::db::TIBQuery* temporal, TArt
 // alike: the extra-tax amounts and tax (tasa_ and its texts), the comment,
 // the four discounts, the withholding, the price and the amounts.
 void LeerImportesLinea(TLineaAlmacen& linea, qv::db::TDataSet* fila);
+// The same columns found once in the rows of an open query, for a load that
+// reads them from one row after another (the fields of an open query follow
+// its row). Raises as FieldByName when the rows lack one.
+class TImportesLinea {
+ public:
+  explicit TImportesLinea(qv::db::TDataSet* fila);
+  // LeerImportesLinea from the current row.
+  void Leer(TLineaAlmacen& linea) const;
+
+ private:
+  qv::db::TField &importeTasas_, &ivaTasas_, &impIvaTasas_, &recargoTasas_, &impRecargoTasas_, &tasa_,
+      &descripcionTasa_, &porcentajeTasa_, &importeTasa_, &comentario_, &dto_, &impDto_, &importeDto_, &dto2_,
+      &impDto2_, &dto3_, &impDto3_, &dto4_, &impDto4_, &porRetencion_, &impRetencion_, &precio_, &base_, &iva_,
+      &importeIva_, &hora_, &recargo_, &importeRecargo_, &importeTotal_;
+};
 // Gives the line its article's pack when the article is one (with
 // `temporal`); whether it is.
 bool CargarPackLinea(TLineaAlmacen& linea, qv::db::TIBQuery* temporal);

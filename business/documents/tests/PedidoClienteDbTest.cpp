@@ -1075,6 +1075,37 @@ TEST_F(PedidoClienteDbTest, ALoadedLinesArticleHoldsEachColumnOfItsRow) {
 // Lines of several articles, in no order of theirs and some of one article
 // again: each line's article holds its own article's columns, unit and VAT
 // types, as the load of an order with one line of that article gives them.
+// More articles than one read of the articles takes: the lines of each
+// read, and a line of the first read again after those of the second, each
+// hold their own article's row.
+TEST_F(PedidoClienteDbTest, LinesOfArticlesReadInSeveralReadsEachHoldTheirOwnArticle) {
+  constexpr int kArticulos = 70;
+  const auto codigo = [](int k) { return "T" + std::to_string(100 + k); };
+  for (int k = 0; k < kArticulos; ++k) {
+    db_.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, MAGNITUD_, FACTOR, PESO) SELECT '" +
+             codigo(k) + "', 'Articulo " + std::to_string(k) + "', IVA_, IVACOMPRA_, MAGNITUD_, FACTOR, " +
+             std::to_string(k) + " FROM ARTICULO WHERE ARTICULO_ = 'GUI001'");
+  }
+  std::vector<int> orden;
+  for (int k = 0; k < kArticulos; ++k) orden.push_back(k);
+  orden.push_back(0);
+  orden.push_back(kArticulos - 1);
+  auto p = Nuevo<TPedidoCliente>();
+  for (int k : orden) Linea(*p, codigo(k), 1, 10);
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  TPedidoCliente leido;
+  ASSERT_EQ(Leer(leido, p->Numero), 1);
+  ASSERT_EQ(leido.Lineas.Count(), static_cast<int>(orden.size()));
+  for (size_t i = 0; i < orden.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const TArticulo& a = *leido.Lineas[i]->Articulo;
+    EXPECT_EQ(a.Codigo, codigo(orden[i]));
+    EXPECT_EQ(a.Nombre, "Articulo " + std::to_string(orden[i]));
+    EXPECT_DOUBLE_EQ(a.Peso, orden[i]);
+  }
+  EXPECT_EQ(informes_->Count(), 0u);
+}
+
 TEST_F(PedidoClienteDbTest, LinesOfSeveralArticlesEachHoldTheirOwnArticle) {
   std::string update = "UPDATE ARTICULO SET NOMBRE = 'Guantes G'";
   for (const ColumnaArticulo& c : ColumnasArticulo()) update += std::string(", ") + c.columna + " = " + c.literal;
