@@ -64,12 +64,6 @@ void Xpb::Str(unsigned char tag, const std::string& value) {
 unsigned Xpb::Length() { return b_->getBufferLength(&st_); }
 const unsigned char* Xpb::Buffer() { return b_->getBuffer(&st_); }
 
-size_t NoCaseHash::operator()(std::string_view s) const noexcept { return HashNoCase(s); }
-
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return EqualNoCase(a, b);
-}
-
 std::string Upper(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
@@ -193,19 +187,13 @@ std::shared_ptr<SqlParse> Scan(const std::string& text) {
   auto r = std::make_shared<SqlParse>();
   r->text = text;
   r->processed = std::move(parsed.processed);
-  size_t size = 8;
-  while (size < parsed.names.size() * 2) size *= 2;
-  r->slots.assign(size, SqlParse::Slot{0, -1});
-  r->mask = static_cast<uint32_t>(size - 1);
+  r->byName.Reset(parsed.names.size());
   r->positions.reserve(parsed.names.size());
   for (std::string& name : parsed.names) {
     int at = r->Find(name);
     if (at < 0) {
       at = static_cast<int>(r->names.size());
-      const uint32_t h = HashNoCase(name);
-      uint32_t i = h & r->mask;
-      while (r->slots[i].name >= 0) i = (i + 1) & r->mask;
-      r->slots[i] = SqlParse::Slot{h, at};
+      r->byName.Add(name, at);
       r->names.push_back(std::move(name));
     }
     r->positions.push_back(static_cast<size_t>(at));
@@ -258,13 +246,7 @@ ParseCache& Parses() {
 }  // namespace
 
 int SqlParse::Find(std::string_view name) const {
-  if (slots.empty()) return -1;
-  const uint32_t h = HashNoCase(name);
-  for (uint32_t i = h & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots[i];
-    if (s.name < 0) return -1;
-    if (s.hash == h && EqualNoCase(names[static_cast<size_t>(s.name)], name)) return s.name;
-  }
+  return byName.Find(name, [this](int32_t n) -> std::string_view { return names[static_cast<size_t>(n)]; });
 }
 
 std::shared_ptr<const SqlParse> ParseFor(const std::string& text) { return Parses().Get(text); }

@@ -193,45 +193,28 @@ void NameIndex::Build(const std::vector<ColumnData>& cols) {
   cols_ = &cols;
   cols_size_ = cols.size();
   next_ = 0;
-  size_t size = 8;
-  while (size < cols.size() * 2) size *= 2;
-  slots_.assign(size, Slot{0, -1});
-  mask_ = static_cast<uint32_t>(size - 1);
+  slots_.Reset(cols.size());
   keys_.resize(cols.size());
   for (size_t c = 0; c < cols.size(); ++c) keys_[c] = Key{Head(cols[c].name), cols[c].name.size(), -1};
   last_ = -1;
-  for (size_t c = 0; c < cols.size(); ++c) {
-    const uint32_t h = HashNoCase(cols[c].name);
-    uint32_t i = h & mask_;
-    while (slots_[i].col >= 0) i = (i + 1) & mask_;
-    slots_[i] = Slot{h, static_cast<int32_t>(c)};
-  }
+  for (size_t c = 0; c < cols.size(); ++c) slots_.Add(cols[c].name, static_cast<int32_t>(c));
 }
 
 void NameIndex::Clear() {
-  slots_.clear();
+  slots_.Clear();
   keys_.clear();
   cols_size_ = 0;
-  mask_ = 0;
   next_ = 0;
   last_ = -1;
 }
 
 int NameIndex::Search(std::string_view name) const {
-  if (slots_.empty()) return -1;
-  const uint32_t h = HashNoCase(name);
-  for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
-    const Slot& s = slots_[i];
-    if (s.col < 0) return -1;
-    if (s.hash == h) {
-      const std::string& stored = (*cols_)[static_cast<size_t>(s.col)].name;
-      if (stored == name || EqualNoCase(stored, name)) {
-        // Tried first the next time after the column found before it.
-        if (last_ >= 0) keys_[static_cast<size_t>(last_)].then = s.col;
-        return Found(s.col);
-      }
-    }
-  }
+  const int col =
+      slots_.Find(name, [this](int32_t c) -> std::string_view { return (*cols_)[static_cast<size_t>(c)].name; });
+  if (col < 0) return -1;
+  // Tried first the next time after the column found before it.
+  if (last_ >= 0) keys_[static_cast<size_t>(last_)].then = col;
+  return Found(col);
 }
 
 namespace {
@@ -297,17 +280,11 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
   Status st;
   const unsigned n = meta->getCount(&st);
   cols.resize(n);
-  // The names given so far, by their hash (open addressing), so that a
-  // repeated name is numbered.
-  size_t tableSize = 8;
-  while (tableSize < n * 2) tableSize *= 2;
-  std::vector<int32_t> taken(tableSize, -1);
-  const uint32_t mask = static_cast<uint32_t>(tableSize - 1);
+  // The names given so far, so that a repeated name is numbered.
+  NoCaseSlots taken;
+  taken.Reset(n);
   auto Taken = [&](const std::string& name) {
-    for (uint32_t at = HashNoCase(name) & mask; taken[at] >= 0; at = (at + 1) & mask) {
-      if (EqualNoCase(cols[static_cast<size_t>(taken[at])].name, name)) return true;
-    }
-    return false;
+    return taken.Find(name, [&](int32_t c) -> std::string_view { return cols[static_cast<size_t>(c)].name; }) >= 0;
   };
   for (unsigned i = 0; i < n; ++i) {
     ColumnData& c = cols[i];
@@ -357,10 +334,7 @@ void ResultSet::SetColumns(Firebird::IMessageMetadata* meta) {
       const std::string base = c.name;
       for (int k = 1; Taken(c.name); ++k) c.name = base + std::to_string(k);
     }
-    const uint32_t h = HashNoCase(c.name);
-    uint32_t at = h & mask;
-    while (taken[at] >= 0) at = (at + 1) & mask;
-    taken[at] = static_cast<int32_t>(i);
+    taken.Add(c.name, static_cast<int32_t>(i));
   }
   fixedBytes = (n + 7) / 8;
   maxRowBytes = 0;

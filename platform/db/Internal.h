@@ -84,18 +84,6 @@ class Xpb {
   Firebird::IXpbBuilder* b_;
 };
 
-// Case-insensitive (ASCII) hashing and comparison of names.
-struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept;
-};
-struct NoCaseEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-template <typename T>
-using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
-
 std::string Upper(std::string_view s);
 
 inline unsigned char UpperAscii(unsigned char c) {
@@ -122,6 +110,53 @@ inline uint32_t HashNoCase(std::string_view s) {
   return h;
 }
 
+// Names found without regard to case: open addressing over a power-of-two
+// table that keeps each name's hash. The names stay with the owner, which
+// numbers them and hands each back by its number (`nameAt`).
+class NoCaseSlots {
+ public:
+  // Room for `count` names, none in yet.
+  void Reset(size_t count) {
+    size_t size = 8;
+    while (size < count * 2) size *= 2;
+    slots_.assign(size, Slot{0, -1});
+    mask_ = static_cast<uint32_t>(size - 1);
+  }
+  void Clear() {
+    slots_.clear();
+    mask_ = 0;
+  }
+  // Puts in a name not in yet, under its number.
+  void Add(std::string_view name, int32_t at) {
+    const uint32_t h = HashNoCase(name);
+    uint32_t i = h & mask_;
+    while (slots_[i].at >= 0) i = (i + 1) & mask_;
+    slots_[i] = Slot{h, at};
+  }
+  // The number of that name (any case), or -1.
+  template <typename NameAt>
+  int Find(std::string_view name, NameAt&& nameAt) const {
+    if (slots_.empty()) return -1;
+    const uint32_t h = HashNoCase(name);
+    for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.at < 0) return -1;
+      if (s.hash == h) {
+        const std::string_view stored = nameAt(s.at);
+        if (stored == name || EqualNoCase(stored, name)) return s.at;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    int32_t at;
+  };
+  std::vector<Slot> slots_;
+  uint32_t mask_ = 0;
+};
+
 // --- SQL text scanning -------------------------------------------------
 
 // The named parameters of a statement: the text sent to the server (each
@@ -145,12 +180,7 @@ struct SqlParse {
   // The index in `names` of that name (any case), or -1.
   int Find(std::string_view name) const;
 
-  struct Slot {
-    uint32_t hash;
-    int32_t name;
-  };
-  std::vector<Slot> slots;  // open addressing over a power-of-two table
-  uint32_t mask = 0;
+  NoCaseSlots byName;  // over `names`
 
   // The order the values are bound in, as the statements of this text have
   // bound them: then[0] is the parameter asked for first after the text was
@@ -363,14 +393,9 @@ class NameIndex {
     return col;
   }
 
-  struct Slot {
-    uint32_t hash;
-    int32_t col;
-  };
-  std::vector<Slot> slots_;
+  NoCaseSlots slots_;
   const std::vector<ColumnData>* cols_ = nullptr;
   size_t cols_size_ = 0;  // 0 while there is no index
-  uint32_t mask_ = 0;
   mutable size_t next_ = 0;  // the column tried first
   mutable int last_ = -1;    // the column found last
 };
