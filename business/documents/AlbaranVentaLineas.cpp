@@ -262,7 +262,6 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
     // query follow its row.
     const TImportesLinea importes(query);
     qv::db::TField& c_num_lin = f("NUM_LIN");
-    qv::db::TField& c_articulo_ = f("ARTICULO_");
     qv::db::TField& c_concepto = f("CONCEPTO");
     qv::db::TField& c_magnitud_ = f("MAGNITUD_");
     qv::db::TField& c_iva_ = f("IVA_");
@@ -300,7 +299,7 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->DocumentoVenta = this;
       TArticulo& art = *l->Articulo;
       l->NUM_LIN = c_num_lin.AsInteger();
-      const std::string codigo = c_articulo_.AsString();
+      const std::string codigo = articuloLinea.AsString();
       art.SetCodigo(codigo);
       if (const auto a = filaDeArticulo.find(TArticulo::ClaveDeCodigo(codigo)); a != filaDeArticulo.end()) {
         Situar(*a->second.consulta, a->second.fila);
@@ -367,8 +366,8 @@ int32_t TAlbaranVenta::CargarLineas(TIBQuery* query) {
       l->SetBultosLin(c_bultoslin.AsInteger());
       // The picture comes with the row, so that serving or storing the line
       // again keeps it without reading it once more.
-      if (const qv::db::TField& foto = c_lsimg; !foto.IsNull()) {
-        const std::vector<uint8_t> bytes = foto.AsBytes();
+      if (!c_lsimg.IsNull()) {
+        const std::vector<uint8_t> bytes = c_lsimg.AsBytes();
         l->LSIMG.assign(bytes.begin(), bytes.end());
       }
       l->ImagenLeida = true;

@@ -181,6 +181,13 @@ namespace {
 
 std::atomic<uint64_t> gScans{0};
 
+// The binding order of a parse not yet learned: one hint per name, and one
+// for the first parameter bound.
+void NoHints(SqlParse& p) {
+  p.then.reset(new std::atomic<int32_t>[p.names.size() + 1]);
+  for (size_t i = 0; i <= p.names.size(); ++i) p.then[i].store(-1, std::memory_order_relaxed);
+}
+
 std::shared_ptr<SqlParse> Scan(const std::string& text) {
   gScans.fetch_add(1, std::memory_order_relaxed);
   ParsedSql parsed = ParseParams(text);
@@ -198,8 +205,7 @@ std::shared_ptr<SqlParse> Scan(const std::string& text) {
     }
     r->positions.push_back(static_cast<size_t>(at));
   }
-  r->then.reset(new std::atomic<int32_t>[r->names.size() + 1]);
-  for (size_t i = 0; i <= r->names.size(); ++i) r->then[i].store(-1, std::memory_order_relaxed);
+  NoHints(*r);
   return r;
 }
 
@@ -255,8 +261,7 @@ std::shared_ptr<const SqlParse> Unparsed(const std::string& text) {
   auto r = std::make_shared<SqlParse>();
   r->text = text;
   r->processed = text;
-  r->then.reset(new std::atomic<int32_t>[1]);
-  r->then[0].store(-1, std::memory_order_relaxed);
+  NoHints(*r);
   return r;
 }
 
@@ -348,10 +353,14 @@ std::vector<std::string> SplitScript(const std::string& script) {
 
 // --- TSQLText ---------------------------------------------------------------
 
-void TSQLText::Add(const std::string& line) {
+void TSQLText::AppendLine(std::string_view line) {
   if (!ends_.empty()) text_.push_back('\n');
-  text_ += line;
+  text_.append(line);
   ends_.push_back(text_.size());
+}
+
+void TSQLText::Add(const std::string& line) {
+  AppendLine(line);
   lines_.clear();
   ++version_;
 }
@@ -366,9 +375,7 @@ void TSQLText::SetText(const std::string& text) {
     size_t end = e;
     if (end > b && text[end - 1] == '\r') --end;
     if (!(e == text.size() && end == b && !ends_.empty())) {
-      if (!ends_.empty()) text_.push_back('\n');
-      text_.append(text, b, end - b);
-      ends_.push_back(text_.size());
+      AppendLine(std::string_view(text).substr(b, end - b));
     }
     b = e + 1;
   }

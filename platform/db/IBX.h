@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/DateTime.h"
@@ -187,6 +188,8 @@ class TSQLText {
   uint64_t Version() const { return version_; }
 
  private:
+  void AppendLine(std::string_view line);  // to the joined text; the callers mark the change
+
   std::string text_;
   std::vector<size_t> ends_;                // where each line ends in text_
   mutable std::vector<std::string> lines_;  // made when a line is asked for

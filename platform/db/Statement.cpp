@@ -54,6 +54,22 @@ using detail::Status;
 using detail::StatementImpl;
 using detail::TransactionImpl;
 
+namespace {
+// A value set in place, so that a text's storage is kept for the next one.
+inline void Put(ParamValue& to, ParamValue::Kind kind, int64_t i, double d) {
+  to.kind = kind;
+  to.i = i;
+  to.d = d;
+  to.s.clear();
+}
+inline void PutText(ParamValue& to, ParamValue::Kind kind, std::string_view s) {
+  to.kind = kind;
+  to.i = 0;
+  to.d = 0;
+  to.s.assign(s.data(), s.size());
+}
+}  // namespace
+
 namespace detail {
 namespace {
 
@@ -163,12 +179,7 @@ void StatementImpl::Reparse() {
     params.push_back(std::move(p));
   }
   values.resize(n);
-  for (ParamValue& v : values) {
-    v.kind = ParamValue::Kind::Null;
-    v.i = 0;
-    v.d = 0;
-    v.s.clear();
-  }
+  for (ParamValue& v : values) Put(v, ParamValue::Kind::Null, 0, 0);
   const int32_t first = parse->then[0].load(std::memory_order_relaxed);
   nextParam = first >= 0 ? static_cast<size_t>(first) : 0;
   lastParam = 0;
@@ -711,22 +722,6 @@ void StatementImpl::OnTransactionGone(TransactionImpl* t) noexcept {
 }  // namespace detail
 
 // --- TParam -----------------------------------------------------------------
-
-namespace {
-// A value set in place, so that a text's storage is kept for the next one.
-inline void Put(ParamValue& to, ParamValue::Kind kind, int64_t i, double d) {
-  to.kind = kind;
-  to.i = i;
-  to.d = d;
-  to.s.clear();
-}
-inline void PutText(ParamValue& to, ParamValue::Kind kind, std::string_view s) {
-  to.kind = kind;
-  to.i = 0;
-  to.d = 0;
-  to.s.assign(s.data(), s.size());
-}
-}  // namespace
 
 void TParam::SetString(const std::string& v) { PutText(owner_->values[slot_], ParamValue::Kind::Text, v); }
 void TParam::SetInteger(int32_t v) { Put(owner_->values[slot_], ParamValue::Kind::Long, v, 0); }
