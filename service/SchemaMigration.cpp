@@ -213,7 +213,11 @@ std::vector<ScriptEsquema> ScriptsDelPrograma() {
     const qv::schema::TSchemaScript* script = &s;
     out.push_back({s.Name, TVersion(s.Version[0], s.Version[1], s.Version[2], s.Version[3]),
                    [script](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
-                     qv::schema::RunSchemaScript(*script, db, tr);
+                     // Rows the script's new keys refuse are merged first: each
+                     // merge is told in both logs.
+                     for (const std::string& nota : qv::schema::RunSchemaScript(*script, db, tr))
+                       EscribirLog(kLogInfo, true, "Sistema", "-",
+                                   "Ajuste de datos antes del script " + script->Name + ": " + nota);
                    }});
   }
   return out;

@@ -120,6 +120,35 @@ TEST_F(MigrationTest, FromARecordedVersionOnlyNewerScriptsRun) {
   EXPECT_TRUE(run.empty());
 }
 
+// A database at 1.6.0.0 with two payment modules linked to one ERP payment
+// form (legal under that version's key) migrates, and the log says what was
+// merged into the new key.
+TEST_F(MigrationTest, RowsTheNewKeyRefusesAreMergedAndLogged) {
+  WriteSettings();
+  ModuloServicio modulo;
+  OpcionesArranque o = Arranque();
+  const auto todos = o.scripts;
+  o.scripts.clear();
+  for (const auto& s : todos)
+    if (!VersionMenor(TVersion(1, 6, 0, 0), s.version)) o.scripts.push_back(s);
+  ArrancarModuloDatos(modulo, o);
+  ASSERT_EQ(VersionRow(modulo), "1.6.0.0");
+  auto& cx = modulo.datos->Conexiones();
+  for (const char* sql : {"INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('cheque', 3)",
+                          "INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('transfer', 3)"}) {
+    qv::db::TIBQuery q(&cx.AlmacenDB, &cx.TranSIS);
+    q.SQL().Add(sql);
+    q.ExecSQL();
+  }
+  cx.TranSIS.Commit();
+  o.scripts = todos;
+  EXPECT_EQ(ActualizarDesdeRemoto(modulo, o), "");
+  EXPECT_EQ(VersionRow(modulo), "1.6.2.0");
+  EXPECT_NE(UserLog().find(", 2, Sistema, -, Ajuste de datos antes del script V_1_06_01_000: La forma de pago 3 "
+                           "estaba enlazada a 2 módulos de pago (cheque, transfer): queda enlazada solo a cheque."),
+            std::string::npos);
+}
+
 TEST_F(MigrationTest, FailedBackupRunsNoScriptAndReportsTheError) {
   WriteSettings();
   OpcionesArranque o = Arranque();

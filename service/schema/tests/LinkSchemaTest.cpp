@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "service/schema/LinkSchema.h"
@@ -159,19 +160,57 @@ TEST_F(LinkSchemaTest, AFirstScriptThatStopsPartWayLeavesNoVersionAndRunsAgain) 
   EXPECT_EQ(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'UPDATE_PS_PROPIEDAD_SINC'"), "1");
 }
 
-// Property links may lose their property while no foreign key holds them;
-// putting the key back then fails, and the script runs again once they are gone.
-TEST_F(LinkSchemaTest, AScriptThatFailsAfterDroppingKeysRunsAgainOnceMended) {
+// Property links may lose their property while no foreign key holds them
+// (1.3.2.0 to 1.4.0.0); the script that puts the key back first takes such
+// links away, with their values' links, and says so.
+TEST_F(LinkSchemaTest, PuttingThePropertyKeyBackTakesTheLinksOfDeletedPropertiesAway) {
   RunUpTo("V_1_04_00_000");
+  db_.Exec("INSERT INTO PROPIEDAD (PROPIEDAD_) VALUES ('KEPT')");
+  db_.Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (3, 'KEPT')");
   db_.Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'GONE')");
+  db_.Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (40, 'GONE', 'Rojo')");
+  db_.Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (30, 'KEPT', 'Azul')");
   db_.Tr().Commit();
-  EXPECT_THROW(RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr()), qv::db::EIBError);
-  EXPECT_EQ(Versions(), "1.4.0.0");
-
-  db_.Exec("DELETE FROM PS_PROPIEDAD");
-  db_.Tr().Commit();
-  RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr());
+  std::vector<std::string> notes;
+  ASSERT_NO_THROW(notes = RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr()));
   EXPECT_EQ(Versions(), "1.4.1.0");
+  EXPECT_EQ(One("SELECT LIST(TRIM(PROPIEDAD_)) FROM PS_PROPIEDAD"), "KEPT");
+  EXPECT_EQ(One("SELECT LIST(ID_PRODUCT_OPTION_VALUE) FROM PS_VALOR_PROP"), "30");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("La propiedad GONE ya no existe en el ERP"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("grupo de atributos 4"), std::string::npos) << notes[0];
+  // Run again, nothing is left to merge.
+  EXPECT_TRUE(RunSchemaScript(Script("V_1_04_01_000"), db_.Db(), db_.Tr()).empty());
+}
+
+// At 1.6.0.0 the payment links were keyed by the shop's module and the
+// shipping links by the shop's carrier, so one ERP method could be linked to
+// several of them; 1.6.1.0 keys both by the ERP method. Each such method
+// keeps its first shop value, and the notes name what was merged.
+TEST_F(LinkSchemaTest, KeyingByTheErpMethodKeepsOneLinkPerMethod) {
+  RunUpTo("V_1_06_00_000");
+  db_.Exec("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('transfer', 3)");
+  db_.Exec("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('cheque', 3)");
+  db_.Exec("INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_) VALUES ('paypal', 5)");
+  db_.Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (9, 'MRW')");
+  db_.Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (7, 'MRW')");
+  db_.Exec("INSERT INTO PS_FORMAENVIO (ID_CARRIER, FORMAENVIO_) VALUES (8, 'SEU')");
+  db_.Tr().Commit();
+  std::vector<std::string> notes;
+  ASSERT_NO_THROW(notes = RunSchemaScript(Script("V_1_06_01_000"), db_.Db(), db_.Tr()));
+  EXPECT_EQ(Versions(), "1.6.1.0");
+  EXPECT_EQ(One("SELECT LIST(FORMAPAGO_ || '=' || MODULE, ' ') FROM (SELECT * FROM PS_FORMAPAGO ORDER BY FORMAPAGO_)"),
+            "3=cheque 5=paypal");
+  EXPECT_EQ(One("SELECT LIST(TRIM(FORMAENVIO_) || '=' || ID_CARRIER, ' ') FROM "
+                "(SELECT * FROM PS_FORMAENVIO ORDER BY FORMAENVIO_)"),
+            "MRW=7 SEU=8");
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], "La forma de envío MRW estaba enlazada a 2 transportistas (7, 9): queda enlazada solo a 7.");
+  EXPECT_EQ(notes[1],
+            "La forma de pago 3 estaba enlazada a 2 módulos de pago (cheque, transfer): queda enlazada solo a cheque.");
+  // What a database already at 1.6.1.0 holds stays as it is.
+  EXPECT_TRUE(RunSchemaScript(Script("V_1_06_01_000"), db_.Db(), db_.Tr()).empty());
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_FORMAPAGO"), "2");
 }
 
 class LinkTriggersTest : public LinkSchemaTest {
