@@ -1,5 +1,9 @@
 #include "core/DatabaseBackup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <vector>
 
@@ -46,6 +50,64 @@ qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const C
   return sc;
 }
 
+namespace {
+
+bool EnEstaMaquina(const std::string& servidor) {
+  return servidor.empty() || servidor == "localhost" || servidor == "127.0.0.1" || servidor == "::1" ||
+         servidor == "[::1]";
+}
+
+std::string Octal(unsigned modo) {
+  std::string s;
+  for (int shift = 6; shift >= 0; shift -= 3) s += static_cast<char>('0' + ((modo >> shift) & 7));
+  return s;
+}
+
+}  // namespace
+
+void BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
+                                  const std::function<void()>& backup) {
+  struct stat bd {};
+  if (!EnEstaMaquina(partes.servidor) || ::stat(partes.ruta.c_str(), &bd) != 0) {
+    // The database file is not here to follow.
+    backup();
+    return;
+  }
+  const mode_t modo = bd.st_mode & 0666;
+  bool creado = false;
+  const int fd = ::open(fichero.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    // The server writes the copy as the database file's account: the copy
+    // gets that account, or at least its group, and the database's mode.
+    bool escribible = ::geteuid() == bd.st_uid;
+    if (!escribible && ::fchown(fd, bd.st_uid, bd.st_gid) == 0) escribible = true;
+    if (!escribible && ::fchown(fd, static_cast<uid_t>(-1), bd.st_gid) == 0) escribible = (modo & S_IWGRP) != 0;
+    const bool modoPuesto = ::fchmod(fd, modo) == 0;
+    ::close(fd);
+    creado = true;
+    if (!escribible || !modoPuesto) {
+      // The server could not write into it: it makes the file itself.
+      ::unlink(fichero.c_str());
+      creado = false;
+    }
+  }
+  try {
+    backup();
+  } catch (...) {
+    struct stat c {};
+    if (creado && ::stat(fichero.c_str(), &c) == 0 && c.st_size == 0) ::unlink(fichero.c_str());
+    throw;
+  }
+  if (::chmod(fichero.c_str(), modo) != 0) {
+    // Not this process's file: what the server gave it stays.
+  }
+  struct stat copia {};
+  if (::stat(fichero.c_str(), &copia) == 0 && (copia.st_mode & 0777 & ~modo) != 0)
+    EscribirLog(kLogWarning, true, "Sistema", "-",
+                "La copia de seguridad " + fichero + " tiene permisos " + Octal(copia.st_mode & 0777) +
+                    ", más abiertos que los de la base de datos (" + Octal(bd.st_mode & 0777) + ").");
+}
+
 bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
                     const std::string& ficheroBackup) {
   try {
@@ -54,7 +116,8 @@ bool RealizarBackup(const std::string& conexion, const CredencialesBD& credencia
     std::vector<std::string> salida;
     // Returns once the server has written the whole backup; a failure of the
     // backup itself comes back as an exception here.
-    qv::db::BackupDatabase(sc, partes.ruta, ficheroBackup, &salida);
+    BackupConModoDeLaBaseDeDatos(partes, ficheroBackup,
+                                 [&] { qv::db::BackupDatabase(sc, partes.ruta, ficheroBackup, &salida); });
     EscribirLog(kLogInfo, true, "Sistema", "-",
                           "Backup de la base de datos realizado correctamente.");
     return true;

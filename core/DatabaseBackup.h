@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "platform/db/IBServices.h"
@@ -34,6 +35,18 @@ struct CredencialesBD {
 // The services connection for a database's server: local (the embedded
 // engine) without a server, else "host" or "host/port".
 qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const CredencialesBD& credenciales);
+
+// Runs `backup`, which has the database server write the copy `fichero` of
+// the database, so that the copy ends no more open than the database file
+// (its read and write bits, its account and group): when the database file
+// lies on this machine the copy is made beforehand, empty, with that mode and
+// the database file's account (or group) where this process may give them,
+// so that the server, which may write under its own account, writes into it;
+// afterwards the mode is set again, should the server have made the file
+// anew. A copy left more open than the database is recorded (level 1). An
+// empty copy made here is removed when the backup fails.
+void BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
+                                  const std::function<void()>& backup);
 
 // Backs the database of the connection string up into `ficheroBackup` and
 // waits for the server to finish. True, with the record "Backup de la base

@@ -1,5 +1,6 @@
 #include "service/QuiventaService.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "core/PrestaShopServerData.h"
@@ -188,9 +189,15 @@ void TQuiventa::ProcesarMensajesPendientes() {
 
 void TQuiventa::OnTimerMigracion() {
   timerMigracion_->SetEnabled(false);
-  if (!modulo_.esquemaAtrasado) return;
-  ActualizarDesdeRemoto(modulo_, o_.arranque);
-  if (modulo_.esquemaAtrasado) timerMigracion_->SetEnabled(true);
+  if (modulo_.esquemaAtrasado) ActualizarDesdeRemoto(modulo_, o_.arranque);
+  if (!modulo_.esquemaAtrasado) {
+    timerMigracion_->SetInterval(o_.reintentoMigracionMs);
+    return;
+  }
+  // Still older: the next attempt waits twice as long as this one did.
+  const uint64_t tope = std::max(o_.reintentoMigracionMaxMs, o_.reintentoMigracionMs);
+  timerMigracion_->SetInterval(static_cast<uint32_t>(std::min<uint64_t>(2ull * timerMigracion_->Interval(), tope)));
+  timerMigracion_->SetEnabled(true);
 }
 
 void TQuiventa::OnTimerActualizar() {

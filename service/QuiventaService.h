@@ -41,8 +41,10 @@ struct OpcionesServicio {
   std::function<void(ModuloServicio&)> recibirPedidosPendientes;
   std::function<void(ModuloServicio&, const std::string&)> recibirPedido;
   // While the link tables are older than the program's scripts, the backup
-  // and the migration are tried again at this interval.
+  // and the migration are tried again: first after this interval, then
+  // after twice the previous wait each time, up to the longest wait.
   uint32_t reintentoMigracionMs = 300000;
+  uint32_t reintentoMigracionMaxMs = 3600000;
 };
 
 class TQuiventa {

@@ -105,21 +105,47 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
                                                : ProcesoEnEjecucion("QuiventaServerGUI");
   if (panel) std::this_thread::sleep_for(std::chrono::milliseconds(opciones.esperaPanelMs));
 
+  MemoriaMigracion sinMemoria;
+  MemoriaMigracion& memoria = opciones.memoria ? *opciones.memoria : sinMemoria;
+  // A failure is reported at level 0 and by notice mail the first time only.
+  auto informarFallo = [&](const std::string& texto) {
+    r.ok = false;
+    r.error = texto;
+    r.falloRepetido = memoria.errorAvisado == texto;
+    EscribirLog(r.falloRepetido ? kLogInfo : kLogError, true, "Sistema", "-", texto);
+    if (!r.falloRepetido) {
+      qv::core::AgregarAvisoCorreo(texto);
+      memoria.errorAvisado = texto;
+    }
+  };
+
   // The backup: no script runs unless it is complete.
-  try {
-    const std::string conexion = cx.AlmacenDB.DatabaseName();
-    const std::string ruta = DividirCadenaConexion(conexion).ruta;
-    const std::string fichero = opciones.ficheroBackup ? opciones.ficheroBackup(ruta)
-                                                       : NombreFicheroBackup(ruta, std::time(nullptr));
-    EscribirLog(kLogInfo, true, "Sistema", "-", "Realizando backup de la base de datos... No pare el servicio");
-    r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero);
-  } catch (const std::exception&) {
-    r.backupRealizado = false;
+  const std::string conexion = cx.AlmacenDB.DatabaseName();
+  if (memoria.hayBackup && memoria.conexion == conexion && !VersionMenor(memoria.version, registrada) &&
+      !VersionMenor(registrada, memoria.version)) {
+    r.backupRealizado = r.backupReutilizado = true;
+    EscribirLog(kLogInfo, true, "Sistema", "-",
+                "No se hace un nuevo backup: el último (" + memoria.fichero + ") es de la versión " +
+                    registrada.Texto() + " de la base de datos, que no ha cambiado desde entonces.");
+  } else {
+    try {
+      const std::string ruta = DividirCadenaConexion(conexion).ruta;
+      const std::string fichero = opciones.ficheroBackup ? opciones.ficheroBackup(ruta)
+                                                         : NombreFicheroBackup(ruta, std::time(nullptr));
+      EscribirLog(kLogInfo, true, "Sistema", "-", "Realizando backup de la base de datos... No pare el servicio");
+      r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero);
+      if (r.backupRealizado) {
+        memoria.hayBackup = true;
+        memoria.conexion = conexion;
+        memoria.version = registrada;
+        memoria.fichero = fichero;
+      }
+    } catch (const std::exception&) {
+      r.backupRealizado = false;
+    }
   }
   if (!r.backupRealizado) {
-    EscribirLog(kLogError, true, "Sistema", "-", "Error al realizar el backup de la base de datos.");
-    r.ok = false;
-    r.error = "Error al realizar el backup de la base de datos.";
+    informarFallo("Error al realizar el backup de la base de datos.");
     return r;
   }
 
@@ -136,15 +162,14 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
       }
     }
   } catch (const std::exception& e) {
-    r.ok = false;
-    r.error = std::string("Ha habido un problema actualizando la Base de Datos a la nueva versión \n") + e.what();
-    EscribirLog(kLogError, true, "Sistema", "-", r.error);
+    informarFallo(std::string("Ha habido un problema actualizando la Base de Datos a la nueva versión \n") + e.what());
     try {
       if (cx.TranSIS.InTransaction()) cx.TranSIS.Rollback();
     } catch (...) {
     }
     return r;
   }
+  memoria.errorAvisado.clear();
   r.atrasada = !alcanza;
   // A system service cannot start a desktop program: the operator restarts it.
   if (panel)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,27 @@ struct ScriptEsquema {
 // The schema scripts this program carries, in version order.
 std::vector<ScriptEsquema> ScriptsDelPrograma();
 
+// What the migrations of this process remember from one attempt to the next:
+// the last backup (of which database, at which recorded version) and the
+// failure already reported. Guarded by the migration's own lock.
+struct MemoriaMigracion {
+  bool hayBackup = false;
+  std::string conexion;  // the database the backup is of
+  qv::core::TVersion version{0, 0, 0, 0};  // PS_APP_VERSION when it was taken
+  std::string fichero;
+  std::string errorAvisado;  // the failure reported at level 0 and by notice mail
+};
+
 struct ResultadoMigracion {
   bool ok = true;
   std::string error;         // the failure when !ok
   int scriptsEjecutados = 0;
   bool backupRealizado = false;
+  // No new backup was taken: the last one is of the same database at the
+  // same version, and nothing has migrated since.
+  bool backupReutilizado = false;
+  // The failure is the one an earlier attempt already reported.
+  bool falloRepetido = false;
   // The link tables are still older than the program's version after the
   // call (a failed backup or script, or no script that reaches it): the
   // service must not work on them.
@@ -50,11 +67,17 @@ struct OpcionesMigracion {
   // The backup file for the database path; empty: beside the database file
   // with the date and time (NombreFicheroBackup).
   std::function<std::string(const std::string& rutaBD)> ficheroBackup;
+  // Shared by every copy of these options (the start-up, its retries, the
+  // retry timer and "update" of one process).
+  std::shared_ptr<MemoriaMigracion> memoria = std::make_shared<MemoriaMigracion>();
 };
 
 // The migration. A failure to read PS_APP_VERSION raises (as at start-up);
-// a failed backup or script is logged at level 0 and returned: after a
-// failed backup no script runs, after a failed script no later one.
+// a failed backup or script is logged and returned: after a failed backup no
+// script runs, after a failed script no later one. A failure is reported at
+// level 0 and by notice mail once; the same failure again is logged at
+// level 2. A new attempt takes no new backup while the last one is of the
+// same database at the version it still records.
 ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm,
                                       const qv::core::TVersion& versionBD,
                                       const std::vector<ScriptEsquema>& scripts,

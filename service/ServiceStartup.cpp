@@ -16,11 +16,14 @@ std::string TextoEsquemaAtrasado() {
 }
 
 // The outcome of a migration on the module: an older schema stops the
-// service's work, with its record; a completed one lets it go on.
+// service's work, with its record (level 0 the first time; a retry that
+// finds it still older, or fails as before, logs it at level 2); a completed
+// one lets it go on.
 void AnotarMigracion(ModuloServicio& modulo, const ResultadoMigracion& r) {
   const bool antes = modulo.esquemaAtrasado.exchange(r.atrasada);
   if (r.atrasada) {
-    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",
+    const bool nuevo = !antes && !r.falloRepetido;
+    qv::core::EscribirLog(nuevo ? qv::core::kLogError : qv::core::kLogInfo, true, "Sistema", "-",
                           TextoEsquemaAtrasado() + " Versión de la base de datos: " + r.registrada.Texto() +
                               "; versión del servicio: " + (modulo.versionBD ? modulo.versionBD->Texto() : "") + ".");
   } else if (antes) {

@@ -219,8 +219,10 @@ void TFIBBackup::acBackupExecute() {
   Cursor cursor;
   Ocupar(true);
   try {
-    qv::db::BackupDatabase(Conexion(), RutaFicheroBD, fichero.toStdString(),
-                           [this](const std::string& l) { Listar(l); });
+    qv::core::BackupConModoDeLaBaseDeDatos({ServidorBD, PuertoBD, RutaFicheroBD}, fichero.toStdString(), [&] {
+      qv::db::BackupDatabase(Conexion(), RutaFicheroBD, fichero.toStdString(),
+                             [this](const std::string& l) { Listar(l); });
+    });
     lvStatus_->scrollToBottom();
     CopiarConfiguracion(true, fichero.toStdString());
   } catch (const std::exception& e) {

@@ -258,6 +258,67 @@ TEST_F(MigrationTest, FailedScriptIsAnErrorAndRunsAgainNextTime) {
   EXPECT_EQ(VersionRow(modulo), "1.6.2.0");
 }
 
+// A script that always fails: the retries take no new backup while the
+// database still records the version of the last one, wait twice as long
+// each time, and the failure gives one level-0 record and one notice line.
+TEST_F(MigrationTest, AScriptThatAlwaysFailsIsRetriedWithoutNewBackupsAndReportedOnce) {
+  WriteSettings();
+  OpcionesArranque o = Arranque();
+  int copias = 0;
+  o.migracion.ficheroBackup = [this, &copias](const std::string&) {
+    return dir_ + "/copia" + std::to_string(++copias) + ".FBK";
+  };
+  for (auto& s : o.scripts) {
+    if (s.nombre != "V_1_00_00_000") continue;
+    s.ejecutar = [](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
+      qv::db::TIBQuery q(&db, &tr);
+      q.SQL().Add("SELECT * FROM TABLA_QUE_NO_EXISTE");
+      q.Open();
+    };
+  }
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, o);
+  ASSERT_TRUE(modulo.esquemaAtrasado);
+  EXPECT_EQ(copias, 1);
+
+  boost::asio::io_context io;
+  OpcionesServicio so;
+  so.arranque = o;
+  so.reintentoMigracionMs = 20;
+  so.reintentoMigracionMaxMs = 100;
+  TQuiventa svc(io, modulo, so);
+  std::vector<uint32_t> esperas{svc.TimerMigracion().Interval()};
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (svc.TimerMigracion().Disparos() < 4 && std::chrono::steady_clock::now() < limite) {
+    const uint64_t antes = svc.TimerMigracion().Disparos();
+    io.restart();
+    io.run_one_for(std::chrono::milliseconds(50));
+    if (svc.TimerMigracion().Disparos() != antes) esperas.push_back(svc.TimerMigracion().Interval());
+  }
+  EXPECT_EQ(esperas, (std::vector<uint32_t>{20, 40, 80, 100, 100}));
+  EXPECT_TRUE(modulo.esquemaAtrasado);
+  EXPECT_EQ(copias, 1);  // one backup for five attempts
+  EXPECT_EQ(Backups().size(), 1u);
+
+  const std::string log = UserLog();
+  auto cuenta = [&log](const std::string& texto) {
+    size_t n = 0;
+    for (size_t p = log.find(texto); p != std::string::npos; p = log.find(texto, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(cuenta(", 0, Sistema, -, Ha habido un problema actualizando la Base de Datos"), 1u);
+  EXPECT_EQ(cuenta(", 2, Sistema, -, Ha habido un problema actualizando la Base de Datos"), 4u);
+  EXPECT_EQ(cuenta(", 0, Sistema, -, La base de datos de enlaces es anterior"), 1u);
+  EXPECT_EQ(cuenta("No se hace un nuevo backup: el último (" + dir_ + "/copia1.FBK) es de la versión 0.0.0.0"), 4u);
+  std::ifstream spool(modulo.datos->Logs()->SpoolPath(), std::ios::binary);
+  const std::string avisos((std::istreambuf_iterator<char>(spool)), std::istreambuf_iterator<char>());
+  size_t lineas = 0;
+  for (size_t p = avisos.find("Ha habido un problema"); p != std::string::npos;
+       p = avisos.find("Ha habido un problema", p + 1))
+    ++lineas;
+  EXPECT_EQ(lineas, 1u) << avisos;
+}
+
 TEST_F(MigrationTest, MigrationThroughTheServer) {
   const auto server = qv::service::testing::TestServer();
   if (!server.available()) GTEST_SKIP() << "QV_FB_SERVER not set";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/LogFiles.h"
@@ -92,6 +96,39 @@ TEST_F(StartupChecksTest, BackupWaitsForTheServerAndReportsFailures) {
   const std::string fbk2 = dir_ + "/servidor.FBK";
   ASSERT_TRUE(RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, fbk2));
   EXPECT_GT(fs::file_size(fbk2), 10000u);
+}
+
+// The copy of the whole company database is no more open than the database
+// file, whether this process or the database server's account writes it.
+TEST_F(StartupChecksTest, TheBackupIsNoMoreOpenThanTheDatabaseFile) {
+  qv::core::LogFiles::Install(std::make_shared<qv::core::LogFiles>(dir_ + "/m.log", dir_ + "/u.log", dir_ + "/s"));
+  const mode_t umaskAntes = ::umask(022);
+  auto modo = [](const std::string& f) {
+    struct stat st {};
+    ::stat(f.c_str(), &st);
+    return static_cast<unsigned>(st.st_mode & 0777);
+  };
+  ASSERT_EQ(::chmod(company_.c_str(), 0640), 0);
+  const std::string local = dir_ + "/local.FBK";
+  EXPECT_TRUE(RealizarBackup(company_, {"SYSDBA", ""}, local));
+  EXPECT_EQ(modo(local), 0640u);
+
+  const auto server = qv::service::testing::TestServer();
+  const passwd* fb = ::getpwnam("firebird");
+  if (server.available() && fb && ::geteuid() == 0) {
+    // The server's own account owns the database, 0660 beside it.
+    ASSERT_EQ(::chown(company_.c_str(), fb->pw_uid, fb->pw_gid), 0);
+    ASSERT_EQ(::chmod(company_.c_str(), 0660), 0);
+    const std::string remoto = dir_ + "/servidor.FBK";
+    EXPECT_TRUE(RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, remoto));
+    EXPECT_GT(fs::file_size(remoto), 10000u);
+    EXPECT_EQ(modo(remoto), 0660u);
+    struct stat st {};
+    ASSERT_EQ(::stat(remoto.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, fb->pw_uid);
+  }
+  ::umask(umaskAntes);
+  EXPECT_EQ(qv::service::testing::ReadFile(dir_ + "/m.log").find("más abiertos"), std::string::npos);
 }
 
 TEST_F(StartupChecksTest, VersionTableCreatedAndErpVersionChecked) {
