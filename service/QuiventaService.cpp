@@ -132,6 +132,8 @@ void TQuiventa::OnTimerStart() {
     DetenerServicio();
     return;
   }
+  // No call may run on the data module that is replaced here.
+  rest_.Detener();
   ArrancarModuloDatos(modulo_, o_.arranque);
   if (modulo_.terminar) {
     DetenerServicio();
@@ -159,7 +161,11 @@ void TQuiventa::ServiceStop() {
 void TQuiventa::ServicePause() { rest_.Detener(); }
 
 void TQuiventa::ServiceContinue() {
-  if (!detenido_ && !rest_.Activo() && modulo_.datos) IniciarServidor();
+  // While the start is being retried the data module may still be built
+  // anew under the server's calls: the retry starts the server itself once
+  // the system database opens.
+  if (detenido_ || rest_.Activo() || !modulo_.datos || timerStart_->Enabled()) return;
+  IniciarServidor();
 }
 
 void TQuiventa::DetenerServicio() { ServiceStop(); }

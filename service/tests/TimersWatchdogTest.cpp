@@ -263,3 +263,48 @@ TEST_F(TimerSettingsTest, StartWithoutSystemDatabaseRetriesFiveTimesThenStops) {
             std::string::npos);
   EXPECT_NE(log.find("Quiventa Server se ha detenido"), std::string::npos);
 }
+
+// A continue request while the start is retried does not start the remote
+// server on the data module that the next retry replaces: the retry starts
+// it once the system database opens.
+TEST_F(TimerSettingsTest, AContinueDuringTheStartRetryLeavesTheServerToTheRetry) {
+  const std::string erpIni = qv::service::testing::ReadFile(dataDir_ + "/TRVS.ini");
+  {
+    std::ofstream ini(dataDir_ + "/TRVS.ini");
+    ini << "[Sistema]\r\nIPServidor=0.0.0.0\r\nRutaBD=" << dir_ << "/nada\r\n";
+  }
+  WriteSettings({{"DataSnap Server", "HttpPort", std::to_string(qv::service::testing::FreePort())},
+                 {"PrestaShop", "BD Ordalis ERP", ""}});
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, Arranque());
+  ASSERT_TRUE(modulo.datos->Conexiones().BDSISTEMA.DatabaseName().empty());
+  boost::asio::io_context io;
+  OpcionesServicio o;
+  o.arranque = Arranque();
+  TQuiventa svc(io, modulo, o);
+  svc.TimerActualizar().SetEnabled(false);
+  svc.TimerActualizarPedidos().SetEnabled(false);
+  svc.TimerStart().SetInterval(30);
+  svc.ServiceStart();
+  svc.ServicePause();
+  svc.ServiceContinue();
+  EXPECT_FALSE(svc.RestActivo());
+  io.run_for(45ms);  // one failed retry
+  svc.ServiceContinue();
+  EXPECT_FALSE(svc.RestActivo());
+  EXPECT_TRUE(svc.TimerStart().Enabled());
+
+  {
+    std::ofstream ini(dataDir_ + "/TRVS.ini", std::ios::binary);
+    ini << erpIni;  // the system database is back
+  }
+  const auto limite = std::chrono::steady_clock::now() + 30s;
+  while (!svc.RestActivo() && !svc.Detenido() && std::chrono::steady_clock::now() < limite) {
+    io.restart();
+    io.run_for(20ms);
+  }
+  EXPECT_TRUE(svc.RestActivo());
+  EXPECT_FALSE(svc.TimerStart().Enabled());
+  EXPECT_NE(MainLog().find("Conectado. Servicio activo y configurado."), std::string::npos);
+  svc.ServiceStop();
+}
