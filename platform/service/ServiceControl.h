@@ -19,9 +19,11 @@
 //   then SIGKILL (to the service's process only). A process file whose
 //   process is gone, or whose number now belongs to another process, reads
 //   as stopped. Operations on one service are serialised across processes
-//   by a lock file "<root>/.<name>.lock". The runner starts nothing by
-//   itself (no start at boot), and a root on /run lasts until the machine
-//   restarts.
+//   by a lock file "<root>/.<name>.lock". A service registered with
+//   restart_on_failure is started under a small supervising process of the
+//   runner, which starts it again after a failure as systemd does. The
+//   runner starts nothing else by itself (no start at boot), and a root on
+//   /run lasts until the machine restarts.
 // CreateServiceManager picks one: the runner when the environment variable
 // QV_SERVICE_ROOT names its root (so that tests and side-by-side
 // installations have their own), else systemd when it runs
@@ -69,9 +71,20 @@ struct ServiceRegistration {
   // The system account the service runs under; empty: the account of the
   // caller that starts it. The runner switches to it when started by root.
   std::string user;
+  // Started again when its program ends with a failure (an exit status
+  // other than 0, or a signal other than SIGTERM, SIGINT, SIGHUP and
+  // SIGPIPE) that no stop asked for: systemd's Restart=on-failure, after
+  // kRestartDelay; after kRestartBurst such starts within
+  // kRestartInterval it is left stopped. A service asks for its own restart
+  // by ending with a failure status.
+  bool restart_on_failure = false;
 
   bool operator==(const ServiceRegistration&) const = default;
 };
+
+inline constexpr std::chrono::seconds kRestartDelay{5};
+inline constexpr int kRestartBurst = 5;
+inline constexpr std::chrono::seconds kRestartInterval{300};
 
 enum class ServiceError {
   None,
@@ -118,6 +131,8 @@ struct ServiceRunnerOptions {
   std::string root;  // empty: DefaultServiceRunnerRoot()
   // How long a stop waits after SIGTERM before SIGKILL.
   std::chrono::milliseconds stop_timeout{10000};
+  // The wait before a restart after a failure (restart_on_failure).
+  std::chrono::milliseconds restart_delay{kRestartDelay};
 };
 
 // QV_SERVICE_ROOT when set and not empty, else /run/quiventa.
@@ -148,6 +163,7 @@ class ServiceRunner : public ServiceManager {
 
   std::string root_;
   std::chrono::milliseconds stop_timeout_;
+  std::chrono::milliseconds restart_delay_;
 };
 
 struct SystemdOptions {

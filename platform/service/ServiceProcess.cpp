@@ -64,6 +64,238 @@ void KeepAboveStandard(int& fd) {
   }
 }
 
+// What the service's process needs between fork and exec, made before fork.
+struct ExecSetUp {
+  char** args;
+  const char* dir;
+  int max_fd;
+  int log_fd, null_fd, exec_error_fd;
+  int uid, gid;
+};
+
+// Between fork and exec (and in the supervisor, a fork of a caller that may
+// have other threads): plain system calls only, no allocation.
+[[noreturn]] void ExecService(const ExecSetUp& e) {
+  ::dup2(e.null_fd, 0);
+  ::dup2(e.log_fd, 1);
+  ::dup2(e.log_fd, 2);
+  if (e.uid >= 0 && e.gid >= 0) {
+    const gid_t groups[1] = {static_cast<gid_t>(e.gid)};
+    if (::setgroups(1, groups) != 0 || ::setgid(static_cast<gid_t>(e.gid)) != 0 ||
+        ::setuid(static_cast<uid_t>(e.uid)) != 0) {
+      WriteInt(e.exec_error_fd, errno);
+      ::_exit(127);
+    }
+  }
+  if (::chdir(e.dir) != 0) {
+    WriteInt(e.exec_error_fd, errno);
+    ::_exit(127);
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) {
+    ::sigaction(sig, &dfl, nullptr);
+  }
+  // Whatever else the caller had open closes at exec.
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < e.max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  ::execv(e.args[0], e.args);
+  WriteInt(e.exec_error_fd, errno);
+  ::_exit(127);
+}
+
+struct SupervisorPaths {
+  const char* state = nullptr;
+  const char* state_temp = nullptr;
+  const char* pid = nullptr;
+  const char* pid_temp = nullptr;
+  const char* lock = nullptr;
+  long long delay_ms = 0;
+};
+
+// The supervisor keeps default handling of the signals it may be sent and
+// ignores those of a terminal it no longer has.
+void SetUpSignals() {
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction act;
+  std::memset(&act, 0, sizeof act);
+  act.sa_handler = SIG_DFL;
+  for (int sig : {SIGTERM, SIGCHLD, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) ::sigaction(sig, &act, nullptr);
+  act.sa_handler = SIG_IGN;
+  for (int sig : {SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &act, nullptr);
+}
+
+// Decimal text of n at out; its length.
+int FormatNumber(unsigned long long n, char* out) {
+  char digits[24];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  for (int i = 0; i < len; ++i) out[i] = digits[len - 1 - i];
+  return len;
+}
+
+bool WriteWhole(const char* path, const char* temp, const char* text, int len) {
+  const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  int put = 0;
+  while (put < len) {
+    const ssize_t n = ::write(fd, text + put, static_cast<size_t>(len - put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<int>(n);
+  }
+  ::close(fd);
+  if (put != len || ::rename(temp, path) != 0) {
+    ::unlink(temp);
+    return false;
+  }
+  return true;
+}
+
+// The first `size - 1` bytes of a file, NUL-ended; its length, -1 when unreadable.
+int ReadSmall(const char* path, char* buffer, int size) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int got = 0;
+  while (got < size - 1) {
+    const ssize_t n = ::read(fd, buffer + got, static_cast<size_t>(size - 1 - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+  }
+  ::close(fd);
+  buffer[got] = '\0';
+  return got;
+}
+
+bool StartsWith(const char* text, const char* word) {
+  while (*word) {
+    if (*text++ != *word++) return false;
+  }
+  return *text == '\0' || *text == '\n' || *text == ' ';
+}
+
+// Field 22 of /proc/<pid>/stat (the start time), counted after the last ')'.
+unsigned long long StartTimeOf(int pid) {
+  char path[48] = "/proc/";
+  int len = 6 + FormatNumber(static_cast<unsigned long long>(pid), path + 6);
+  const char tail[] = "/stat";
+  for (int i = 0; tail[i]; ++i) path[len++] = tail[i];
+  path[len] = '\0';
+  char stat[1024];
+  const int n = ReadSmall(path, stat, sizeof stat);
+  if (n <= 0) return 0;
+  int close = -1;
+  for (int i = 0; i < n; ++i)
+    if (stat[i] == ')') close = i;
+  if (close < 0) return 0;
+  int field = 2;
+  unsigned long long value = 0;
+  bool in_field = false;
+  for (int i = close + 1; i < n; ++i) {
+    if (stat[i] == ' ') {
+      if (in_field && field == 22) return value;
+      in_field = false;
+      continue;
+    }
+    if (!in_field) {
+      in_field = true;
+      ++field;
+      value = 0;
+    }
+    if (field == 22 && stat[i] >= '0' && stat[i] <= '9') value = value * 10 + static_cast<unsigned>(stat[i] - '0');
+  }
+  return field == 22 ? value : 0;
+}
+
+// True when the process file still names `pid`.
+bool NamesProcess(const char* pid_path, int pid) {
+  char text[64];
+  if (ReadSmall(pid_path, text, sizeof text) <= 0) return false;
+  char expected[24];
+  const int len = FormatNumber(static_cast<unsigned long long>(pid), expected);
+  for (int i = 0; i < len; ++i)
+    if (text[i] != expected[i]) return false;
+  return text[len] == ' ' || text[len] == '\n' || text[len] == '\0';
+}
+
+bool Failed(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status) != 0;
+  if (!WIFSIGNALED(status)) return false;
+  const int sig = WTERMSIG(status);
+  return sig != SIGTERM && sig != SIGINT && sig != SIGHUP && sig != SIGPIPE;
+}
+
+long long NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+[[noreturn]] void Supervise(ExecSetUp exec, const SupervisorPaths& paths, pid_t service) {
+  exec.exec_error_fd = -1;  // nobody waits to hear of a restart's exec
+  long long starts[kRestartBurst] = {};
+  int count = 0;
+  for (;;) {
+    int status = 0;
+    while (::waitpid(service, &status, 0) < 0) {
+      if (errno != EINTR) ::_exit(0);
+    }
+    if (!Failed(status)) ::_exit(0);
+    const int lock = ::open(paths.lock, O_RDWR | O_CLOEXEC);
+    if (lock < 0) ::_exit(0);
+    while (::flock(lock, LOCK_EX) != 0) {
+      if (errno != EINTR) ::_exit(0);
+    }
+    char state[64];
+    const bool ours = ReadSmall(paths.state, state, sizeof state) > 0 &&
+                      (StartsWith(state, "running") || StartsWith(state, "paused")) &&
+                      NamesProcess(paths.pid, service);
+    if (!ours) ::_exit(0);  // a stop, or another start, came first
+    const long long now = NowMs();
+    const long long window = std::chrono::duration_cast<std::chrono::milliseconds>(kRestartInterval).count();
+    if (count == kRestartBurst && now - starts[0] < window) {
+      ::unlink(paths.pid);
+      WriteWhole(paths.state, paths.state_temp, "stopped\n", 8);
+      ::_exit(0);
+    }
+    if (count == kRestartBurst) {
+      for (int i = 1; i < kRestartBurst; ++i) starts[i - 1] = starts[i];
+      --count;
+    }
+    starts[count++] = now;
+    WriteWhole(paths.state, paths.state_temp, "start_pending\n", 14);
+    timespec wait{static_cast<time_t>(paths.delay_ms / 1000), static_cast<long>(paths.delay_ms % 1000) * 1000000};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+    service = ::fork();
+    if (service == 0) ExecService(exec);
+    if (service < 0) {
+      ::unlink(paths.pid);
+      WriteWhole(paths.state, paths.state_temp, "stopped\n", 8);
+      ::_exit(1);
+    }
+    char text[64];
+    int len = FormatNumber(static_cast<unsigned long long>(service), text);
+    text[len++] = ' ';
+    len += FormatNumber(StartTimeOf(service), text + len);
+    text[len++] = '\n';
+    WriteWhole(paths.pid, paths.pid_temp, text, len);
+    WriteWhole(paths.state, paths.state_temp, "running\n", 8);
+    ::close(lock);
+  }
+}
+
 }  // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& argv) {
@@ -163,7 +395,7 @@ bool IsAlive(const ProcessIdentity& process) {
 }
 
 SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
-                          const std::string& log_path, int uid, int gid) {
+                          const std::string& log_path, int uid, int gid, const Supervision* supervision) {
   SpawnResult result;
   auto fail = [&result](int e, const std::string& what) {
     result.pid = 0;
@@ -182,6 +414,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   long max_fd = ::sysconf(_SC_OPEN_MAX);
   if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
 
+  std::string sup_state_temp, sup_pid_temp;
   int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
   if (log_fd < 0) return fail(errno, "Cannot open " + log_path);
   int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -202,6 +435,19 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
 
   for (int* fd : {&pid_pipe[0], &pid_pipe[1], &exec_pipe[0], &exec_pipe[1], &log_fd, &null_fd}) KeepAboveStandard(*fd);
 
+  ExecSetUp exec{args.data(), dir, static_cast<int>(max_fd), log_fd, null_fd, exec_pipe[1], uid, gid};
+  SupervisorPaths sup;
+  if (supervision) {
+    sup.state = supervision->state_path.c_str();
+    sup.pid = supervision->pid_path.c_str();
+    sup.lock = supervision->lock_path.c_str();
+    sup_state_temp = supervision->state_path + ".tmp.supervisor";
+    sup_pid_temp = supervision->pid_path + ".tmp.supervisor";
+    sup.state_temp = sup_state_temp.c_str();
+    sup.pid_temp = sup_pid_temp.c_str();
+    sup.delay_ms = supervision->restart_delay.count();
+  }
+
   const pid_t child = ::fork();
   if (child < 0) {
     const int e = errno;
@@ -213,40 +459,31 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     // and ends, so that the service is nobody's child here and needs no
     // reaping by the caller.
     ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild == 0) {
+    if (supervision) {
+      // The supervisor: its own process, which the first child leaves behind.
+      const pid_t supervisor = ::fork();
+      if (supervisor != 0) {
+        if (supervisor < 0) WriteInt(pid_pipe[1], -errno);
+        ::_exit(0);
+      }
+      SetUpSignals();
+      // It keeps only what the restarts need: none of the caller's files.
       ::dup2(null_fd, 0);
       ::dup2(log_fd, 1);
       ::dup2(log_fd, 2);
-      if (uid >= 0 && gid >= 0) {
-        const gid_t groups[1] = {static_cast<gid_t>(gid)};
-        if (::setgroups(1, groups) != 0 || ::setgid(static_cast<gid_t>(gid)) != 0 ||
-            ::setuid(static_cast<uid_t>(uid)) != 0) {
-          WriteInt(exec_pipe[1], errno);
-          ::_exit(127);
-        }
+      for (int fd = 3; fd < max_fd; ++fd) {
+        if (fd != log_fd && fd != null_fd && fd != pid_pipe[1] && fd != exec_pipe[1]) ::close(fd);
       }
-      if (::chdir(dir) != 0) {
-        WriteInt(exec_pipe[1], errno);
-        ::_exit(127);
-      }
-      sigset_t none;
-      ::sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      struct sigaction dfl;
-      std::memset(&dfl, 0, sizeof dfl);
-      dfl.sa_handler = SIG_DFL;
-      for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) {
-        ::sigaction(sig, &dfl, nullptr);
-      }
-      // Whatever else the caller had open closes at exec.
-      if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        for (int fd = 3; fd < max_fd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      ::execv(args[0], args.data());
-      WriteInt(exec_pipe[1], errno);
-      ::_exit(127);
+      const pid_t service = ::fork();
+      if (service == 0) ExecService(exec);
+      WriteInt(pid_pipe[1], service > 0 ? service : -errno);
+      ::close(pid_pipe[1]);
+      ::close(exec_pipe[1]);  // only the program's copy tells of its exec now
+      if (service < 0) ::_exit(1);
+      Supervise(exec, sup, service);
     }
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) ExecService(exec);
     WriteInt(pid_pipe[1], grandchild > 0 ? grandchild : -errno);
     ::_exit(0);
   }

@@ -1,6 +1,7 @@
 // Process helpers of the service managers (not part of their interface).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +47,23 @@ struct SpawnResult {
 // executed (or has failed to be).
 // With uid and gid not -1 the process runs under that account (the caller
 // must be root).
+//
+// With a supervision, the process started is a supervisor that starts the
+// program and waits for it (the result's pid is still the program's): when
+// the program ends with a failure while the state file still says
+// "running" or "paused" and the process file still names it, the supervisor
+// takes the lock file, writes "start_pending", waits the restart delay and
+// starts the program again (process file, then "running"); after
+// kRestartBurst restarts within kRestartInterval it writes "stopped" and
+// ends. It ends as well when the program ends without a failure or any
+// other state was written (a stop).
+struct Supervision {
+  std::string state_path, pid_path, lock_path;
+  std::chrono::milliseconds restart_delay{kRestartDelay};
+};
 SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
-                          const std::string& log_path, int uid = -1, int gid = -1);
+                          const std::string& log_path, int uid = -1, int gid = -1,
+                          const Supervision* supervision = nullptr);
 
 // Writes a file through a temporary beside it and a rename. errno on failure, 0 on success.
 int WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode);

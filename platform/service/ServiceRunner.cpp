@@ -70,7 +70,9 @@ std::string DefaultServiceRunnerRoot() {
 }
 
 ServiceRunner::ServiceRunner(ServiceRunnerOptions options)
-    : root_(options.root.empty() ? DefaultServiceRunnerRoot() : options.root), stop_timeout_(options.stop_timeout) {}
+    : root_(options.root.empty() ? DefaultServiceRunnerRoot() : options.root),
+      stop_timeout_(options.stop_timeout),
+      restart_delay_(options.restart_delay) {}
 
 std::string ServiceRunner::StateFolder(const std::string& name) const { return root_ + "/" + name; }
 
@@ -184,6 +186,7 @@ std::optional<ServiceRegistration> ServiceRunner::QueryRegistration(const std::s
     r.command = j.at("command").get<std::vector<std::string>>();
     r.working_dir = j.value("working_dir", "");
     r.user = j.value("user", "");
+    r.restart_on_failure = j.value("restart_on_failure", false);
     return r;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -206,7 +209,8 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
                             {"description", registration.description},
                             {"command", registration.command},
                             {"working_dir", registration.working_dir},
-                            {"user", registration.user}};
+                            {"user", registration.user},
+                            {"restart_on_failure", registration.restart_on_failure}};
   fs::create_directories(p.folder, ec);
   if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
   if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
@@ -279,8 +283,13 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
       // The output goes on being written by root's descriptor.
     }
   }
-  const service_detail::SpawnResult spawned =
-      service_detail::SpawnDetached(reg->command, reg->working_dir, p.log, uid, gid);
+  service_detail::Supervision supervision;
+  supervision.state_path = p.state;
+  supervision.pid_path = p.pid;
+  supervision.lock_path = p.lock;
+  supervision.restart_delay = restart_delay_;
+  const service_detail::SpawnResult spawned = service_detail::SpawnDetached(
+      reg->command, reg->working_dir, p.log, uid, gid, reg->restart_on_failure ? &supervision : nullptr);
   if (spawned.pid <= 0) {
     MarkStopped(p);
     return Error(ServiceError::Failed, spawned.error);

@@ -150,6 +150,7 @@ std::optional<ServiceRegistration> SystemdServiceManager::QueryRegistration(cons
     if (key == "WorkingDirectory") r.working_dir = UnescapeSpecifiers(value);
     if (key == "ExecStart") r.command = SplitWords(value);
     if (key == "User") r.user = value;
+    if (key == "Restart") r.restart_on_failure = value == "on-failure";
   }
   return r;
 }
@@ -173,7 +174,14 @@ ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registra
   text += "Description=" + EscapeSpecifiers(registration.description.empty() ? registration.display_name
                                                                               : registration.description) + "\n";
   text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
-  text += "After=network.target\n\n[Service]\nType=simple\nExecStart=" + exec + "\n";
+  text += "After=network.target\n";
+  if (registration.restart_on_failure) {
+    text += "StartLimitIntervalSec=" + std::to_string(kRestartInterval.count()) + "\n";
+    text += "StartLimitBurst=" + std::to_string(kRestartBurst) + "\n";
+  }
+  text += "\n[Service]\nType=simple\nExecStart=" + exec + "\n";
+  if (registration.restart_on_failure)
+    text += "Restart=on-failure\nRestartSec=" + std::to_string(kRestartDelay.count()) + "\n";
   if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
   if (!registration.user.empty()) text += "User=" + registration.user + "\n";
   text += "\n[Install]\nWantedBy=multi-user.target\n";

@@ -233,6 +233,58 @@ TEST_F(ServiceRunnerTest, ConcurrentStartsStartOneProcess) {
   EXPECT_EQ(already.load(), 3);
 }
 
+// Where systemd does not run, the runner restarts a service registered
+// with restart_on_failure as the unit would: after a failure status, not
+// after a stop, and not beyond the start limit.
+TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
+  runner_ = std::make_unique<ServiceRunner>(ServiceRunnerOptions{(root_ / "run").string(), 300ms, 50ms});
+  const fs::path count = root_ / "count";
+  // Fails twice (exit 3), then runs.
+  ServiceRegistration reg = Registration(
+      "Restarts", {"/bin/sh", "-c",
+                   "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); echo $((n+1)) > '" + count.string() +
+                       "'; [ $n -lt 2 ] && exit 3; exec sleep 30"});
+  reg.restart_on_failure = true;
+  ASSERT_TRUE(runner_->Install(reg));
+  EXPECT_EQ(runner_->QueryRegistration("Restarts"), reg);
+  const int first = [&] {
+    EXPECT_TRUE(runner_->Start("Restarts"));
+    return runner_->ProcessId("Restarts");
+  }();
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(count).find('3') == 0 && runner_->ProcessId("Restarts") > 0; }))
+      << ReadAll(count);
+  const int third = runner_->ProcessId("Restarts");
+  EXPECT_NE(third, first);
+  EXPECT_EQ(runner_->QueryState("Restarts"), ServiceState::Running);
+  ASSERT_TRUE(runner_->Stop("Restarts"));
+  EXPECT_TRUE(ProcessGone(third));
+  std::this_thread::sleep_for(300ms);  // a restart would have come by now
+  EXPECT_EQ(runner_->QueryState("Restarts"), ServiceState::Stopped);
+  EXPECT_EQ(ReadAll(count), "3\n");
+
+  // Always failing: five restarts, then left stopped.
+  const fs::path fails = root_ / "fails";
+  ServiceRegistration always = Registration(
+      "Fails", {"/bin/sh", "-c", "echo x >> '" + fails.string() + "'; exit 3"});
+  always.restart_on_failure = true;
+  ASSERT_TRUE(runner_->Install(always));
+  runner_->Start("Fails");
+  ASSERT_TRUE(WaitUntil([&] {
+    return runner_->QueryState("Fails") == ServiceState::Stopped && ReadAll(fails).size() == 12u;
+  })) << ReadAll(fails);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(ReadAll(fails).size(), 12u);  // the start and five restarts
+  EXPECT_EQ(runner_->QueryState("Fails"), ServiceState::Stopped);
+
+  // Without the flag a failure is left as it is.
+  const fs::path once = root_ / "once";
+  ASSERT_TRUE(runner_->Install(Registration("Once", {"/bin/sh", "-c", "echo x >> '" + once.string() + "'; exit 3"})));
+  runner_->Start("Once");
+  ASSERT_TRUE(WaitUntil([&] { return runner_->QueryState("Once") == ServiceState::Stopped; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(ReadAll(once), "x\n");
+}
+
 TEST_F(ServiceRunnerTest, RefusesBadNamesRegistrationsAndPrograms) {
   EXPECT_EQ(runner_->QueryState("Nadie"), ServiceState::Unknown);
   EXPECT_EQ(runner_->Start("Nadie").error, ServiceError::NotInstalled);
@@ -387,6 +439,20 @@ TEST_F(SystemdTest, InstallWritesAUnitThatGivesTheCommandBackUnchanged) {
   injected.description = "ends in \\";
   EXPECT_EQ(manager_->Install(injected).error, ServiceError::InvalidRegistration);
   EXPECT_FALSE(fs::exists(root_ / "units" / "other.service"));
+}
+
+// A service that restarts itself by ending with a failure status: the unit
+// has systemd start it again, within a start limit; the flag reads back.
+TEST_F(SystemdTest, AServiceRestartedOnFailureGetsRestartInItsUnit) {
+  Show("not-found", "inactive");
+  ServiceRegistration reg{"Quiventa", "Quiventa", "d", {"/opt/quiventa/bin/QuiventaServerSvc"}, "", ""};
+  reg.restart_on_failure = true;
+  ASSERT_TRUE(manager_->Install(reg));
+  const std::string unit = ReadAll(root_ / "units" / "quiventa.service");
+  EXPECT_NE(unit.find("\nRestart=on-failure\nRestartSec=5\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("StartLimitIntervalSec=300\nStartLimitBurst=5\n"), std::string::npos) << unit;
+  EXPECT_LT(unit.find("StartLimitBurst"), unit.find("[Service]"));
+  EXPECT_EQ(manager_->QueryRegistration("Quiventa"), reg);
 }
 
 TEST_F(SystemdTest, StartStopAndUninstallDriveSystemctl) {
