@@ -5,7 +5,6 @@
 
 #include "core/PrestaShopServerData.h"
 #include "core/Lookups.h"
-#include "core/ServiceStatus.h"
 
 namespace qv::service {
 
@@ -40,7 +39,12 @@ TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, Opcion
   OpcionesVigilante ov;
   ov.limiteKb = modulo_.datos ? modulo_.datos->MemoriaMaxima() : 500000;
   ov.sueloLibreKb = modulo_.datos ? static_cast<uint32_t>(modulo_.datos->MemoriaMinima()) : 100000;
-  ov.estadoServicio = [this] { return qv::core::EstadoServicio(o_.gestor.get(), o_.nombreServicio); };
+  // The service's own state (this process is the service): the service
+  // manager is not asked five times a second.
+  ov.estadoServicio = [this] {
+    return static_cast<int>(detenido_ ? qv::ServiceState::StopPending
+                                      : pausado_ ? qv::ServiceState::Paused : qv::ServiceState::Running);
+  };
   ov.reiniciarServicio = [this] {
     if (o_.reiniciar) o_.reiniciar();
   };
@@ -158,17 +162,27 @@ void TQuiventa::ServiceStop() {
   io_.stop();
 }
 
-void TQuiventa::ServicePause() { rest_.Detener(); }
+void TQuiventa::ServicePause() {
+  pausado_ = true;
+  rest_.Detener();
+}
 
 void TQuiventa::ServiceContinue() {
   // While the start is being retried the data module may still be built
   // anew under the server's calls: the retry starts the server itself once
   // the system database opens.
+  pausado_ = false;
   if (detenido_ || rest_.Activo() || !modulo_.datos || timerStart_->Enabled()) return;
   IniciarServidor();
 }
 
 void TQuiventa::DetenerServicio() { ServiceStop(); }
+
+void TQuiventa::Reiniciar() {
+  if (detenido_) return;
+  codigoSalida_ = kCodigoSalidaReinicio;
+  ServiceStop();
+}
 
 void TQuiventa::EscucharSenales() {
   senales_.add(SIGTERM);

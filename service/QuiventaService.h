@@ -21,17 +21,21 @@
 namespace qv::service {
 
 inline constexpr const char* kNombreServicio = "Quiventa";
+// The exit status of a restart the service asks for itself (the memory
+// watchdog): a failure, which its service manager answers with a new start
+// (the registration's restart on failure).
+inline constexpr int kCodigoSalidaReinicio = 75;
 inline constexpr const char* kDescripcionServicio =
     "Servicio de Orvalde Software para conexión PrestaShop - Ordalis ERP";
 
 struct OpcionesServicio {
   OpcionesArranque arranque;
-  // The service manager the service is registered with (its state for the
-  // watchdog, its own stop after failed retries, the watchdog's restart).
+  // The service manager the service is registered with. The service asks
+  // it nothing while it runs: the watchdog reads the service's own state.
   std::shared_ptr<qv::ServiceManager> gestor;
   std::string nombreServicio = kNombreServicio;
-  // Asks the service manager, from outside this process, to restart the
-  // service (the watchdog); empty: nothing is asked.
+  // The watchdog's restart (the program: TQuiventa::Reiniciar); empty:
+  // nothing is done.
   std::function<void()> reiniciar;
   // The address the remote methods listen on.
   std::string direccionRest = "0.0.0.0";
@@ -63,6 +67,12 @@ class TQuiventa {
   void ServiceContinue();
   // Ends the service from inside: the stop handler, then the loop ends.
   void DetenerServicio();
+  // Ends the service as DetenerServicio does, with the exit status
+  // kCodigoSalidaReinicio, so that its service manager starts it again.
+  void Reiniciar();
+  // What the program returns once the loop has ended: 0, or
+  // kCodigoSalidaReinicio after Reiniciar.
+  int CodigoSalida() const { return codigoSalida_; }
   // Listens for the service manager's signals on the loop.
   void EscucharSenales();
 
@@ -100,6 +110,8 @@ class TQuiventa {
   std::unique_ptr<VigilanteMemoria> vigilante_;
   int reintentos_ = 0;
   bool detenido_ = false;
+  bool pausado_ = false;
+  int codigoSalida_ = 0;
 };
 
 }  // namespace qv::service

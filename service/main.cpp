@@ -83,34 +83,12 @@ bool PrepareAccount(const std::string& account, const std::string& dataFolder, s
   return true;
 }
 
-// The watchdog's restart: a helper process of its own session asks the
-// service manager to stop and start the service, as this process ends with
-// the stop.
-void RestartFromOutside() {
-  const std::string self = ProgramPath();
-  if (self.empty()) return;
-  qv::service_detail::SpawnDetached({self, "RESTART"}, "/", "/dev/null");
-}
-
-int RunRestart() {
-  auto manager = qv::CreateServiceManager();
-  if (auto* systemd = dynamic_cast<qv::SystemdServiceManager*>(manager.get())) {
-    (void)systemd;
-    auto r = qv::service_detail::RunCommand(
-        {"systemctl", "--no-ask-password", "--no-block", "restart", qv::SystemdServiceManager::UnitName(kNombreServicio)});
-    return r.exit_code == 0 ? 0 : 1;
-  }
-  manager->Stop(kNombreServicio);
-  return manager->Start(kNombreServicio) ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> switches;
   for (int i = 1; i < argc; ++i) switches.push_back(Switch(argv[i]));
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
-  if (has("RESTART")) return RunRestart();
   if (has("START") || has("STOP")) {
     auto manager = qv::CreateServiceManager();
     const qv::ServiceResult r = has("START") ? manager->Start(kNombreServicio) : manager->Stop(kNombreServicio);
@@ -143,6 +121,8 @@ int main(int argc, char** argv) {
         reg.command = {ProgramPath()};
         reg.working_dir = std::filesystem::path(reg.command[0]).parent_path().string();
         reg.user = ::geteuid() == 0 ? account : std::string();
+        // The watchdog's restart is an exit with a failure status.
+        reg.restart_on_failure = true;
         r = manager->Install(reg);
         if (r) qv::core::EscribirLog(qv::core::kLogInfo, true, "Sistema", "-", "ServiceAfterInstall");
       } else {
@@ -159,9 +139,11 @@ int main(int argc, char** argv) {
 
     boost::asio::io_context io;
     opciones.gestor = manager;
-    opciones.reiniciar = RestartFromOutside;
-    opciones.recibirPedido = [](ModuloServicio& m, const std::string& id) { RecibirPedido(m, id); };
     TQuiventa* activo = nullptr;
+    opciones.reiniciar = [&activo] {
+      if (activo) activo->Reiniciar();
+    };
+    opciones.recibirPedido = [](ModuloServicio& m, const std::string& id) { RecibirPedido(m, id); };
     const std::function<void()> pendientes = [&activo] {
       if (activo) activo->ProcesarMensajesPendientes();
     };
@@ -175,7 +157,7 @@ int main(int argc, char** argv) {
     servicio.EscucharSenales();
     servicio.ServiceStart();
     io.run();
-    return 0;
+    return servicio.CodigoSalida();
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

@@ -3,7 +3,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "core/LogFiles.h"
@@ -307,4 +309,59 @@ TEST_F(TimerSettingsTest, AContinueDuringTheStartRetryLeavesTheServerToTheRetry)
   EXPECT_FALSE(svc.TimerStart().Enabled());
   EXPECT_NE(MainLog().find("Conectado. Servicio activo y configurado."), std::string::npos);
   svc.ServiceStop();
+}
+
+namespace {
+// A service manager that counts what it is asked.
+struct ContadorGestor : qv::ServiceManager {
+  std::atomic<int> consultas{0};
+  qv::ServiceState QueryState(const std::string&) override {
+    ++consultas;
+    return qv::ServiceState::Running;
+  }
+  std::optional<qv::ServiceRegistration> QueryRegistration(const std::string&) override {
+    ++consultas;
+    return std::nullopt;
+  }
+  qv::ServiceResult Install(const qv::ServiceRegistration&) override { return {}; }
+  qv::ServiceResult Uninstall(const std::string&) override { return {}; }
+  qv::ServiceResult Start(const std::string&) override { return {}; }
+  qv::ServiceResult Stop(const std::string&) override { return {}; }
+  qv::ServiceResult Pause(const std::string&) override { return {}; }
+  qv::ServiceResult Continue(const std::string&) override { return {}; }
+};
+}  // namespace
+
+// The watchdog reads the service's own state: the service manager is not
+// asked five times a second. Its restart ends the loop with the failure
+// status that the service manager answers with a new start.
+TEST_F(TimerSettingsTest, TheWatchdogAsksTheServiceManagerNothingAndRestartsByItsExitStatus) {
+  WriteSettings({{"PrestaShop", "BD Ordalis ERP", ""}, {"DataSnap Server", "MaxMem", "1"}});  // 1,000 KB
+  ModuloServicio modulo;
+  ArrancarModuloDatos(modulo, Arranque());
+  boost::asio::io_context io;
+  OpcionesServicio o;
+  o.arranque = Arranque();
+  auto gestor = std::make_shared<ContadorGestor>();
+  o.gestor = gestor;
+  TQuiventa* activo = nullptr;
+  o.reiniciar = [&activo] { activo->Reiniciar(); };
+  TQuiventa svc(io, modulo, o);
+  activo = &svc;
+  svc.TimerActualizar().SetEnabled(false);
+  svc.TimerActualizarPedidos().SetEnabled(false);
+  svc.ServicePause();  // paused: neither measured nor restarted
+  io.run_for(700ms);
+  EXPECT_FALSE(svc.Detenido());
+  EXPECT_EQ(svc.Vigilante().Reinicios(), 0);
+  svc.ServiceContinue();
+  io.restart();
+  io.run_for(10s);  // ends when the watchdog restarts the service
+  EXPECT_TRUE(svc.Detenido());
+  EXPECT_EQ(svc.CodigoSalida(), kCodigoSalidaReinicio);
+  EXPECT_EQ(svc.Vigilante().Reinicios(), 1);
+  EXPECT_EQ(gestor->consultas.load(), 0);
+  const std::string log = MainLog();
+  EXPECT_NE(log.find("El servicio del Módulo PrestaShop se reiniciará para liberar memoria."), std::string::npos);
+  EXPECT_NE(log.find("Quiventa Server se ha detenido"), std::string::npos);
 }
