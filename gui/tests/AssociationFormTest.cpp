@@ -315,6 +315,9 @@ class AssociationFormTest : public QObject {
     Mundo m;
     m.FormasDePagoYEnvio();
     m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('CAM001', 1, 'N')");
+    m.db.Exec("INSERT INTO OFERTA_DTO (OFERTA_, DTO, PRECIO) VALUES (9001, 10, 0)");
+    for (const char* a : {"CAM001", "PAN001"})
+      m.db.Exec(std::string("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, ARTICULO) VALUES (9001, 'ART', '") + a + "')");
     m.db.Tr().Commit();
     TFPrestaShopAsociacionElementos f(m.Ctx());
     f.resize(900, 680);
@@ -326,10 +329,12 @@ class AssociationFormTest : public QObject {
       return QRect(celda.right() - TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda + 1, celda.top(),
                    TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda, celda.height());
     };
+    QStringList probados;
     for (int tipo = 0; tipo < 11; ++tipo) {
       const char* caption = TFPrestaShopAsociacionElementos::Tipos()[static_cast<size_t>(tipo)].caption;
       Elegir(f, tipo);
       if (f.Filas().rowCount() < 2) continue;
+      probados << QString::fromUtf8(caption);
       int row = 0;
       while (row < f.Filas().rowCount() && !f.Editable(row, f.ColumnaDe("MODULE") == 0 ? "MODULE" : "ID")) ++row;
       if (tipo == 8) row = 0;
@@ -361,6 +366,7 @@ class AssociationFormTest : public QObject {
       f.BuscarElementoTienda(row);
       QVERIFY2(!f.Editando(), caption);
     }
+    QVERIFY2(probados.size() == 11, probados.join(", ").toUtf8().constData());  // every type tried
   }
 
   void CombinationLookupPerProduct() {
