@@ -7,9 +7,12 @@
 # demo shop on a free loopback port and an Xvfb on a free display, runs
 # QuiventaServerGUI there and lets it save PNG files of the main window with
 # each tab, the configuration form with each panel, the about box, the
-# lookup dialog of shop elements, the export form with each element type
-# (stock of the demo warehouse 001), the import and element association
-# forms, the variant-selection window, the backup dialog and the supplier-code
+# lookup dialog of shop elements (order states; products with the column
+# chooser open from the grid's corner cell: lookup-selector-columnas), the
+# export form with each element type (stock of the demo warehouse 001), the
+# import and element association forms (the editor also with the current
+# row's lookup button in its first cell, for products and for customers:
+# asociacion-boton-*), the variant-selection window, the backup dialog and the supplier-code
 # prompt into OUT_DIR/C and OUT_DIR/es_ES.UTF-8 (the panel run in each
 # locale; QV_SCREENSHOT_LOCALES lists others). As in the main job, the panel
 # and the service lie in a program

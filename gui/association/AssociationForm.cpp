@@ -1,6 +1,9 @@
 #include "gui/association/AssociationForm.h"
 
 #include <QAbstractItemDelegate>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +16,7 @@
 #include <algorithm>
 
 #include "core/ElementReads.h"
+#include "core/LogFiles.h"
 #include "core/Lookups.h"
 #include "core/PrestaShopServerData.h"
 #include "gui/association/LookupDialog.h"
@@ -38,6 +42,75 @@ int TipoDeBusqueda(int tipo) {
   static const int m[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 9, 10};
   return tipo >= 0 && tipo < 11 ? m[tipo] : -1;
 }
+
+// The first column's cell of the current row carries the ellipsis button
+// of the shop lookup at its right edge; a click on it (a press and a release
+// inside it) runs `pulsar` with the row instead of starting an edit.
+class BotonBusqueda : public QStyledItemDelegate {
+ public:
+  BotonBusqueda(QTableView* grid, std::function<bool()> activo, std::function<void(int)> pulsar)
+      : QStyledItemDelegate(grid), grid_(grid), activo_(std::move(activo)), pulsar_(std::move(pulsar)) {}
+
+  static QRect Rect(const QRect& celda) {
+    const int ancho = std::min(TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda, celda.width() / 2);
+    return {celda.right() - ancho + 1, celda.top(), ancho, celda.height()};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!Visible(index)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    filaPintada_ = index.row();
+    const QRect boton = Rect(option.rect);
+    QStyleOptionViewItem texto(option);
+    texto.rect.setRight(boton.left() - 1);
+    QStyledItemDelegate::paint(painter, texto, index);
+    QStyleOptionButton b;
+    b.rect = boton;
+    b.text = QString::fromUtf8("…");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    if (pulsada_ == index.row()) b.state |= QStyle::State_Sunken;
+    b.palette = option.palette;
+    b.fontMetrics = option.fontMetrics;
+    QStyle* st = grid_->style();
+    st->drawControl(QStyle::CE_PushButton, &b, painter, grid_);
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    const auto t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
+      return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* m = static_cast<QMouseEvent*>(event);
+    // Only a button that shows counts: the row's button was drawn before the press.
+    const bool dentro = m->button() == Qt::LeftButton && index.row() == filaPintada_ && Visible(index) &&
+                        Rect(option.rect).contains(m->position().toPoint());
+    if (t == QEvent::MouseButtonRelease) {
+      const bool pulsada = pulsada_ == index.row();
+      pulsada_ = -1;
+      grid_->viewport()->update();
+      if (!pulsada) return QStyledItemDelegate::editorEvent(event, model, option, index);
+      if (dentro) pulsar_(index.row());
+      return true;
+    }
+    if (!dentro) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    pulsada_ = index.row();
+    grid_->viewport()->update();
+    return true;
+  }
+
+ private:
+  bool Visible(const QModelIndex& index) const {
+    return index.column() == 0 && activo_() && grid_->currentIndex().isValid() &&
+           grid_->currentIndex().row() == index.row();
+  }
+  QTableView* grid_;
+  std::function<bool()> activo_;
+  std::function<void(int)> pulsar_;
+  mutable int filaPintada_ = -1;
+  int pulsada_ = -1;
+};
 
 void Sql(qv::db::TIBQuery& q, const std::vector<const char*>& lines) {
   q.Close();
@@ -273,6 +346,9 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->installEventFilter(this);
+  // The ellipsis button of the first column: the shop lookup of the row.
+  grid_->setItemDelegateForColumn(
+      0, new BotonBusqueda(grid_, [this] { return tipo_ >= 0; }, [this](int row) { BuscarElementoTienda(row); }));
   root->addWidget(grid_, 1);
   status_ = new QStatusBar(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
@@ -306,6 +382,8 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
       cargando_ = false;
     }
   });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, grid_->viewport(),
+          [this] { grid_->viewport()->update(); });
   // Leaving the row being edited posts it; a refused post keeps it current.
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& actual, const QModelIndex&) {
@@ -316,10 +394,10 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
               });
           });
   // Enter in the cell's editor: the cell is taken, then the row posted and the list reloaded.
-  connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::SubmitModelCache) QTimer::singleShot(0, this, [this] { AplicarFiltro(); });
-          });
+  for (QAbstractItemDelegate* d : {grid_->itemDelegate(), grid_->itemDelegateForColumn(0)})
+    connect(d, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+      if (hint == QAbstractItemDelegate::SubmitModelCache) QTimer::singleShot(0, this, [this] { AplicarFiltro(); });
+    });
   RecordarVentana(this, ctx_.layoutFile, kFormulario);
   CambiarTipoElemento();
 }
@@ -545,9 +623,12 @@ void TFPrestaShopAsociacionElementos::CargarDatos() {
   } else if (!filtro_.empty()) {
     lines.push_back(filtro_);
   }
-  // The column titles sort every type, products too.
-  const std::string orden = campoOrden_.isEmpty() ? t.ordenDefecto : S(campoOrden_);
-  lines.push_back("ORDER BY " + orden + (ascendente_ ? " ASC" : " DESC"));
+  // Products come in the order the database returns them, whatever the
+  // sort marker shows; every other type is sorted in the statement.
+  if (tipo_ != 0) {
+    const std::string orden = campoOrden_.isEmpty() ? t.ordenDefecto : S(campoOrden_);
+    lines.push_back("ORDER BY " + orden + (ascendente_ ? " ASC" : " DESC"));
+  }
   cargando_ = true;
   EstablecerEdicion(false);
   rows_.removeRows(0, rows_.rowCount());
@@ -828,7 +909,9 @@ void TFPrestaShopAsociacionElementos::BuscarElementoTienda(int row) {
     if (!e.texto.empty()) Editar(row, Q(e.texto));
     return;
   }
-  if (e.id < 0) return;  // nothing chosen
+  // Nothing chosen (-1), or the empty row of an empty list (0, which no
+  // shop element has): nothing is written.
+  if (e.id <= 0) return;
   if (tipo_ == 3 && e.idProducto != producto) {
     Dialogs().Error(this, Q("La combinación " + std::to_string(e.id) + " no pertenece al producto " + producto +
                             " del artículo " + S(Campo(row, QStringLiteral("ARTICULO_"))) + "."));
@@ -841,11 +924,17 @@ void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
   if (tipo_ != 0 || row < 0 || row >= rows_.rowCount()) return;
   const QString id = Campo(row, QStringLiteral("ID"));
   if (id.isEmpty()) return;
-  const bool yaEditada = editando_ && filaEditada_ == row;
-  if (!EntrarEdicion(row)) return;
   auto* item = rows_.item(row, ColumnaDe(QStringLiteral("ENLAZADO")));
   const QString antes = item->data(Qt::UserRole).toString();
   const bool estaba = antes == QStringLiteral("S");
+  // Unlinking removes the product from the shop: the user is asked first,
+  // and any answer but Yes leaves the row as it was.
+  if (estaba && Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste "
+                                                           "proceso eliminará el artículo en la tienda online y "
+                                                           "desasociará su ID.")) != 6)
+    return;
+  const bool yaEditada = editando_ && filaEditada_ == row;
+  if (!EntrarEdicion(row)) return;
   auto poner = [item](const QString& v) {
     item->setData(v, Qt::UserRole);
     item->setData(v == QStringLiteral("S") ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
@@ -858,25 +947,51 @@ void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
     else Cancelar();
     return;
   }
-  if (!estaba) return;
-  if (Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste proceso eliminará "
-                                                 "el artículo en la tienda online y desasociará su ID.")) != 6)
-    return;
+  if (estaba) EliminarDeTienda(row, id);
+}
+
+void TFPrestaShopAsociacionElementos::EliminarDeTienda(int row, const QString& id) {
+  if (!ctx_.tienda) return;
+  // What the removal logs as an error is also what the user is told.
+  qv::core::ShopContext tienda = ctx_.tienda();
+  std::string fallo;
+  tienda.log = [&fallo, escribir = tienda.log](uint8_t nivel, bool usuario, const std::string& categoria,
+                                               const std::string& origen, const std::string& mensaje) {
+    if (nivel == qv::core::kLogError) fallo = mensaje;
+    if (escribir) escribir(nivel, usuario, categoria, origen, mensaje);
+  };
   bool ok = false;
   try {
     if (!tr_->InTransaction()) tr_->StartTransaction();
-    ok = ctx_.tienda && qv::core::EliminarProductoTienda(ctx_.tienda(), id.toLongLong(), *query_);
-    // The shop product is gone: its link row is emptied for good at once.
-    if (tr_->InTransaction()) {
-      if (ok) tr_->Commit();
-      else tr_->Rollback();
-    }
+    ok = qv::core::EliminarProductoTienda(tienda, id.toLongLong(), *query_);
   } catch (const std::exception& e) {
-    if (tr_->InTransaction()) tr_->Rollback();
-    MostrarInfo(QString::fromUtf8(e.what()));
+    fallo = "Error al eliminar el artículo con el ID " + S(id) + ": " + e.what();
+    tienda.Log(qv::core::kLogError, "Sistema", fallo);
   }
+  if (ok) {
+    // The shop product is gone: its emptied link row is committed at once,
+    // with the rows posted before it.
+    try {
+      tr_->Commit();
+    } catch (const std::exception& e) {
+      MostrarInfo(QString::fromUtf8(e.what()));
+    }
+    RecargarFila(row);
+    Dialogs().Information(this, QStringLiteral("Artículo con ID ") + id +
+                                    QString::fromUtf8(" eliminado correctamente de la tienda online!"));
+    return;
+  }
+  // Refused or failed: nothing is undone (the rows posted before and the
+  // flag 'N' wait for the next reload's commit) and the id stays.
+  if (fallo.empty()) {
+    fallo = "La tienda online no ha eliminado el artículo con ID " + S(id) + ".";
+    tienda.Log(qv::core::kLogError, "Sistema", fallo);
+  }
+  const QString texto =
+      Q(fallo) + QString::fromUtf8("\nEl artículo queda desvinculado (Enlazado N) y conserva su ID.");
+  MostrarInfo(Q(fallo));
   RecargarFila(row);
-  if (ok) Dialogs().Information(this, QStringLiteral("Artículo con ID ") + id + QString::fromUtf8(" eliminado correctamente de la tienda online!"));
+  Dialogs().Error(this, texto);
 }
 
 bool TFPrestaShopAsociacionElementos::ExportarFichero(const QString& path, int kind) {

@@ -7,7 +7,8 @@
 // unsaved row) or cancelled (Esc); posted rows are committed at the next
 // reload and when the form goes. Products also show their link flag, which
 // a click toggles and which can remove the product from the shop. Search, range and sorting run in
-// the statement, with every value as a parameter; the layout of each type
+// the statement, with every value as a parameter (products keep the
+// database's order, whatever the sort marker shows); the layout of each type
 // is kept in Quiventa_Config.ini; the rows can be exported to a file.
 #pragma once
 
@@ -120,7 +121,16 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   // guardado..." Yes posts (2 when the post is refused), No cancels the
   // row; 6 yes, 7 no, 2 cancel. Without one: 7 at once.
   int PreguntarGuardarCambios();
+  // The shop lookup of the row's first column: F3 on the id column, or the
+  // ellipsis button that the current row's first cell carries at its right
+  // edge (kAnchoBotonBusqueda pixels wide), for every type.
   void BuscarElementoTienda(int row);
+  static constexpr int kAnchoBotonBusqueda = 16;
+  // The link flag of a product: 'N' to 'S' is written at once; 'S' to 'N'
+  // asks whether to unlink (any answer but Yes changes nothing), writes 'N'
+  // and removes the product from the shop. A removal the shop refuses or
+  // that fails is shown and logged and undoes nothing: the flag stays 'N'
+  // with the id in place, committed at the next reload.
   void CambiarEnlazado(int row);
   void CambiarTipoElemento();
   void AplicarFiltro();
@@ -144,6 +154,7 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   void EstablecerEdicion(bool on);
   void MarcarGuardada(int row);
   void RecargarFila(int row);
+  void EliminarDeTienda(int row, const QString& id);
   DisposicionGrid Disposicion() const;
   std::vector<QString> Campos() const;
   EleccionTienda BuscarConDialogo(int tipo, const std::string& idProducto);

@@ -12,6 +12,7 @@
 
 #include "core/ShopWebservice.h"
 #include "gui/shell/GridForms.h"
+#include "gui/shell/WindowPlacement.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/tasks/ThreadPool.h"
@@ -126,6 +127,12 @@ bool BusquedaProxy::filterAcceptsRow(int row, const QModelIndex& parent) const {
     }
   }
   return true;
+}
+
+QVariant BusquedaProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+  // The row indicator column carries no row numbers.
+  if (orientation == Qt::Vertical && role == Qt::DisplayRole) return {};
+  return QSortFilterProxyModel::headerData(section, orientation, role);
 }
 
 bool BusquedaProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const {
@@ -374,8 +381,10 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->verticalHeader()->setVisible(false);
+  // The row indicator column: its title cell opens the column chooser.
   grid_->verticalHeader()->setDefaultSectionSize(20);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->verticalHeader()->setFixedWidth(14);
   grid_->horizontalHeader()->setSectionsMovable(true);
   grid_->horizontalHeader()->setSectionsClickable(true);
   grid_->horizontalHeader()->setSortIndicatorShown(true);
@@ -413,12 +422,27 @@ void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
   });
 
   labelInfo_->clear();
-  if (!layoutFile_.empty()) {
-    qv::IniFile ini(layoutFile_);
-    const int w = ini.ReadInteger(section_, "Width", 0), h = ini.ReadInteger(section_, "Height", 0);
-    if (w >= 700 && h >= 600) resize(w, h);
-  }
   CrearColumnas();
+  InstalarSelectorColumnas(grid_, [this] { return Campos(); });
+  // The resource's column layout as last left, and its window's place,
+  // size and state.
+  try {
+    LeerDisposicion(Disposicion());
+  } catch (const std::exception& e) {
+    MostrarInfo(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
+  }
+  RecordarVentana(this, layoutFile_, section_);
+}
+
+std::vector<QString> TFPrestaShopBusquedaGenerica::Campos() const {
+  std::vector<QString> f;
+  for (const auto& c : columns_) f.push_back(c.first);
+  return f;
+}
+
+DisposicionGrid TFPrestaShopBusquedaGenerica::Disposicion() const {
+  // The field choices go with the layout; they are read again at each showing.
+  return {layoutFile_, "FPrestaShopBusquedaGenerica", resource_, grid_, Campos(), cbFiltro_, cbRango_};
 }
 
 void TFPrestaShopBusquedaGenerica::CrearColumnas() {
@@ -443,6 +467,7 @@ void TFPrestaShopBusquedaGenerica::CrearColumnas() {
 }
 
 void TFPrestaShopBusquedaGenerica::CrearDataSet() {
+  abierto_ = true;
   rows_.removeRows(0, rows_.rowCount());
   ascendente_ = true;
   ultimoCampo_.clear();
@@ -575,47 +600,47 @@ void TFPrestaShopBusquedaGenerica::FinCarga() {
   progress_->setRange(0, 1);
   progress_->setValue(0);
   AplicarFiltro();
+  // The first row listed is the current one until the user picks another.
+  if (!grid_->currentIndex().isValid() && proxy_.rowCount() > 0) grid_->setCurrentIndex(proxy_.index(0, 0));
 }
 
 void TFPrestaShopBusquedaGenerica::done(int r) {
   if (r == QDialog::Accepted) {
-    const QModelIndex current = grid_->currentIndex();
-    if (current.isValid()) {
-      const int row = current.row();
-      const auto id = proxy_.index(row, 0).data().toInt();
-      const int nameCol = static_cast<int>(columns_.size()) - 1;
-      const std::string name = S(proxy_.index(row, nameCol).data().toString());
-      if (tipo_ == 9) textoSeleccionado_ = name;
-      else if (tipo_ == 8) {
+    // The current row of the rows loaded (the first one listed when none
+    // was picked); on an empty list that is the empty row: id 0, no name.
+    // Before any load there is no row at all and nothing changes.
+    if (abierto_) {
+      QModelIndex current = grid_->currentIndex();
+      if (!current.isValid() && proxy_.rowCount() > 0) current = proxy_.index(0, 0);
+      int id = 0;
+      std::string name;
+      if (current.isValid()) {
+        const int row = current.row();
+        id = proxy_.index(row, 0).data().toInt();
+        name = S(proxy_.index(row, static_cast<int>(columns_.size()) - 1).data().toString());
+      }
+      if (tipo_ == 9) {
+        textoSeleccionado_ = name;
+      } else if (tipo_ == 8) {
         idSeleccionado_ = id;
         textoSeleccionado_ = name;
       } else {
         idSeleccionado_ = id;
       }
-    } else if (rows_.rowCount() == 0 || !current.isValid()) {
-      // No current row: no choice (callers ignore -1).
-      idSeleccionado_ = -1;
     }
   } else {
     idSeleccionado_ = -1;
   }
-  if (!layoutFile_.empty()) {
-    try {
-      qv::IniFile ini(layoutFile_);
-      ini.WriteString(section_, "ComboCampoFiltro", S(cbFiltro_->currentText()));
-      ini.WriteString(section_, "ComboCampoRango", S(cbRango_->currentText()));
-      ini.WriteInteger(section_, "Width", width());
-      ini.WriteInteger(section_, "Height", height());
-    } catch (const std::exception&) {
-    }
+  try {
+    GuardarDisposicion(Disposicion());
+  } catch (const std::exception&) {
+    // the layout file cannot be written: the dialog opens as built next time
   }
   QDialog::done(r);
 }
 
 bool TFPrestaShopBusquedaGenerica::ExportarFichero(const QString& path, int kind) {
-  std::vector<QString> fields;
-  for (const auto& c : columns_) fields.push_back(c.first);
-  return ExportarModelo(proxy_, fields, path, kind);
+  return ExportarModelo(proxy_, Campos(), path, kind);
 }
 
 }  // namespace qv::gui

@@ -9,8 +9,11 @@
 // fetch owns everything it uses (its settings, its HTTP client); its memo
 // lines and rows reach the dialog only through the dialog's event queue
 // and only while the fetch is the current one, so a cancelled fetch, or one
-// whose dialog is gone, hands nothing over. "Aceptar" without a current row
-// answers -1.
+// whose dialog is gone, hands nothing over. "Aceptar" takes the current row
+// of the rows loaded (on an empty list the empty row: id 0); before any
+// load it leaves the results as they were. Each resource keeps its column
+// layout (the column chooser opens from the grid's corner cell), its field
+// choices and its window's place, size and state in Quiventa_Config.ini.
 #pragma once
 
 #include <QComboBox>
@@ -67,6 +70,7 @@ class BusquedaProxy : public QSortFilterProxyModel {
                     const QString& to, bool rangeIsId);
   // The column that sorts as whole numbers (the shop id; 0 by default).
   void SetColumnaNumerica(int column) { numericColumn_ = column; }
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
@@ -81,7 +85,7 @@ class BusquedaProxy : public QSortFilterProxyModel {
 class TFPrestaShopBusquedaGenerica : public QDialog {
   Q_OBJECT
  public:
-  // layoutFile: Quiventa_Config.ini (the stored field choices and size).
+  // layoutFile: Quiventa_Config.ini (the stored layout, field choices and window).
   TFPrestaShopBusquedaGenerica(QWidget* parent, const qv::core::SettingsHolder& settings, std::string layoutFile,
                                int tipo);
   // The combinations of one product (types 0 to 7).
@@ -126,6 +130,8 @@ class TFPrestaShopBusquedaGenerica : public QDialog {
   void Construir(int tipo);
   void CrearColumnas();
   void CrearDataSet();
+  std::vector<QString> Campos() const;
+  DisposicionGrid Disposicion() const;
   void IniciarCarga();
   void FinCarga();
 
@@ -141,6 +147,7 @@ class TFPrestaShopBusquedaGenerica : public QDialog {
   int idSeleccionado_ = -1;
   std::string textoSeleccionado_;
   bool cargando_ = false;
+  bool abierto_ = false;  // rows were loaded once (the row set exists)
   bool ascendente_ = true;
   QString ultimoCampo_;
   std::vector<std::pair<QString, QString>> columns_;  // field, title

@@ -1,6 +1,8 @@
 #include "gui/shell/Screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/BackupDialog.h"
+#include "gui/shell/GridForms.h"
 #include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/SeleccionarDesglose.h"
 
@@ -42,6 +45,52 @@ void Esperar(int ms) {
 void Guardar(QWidget& w, const QString& folder, const QString& name) {
   Esperar(150);
   w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Several windows as the screen shows them, one over the other (a dialog
+// over the window that opened it).
+void GuardarPantalla(const QList<QWidget*>& ventanas, const QString& folder, const QString& name) {
+  Esperar(300);
+  QRect r;
+  for (QWidget* w : ventanas) r |= w->frameGeometry();
+  if (QScreen* screen = ventanas.front()->screen())
+    screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The lookup of shop products, loaded, with its column chooser open from
+// the grid's corner cell.
+void CapturaSelectorColumnas(TFPrestaShopInterface& window, qv::core::TPrestaShopServerData& data,
+                             const QString& folder) {
+  TFPrestaShopBusquedaGenerica lookup(&window, data.Settings(), data.RutaConfigForms(), 0);
+  lookup.show();
+  lookup.move(40, 40);
+  lookup.bCargarDatosClick();
+  QElapsedTimer t;
+  t.start();
+  while (lookup.Cargando() && t.elapsed() < 10000) Esperar(100);
+  Guardar(lookup, folder, QStringLiteral("lookup-productos"));
+  auto* esquina = lookup.dbgPrestaShop()->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!esquina) return;
+  QTimer::singleShot(0, &lookup, [&lookup, &folder] {
+    auto* selector = lookup.findChild<SelectorColumnas*>();
+    if (!selector) return;
+    GuardarPantalla({&lookup, selector}, folder, QStringLiteral("lookup-selector-columnas"));
+    selector->reject();
+  });
+  esquina->click();
+  lookup.close();
+}
+
+// The link-table editor on a type with the current row's ellipsis button
+// (the shop lookup) in its first cell.
+void CapturaBotonBusqueda(TFPrestaShopAsociacionElementos& form, int tipo, const QString& folder, const QString& name) {
+  form.cbTipoElemento()->setCurrentIndex(tipo + 1);
+  form.CambiarTipoElemento();
+  if (form.Filas().rowCount() > 1) {
+    form.dbgPrestaShop()->setFocus();
+    form.dbgPrestaShop()->setCurrentIndex(form.Filas().index(1, 1));
+  }
+  Guardar(form, folder, name);
 }
 
 // The variant window over a demo article, as the serving of an order shows
@@ -182,8 +231,11 @@ void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::T
     form.cbTipoElemento()->setCurrentIndex(4);
     form.CambiarTipoElemento();
     Guardar(form, folder, QStringLiteral("asociacion-combinaciones"));
+    CapturaBotonBusqueda(form, 0, folder, QStringLiteral("asociacion-boton-productos"));
+    CapturaBotonBusqueda(form, 4, folder, QStringLiteral("asociacion-boton-clientes"));
     form.close();
   }
+  CapturaSelectorColumnas(window, data, folder);
   CapturarExportacion(folder, &window);
   CapturaDesglose(window, data, folder, "GOR001", QStringLiteral("desglose-rejilla"));
   CapturaDesglose(window, data, folder, "CAM001", QStringLiteral("desglose-propiedades"));

@@ -1,8 +1,9 @@
 // Pictures of the panel's windows for a visual check (scripts/screenshots.sh
 // asks for them through QV_GUI_SCREENSHOTS): the main window with each tab,
 // the configuration form with each panel, the about box, the lookup
-// dialog, the export form with each element type, the import and element
-// association forms, the variant-selection window, the backup dialog and
+// dialog (also with its column chooser open), the export form with each
+// element type, the import and element association forms (also with the
+// first cell's lookup button), the variant-selection window, the backup dialog and
 // the supplier-code prompt, saved as PNG files into a folder; the program
 // then ends.
 #pragma once

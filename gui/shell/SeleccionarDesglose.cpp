@@ -302,6 +302,8 @@ double TFSeleccionarDesglose::Tomado(const TDesglose* d) const {
 bool TFSeleccionarDesglose::BorrarFila() {
   const QModelIndex i = grid_->currentIndex();
   if (!generar_ || !i.isValid()) return false;  // deletions only while generating
+  // The grid confirms a deletion: any answer but Yes keeps the row.
+  if (Dialogs().Question(this, QString::fromUtf8("¿Eliminar el registro?")) != 6) return false;
   valores_->removeRow(i.row());
   MostrarRestante(true);
   return true;

@@ -82,7 +82,8 @@ class TFSeleccionarDesglose : public TFBaseForm {
   // Appends a grid row (generating only) and makes it current.
   void AnadirFila();
   // Deletes the grid's current row (generating only; refused silently
-  // otherwise); true when a row went.
+  // otherwise) once the user confirms "¿Eliminar el registro?"; true when a
+  // row went.
   bool BorrarFila();
   // The quantity of the variant already taken in the line's document: on a
   // delivery note the other lines whose article's first selected variant

@@ -66,17 +66,16 @@ ServiceController::ServiceController(std::shared_ptr<qv::ServiceManager> manager
 
 ServiceController::~ServiceController() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fin_ = true;
-    pendientes_.clear();  // commands not begun are dropped; the one running ends
+    std::lock_guard<std::mutex> lock(cola_->mutex);
+    cola_->fin = true;
+    cola_->pendientes.clear();  // commands not begun are dropped; the one running ends on its own
   }
-  cambio_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  cola_->cambio.notify_all();
 }
 
 void ServiceController::EsperarComandos() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  cambio_.wait(lock, [this] { return pendientes_.empty() && !corriendo_; });
+  std::unique_lock<std::mutex> lock(cola_->mutex);
+  cola_->cambio.wait(lock, [this] { return cola_->pendientes.empty() && !cola_->corriendo; });
 }
 
 void ServiceController::Tick() {
@@ -113,38 +112,42 @@ void ServiceController::EscribirDireccionLocal() {
   }
 }
 
+void ServiceController::Trabajar(const std::shared_ptr<Cola>& cola) {
+  std::unique_lock<std::mutex> l(cola->mutex);
+  for (;;) {
+    cola->cambio.wait(l, [&cola] { return cola->fin || !cola->pendientes.empty(); });
+    if (cola->fin) return;
+    std::function<void()> w = std::move(cola->pendientes.front().second);
+    cola->pendientes.pop_front();
+    cola->corriendo = true;
+    l.unlock();
+    try {
+      w();
+    } catch (...) {
+    }
+    l.lock();
+    cola->corriendo = false;
+    cola->cambio.notify_all();
+  }
+}
+
 void ServiceController::Lanzar(Comando c, std::function<void()> work) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& p : pendientes_)
+    std::lock_guard<std::mutex> lock(cola_->mutex);
+    for (const auto& p : cola_->pendientes)
       if (p.first == c) return;  // the same command waits already
-    pendientes_.emplace_back(c, std::move(work));
-    if (!worker_.joinable()) {
+    cola_->pendientes.emplace_back(c, std::move(work));
+    if (!cola_->worker) {
       try {
-        worker_ = std::thread([this] {
-          std::unique_lock<std::mutex> l(mutex_);
-          for (;;) {
-            cambio_.wait(l, [this] { return fin_ || !pendientes_.empty(); });
-            if (fin_) return;
-            std::function<void()> w = std::move(pendientes_.front().second);
-            pendientes_.pop_front();
-            corriendo_ = true;
-            l.unlock();
-            try {
-              w();
-            } catch (...) {
-            }
-            l.lock();
-            corriendo_ = false;
-            cambio_.notify_all();
-          }
-        });
+        // Detached: it holds the queue, never the controller.
+        std::thread([cola = cola_] { Trabajar(cola); }).detach();
+        cola_->worker = true;
       } catch (const std::system_error&) {
         std::_Exit(1);  // a command thread that cannot be made ends the program
       }
     }
   }
-  cambio_.notify_all();
+  cola_->cambio.notify_all();
 }
 
 void ServiceController::Iniciar() {

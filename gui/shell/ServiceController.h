@@ -6,7 +6,10 @@
 // window never waits for the service manager: a command given while another
 // runs waits its turn, and a command given again while the same one is
 // still waiting is the one waiting (a start every 10 seconds at a service
-// that hangs never piles up). The worker is joined when the controller goes.
+// that hangs never piles up). The controller never waits for the worker:
+// when it goes, the commands not begun are dropped and a command that runs
+// (a service manager that hangs) ends on its own, so the panel can always
+// close.
 #pragma once
 
 #include <QObject>
@@ -17,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/Settings.h"
 #include "platform/service/ServiceControl.h"
@@ -79,14 +81,19 @@ class ServiceController : public QObject {
   int ultimoEstado_ = -1;
   bool autoArranque_ = true;
   std::chrono::milliseconds sondeo_{1000};
-  // The command worker: the commands waiting (each kind at most once, in
-  // the order given) and whether one runs.
-  std::mutex mutex_;
-  std::condition_variable cambio_;
-  std::deque<std::pair<Comando, std::function<void()>>> pendientes_;
-  bool corriendo_ = false;
-  bool fin_ = false;
-  std::thread worker_;
+  // The command worker's state, shared with the worker so that it may
+  // outlive the controller: the commands waiting (each kind at most once, in
+  // the order given), whether one runs, and whether the controller is gone.
+  struct Cola {
+    std::mutex mutex;
+    std::condition_variable cambio;
+    std::deque<std::pair<Comando, std::function<void()>>> pendientes;
+    bool corriendo = false;
+    bool fin = false;
+    bool worker = false;
+  };
+  static void Trabajar(const std::shared_ptr<Cola>& cola);
+  std::shared_ptr<Cola> cola_ = std::make_shared<Cola>();
 };
 
 }  // namespace qv::gui

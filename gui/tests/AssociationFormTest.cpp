@@ -37,6 +37,15 @@ class ScriptedDialogs : public PanelDialogs {
 
 struct Mundo : qv::guitest::ShopWorld {
   Mundo() : ShopWorld("assoc", kKey) {}
+  // Two payment forms and two shipping methods, so that each type lists two rows.
+  void FormasDePagoYEnvio() {
+    for (const char* sql : {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (7, 'Transferencia')",
+                            "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (8, 'Contado')",
+                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')",
+                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('SEU', 'Correos')"})
+      db.Exec(sql);
+    db.Tr().Commit();
+  }
   std::vector<std::pair<int, std::string>> busquedas;
   EleccionTienda respuesta;
   ContextoAsociacion Ctx() {
@@ -163,10 +172,26 @@ class AssociationFormTest : public QObject {
     f.AplicarFiltro();
     const int todos = f.Filas().rowCount();
     QVERIFY(todos > 2);
+    // Products keep the database's order: the marker moves, the rows stay.
+    QStringList orden;
+    for (int r = 0; r < todos; ++r) orden << f.Campo(r, "ARTICULO_");
+    auto listadas = [&] {
+      QStringList l;
+      for (int r = 0; r < f.Filas().rowCount(); ++r) l << f.Campo(r, "ARTICULO_");
+      return l;
+    };
+    auto* cabecera = f.dbgPrestaShop()->horizontalHeader();
     f.OrdenarPorCampo("ARTICULO_");
-    const QString primero = f.Campo(0, "ARTICULO_");
+    QCOMPARE(cabecera->sortIndicatorSection(), f.ColumnaDe("ARTICULO_"));
+    QCOMPARE(cabecera->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(listadas(), orden);
     f.OrdenarPorCampo("ARTICULO_");
-    QCOMPARE(f.Campo(todos - 1, "ARTICULO_"), primero);
+    QCOMPARE(cabecera->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(listadas(), orden);
+    f.OrdenarPorCampo("NOMBRE");
+    QCOMPARE(cabecera->sortIndicatorSection(), f.ColumnaDe("NOMBRE"));
+    QCOMPARE(listadas(), orden);
+    QVERIFY(!QString::fromStdString(f.UltimaConsulta()).contains("ORDER BY"));
     // Export of the rows listed.
     const QString csv = QString::fromStdString(m.dir + "/tabla.csv");
     QVERIFY(f.ExportarFichero(csv, 3));
@@ -213,15 +238,135 @@ class AssociationFormTest : public QObject {
     QCOMPARE(m.One("SELECT COALESCE(CAST(ID_PRODUCT AS VARCHAR(20)), '<null>') FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
              std::string("<null>"));
 
-    // Answered No: the flag is written, the shop product stays.
-    m.db.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 2, ENLAZADO = 'S' WHERE ARTICULO_ = 'CAM001'");
+    // Answered No or Cancel: nothing changes, in the grid, the link table
+    // or the shop.
+    m.db.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 2, ENLAZADO = 'S', PS_SINC = 'S' WHERE ARTICULO_ = 'CAM001'");
     m.db.Tr().Commit();
     Elegir(f, 0);
-    dialogs_->answer = 7;
-    f.CambiarEnlazado(FilaDe(f, "ARTICULO_", "CAM001"));
-    f.AplicarFiltro();
-    const std::string v = m.One("SELECT ID_PRODUCT || '/' || ENLAZADO FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'");
-    QVERIFY2(v == "2/N", (v + " | " + dialogs_->texts.join(" || ").toStdString()).c_str());
+    for (int answer : {7, 2}) {
+      dialogs_->texts.clear();
+      dialogs_->answer = answer;
+      const int fila = FilaDe(f, "ARTICULO_", "CAM001");
+      f.CambiarEnlazado(fila);
+      QCOMPARE(dialogs_->texts.size(), qsizetype(1));
+      QVERIFY(dialogs_->texts[0].startsWith(QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?")));
+      QCOMPARE(f.Campo(fila, "ENLAZADO"), QStringLiteral("S"));
+      QVERIFY(!f.Editando());
+      f.AplicarFiltro();
+      const std::string v = m.One("SELECT ID_PRODUCT || '/' || ENLAZADO || '/' || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'");
+      QVERIFY2(v == "2/S/S", (v + " | " + dialogs_->texts.join(" || ").toStdString()).c_str());
+    }
+    bool enTienda = false;
+    m.shop->WithStore([&](qv::shop::Store& st) { enTienda = st.Find("products", 2) != nullptr; });
+    QVERIFY(enTienda);
+  }
+
+  // A removal the shop refuses (its product is gone: 404) undoes nothing:
+  // the rows posted before it (one picked in the lookup, one typed) and the
+  // flag 'N' with the id in place are committed by the next reload, and the
+  // user is told and the user log has it.
+  void UnlinkRefusedByTheShopUndoesNothing() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO, PS_SINC) VALUES ('MOC001', 31337, 'S', 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001"), pan = FilaDe(f, "ARTICULO_", "PAN001"),
+              moc = FilaDe(f, "ARTICULO_", "MOC001");
+    QVERIFY(cam >= 0 && pan >= 0 && moc >= 0);
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(cam, 0));
+    m.respuesta = {5, "", ""};
+    f.BuscarElementoTienda(cam);
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(pan, 0));  // leaving the row posts it
+    QVERIFY(!f.Editando());
+    f.Filas().item(pan, 0)->setText("6");
+    f.dbgPrestaShop()->setCurrentIndex(f.Filas().index(moc, 1));
+    QVERIFY(!f.Editando());
+    dialogs_->texts.clear();
+    dialogs_->answer = 6;
+    f.CambiarEnlazado(moc);
+    const QString aviso = QString::fromUtf8("La tienda online no ha eliminado el artículo con ID 31337.");
+    QVERIFY2(dialogs_->texts.size() == 2 && dialogs_->texts[1].startsWith(aviso),
+             dialogs_->texts.join(" || ").toUtf8().constData());
+    QVERIFY(f.mInfo()->toPlainText().contains(aviso));
+    const auto log = m.UserLog();
+    QVERIFY(std::find(log.begin(), log.end(), aviso.toStdString()) != log.end());
+    QCOMPARE(f.Campo(moc, "ID"), QStringLiteral("31337"));
+    QCOMPARE(f.Campo(moc, "ENLAZADO"), QStringLiteral("N"));
+    QCOMPARE(f.Campo(cam, "ID"), QStringLiteral("5"));
+    QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("6"));
+    f.AplicarFiltro();  // the reload commits
+    const char* sql = "SELECT ARTICULO_ || '=' || COALESCE(CAST(ID_PRODUCT AS VARCHAR(20)), '-') || '/' || "
+                      "COALESCE(ENLAZADO, '-') FROM PS_ARTICULO WHERE ARTICULO_ = '%1'";
+    auto fila = [&](const char* a) { return m.One(QString::fromLatin1(sql).arg(a).toStdString()); };
+    QCOMPARE(fila("CAM001"), std::string("CAM001=5/-"));
+    QCOMPARE(fila("PAN001"), std::string("PAN001=6/-"));
+    QCOMPARE(fila("MOC001"), std::string("MOC001=31337/N"));
+    QCOMPARE(f.Campo(FilaDe(f, "ARTICULO_", "MOC001"), "ID"), QStringLiteral("31337"));
+  }
+
+  // The ellipsis button in the current row's first cell opens the lookup of
+  // every type (payment forms have no other way to it); offers refuse it;
+  // a row not current shows no button and a click there opens nothing; the
+  // empty row of an empty list (id 0) writes nothing.
+  void LookupButtonInTheFirstCell() {
+    Mundo m;
+    m.FormasDePagoYEnvio();
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('CAM001', 1, 'N')");
+    m.db.Exec("INSERT INTO OFERTA_DTO (OFERTA_, DTO, PRECIO) VALUES (9001, 10, 0)");
+    for (const char* a : {"CAM001", "PAN001"})
+      m.db.Exec(std::string("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, ARTICULO) VALUES (9001, 'ART', '") + a + "')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.resize(900, 680);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTableView* grid = f.dbgPrestaShop();
+    auto boton = [&](int row) {
+      const QRect celda = grid->visualRect(f.Filas().index(row, 0));
+      return QRect(celda.right() - TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda + 1, celda.top(),
+                   TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda, celda.height());
+    };
+    QStringList probados;
+    for (int tipo = 0; tipo < 11; ++tipo) {
+      const char* caption = TFPrestaShopAsociacionElementos::Tipos()[static_cast<size_t>(tipo)].caption;
+      Elegir(f, tipo);
+      if (f.Filas().rowCount() < 2) continue;
+      probados << QString::fromUtf8(caption);
+      int row = 0;
+      while (row < f.Filas().rowCount() && !f.Editable(row, f.ColumnaDe("MODULE") == 0 ? "MODULE" : "ID")) ++row;
+      if (tipo == 8) row = 0;
+      QVERIFY2(row + 1 < f.Filas().rowCount(), caption);
+      grid->setCurrentIndex(f.Filas().index(row, 1));
+      const QImage vista = grid->viewport()->grab().toImage();
+      const QRect b = boton(row), otro = boton(row + 1);
+      QVERIFY2(vista.copy(b) != vista.copy(otro), caption);  // drawn on the current row only
+      m.busquedas.clear();
+      dialogs_->texts.clear();
+      m.respuesta = tipo == 9 ? EleccionTienda{-1, "ps_checkpayment", ""} : EleccionTienda{4321, "", "1"};
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, otro.center());  // no button there
+      QVERIFY2(m.busquedas.empty() && dialogs_->texts.isEmpty(), caption);
+      grid->setCurrentIndex(f.Filas().index(row, 1));
+      grid->viewport()->repaint();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, b.center());
+      if (tipo == 8) {
+        QVERIFY2(m.busquedas.empty(), caption);
+        QVERIFY2(dialogs_->texts.size() == 1 && dialogs_->texts[0].startsWith("Solamente se permite"), caption);
+        continue;
+      }
+      QVERIFY2(m.busquedas.size() == 1 && m.busquedas[0].first == tipo, caption);
+      QCOMPARE(f.FilaEditada(), row);
+      QCOMPARE(f.Campo(row, tipo == 9 ? "MODULE" : "ID"),
+               tipo == 9 ? QStringLiteral("ps_checkpayment") : QStringLiteral("4321"));
+      f.Cancelar();
+      // The empty row of an empty list: nothing written.
+      m.respuesta = {0, "", "1"};
+      f.BuscarElementoTienda(row);
+      QVERIFY2(!f.Editando(), caption);
+    }
+    QVERIFY2(probados.size() == 11, probados.join(", ").toUtf8().constData());  // every type tried
   }
 
   void CombinationLookupPerProduct() {
@@ -255,12 +400,7 @@ class AssociationFormTest : public QObject {
 
   void EveryTypeWritesItsLinkRow() {
     Mundo m;
-    for (const char* sql : {"INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (7, 'Transferencia')",
-                            "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (8, 'Contado')",
-                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')",
-                            "INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('SEU', 'Correos')"})
-      m.db.Exec(sql);
-    m.db.Tr().Commit();
+    m.FormasDePagoYEnvio();
     TFPrestaShopAsociacionElementos f(m.Ctx());
     struct Caso {
       int tipo;

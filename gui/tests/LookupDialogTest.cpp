@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "gui/association/LookupDialog.h"
+#include "gui/shell/GridForms.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "standins/shop/ShopServer.h"
 
@@ -56,9 +57,10 @@ class LookupDialogTest : public QObject {
     QVERIFY(d.mInfo()->toPlainText().contains("Datos cargados correctamente."));
     QVERIFY(d.mInfo()->toPlainText().contains("ws_key="));
     QVERIFY(!d.mInfo()->toPlainText().contains("LOOKKEY"));
-    // "Aceptar" without a current row: no choice.
+    // "Aceptar" with the row the load left current: the first one listed.
+    QCOMPARE(d.dbgPrestaShop()->currentIndex().row(), 0);
     d.bAceptar()->click();
-    QCOMPARE(d.IdSeleccionado(), -1);
+    QCOMPARE(d.IdSeleccionado(), d.Vista().index(0, 0).data().toInt());
     d.show();
     d.dbgPrestaShop()->setCurrentIndex(d.Vista().index(1, 0));
     d.bAceptar()->click();
@@ -69,6 +71,104 @@ class LookupDialogTest : public QObject {
     d.show();
     d.reject();
     QCOMPARE(d.IdSeleccionado(), -1);
+  }
+
+  // "Aceptar" before any load changes nothing (on a held dialog: the
+  // previous choice stays); on an empty list it answers the empty row's
+  // id 0 and an empty name.
+  void AcceptBeforeALoadAndOnAnEmptyList() {
+    TFPrestaShopBusquedaGenerica modulos(nullptr, settings_, Layout(), 9);
+    modulos.show();
+    modulos.bAceptar()->click();
+    QCOMPARE(modulos.IdSeleccionado(), -1);
+    QCOMPARE(modulos.TextoSeleccionado(), std::string());
+    TFPrestaShopBusquedaGenerica d(nullptr, settings_, Layout(), 8);
+    d.show();
+    d.bAceptar()->click();
+    QCOMPARE(d.IdSeleccionado(), -1);
+    d.show();
+    QVERIFY(Load(d));
+    d.dbgPrestaShop()->setCurrentIndex(d.Vista().index(2, 0));
+    const int elegido = d.Vista().index(2, 0).data().toInt();
+    d.bAceptar()->click();
+    QCOMPARE(d.IdSeleccionado(), elegido);
+    // A load the shop filters down to nothing.
+    d.show();
+    d.cbCampoFiltro()->setCurrentIndex(d.cbCampoFiltro()->findText(QStringLiteral("Id")));
+    d.edFiltro()->setText("987654");
+    QVERIFY(Load(d));
+    QCOMPARE(d.Filas().rowCount(), 0);
+    d.bAceptar()->click();
+    QCOMPARE(d.IdSeleccionado(), 0);
+    QCOMPARE(d.TextoSeleccionado(), std::string());
+    // Rows loaded but all filtered out locally: the empty row again.
+    d.show();
+    d.edFiltro()->clear();
+    QVERIFY(Load(d));
+    QVERIFY(d.Vista().rowCount() > 0);
+    d.edFiltro()->setText("987654");
+    QCOMPARE(d.Vista().rowCount(), 0);
+    d.bAceptar()->click();
+    QCOMPARE(d.IdSeleccionado(), 0);
+  }
+
+  // The column chooser opens from the grid's corner cell; what it hides,
+  // the columns moved and resized, and the window's place, size and state
+  // are kept per resource for the next dialog of that resource.
+  void ColumnChooserLayoutAndWindowKept() {
+    {
+      TFPrestaShopBusquedaGenerica d(nullptr, settings_, Layout(), 0);
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      QTableView* grid = d.dbgPrestaShop();
+      auto* esquina = grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+      QVERIFY(esquina);
+      QVERIFY(esquina->isVisible());
+      QVERIFY(esquina->width() > 0 && esquina->height() > 0);
+      QStringList listadas;
+      QTimer::singleShot(0, &d, [&] {
+        auto* selector = d.findChild<SelectorColumnas*>();
+        if (!selector) return;
+        for (int i = 0; i < selector->lista()->count(); ++i) {
+          auto* item = selector->lista()->item(i);
+          listadas << item->text();
+          if (item->text() == QStringLiteral("Referencia")) item->setCheckState(Qt::Unchecked);
+        }
+        selector->Aceptar();
+      });
+      esquina->click();
+      QCOMPARE(listadas, (QStringList{"Id", "Nombre", "Referencia"}));
+      QVERIFY(grid->isColumnHidden(2));
+      grid->setColumnWidth(0, 77);  // "Id" (the last column shown stretches)
+      d.setWindowState(Qt::WindowMaximized);
+      QTRY_VERIFY(d.isMaximized());
+      d.reject();
+    }
+    qv::IniFile layout(Layout());
+    const std::string columnas = "FPrestaShopBusquedaGenerica\\products\\TFPrestaShopBusquedaGenericadbgPrestaShop";
+    QCOMPARE(layout.ReadString(columnas, "dbgPrestaShop.reference", ""), std::string("2,-1"));
+    QCOMPARE(layout.ReadString(columnas, "dbgPrestaShop.id", ""), std::string("0,77"));
+    QCOMPARE(layout.ReadInteger("FPrestaShopBusquedaGenerica\\products", "WindowState", 0), 2);
+    {
+      TFPrestaShopBusquedaGenerica again(nullptr, settings_, Layout(), 0);
+      again.show();
+      QVERIFY(again.dbgPrestaShop()->isColumnHidden(2));
+      QCOMPARE(again.dbgPrestaShop()->columnWidth(0), 77);
+      QTRY_VERIFY(again.isMaximized());
+      again.dbgPrestaShop()->horizontalHeader()->moveSection(1, 0);  // "Nombre" first
+      again.reject();
+    }
+    QCOMPARE(qv::IniFile(Layout()).ReadString(columnas, "dbgPrestaShop.name", "").substr(0, 2), std::string("0,"));
+    TFPrestaShopBusquedaGenerica third(nullptr, settings_, Layout(), 0);
+    third.show();
+    QCOMPARE(third.dbgPrestaShop()->horizontalHeader()->logicalIndex(0), 1);
+    third.reject();
+    // Another resource keeps its own.
+    TFPrestaShopBusquedaGenerica otra(nullptr, settings_, Layout(), 7);
+    otra.show();
+    QVERIFY(!otra.isMaximized());
+    QCOMPARE(otra.dbgPrestaShop()->horizontalHeader()->logicalIndex(0), 0);
+    otra.reject();
   }
 
   void PaymentModulesOncePerModule() {

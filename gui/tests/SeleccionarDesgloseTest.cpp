@@ -34,7 +34,12 @@ class RecordedDialogs : public PanelDialogs {
   void Error(QWidget*, const QString& t) override { texts << t; }
   void Warning(QWidget*, const QString& c, const QString& t) override { texts << c + QStringLiteral("|") + t; }
   void Information(QWidget*, const QString& t) override { texts << t; }
+  int Question(QWidget*, const QString& t) override {
+    texts << t;
+    return answer;
+  }
   QStringList texts;
+  int answer = 6;
 };
 
 // An article with its properties (each with its values) and its stored
@@ -320,12 +325,21 @@ class SeleccionarDesgloseTest : public QObject {
     QCOMPARE(f.CantidadYaSeleccionada(a->Desgloses->GetDesglose(0)), 0.0);  // no line outside a run
   }
 
-  // Rows go only while generating (Ctrl+Del in the grid).
+  // Rows go only while generating (Ctrl+Del in the grid), and only once the
+  // user confirms "¿Eliminar el registro?": No and Cancel keep the row; not
+  // generating, nothing is asked and nothing goes.
   void RowsDeletedOnlyWhileGenerating() {
     qv::testing::ErpTestDb db(true);
     auto a = Cargar(db, "GOR001");
-    for (bool generar : {true, false}) {
+    const QStringList pregunta{QString::fromUtf8("¿Eliminar el registro?")};
+    struct Caso {
+      bool generar;
+      int answer;
+    };
+    for (const Caso c : {Caso{true, 7}, Caso{true, 2}, Caso{true, 6}, Caso{false, 6}}) {
       TFSeleccionarDesglose f(Acceso(db));
+      dialogs_->texts.clear();
+      dialogs_->answer = c.answer;
       int antes = -1, despues = -1;
       QTimer::singleShot(0, &f, [&] {
         f.AnadirFila();
@@ -338,10 +352,12 @@ class SeleccionarDesgloseTest : public QObject {
         despues = f.mdsValores()->rowCount();
         f.btnClose()->click();
       });
-      f.Ejecutar(nullptr, a.get(), nullptr, generar, {}, false, false);
-      QCOMPARE(despues, generar ? antes - 1 : antes);
-      QCOMPARE(antes, generar ? 2 : 3);  // the loaded values, no new rows
+      f.Ejecutar(nullptr, a.get(), nullptr, c.generar, {}, false, false);
+      QCOMPARE(dialogs_->texts, c.generar ? pregunta : QStringList{});
+      QCOMPARE(despues, c.generar && c.answer == 6 ? antes - 1 : antes);
+      QCOMPARE(antes, c.generar ? 2 : 3);  // the loaded values, no new rows
     }
+    dialogs_->answer = 6;
   }
 
   // A numeric value typed with the full stop or the keypad's decimal key

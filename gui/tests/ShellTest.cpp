@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <future>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -251,9 +252,50 @@ class ShellTest : public QObject {
       }
       c.Tick();
       QVERIFY(WaitFor([&] { return manager->Calls() == 43; }, 3000));
-      manager->Release();  // the controller goes with a command running: it waits for it
+      manager->Release();  // the controller goes with a command running, which ends on its own
     }
     QCOMPARE(manager->Calls(), 43);
+  }
+
+  // Closing the panel never waits on the service: the controller goes at
+  // once while a start hangs (the stop given meanwhile is dropped), and the
+  // hanging command ends on its own later, touching nothing of it.
+  void ClosingNeverWaitsForAHangingCommand() {
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/hang-close.ini");
+    auto manager = std::make_shared<HangingManager>();
+    // Only a safety net for a controller that waits: the start is let go
+    // after 5 s, or when the test leaves.
+    struct Red {
+      std::promise<void> checked;
+      std::thread net;
+      void Soltar() {
+        if (!net.joinable()) return;
+        checked.set_value();
+        net.join();
+      }
+      ~Red() { Soltar(); }
+    } red;
+    red.net = std::thread([&manager, done = red.checked.get_future()] {
+      done.wait_for(std::chrono::seconds(5));
+      manager->Release();
+    });
+    QElapsedTimer t;
+    {
+      ServiceController c(manager, settings, "Quiventa");
+      c.Tick();  // stopped with automatic start on: the start hangs
+      QVERIFY(WaitFor([&] { return manager->Calls() == 1; }, 3000));
+      c.Parar();
+      t.start();
+    }
+    const qint64 closing = t.elapsed();
+    red.Soltar();
+    QVERIFY2(closing < 1000, QByteArray::number(closing).constData());
+    QVERIFY(WaitFor([&] {
+      std::lock_guard<std::mutex> l(manager->m);
+      return manager->atOnce == 0;
+    }, 3000));
+    QCOMPARE(manager->Calls(), 1);
   }
 
   void MissingRightsAreReported() {
