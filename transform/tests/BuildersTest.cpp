@@ -543,6 +543,68 @@ TEST_F(SpecificPriceBuilderTest, FixedPricesWinOverDiscountsAndTheShopTakesTheBo
   EXPECT_EQ(Campo(n, "reduction_type"), "");
 }
 
+// A fixed price with VAT goes out net with the six decimals the shop keeps,
+// as the product's price does: its price with VAT, rounded to the cent, is
+// the offer's (10.00 at 21 % went out as 8.26, 9.99 with VAT).
+TEST_F(SpecificPriceBuilderTest, AFixedPriceWithVatGivesBackTheOffersPriceToTheCent) {
+  const auto centimos = [](double x) { return std::llround(x * 100); };
+  for (double iva : {21.0, 10.0, 4.0}) {
+    Exec("UPDATE IVA SET IVA = " + qv::RealToText(iva) + " WHERE IVA_ = 1");
+    const double f = 1 + iva / 100;
+    for (double precio : {0.99, 10.00, 19.90, 1234.56}) {
+      SCOPED_TRACE(qv::RealToText(precio) + " at " + qv::RealToText(iva));
+      oferta_.Precio = precio;
+      qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+      const double neto = qv::TextToReal(Campo(Build(doc), "price"));
+      EXPECT_NEAR(neto, std::round(precio / f * 1e6) / 1e6, 1e-9);
+      EXPECT_EQ(centimos(neto * f), centimos(precio));
+    }
+  }
+  // Without VAT in the ERP's prices the fixed price goes as it is.
+  oferta_.Precio = 10;
+  qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+  auto q = Q();
+  const qv::XmlNode s = GenerarXMLPrecioEspecifico(doc.DocumentElement(), *q, oferta_, "CAM-001", Ctx(2, false))
+                            .FindNode("specific_price");
+  EXPECT_EQ(Campo(s, "price"), "10");
+}
+
+// An offer without an end date has no limit: it goes out with the shop's
+// zero date, and the shop applies it to an order placed today (1899-12-30,
+// the ERP's date 0, ended long ago and was never applied).
+TEST_F(SpecificPriceBuilderTest, AnOfferWithoutAnEndDateHasNoLimitInTheShop) {
+  oferta_.Precio = 0;
+  oferta_.Dto = 15;
+  oferta_.FechaFin = 0;
+  oferta_.HoraFin = 0;
+  qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+  const qv::XmlNode s = Build(doc);
+  EXPECT_EQ(Campo(s, "from"), "2024-03-01 00:00:00");
+  EXPECT_EQ(Campo(s, "to"), "0000-00-00 00:00:00");
+  const auto post = Send("POST", "/api/specific_prices", qv::core::CuerpoXml(doc));
+  ASSERT_EQ(post.statusCode, 201) << post.body;
+  const qv::XmlDocument creado = qv::core::LeerRespuestaXml(post.body);
+  EXPECT_EQ(Campo(creado.DocumentElement().FindNode("specific_price"), "to"), "0000-00-00 00:00:00");
+
+  long long pedido = 0;
+  server_->WithStore([&](qv::shop::Store& st) {
+    st.Insert("products", {{"name@1", "Camiseta"}, {"link_rewrite@1", "camiseta"}, {"price", "20"}}, 31);
+    const long long carrito = st.Insert("carts", {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"}});
+    st.SetAssoc("carts", carrito, "cart_rows", {{{"id_product", "31"}, {"id_product_attribute", "0"}, {"quantity", "1"}}});
+    pedido = st.PlaceOrder(carrito, {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"},
+                                     {"module", "ps_wirepayment"}, {"payment", "Transferencia"},
+                                     {"conversion_rate", "1"}});
+  });
+  const qv::XmlDocument orden = Fetch("/api/orders/" + std::to_string(pedido));
+  EXPECT_EQ(Campo(orden.DocumentElement().FindNode("order"), "associations/order_rows/order_row/unit_price_tax_excl"), "17.000000");
+
+  // An offer with an end date keeps it.
+  oferta_.FechaFin = qv::EncodeDate(2024, 3, 31);
+  oferta_.HoraFin = qv::EncodeTime(20, 30, 0, 0);
+  qv::XmlDocument conFin = Fetch("/api/specific_prices?schema=blank");
+  EXPECT_EQ(Campo(Build(conFin), "to"), "2024-03-31 20:30:00");
+}
+
 TEST_F(SpecificPriceBuilderTest, AnUnlinkedArticleIsRefusedBeforeItsMembershipInTheOffer) {
   Exec("DELETE FROM PS_ARTICULO");
   oferta_.Articulos.Clear();
