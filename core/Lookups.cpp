@@ -5,6 +5,7 @@
 #include "business/framework/ConfigAlmacen.h"
 #include "core/ShopWebservice.h"
 #include "platform/runtime/Format.h"
+#include "platform/storage/SettingsStorage.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace qv::core {
@@ -316,9 +317,11 @@ std::string ObtenerFamiliaPrestashop(TIBQuery& query) {
 // --- ERP CONFIG options --------------------------------------------------------
 
 bool IvaIncluidoEnPrecios(TIBQuery& query) {
-  Statement(query, {"SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='IvaIncPrecios' and "
-                    "C.optionvalue='TRUE'"});
-  return Exists(query);
+  Statement(query, {"SELECT OPTIONVALUE FROM CONFIG WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'"});
+  // A missing row and a text of no boolean keep the default alike.
+  bool incluido = kIvaIncPreciosPorDefecto;
+  qv::storage::SettingsStorage::ParseBoolean(TextOr(query, "OPTIONVALUE"), incluido);
+  return incluido;
 }
 
 std::string ObtenerCarpetaImagenes(TIBQuery& query) {

@@ -122,7 +122,13 @@ std::string ObtenerFamiliaPrestashop(TIBQuery& query);
 
 // --- ERP CONFIG options ------------------------------------------------------
 
-// Option 'IvaIncPrecios' stored exactly as 'TRUE' (in any section).
+// Whether the ERP's sales prices include VAT: option 'IvaIncPrecios' of
+// section 'General' read as the ERP's settings object reads it (the
+// settings storage's words: "TRUE, YES, Y" true, "FALSE, NO, N" false, in
+// any case), the ERP's default, included, when the row is missing or holds
+// another text. Every road that turns ERP prices into shop prices or back
+// asks this one reading.
+inline constexpr bool kIvaIncPreciosPorDefecto = true;
 bool IvaIncluidoEnPrecios(TIBQuery& query);
 // The ERP's picture folder: option 'ArtDocsPath' (the first row's value);
 // empty text when it is missing.

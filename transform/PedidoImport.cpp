@@ -331,17 +331,6 @@ std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedi
          ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
 }
 
-bool IvaIncluidoEnPrecios(qv::db::TIBQuery& query) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT OPTIONVALUE FROM CONFIG WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'");
-  query.Open();
-  std::string valor = query.IsEmpty() ? std::string() : qv::UpperCase(qv::Trim(query.FieldByName("OPTIONVALUE").AsString()));
-  query.Close();
-  if (valor == "FALSE" || valor == "NO" || valor == "N") return false;
-  return true;
-}
-
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
   if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
   query.Close();

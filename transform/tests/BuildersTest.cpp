@@ -36,6 +36,7 @@ class BuildersTest : public TransformTest {
     Exec("INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE, FAMILIA_) VALUES ('SUEL', 'Sueltos', 'ROP')");
     Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (2, 'CAMI')");
     Exec("INSERT INTO MARCA (MARCA_, MARCA, DESCRIPCION) VALUES ('ORV', 'Orvalde', 'Ropa propia')");
+    IvaIncluido(false);  // the rates as they are, unless a test says otherwise
     a_.iva->Codigo = 1;
     a_.iva->Iva = 21;
     a_.subfamilia->Codigo = "CAMI";
@@ -107,7 +108,7 @@ TEST_F(BuildersTest, NetPriceAndEcoTaxFollowTheRateVatAndExtraTax) {
 }
 
 TEST_F(BuildersTest, ANewProductIsFilledAsTheExportSaysAndTheShopStoresItWithoutJunkRows) {
-  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+  IvaIncluido(true);
   Set("Productos Visibles", "1");
   Set("Version PrestaShop", "1");
   a_.articulo.Marca->Codigo = "ORV";
@@ -273,7 +274,7 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
   }
   // 10.00 at 21 % went out as 8.26 (9.99 with VAT); the shop keeps what is sent.
   a_.iva->Iva = 21;
-  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+  IvaIncluido(true);
   a_.articulo.Tarifa1 = 10;
   qv::XmlDocument doc = BlankProduct();
   auto q = Q();
@@ -282,6 +283,29 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
   const std::string id = Crear(doc);
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "price"), "8.264463");
+}
+
+// The ERP's prices include VAT as the ERP reads its option: 'Y' and 'YES'
+// too, and a missing option (its default); only a false text sends the
+// rate as it is.
+TEST_F(BuildersTest, TheVatInThePriceIsReadAsTheErpReadsIt) {
+  a_.articulo.Tarifa1 = 10;
+  struct Caso {
+    const char* guardado;  // nullptr: no row
+    const char* precio;
+  };
+  for (const Caso& c : {Caso{"Y", "8.264463"}, Caso{"YES", "8.264463"}, Caso{nullptr, "8.264463"},
+                        Caso{"TRUE", "8.264463"}, Caso{"N", "10"}, Caso{"FALSE", "10"}}) {
+    SCOPED_TRACE(c.guardado ? c.guardado : "<no row>");
+    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
+    if (c.guardado)
+      Exec(std::string("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', '") +
+           c.guardado + "')");
+    qv::XmlDocument doc = BlankProduct();
+    auto q = Q();
+    GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx());
+    EXPECT_EQ(Campo(doc.DocumentElement().FindNode("product"), "price"), c.precio);
+  }
 }
 
 TEST_F(BuildersTest, AProductIsRefusedBeforeAnythingIsWrittenWhenItsVatIsNotLinked) {
@@ -408,9 +432,7 @@ TEST_F(CombinationBuilderTest, PriceImpactFollowsTheVariantRateAndTheVatRule) {
   for (const Caso& c : {Caso{1, true, "1.735537"}, Caso{1, false, "2.1"}, Caso{2, true, "0"}, Caso{3, false, "-2"},
                       Caso{4, true, "8.181818"}}) {
     SCOPED_TRACE(c.numero);
-    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
-    if (c.ivaIncluido)
-      Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+    IvaIncluido(c.ivaIncluido);
     qv::XmlDocument doc = Fetch("/api/combinations?schema=blank");
     auto q = Q();
     GenerarXMLCombinacion(doc.DocumentElement(), *q, a_.articulo, c.numero, true, Ctx());

@@ -22,6 +22,7 @@ class ProductoImportTest : public TransformTest {
     Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (2, 'CAMI')");
     Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Compras', 'IVAAltaArticulo', '1')");
     Exec("INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('WEB', 'Tienda web')");
+    IvaIncluido(false);  // the shop's price as it is, unless a test says otherwise
     db_.Tr().Commit();
     server_->WithStore([&](Store& s) {
       manufacturer_ = s.Insert("manufacturers", {{"active", "1"}, {"name", "Orvalde Textil"},
@@ -128,9 +129,7 @@ TEST_F(ProductoImportTest, RatesFollowTheVatRuleAndTheChosenColumn) {
   int n = 0;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
-    if (c.ivaIncluido)
-      Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+    IvaIncluido(c.ivaIncluido);
     db_.Tr().Commit();
     if (*c.tarifa) Set("Tarifa importar", c.tarifa);
     else ini_->DeleteKey("PrestaShop", "Tarifa importar");
