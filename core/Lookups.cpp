@@ -280,6 +280,12 @@ double ObtenerPorcentajeIva(TIBQuery& query, int32_t codIva) {
   return FloatOr(query, "IVA", 0.0);
 }
 
+double ObtenerRecargoIva(TIBQuery& query, int32_t codIva) {
+  Statement(query, {"SELECT REC FROM IVA I WHERE I.IVA_ = :codIva"});
+  query.ParamByName("codIva").SetInteger(codIva);
+  return FloatOr(query, "REC", 0.0);
+}
+
 std::string ObtenerPaisPorISO(const std::string& iso, TIBQuery& query) {
   Statement(query, {"SELECT PAIS_ FROM PAIS WHERE ISO3166_2 = :iso"});
   query.ParamByName("iso").SetString(iso);

@@ -106,6 +106,9 @@ int32_t ObtenerIvaPorPorcentaje(TIBQuery& query, float porcentaje);
 int32_t ObtenerIvaArticulo(TIBQuery& query, const std::string& codArticulo);
 // Percentage of a VAT code; 0 when the code does not exist.
 double ObtenerPorcentajeIva(TIBQuery& query, int32_t codIva);
+// Equivalence surcharge percentage (REC) of a VAT code; 0 when the code
+// does not exist.
+double ObtenerRecargoIva(TIBQuery& query, int32_t codIva);
 // ERP country of an ISO 3166 alpha-2 code; empty text when none has it.
 std::string ObtenerPaisPorISO(const std::string& iso, TIBQuery& query);
 // ERP province of a post code, whose first two characters are the province

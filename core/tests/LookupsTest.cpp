@@ -146,6 +146,7 @@ TEST(LookupsTest, AnswerFoundValuesAndTheEmptyResultValues) {
       {"ObtenerIvaPorPorcentaje none", [](TIBQuery& q) { return I(ObtenerIvaPorPorcentaje(q, 20.5f)); }, "-1", "-1"},
       {"ObtenerIvaArticulo", [](TIBQuery& q) { return I(ObtenerIvaArticulo(q, "A1")); }, "2", "0"},
       {"ObtenerPorcentajeIva", [](TIBQuery& q) { return F(ObtenerPorcentajeIva(q, 2)); }, "10", "0"},
+      {"ObtenerRecargoIva", [](TIBQuery& q) { return F(ObtenerRecargoIva(q, 2)); }, "1.4", "0"},
       {"ObtenerPaisPorISO", [](TIBQuery& q) { return ObtenerPaisPorISO("ES", q); }, "34", ""},
       {"ObtenerPaisPorISO other", [](TIBQuery& q) { return ObtenerPaisPorISO("FR", q); }, "", ""},
       {"ObtenerProvinciaDeCP", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("36202", q)); }, "36", "0"},
