@@ -31,10 +31,15 @@ void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::
   }
 
   const std::string id = std::to_string(IdDeElemento(combination, "id"));
-  const double cantidad =
-      caso == TCasoCombinacion::UnValorPropiedadNueva
-          ? NumeroDeElemento(combination, "quantity")
-          : NumeroDeTexto(leerStock(id), "El stock de la combinación " + id + " que da la tienda");
+  // A combination of PrestaShop 1.7 and later has no quantity of its own
+  // (older shops may send it empty): its stock is then the shop's, as in
+  // the other cases. A quantity that holds anything is taken, or refused
+  // by name when it is no number.
+  const bool cantidadPropia = caso == TCasoCombinacion::UnValorPropiedadNueva &&
+                              !qv::Trim(combination.FindNode("quantity").Text()).empty();
+  const double cantidad = cantidadPropia
+                              ? NumeroDeElemento(combination, "quantity")
+                              : NumeroDeTexto(leerStock(id), "El stock de la combinación " + id + " que da la tienda");
 
   qv::business::TStock* entrada = nullptr;
   for (qv::business::TStock* s : desglose.Stocks)

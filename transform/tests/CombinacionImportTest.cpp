@@ -107,6 +107,25 @@ TEST_F(CombinacionImportTest, ExistingPropertiesChooseTheVariantInTheArticlesPro
   EXPECT_EQ(Link(), "46:2:S");
 }
 
+// A combination as a real shop gives it has no quantity: one value whose
+// property is new to the bare article takes the shop's stock of the
+// combination (9), as the other cases do, in place of failing on the
+// missing number.
+TEST_F(CombinacionImportTest, ACombinationWithoutQuantityTakesTheShopsStock) {
+  server_->WithStore([](Store& s) {
+    s.Insert("combinations", {{"id_product", "32"}, {"price", "2"}, {"minimal_quantity", "1"}}, 45);
+    s.SetAssoc("combinations", 45, "product_option_values", {{{"id", "12"}}});
+  });
+  const std::string xml = Get("/api/combinations/45").body;
+  ASSERT_EQ(xml.find("<quantity"), std::string::npos) << xml;
+  server_->ResetCounts();
+  EXPECT_EQ(Importar(xml), "ok");
+  EXPECT_EQ(server_->Count("GET", "stock_availables"), 1);
+  EXPECT_EQ(Link(), "45:2:S");  // TALLA M, the second of S, M, L
+  EXPECT_EQ(One("SELECT ALMACEN_ || ' ' || CAST(STOCK AS INTEGER) FROM DESG_ALMACEN"), "WEB 9");
+  EXPECT_EQ(One("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_ = 'GOR' AND ALMACEN_ = 'WEB'"), "9");
+}
+
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");
