@@ -16,7 +16,7 @@ using qv::business::TArticulo;
 using qv::business::TDesglose;
 
 
-void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::XmlNode& combination,
+double TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::XmlNode& combination,
                             TCasoCombinacion caso, const TAjustesCombinacion& ajustes,
                             const std::function<std::string(const std::string&)>& leerStock) {
   const double p = NumeroDeElemento(combination, "price");
@@ -55,6 +55,7 @@ void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::
   entrada->FechaAlta = qv::Now();
   desglose.SetModificado(1);
   articulo.SumarStockDesgloses();
+  return cantidad;
 }
 
 }  // namespace qv::transform

@@ -126,6 +126,53 @@ TEST_F(CombinacionImportTest, ACombinationWithoutQuantityTakesTheShopsStock) {
   EXPECT_EQ(One("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_ = 'GOR' AND ALMACEN_ = 'WEB'"), "9");
 }
 
+// A variant that already has a stock row in the shop's warehouse takes the
+// shop's quantity in that row, and the article's row of the warehouse is
+// the sum of its variants' (variant 1 keeps 1, variant 2 takes 9: 10); the
+// rows of another warehouse stay as they were.
+TEST_F(CombinacionImportTest, AVariantsStockRowTakesTheShopsQuantityAndTheVariantsAddUp) {
+  for (const char* sql : {"INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('CEN', 'Central')",
+                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
+                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
+                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
+                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
+                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 1, 'GOR', 1, 0, 0)",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 2, 'GOR', 5, 0, 0)",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('CEN', 2, 'GOR', 3, 0, 0)",
+                          "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('GOR', 'WEB', 6)",
+                          "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('GOR', 'CEN', 3)"})
+    Exec(sql);
+  db_.Tr().Commit();
+  const auto filas = [this] {
+    return One("SELECT LIST(ALMACEN_ || DESGLOSE_ || '=' || CAST(STOCK AS INTEGER), ' ') FROM (SELECT * FROM "
+               "DESG_ALMACEN ORDER BY ALMACEN_, DESGLOSE_)") +
+           " / " +
+           One("SELECT LIST(ALMACEN_ || '=' || CAST(STOCK AS INTEGER), ' ') FROM (SELECT * FROM ARTALMACEN "
+               "WHERE ARTICULO_ = 'GOR' ORDER BY ALMACEN_)");
+  };
+  ASSERT_EQ(Importar(Combinacion(45, {12, 22})), "ok");  // M, AZUL: variant 2
+  EXPECT_EQ(Link(), "45:2:S");
+  EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=9 / CEN=3 WEB=10");
+
+  // The same with one value of an existing property (the article by size
+  // only), whose variant's rows are read again before the transfer.
+  Exec("DELETE FROM PS_COMBINACION");
+  Exec("DELETE FROM DESG_PROP_VAL WHERE PROPIEDAD_ = 'COLOR'");
+  Exec("DELETE FROM ART_PROP WHERE PROPIEDAD_ = 'COLOR'");
+  db_.Tr().Commit();
+  server_->WithStore([](Store& s) {
+    s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", "46"}, {"id_shop", "1"},
+                                  {"quantity", "4"}});
+  });
+  ASSERT_EQ(Importar(Combinacion(46, {12})), "ok");  // M: variant 2
+  EXPECT_EQ(Link(), "46:2:S");
+  EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=4 / CEN=3 WEB=5");
+}
+
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");
