@@ -65,6 +65,20 @@ class CombinacionImportTest : public TransformTest {
     }
     return "ok";
   }
+  // The article takes COLOR and TALLA, with variant 1 (ROJO, S) and
+  // variant 2 (AZUL, M).
+  void VariantesColorTalla() {
+    for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
+                            "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
+      Exec(sql);
+    db_.Tr().Commit();
+  }
   std::string Link() { return One("SELECT LIST(ID_COMBINACION || ':' || DESGLOSE_ || ':' || PS_SINC) FROM PS_COMBINACION"); }
 };
 
@@ -84,16 +98,7 @@ TEST_F(CombinacionImportTest, ABareArticleGetsThePropertiesAndTheOneVariantOfThe
 // The article has COLOR and TALLA (COLOR first by code); the combination
 // names the size first: the variant is the one with the colour first.
 TEST_F(CombinacionImportTest, ExistingPropertiesChooseTheVariantInTheArticlesPropertyOrder) {
-  for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
-                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
-    Exec(sql);
-  db_.Tr().Commit();
+  VariantesColorTalla();
   EXPECT_EQ(Importar(Combinacion(45, {12, 22})), "ok");
   EXPECT_EQ(Link(), "45:2:S");
   // Another combination into the same variant takes its link row over. Its
@@ -131,15 +136,8 @@ TEST_F(CombinacionImportTest, ACombinationWithoutQuantityTakesTheShopsStock) {
 // the sum of its variants' (variant 1 keeps 1, variant 2 takes 9: 10); the
 // rows of another warehouse stay as they were.
 TEST_F(CombinacionImportTest, AVariantsStockRowTakesTheShopsQuantityAndTheVariantsAddUp) {
+  VariantesColorTalla();
   for (const char* sql : {"INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('CEN', 'Central')",
-                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
-                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')",
                           "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 1, 'GOR', 1, 0, 0)",
                           "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 2, 'GOR', 5, 0, 0)",
                           "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('CEN', 2, 'GOR', 3, 0, 0)",
