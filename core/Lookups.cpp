@@ -5,6 +5,7 @@
 #include "business/framework/ConfigAlmacen.h"
 #include "core/ShopWebservice.h"
 #include "platform/runtime/Format.h"
+#include "platform/storage/SettingsStorage.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace qv::core {
@@ -279,6 +280,12 @@ double ObtenerPorcentajeIva(TIBQuery& query, int32_t codIva) {
   return FloatOr(query, "IVA", 0.0);
 }
 
+double ObtenerRecargoIva(TIBQuery& query, int32_t codIva) {
+  Statement(query, {"SELECT REC FROM IVA I WHERE I.IVA_ = :codIva"});
+  query.ParamByName("codIva").SetInteger(codIva);
+  return FloatOr(query, "REC", 0.0);
+}
+
 std::string ObtenerPaisPorISO(const std::string& iso, TIBQuery& query) {
   Statement(query, {"SELECT PAIS_ FROM PAIS WHERE ISO3166_2 = :iso"});
   query.ParamByName("iso").SetString(iso);
@@ -316,9 +323,11 @@ std::string ObtenerFamiliaPrestashop(TIBQuery& query) {
 // --- ERP CONFIG options --------------------------------------------------------
 
 bool IvaIncluidoEnPrecios(TIBQuery& query) {
-  Statement(query, {"SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME='IvaIncPrecios' and "
-                    "C.optionvalue='TRUE'"});
-  return Exists(query);
+  Statement(query, {"SELECT OPTIONVALUE FROM CONFIG WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'"});
+  // A missing row and a text of no boolean keep the default alike.
+  bool incluido = kIvaIncPreciosPorDefecto;
+  qv::storage::SettingsStorage::ParseBoolean(TextOr(query, "OPTIONVALUE"), incluido);
+  return incluido;
 }
 
 std::string ObtenerCarpetaImagenes(TIBQuery& query) {

@@ -106,6 +106,9 @@ int32_t ObtenerIvaPorPorcentaje(TIBQuery& query, float porcentaje);
 int32_t ObtenerIvaArticulo(TIBQuery& query, const std::string& codArticulo);
 // Percentage of a VAT code; 0 when the code does not exist.
 double ObtenerPorcentajeIva(TIBQuery& query, int32_t codIva);
+// Equivalence surcharge percentage (REC) of a VAT code; 0 when the code
+// does not exist.
+double ObtenerRecargoIva(TIBQuery& query, int32_t codIva);
 // ERP country of an ISO 3166 alpha-2 code; empty text when none has it.
 std::string ObtenerPaisPorISO(const std::string& iso, TIBQuery& query);
 // ERP province of a post code, whose first two characters are the province
@@ -122,7 +125,13 @@ std::string ObtenerFamiliaPrestashop(TIBQuery& query);
 
 // --- ERP CONFIG options ------------------------------------------------------
 
-// Option 'IvaIncPrecios' stored exactly as 'TRUE' (in any section).
+// Whether the ERP's sales prices include VAT: option 'IvaIncPrecios' of
+// section 'General' read as the ERP's settings object reads it (the
+// settings storage's words: "TRUE, YES, Y" true, "FALSE, NO, N" false, in
+// any case), the ERP's default, included, when the row is missing or holds
+// another text. Every road that turns ERP prices into shop prices or back
+// asks this one reading.
+inline constexpr bool kIvaIncPreciosPorDefecto = true;
 bool IvaIncluidoEnPrecios(TIBQuery& query);
 // The ERP's picture folder: option 'ArtDocsPath' (the first row's value);
 // empty text when it is missing.

@@ -103,7 +103,10 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
       }
       const int32_t longitud = ObtenerLongitudCuentaContable(query);
       if (longitud >= 7 && longitud <= 10) destino.GenerarCuentasContables(longitud);
+      // Looked up, as a shipping address's is: the code alone would go out
+      // under the country object's default name.
       destino.Pais->SetCodigo(PaisDeIso(query, iso));
+      destino.Pais->Consulta(&query);
     } else {
       auto envio = std::make_unique<TDireccionEnvio>();
       envio->Limpiar();

@@ -47,6 +47,31 @@ int32_t Filas(qv::db::TIBQuery& query, const std::string& articulo) {
   return total;
 }
 
+// The variant's save writes only the minimum and maximum of a stock row it
+// already had: the shop's quantity goes into the chosen variant's row of
+// the warehouse itself, and the article's row of the warehouse holds the
+// sum of its variants' rows, so that the variants add up to the article.
+void EscribirStock(qv::db::TIBQuery& query, const std::string& articulo, int32_t desglose, const std::string& almacen,
+                   double cantidad) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("UPDATE DESG_ALMACEN SET STOCK = :STOCK");
+  query.SQL().Add("WHERE ARTICULO_ = :ARTICULO_ AND DESGLOSE_ = :DESGLOSE_ AND ALMACEN_ = :ALMACEN_");
+  query.ParamByName("STOCK").SetDouble(cantidad);
+  query.ParamByName("ARTICULO_").SetString(articulo);
+  query.ParamByName("DESGLOSE_").SetInteger(desglose);
+  query.ParamByName("ALMACEN_").SetString(almacen);
+  query.ExecSQL();
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("UPDATE ARTALMACEN A SET A.STOCK = (SELECT COALESCE(SUM(D.STOCK), 0) FROM DESG_ALMACEN D");
+  query.SQL().Add("WHERE D.ARTICULO_ = A.ARTICULO_ AND D.ALMACEN_ = A.ALMACEN_)");
+  query.SQL().Add("WHERE A.ARTICULO_ = :ARTICULO_ AND A.ALMACEN_ = :ALMACEN_");
+  query.ParamByName("ARTICULO_").SetString(articulo);
+  query.ParamByName("ALMACEN_").SetString(almacen);
+  query.ExecSQL();
+}
+
 void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
               const qv::core::ShopContext& tienda) {
   using namespace qv::core;
@@ -163,10 +188,11 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
   ajustes.tarifaImportar = ini ? ini->ReadInteger(kSeccionPrestaShop, "Tarifa importar", 1) : 1;
   ajustes.almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : "";
   ajustes.ivaIncluido = IvaIncluidoEnPrecios(query);
-  TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes,
-                         [&](const std::string& c) { return LeerStockCombinacion(tienda, c); });
+  const double cantidad = TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes,
+                                                 [&](const std::string& c) { return LeerStockCombinacion(tienda, c); });
 
   const int32_t filas = articulo.ModificarCompleto(&sql, &query, true);
+  if (filas >= 1) EscribirStock(query, codigo, elegido->Codigo, ajustes.almacen, cantidad);
   if (!existentes) query.Transaction()->Commit();
   if (filas < 1) throw qv::Exception("No se actualizado correctamente la combinación en el artículo.");
   try {

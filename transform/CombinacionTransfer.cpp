@@ -16,7 +16,7 @@ using qv::business::TArticulo;
 using qv::business::TDesglose;
 
 
-void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::XmlNode& combination,
+double TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::XmlNode& combination,
                             TCasoCombinacion caso, const TAjustesCombinacion& ajustes,
                             const std::function<std::string(const std::string&)>& leerStock) {
   const double p = NumeroDeElemento(combination, "price");
@@ -31,10 +31,15 @@ void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::
   }
 
   const std::string id = std::to_string(IdDeElemento(combination, "id"));
-  const double cantidad =
-      caso == TCasoCombinacion::UnValorPropiedadNueva
-          ? NumeroDeElemento(combination, "quantity")
-          : NumeroDeTexto(leerStock(id), "El stock de la combinación " + id + " que da la tienda");
+  // A combination of PrestaShop 1.7 and later has no quantity of its own
+  // (older shops may send it empty): its stock is then the shop's, as in
+  // the other cases. A quantity that holds anything is taken, or refused
+  // by name when it is no number.
+  const bool cantidadPropia = caso == TCasoCombinacion::UnValorPropiedadNueva &&
+                              !qv::Trim(combination.FindNode("quantity").Text()).empty();
+  const double cantidad = cantidadPropia
+                              ? NumeroDeElemento(combination, "quantity")
+                              : NumeroDeTexto(leerStock(id), "El stock de la combinación " + id + " que da la tienda");
 
   qv::business::TStock* entrada = nullptr;
   for (qv::business::TStock* s : desglose.Stocks)
@@ -50,6 +55,7 @@ void TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv::
   entrada->FechaAlta = qv::Now();
   desglose.SetModificado(1);
   articulo.SumarStockDesgloses();
+  return cantidad;
 }
 
 }  // namespace qv::transform

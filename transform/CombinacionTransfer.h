@@ -28,13 +28,15 @@ struct TAjustesCombinacion {
 };
 
 // Sets the variant's rate from the combination's `price` and its stock in
-// the warehouse (the combination's `quantity` for one new property, the
-// shop's stock that `leerStock` reads for the combination otherwise), marks
+// the warehouse (the combination's `quantity` for one new property when it
+// holds one, the shop's stock that `leerStock` reads for the combination
+// otherwise: a combination without `quantity`, or with an empty one), marks
 // the variant modified and brings the article's warehouse totals up to
 // date. A variant that already holds an entry for that warehouse gets the
 // shop quantity in that entry instead of a second one counted twice.
-// Damaged numbers are refused naming their element.
-void TransferirTarifaYStock(qv::business::TArticulo& articulo, qv::business::TDesglose& desglose,
+// Damaged numbers are refused naming their element. Answers the quantity
+// the variant's entry took.
+double TransferirTarifaYStock(qv::business::TArticulo& articulo, qv::business::TDesglose& desglose,
                             const qv::XmlNode& combination, TCasoCombinacion caso, const TAjustesCombinacion& ajustes,
                             const std::function<std::string(const std::string& idCombinacion)>& leerStock);
 

@@ -31,6 +31,14 @@ double NumeroDeElemento(const qv::XmlNode& elemento, const std::string& campo);
 // refusal ("... no es un número: 'x'").
 double NumeroDeTexto(const std::string& texto, const std::string& que);
 
+// The first characters of a shop text that an import writes into a text
+// column: at most `corte` characters (the import's own cut) and never more
+// than the column holds, its width in characters as the company database
+// declares it (a column the database does not know keeps `corte`). A
+// character is never split. Replaces the query's SQL.
+std::string TextoParaColumna(qv::db::TIBQuery& query, const std::string& texto, size_t corte,
+                             const std::string& tabla, const std::string& columna);
+
 // Runs `inicio` + "(:P0, :P1 ...)" for `n` values in groups small enough
 // for the server's IN lists, each value a parameter that `valor` sets (with
 // the value's index), `otros` setting any other parameter, and hands every

@@ -118,16 +118,22 @@ auto ConRecurso(const TPedidoTienda& p, const std::string& recurso, F&& paso) ->
   }
 }
 
-// The VAT rates of one order's rows: rows of the same VAT type ask the
-// database once (ObtenerPorcentajeIva: 0 without a row).
+// The VAT and surcharge rates of one order's rows: rows of the same VAT
+// type ask the database once for each (ObtenerPorcentajeIva,
+// ObtenerRecargoIva: 0 without a row).
 struct IvasPedido {
   qv::db::TIBQuery& query;
   std::map<int32_t, double> porcentajes;
+  std::map<int32_t, double> recargos;
 
-  double Porcentaje(int32_t codigo) {
-    const auto it = porcentajes.find(codigo);
-    if (it != porcentajes.end()) return it->second;
-    return porcentajes[codigo] = qv::core::ObtenerPorcentajeIva(query, codigo);
+  double Porcentaje(int32_t codigo) { return Leido(porcentajes, codigo, qv::core::ObtenerPorcentajeIva); }
+  double Recargo(int32_t codigo) { return Leido(recargos, codigo, qv::core::ObtenerRecargoIva); }
+
+ private:
+  double Leido(std::map<int32_t, double>& leidos, int32_t codigo, double (*leer)(qv::db::TIBQuery&, int32_t)) {
+    const auto it = leidos.find(codigo);
+    if (it != leidos.end()) return it->second;
+    return leidos[codigo] = leer(query, codigo);
   }
 };
 
@@ -169,6 +175,9 @@ void IvaLinea(const TPedidoTienda& p, const TLineaPedidoTienda& l, TLineaAlmacen
   }
   articulo.Iva->SetCodigo(codigo);
   articulo.Iva->SetIva(conPorcentaje ? porcentaje : ivas.Porcentaje(codigo));
+  // The surcharge follows the line's VAT type, not the article's own (a row
+  // sold without VAT carries none; a 10 % row the 10 % type's).
+  if (!conPorcentaje) articulo.Iva->SetRecargo(ivas.Recargo(codigo));
 }
 
 // The extra tax included in the price: the price net of VAT worked out from
@@ -207,7 +216,7 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
   std::vector<std::string> codigos;
   for (const TLineaPedidoTienda& l : p.lineas) codigos.push_back(enlaces.articulos.at(l.productId));
   articulos.Cargar(query, codigos);
-  IvasPedido ivas{query, {}};
+  IvasPedido ivas{query, {}, {}};
   const bool tarifaCliente = a.aplicarTarifa && !cliente.TARIFA.empty();
   // Whether the rates include VAT: the ERP's own option, asked once.
   const bool ivaIncluido = tarifaCliente && IvaIncluidoEnPrecios(query);
@@ -331,17 +340,6 @@ std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedi
          ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
 }
 
-bool IvaIncluidoEnPrecios(qv::db::TIBQuery& query) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT OPTIONVALUE FROM CONFIG WHERE SECTION = 'General' AND OPTIONNAME = 'IvaIncPrecios'");
-  query.Open();
-  std::string valor = query.IsEmpty() ? std::string() : qv::UpperCase(qv::Trim(query.FieldByName("OPTIONVALUE").AsString()));
-  query.Close();
-  if (valor == "FALSE" || valor == "NO" || valor == "N") return false;
-  return true;
-}
-
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
   if (!query.Transaction()->InTransaction()) query.Transaction()->StartTransaction();
   query.Close();
@@ -441,6 +439,11 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     // need not load it again.
     pedido.ClienteCargado = true;
     pedido.Consulta(&query);
+    // The reload gives each line's article the surcharge of the article's
+    // own VAT type, from which the delivery note would work its lines out
+    // again: the line's own, stored with the line's VAT type, holds.
+    for (TLineaAlmacen* l : pedido.Lineas)
+      if (l != nullptr && l->Articulo && l->Articulo->Iva) l->Articulo->Iva->SetRecargo(l->RECARGO);
     if (a.noServir) {
       Registro(tienda, "El pedido no se sirve a albarán (configuración adicional del módulo)");
     } else {

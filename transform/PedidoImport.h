@@ -94,12 +94,6 @@ qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TL
 // shop charged; empty when both agree to the cent.
 std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
 
-// The ERP option IvaIncPrecios (section "General" of the company database's
-// CONFIG; "TRUE, YES, Y" true, "FALSE, NO, N" false; the ERP's default, on,
-// when missing): whether the ERP's sales rates include VAT. Read by the
-// order import itself, so that every caller applies one rule.
-bool IvaIncluidoEnPrecios(qv::db::TIBQuery& query);
-
 // The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`
 // (the reference column empty), in the query's transaction, uncommitted.
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const qv::business::TPedidoCliente& pedido);

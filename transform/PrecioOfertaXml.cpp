@@ -7,6 +7,11 @@
 
 namespace qv::transform {
 
+namespace {
+// The shop's date of a specific price without limit.
+constexpr const char* kSinLimite = "0000-00-00 00:00:00";
+}  // namespace
+
 qv::XmlNode GenerarXMLPrecioEspecifico(const qv::XmlNode& root, qv::db::TIBQuery& query,
                                        const qv::business::TOfertaDto& oferta, const std::string& codArticulo,
                                        const TContextoTransform& ctx) {
@@ -37,7 +42,9 @@ qv::XmlNode GenerarXMLPrecioEspecifico(const qv::XmlNode& root, qv::db::TIBQuery
   AsignarValorNodoEntero("id_product", std::stoi(idProducto), precio);
 
   if (oferta.Precio > 0) {
-    const double neto = ctx.ivaIncluidoConfig ? RedondearDecimales(ctx.decimales, oferta.Precio / (1 + v / 100))
+    // The shop keeps six decimals: a net price rounded to the ERP's would
+    // give back a price with VAT a cent off, as the product's would.
+    const double neto = ctx.ivaIncluidoConfig ? RedondearDecimales(6, oferta.Precio / (1 + v / 100))
                                               : RedondearDecimales(ctx.decimales, oferta.Precio);
     AsignarValorNodoReal("price", precio, neto);
     AsignarValorNodoReal("reduction", precio, 0);
@@ -51,9 +58,14 @@ qv::XmlNode GenerarXMLPrecioEspecifico(const qv::XmlNode& root, qv::db::TIBQuery
                    qv::FormatDateTime("yyyy-mm-dd", oferta.FechaIni) + " " +
                        qv::FormatDateTime("hh:nn:ss", oferta.HoraIni),
                    precio);
+  // An offer without an end date (stored NULL, read as day 0) has no limit,
+  // which the shop writes as a zero date: day 0 itself (1899-12-30) would
+  // be an end long past, and the shop would never apply the price.
+  const bool sinFin = oferta.FechaFin > -1 && oferta.FechaFin < 1;
   AsignarValorNodo("to",
-                   qv::FormatDateTime("yyyy-mm-dd", oferta.FechaFin) + " " +
-                       qv::FormatDateTime("hh:nn:ss", oferta.HoraFin),
+                   sinFin ? std::string(kSinLimite)
+                          : qv::FormatDateTime("yyyy-mm-dd", oferta.FechaFin) + " " +
+                                qv::FormatDateTime("hh:nn:ss", oferta.HoraFin),
                    precio);
   return root;
 }

@@ -66,8 +66,9 @@ void Marca(const qv::XmlNode& product, qv::db::TIBQuery& query, qv::db::TIBSQL& 
   const qv::XmlNode m = doc.DocumentElement().FindNode("manufacturer");
   qv::business::TMarca nueva;
   nueva.SetCodigo(nueva.NuevoCodigo(&query).ToString());
-  nueva.SetNombre(PrimerosCaracteres(Texto(m, "name"), 300));
-  nueva.SetDescripcion(PrimerosCaracteres(qv::core::LeerValorNodoIdioma(tienda.settings, "description", m), 300));
+  nueva.SetNombre(TextoParaColumna(query, Texto(m, "name"), 300, "MARCA", "MARCA"));
+  nueva.SetDescripcion(TextoParaColumna(query, qv::core::LeerValorNodoIdioma(tienda.settings, "description", m), 300,
+                                        "MARCA", "DESCRIPCION"));
   if (nueva.Save(&sql) < 1) return;
   Ejecutar(query, "INSERT INTO PS_MARCA(ID_MANUFACTURER,MARCA_) VALUES (:ID,:CODIGO)");
   query.ParamByName("ID").SetInteger(fabricante);
@@ -134,17 +135,9 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
     const TAjustes a = LeerAjustes(tienda.settings);
     qv::db::TIBSQL sql(query.Database(), query.Transaction());
 
-    const int32_t categoria = IdDeElemento(product, "id_category_default");
-    if (categoria != 0) {
-      const std::string subfamilia = ObtenerSubfamiliaDeCategoria(query, categoria);
-      if (!subfamilia.empty() && articulo.SubFamilia) {
-        articulo.SubFamilia->SetCodigo(subfamilia);
-        const std::string familia = ObtenerFamiliaDeSubfamilia(query, subfamilia);
-        if (articulo.SubFamilia->Familia) articulo.SubFamilia->Familia->SetCodigo(familia);
-        if (articulo.Familia) articulo.Familia->SetCodigo(familia);
-      }
-    }
-
+    // The code first: a reference that an ERP article already has loads
+    // that article, which is cleared again before the new one takes the
+    // next free code, so the category's subfamily and family come after.
     const std::string referencia = PrimerosCaracteres(Texto(product, "reference"), 14);
     if (referencia.empty()) {
       articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
@@ -155,12 +148,26 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
         articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
       }
     }
-    articulo.SetNombre(PrimerosCaracteres(LeerValorNodoIdioma(tienda.settings, "name", product), 60));
+
+    const int32_t categoria = IdDeElemento(product, "id_category_default");
+    if (categoria != 0) {
+      const std::string subfamilia = ObtenerSubfamiliaDeCategoria(query, categoria);
+      if (!subfamilia.empty() && articulo.SubFamilia) {
+        articulo.SubFamilia->SetCodigo(subfamilia);
+        const std::string familia = ObtenerFamiliaDeSubfamilia(query, subfamilia);
+        if (articulo.SubFamilia->Familia) articulo.SubFamilia->Familia->SetCodigo(familia);
+        if (articulo.Familia) articulo.Familia->SetCodigo(familia);
+      }
+    }
+    articulo.SetNombre(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "name", product), 60, "ARTICULO",
+                                        "NOMBRE"));
     articulo.SetArtWeb(true);
     articulo.SetPeso(NumeroDeElemento(product, "weight"));
     Marca(product, query, sql, cliente, articulo, a, tienda);
-    articulo.SetTextoAmpliado(PrimerosCaracteres(LeerValorNodoIdioma(tienda.settings, "description", product), 250));
-    articulo.SetTexto(PrimerosCaracteres(LeerValorNodoIdioma(tienda.settings, "description_short", product), 500));
+    articulo.SetTextoAmpliado(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description", product),
+                                               250, "ARTICULO", "TEXTOAMPLIADO"));
+    articulo.SetTexto(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description_short", product), 500,
+                                       "ARTICULO", "TEXTO"));
 
     const int32_t iva = ObtenerIvaDeGrupo(query, grupo);
     const double v = ObtenerPorcentajeIva(query, iva);

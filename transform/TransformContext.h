@@ -17,10 +17,10 @@ namespace qv::transform {
 struct TContextoTransform {
   const qv::core::SettingsHolder& settings;  // Quiventa.ini
   int32_t decimales = 2;                      // the ERP's number of decimals
-  // The cached ERP option IvaIncPrecios for the specific-price builder. The
-  // order import does not use it: it reads the option from the company
-  // database itself (IvaIncluidoEnPrecios), so that every caller of it, the
-  // service's roads and the panel's receipt alike, follows one rule.
+  // The ERP option IvaIncPrecios for the specific-price builder, as the
+  // caller read it (qv::core::IvaIncluidoEnPrecios, the one reading every
+  // road uses). The other builders and imports read it from the company
+  // database themselves.
   bool ivaIncluidoConfig = false;
   // The shop access for a manufacturer the product builder must create;
   // none: a brand without manufacturer is left without one.

@@ -17,6 +17,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/NumberText.h"
+#include "platform/storage/SettingsStorage.h"
 #include "standins/shop/ShopServer.h"
 
 namespace qv::core {
@@ -145,6 +146,7 @@ TEST(LookupsTest, AnswerFoundValuesAndTheEmptyResultValues) {
       {"ObtenerIvaPorPorcentaje none", [](TIBQuery& q) { return I(ObtenerIvaPorPorcentaje(q, 20.5f)); }, "-1", "-1"},
       {"ObtenerIvaArticulo", [](TIBQuery& q) { return I(ObtenerIvaArticulo(q, "A1")); }, "2", "0"},
       {"ObtenerPorcentajeIva", [](TIBQuery& q) { return F(ObtenerPorcentajeIva(q, 2)); }, "10", "0"},
+      {"ObtenerRecargoIva", [](TIBQuery& q) { return F(ObtenerRecargoIva(q, 2)); }, "1.4", "0"},
       {"ObtenerPaisPorISO", [](TIBQuery& q) { return ObtenerPaisPorISO("ES", q); }, "34", ""},
       {"ObtenerPaisPorISO other", [](TIBQuery& q) { return ObtenerPaisPorISO("FR", q); }, "", ""},
       {"ObtenerProvinciaDeCP", [](TIBQuery& q) { return I(ObtenerProvinciaDeCP("36202", q)); }, "36", "0"},
@@ -159,7 +161,8 @@ TEST(LookupsTest, AnswerFoundValuesAndTheEmptyResultValues) {
        "-1"},
       {"ObtenerFamiliaDeSubfamilia", [](TIBQuery& q) { return ObtenerFamiliaDeSubfamilia(q, "SF1"); }, "F1", ""},
       {"ObtenerFamiliaPrestashop", [](TIBQuery& q) { return ObtenerFamiliaPrestashop(q); }, "PS", ""},
-      {"IvaIncluidoEnPrecios", [](TIBQuery& q) { return B(IvaIncluidoEnPrecios(q)); }, "true", "false"},
+      // Without the option the ERP's prices include VAT, as the ERP reads it.
+      {"IvaIncluidoEnPrecios", [](TIBQuery& q) { return B(IvaIncluidoEnPrecios(q)); }, "true", "true"},
       {"ObtenerLongitudCuentaContable", [](TIBQuery& q) { return I(ObtenerLongitudCuentaContable(q)); }, "10", "0"},
       {"ObtenerIvaAltaArticulo", [](TIBQuery& q) { return I(ObtenerIvaAltaArticulo(q)); }, "2", "0"},
   };
@@ -205,11 +208,29 @@ TEST(LookupsTest, ConfigReadersAndPathArgumentFailures) {
   qv::testing::CrearTablasEnlace(db);
   auto q = db.NewQuery();
 
-  // Only the exact upper-case 'TRUE' means prices carry VAT.
-  for (const char* stored : {"true", "YES", "S"}) {
-    db.Exec(std::string("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES "
-                        "('General', 'IvaIncPrecios', '") + stored + "') MATCHING (SECTION, OPTIONNAME)");
-    EXPECT_FALSE(IvaIncluidoEnPrecios(*q)) << stored;
+  // One reading of whether prices carry VAT: the look-up says what the
+  // ERP's settings object says, for every stored text (another text, or
+  // the option in another section only, keeps the ERP's default: included).
+  struct Guardado {
+    const char* seccion;
+    const char* valor;
+    bool incluido;
+  };
+  const Guardado guardados[] = {
+      {"General", "TRUE", true}, {"General", "true", true},  {"General", "YES", true}, {"General", "Y", true},
+      {"General", " y ", true},  {"General", "S", true},     {"General", "N", false},  {"General", "no", false},
+      {"General", "FALSE", false}, {"General", "", true},    {"Ventas", "N", true},
+  };
+  for (const Guardado& g : guardados) {
+    SCOPED_TRACE(std::string(g.seccion) + " '" + g.valor + "'");
+    db.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
+    db.Exec(std::string("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('") + g.seccion +
+            "', 'IvaIncPrecios', '" + g.valor + "')");
+    EXPECT_EQ(IvaIncluidoEnPrecios(*q), g.incluido);
+    qv::storage::DbSettingsStorage empresa(&db.Db(), &db.Tr());
+    qv::business::TConfigAlmacen config("", &empresa, nullptr);
+    config.LeerConfiguracion();
+    EXPECT_EQ(config.IvaIncPrecios != 0, g.incluido);
   }
 
   // A stored value that is no number is an error for the caller to log.

@@ -669,14 +669,21 @@ double TaxRateOfGroup(const Store& store, long long groupId) {
 
 // The unit price without tax after the product's specific prices: the best
 // one that applies to the product (or its combination), the quantity, the
-// cart and its customer; a fixed price of -1 keeps the price before
-// reductions; an amount with tax is taken off net of the rate.
+// cart and its customer, and now (from and to hold it, the zero date
+// "0000-00-00 00:00:00" or an empty one setting no limit, as the shop
+// reads them); a fixed price of -1 keeps the price before reductions; an
+// amount with tax is taken off net of the rate.
 double Store::UnitPriceAfterReductions(long long productId, long long combinationId, long long quantity,
                                        double before, double rate, const Element& cart) const {
   double best = before;
+  const std::string now = Now();
+  const auto noLimit = [](const std::string& date) { return date.empty() || date.rfind("0000-00-00", 0) == 0; };
   for (const Element* sp : List("specific_prices")) {
     const auto get = [&](const char* f) { return sp->values.count(f) ? sp->values.at(f) : std::string(); };
     if (IdOf(get("id_product")) != productId) continue;
+    // Dates of one format ("YYYY-MM-DD HH:MM:SS") compare as their texts.
+    if (!noLimit(get("from")) && get("from") > now) continue;
+    if (!noLimit(get("to")) && get("to") < now) continue;
     const long long attribute = IdOf(get("id_product_attribute"));
     if (attribute != 0 && attribute != combinationId) continue;
     if (IdOf(get("from_quantity")) > quantity) continue;

@@ -36,6 +36,7 @@ class BuildersTest : public TransformTest {
     Exec("INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE, FAMILIA_) VALUES ('SUEL', 'Sueltos', 'ROP')");
     Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (2, 'CAMI')");
     Exec("INSERT INTO MARCA (MARCA_, MARCA, DESCRIPCION) VALUES ('ORV', 'Orvalde', 'Ropa propia')");
+    IvaIncluido(false);  // the rates as they are, unless a test says otherwise
     a_.iva->Codigo = 1;
     a_.iva->Iva = 21;
     a_.subfamilia->Codigo = "CAMI";
@@ -107,7 +108,7 @@ TEST_F(BuildersTest, NetPriceAndEcoTaxFollowTheRateVatAndExtraTax) {
 }
 
 TEST_F(BuildersTest, ANewProductIsFilledAsTheExportSaysAndTheShopStoresItWithoutJunkRows) {
-  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+  IvaIncluido(true);
   Set("Productos Visibles", "1");
   Set("Version PrestaShop", "1");
   a_.articulo.Marca->Codigo = "ORV";
@@ -273,7 +274,7 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
   }
   // 10.00 at 21 % went out as 8.26 (9.99 with VAT); the shop keeps what is sent.
   a_.iva->Iva = 21;
-  Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+  IvaIncluido(true);
   a_.articulo.Tarifa1 = 10;
   qv::XmlDocument doc = BlankProduct();
   auto q = Q();
@@ -282,6 +283,29 @@ TEST_F(BuildersTest, TheShopsPriceWithVatGivesBackTheErpsPriceToTheCent) {
   const std::string id = Crear(doc);
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(Campo(Fetch("/api/products/" + id).DocumentElement().FindNode("product"), "price"), "8.264463");
+}
+
+// The ERP's prices include VAT as the ERP reads its option: 'Y' and 'YES'
+// too, and a missing option (its default); only a false text sends the
+// rate as it is.
+TEST_F(BuildersTest, TheVatInThePriceIsReadAsTheErpReadsIt) {
+  a_.articulo.Tarifa1 = 10;
+  struct Caso {
+    const char* guardado;  // nullptr: no row
+    const char* precio;
+  };
+  for (const Caso& c : {Caso{"Y", "8.264463"}, Caso{"YES", "8.264463"}, Caso{nullptr, "8.264463"},
+                        Caso{"TRUE", "8.264463"}, Caso{"N", "10"}, Caso{"FALSE", "10"}}) {
+    SCOPED_TRACE(c.guardado ? c.guardado : "<no row>");
+    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
+    if (c.guardado)
+      Exec(std::string("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', '") +
+           c.guardado + "')");
+    qv::XmlDocument doc = BlankProduct();
+    auto q = Q();
+    GenerarXMLProducto(doc.DocumentElement(), a_.articulo, *q, false, Ctx());
+    EXPECT_EQ(Campo(doc.DocumentElement().FindNode("product"), "price"), c.precio);
+  }
 }
 
 TEST_F(BuildersTest, AProductIsRefusedBeforeAnythingIsWrittenWhenItsVatIsNotLinked) {
@@ -408,9 +432,7 @@ TEST_F(CombinationBuilderTest, PriceImpactFollowsTheVariantRateAndTheVatRule) {
   for (const Caso& c : {Caso{1, true, "1.735537"}, Caso{1, false, "2.1"}, Caso{2, true, "0"}, Caso{3, false, "-2"},
                       Caso{4, true, "8.181818"}}) {
     SCOPED_TRACE(c.numero);
-    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
-    if (c.ivaIncluido)
-      Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+    IvaIncluido(c.ivaIncluido);
     qv::XmlDocument doc = Fetch("/api/combinations?schema=blank");
     auto q = Q();
     GenerarXMLCombinacion(doc.DocumentElement(), *q, a_.articulo, c.numero, true, Ctx());
@@ -541,6 +563,68 @@ TEST_F(SpecificPriceBuilderTest, FixedPricesWinOverDiscountsAndTheShopTakesTheBo
   const qv::XmlNode n = Build(nada);
   EXPECT_EQ(Campo(n, "price"), "");
   EXPECT_EQ(Campo(n, "reduction_type"), "");
+}
+
+// A fixed price with VAT goes out net with the six decimals the shop keeps,
+// as the product's price does: its price with VAT, rounded to the cent, is
+// the offer's (10.00 at 21 % went out as 8.26, 9.99 with VAT).
+TEST_F(SpecificPriceBuilderTest, AFixedPriceWithVatGivesBackTheOffersPriceToTheCent) {
+  const auto centimos = [](double x) { return std::llround(x * 100); };
+  for (double iva : {21.0, 10.0, 4.0}) {
+    Exec("UPDATE IVA SET IVA = " + qv::RealToText(iva) + " WHERE IVA_ = 1");
+    const double f = 1 + iva / 100;
+    for (double precio : {0.99, 10.00, 19.90, 1234.56}) {
+      SCOPED_TRACE(qv::RealToText(precio) + " at " + qv::RealToText(iva));
+      oferta_.Precio = precio;
+      qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+      const double neto = qv::TextToReal(Campo(Build(doc), "price"));
+      EXPECT_NEAR(neto, std::round(precio / f * 1e6) / 1e6, 1e-9);
+      EXPECT_EQ(centimos(neto * f), centimos(precio));
+    }
+  }
+  // Without VAT in the ERP's prices the fixed price goes as it is.
+  oferta_.Precio = 10;
+  qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+  auto q = Q();
+  const qv::XmlNode s = GenerarXMLPrecioEspecifico(doc.DocumentElement(), *q, oferta_, "CAM-001", Ctx(2, false))
+                            .FindNode("specific_price");
+  EXPECT_EQ(Campo(s, "price"), "10");
+}
+
+// An offer without an end date has no limit: it goes out with the shop's
+// zero date, and the shop applies it to an order placed today (1899-12-30,
+// the ERP's date 0, ended long ago and was never applied).
+TEST_F(SpecificPriceBuilderTest, AnOfferWithoutAnEndDateHasNoLimitInTheShop) {
+  oferta_.Precio = 0;
+  oferta_.Dto = 15;
+  oferta_.FechaFin = 0;
+  oferta_.HoraFin = 0;
+  qv::XmlDocument doc = Fetch("/api/specific_prices?schema=blank");
+  const qv::XmlNode s = Build(doc);
+  EXPECT_EQ(Campo(s, "from"), "2024-03-01 00:00:00");
+  EXPECT_EQ(Campo(s, "to"), "0000-00-00 00:00:00");
+  const auto post = Send("POST", "/api/specific_prices", qv::core::CuerpoXml(doc));
+  ASSERT_EQ(post.statusCode, 201) << post.body;
+  const qv::XmlDocument creado = qv::core::LeerRespuestaXml(post.body);
+  EXPECT_EQ(Campo(creado.DocumentElement().FindNode("specific_price"), "to"), "0000-00-00 00:00:00");
+
+  long long pedido = 0;
+  server_->WithStore([&](qv::shop::Store& st) {
+    st.Insert("products", {{"name@1", "Camiseta"}, {"link_rewrite@1", "camiseta"}, {"price", "20"}}, 31);
+    const long long carrito = st.Insert("carts", {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"}});
+    st.SetAssoc("carts", carrito, "cart_rows", {{{"id_product", "31"}, {"id_product_attribute", "0"}, {"quantity", "1"}}});
+    pedido = st.PlaceOrder(carrito, {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"},
+                                     {"module", "ps_wirepayment"}, {"payment", "Transferencia"},
+                                     {"conversion_rate", "1"}});
+  });
+  const qv::XmlDocument orden = Fetch("/api/orders/" + std::to_string(pedido));
+  EXPECT_EQ(Campo(orden.DocumentElement().FindNode("order"), "associations/order_rows/order_row/unit_price_tax_excl"), "17.000000");
+
+  // An offer with an end date keeps it.
+  oferta_.FechaFin = qv::EncodeDate(2024, 3, 31);
+  oferta_.HoraFin = qv::EncodeTime(20, 30, 0, 0);
+  qv::XmlDocument conFin = Fetch("/api/specific_prices?schema=blank");
+  EXPECT_EQ(Campo(Build(conFin), "to"), "2024-03-31 20:30:00");
 }
 
 TEST_F(SpecificPriceBuilderTest, AnUnlinkedArticleIsRefusedBeforeItsMembershipInTheOffer) {

@@ -117,6 +117,23 @@ TEST_F(ClienteImportTest, ACustomerWithThreeAddressesBecomesACustomerWithTwoShip
   EXPECT_EQ(server_->TotalCount(), 0);
 }
 
+// The customer's own country is the looked-up one, code and name, as its
+// shipping addresses' are: a first address in France is not "España".
+TEST_F(ClienteImportTest, TheCustomersCountryIsTheLookedUpOneCodeAndName) {
+  const long long id = Customer("Jean", "Dupont", "jean@example.com");
+  Address(id, 8, "Rue de Rivoli 2", "", "75001", "Paris", "0611", "X");
+  Address(id, 6, "Calle Mayor 1", "", "28013", "Madrid", "600111222", "");
+  qv::XmlDocument doc = CustomerDoc(id);
+  TCliente destino;
+  Import(doc.DocumentElement().FindNode("customer"), destino);
+  const std::string cliente = " FROM CLIENTE WHERE CLIENTE_ = " + std::to_string(destino.CLIENTE_);
+  EXPECT_EQ(One("SELECT PAIS_ || ' ' || PAIS" + cliente), "250 Francia");
+  EXPECT_EQ(One("SELECT COALESCE(PROVINCIA_ || '', '<null>')" + cliente), "<null>");  // no province outside Spain
+  EXPECT_EQ(One("SELECT PAIS_ || ' ' || ENVIO_PAIS FROM DIRECCIONENVIO WHERE CLIENTE_ = " +
+                std::to_string(destino.CLIENTE_)),
+            "724 España");
+}
+
 TEST_F(ClienteImportTest, ACustomerWithoutAddressesGetsItsNameAndNoteOnly) {
   const long long id = Customer("Ana", "Sin Casa", "ana@example.com");
   qv::XmlDocument doc = CustomerDoc(id);

@@ -65,6 +65,20 @@ class CombinacionImportTest : public TransformTest {
     }
     return "ok";
   }
+  // The article takes COLOR and TALLA, with variant 1 (ROJO, S) and
+  // variant 2 (AZUL, M).
+  void VariantesColorTalla() {
+    for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
+                            "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
+      Exec(sql);
+    db_.Tr().Commit();
+  }
   std::string Link() { return One("SELECT LIST(ID_COMBINACION || ':' || DESGLOSE_ || ':' || PS_SINC) FROM PS_COMBINACION"); }
 };
 
@@ -84,16 +98,7 @@ TEST_F(CombinacionImportTest, ABareArticleGetsThePropertiesAndTheOneVariantOfThe
 // The article has COLOR and TALLA (COLOR first by code); the combination
 // names the size first: the variant is the one with the colour first.
 TEST_F(CombinacionImportTest, ExistingPropertiesChooseTheVariantInTheArticlesPropertyOrder) {
-  for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR')",
-                          "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
-                          "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'GOR')",
-                          "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
-    Exec(sql);
-  db_.Tr().Commit();
+  VariantesColorTalla();
   EXPECT_EQ(Importar(Combinacion(45, {12, 22})), "ok");
   EXPECT_EQ(Link(), "45:2:S");
   // Another combination into the same variant takes its link row over. Its
@@ -105,6 +110,65 @@ TEST_F(CombinacionImportTest, ExistingPropertiesChooseTheVariantInTheArticlesPro
   });
   EXPECT_EQ(Importar(Combinacion(46, {22, 12})), "ok");
   EXPECT_EQ(Link(), "46:2:S");
+}
+
+// A combination as a real shop gives it has no quantity: one value whose
+// property is new to the bare article takes the shop's stock of the
+// combination (9), as the other cases do, in place of failing on the
+// missing number.
+TEST_F(CombinacionImportTest, ACombinationWithoutQuantityTakesTheShopsStock) {
+  server_->WithStore([](Store& s) {
+    s.Insert("combinations", {{"id_product", "32"}, {"price", "2"}, {"minimal_quantity", "1"}}, 45);
+    s.SetAssoc("combinations", 45, "product_option_values", {{{"id", "12"}}});
+  });
+  const std::string xml = Get("/api/combinations/45").body;
+  ASSERT_EQ(xml.find("<quantity"), std::string::npos) << xml;
+  server_->ResetCounts();
+  EXPECT_EQ(Importar(xml), "ok");
+  EXPECT_EQ(server_->Count("GET", "stock_availables"), 1);
+  EXPECT_EQ(Link(), "45:2:S");  // TALLA M, the second of S, M, L
+  EXPECT_EQ(One("SELECT ALMACEN_ || ' ' || CAST(STOCK AS INTEGER) FROM DESG_ALMACEN"), "WEB 9");
+  EXPECT_EQ(One("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_ = 'GOR' AND ALMACEN_ = 'WEB'"), "9");
+}
+
+// A variant that already has a stock row in the shop's warehouse takes the
+// shop's quantity in that row, and the article's row of the warehouse is
+// the sum of its variants' (variant 1 keeps 1, variant 2 takes 9: 10); the
+// rows of another warehouse stay as they were.
+TEST_F(CombinacionImportTest, AVariantsStockRowTakesTheShopsQuantityAndTheVariantsAddUp) {
+  VariantesColorTalla();
+  for (const char* sql : {"INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('CEN', 'Central')",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 1, 'GOR', 1, 0, 0)",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('WEB', 2, 'GOR', 5, 0, 0)",
+                          "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) VALUES ('CEN', 2, 'GOR', 3, 0, 0)",
+                          "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('GOR', 'WEB', 6)",
+                          "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('GOR', 'CEN', 3)"})
+    Exec(sql);
+  db_.Tr().Commit();
+  const auto filas = [this] {
+    return One("SELECT LIST(ALMACEN_ || DESGLOSE_ || '=' || CAST(STOCK AS INTEGER), ' ') FROM (SELECT * FROM "
+               "DESG_ALMACEN ORDER BY ALMACEN_, DESGLOSE_)") +
+           " / " +
+           One("SELECT LIST(ALMACEN_ || '=' || CAST(STOCK AS INTEGER), ' ') FROM (SELECT * FROM ARTALMACEN "
+               "WHERE ARTICULO_ = 'GOR' ORDER BY ALMACEN_)");
+  };
+  ASSERT_EQ(Importar(Combinacion(45, {12, 22})), "ok");  // M, AZUL: variant 2
+  EXPECT_EQ(Link(), "45:2:S");
+  EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=9 / CEN=3 WEB=10");
+
+  // The same with one value of an existing property (the article by size
+  // only), whose variant's rows are read again before the transfer.
+  Exec("DELETE FROM PS_COMBINACION");
+  Exec("DELETE FROM DESG_PROP_VAL WHERE PROPIEDAD_ = 'COLOR'");
+  Exec("DELETE FROM ART_PROP WHERE PROPIEDAD_ = 'COLOR'");
+  db_.Tr().Commit();
+  server_->WithStore([](Store& s) {
+    s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", "46"}, {"id_shop", "1"},
+                                  {"quantity", "4"}});
+  });
+  ASSERT_EQ(Importar(Combinacion(46, {12})), "ok");  // M: variant 2
+  EXPECT_EQ(Link(), "46:2:S");
+  EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=4 / CEN=3 WEB=5");
 }
 
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {

@@ -24,12 +24,15 @@ class CombinacionTransferTest : public ::testing::Test {
     d_->Codigo = 1;
     a_.articulo.Desgloses->Anadir(d_);
   }
-  qv::XmlDocument Combinacion(const std::string& price, const std::string& quantity = "3") {
-    return qv::core::LeerRespuestaXml("<prestashop><combination><id>45</id><price>" + price + "</price><quantity>" +
-                                      quantity + "</quantity></combination></prestashop>");
+  // A combination with that price and quantity element (the whole element,
+  // empty for none).
+  qv::XmlDocument Combinacion(const std::string& price, const std::string& quantity) {
+    return qv::core::LeerRespuestaXml("<prestashop><combination><id>45</id><price>" + price + "</price>" + quantity +
+                                      "</combination></prestashop>");
   }
-  void Transferir(TCasoCombinacion caso, int tarifa, bool ivaIncluido, const std::string& price = "10") {
-    qv::XmlDocument doc = Combinacion(price);
+  void Transferir(TCasoCombinacion caso, int tarifa, bool ivaIncluido, const std::string& price = "10",
+                  const std::string& quantity = "<quantity>3</quantity>") {
+    qv::XmlDocument doc = Combinacion(price, quantity);
     TAjustesCombinacion ajustes;
     ajustes.tarifaImportar = tarifa;
     ajustes.almacen = "WEB";
@@ -97,6 +100,36 @@ TEST_F(CombinacionTransferTest, StockComesFromTheCombinationOrTheShopAndIsCounte
   for (const auto* al : a_.articulo.Almacenes)
     if (al->GetCodigo() == "WEB") total = al->Stock;
   EXPECT_DOUBLE_EQ(total, 7);
+
+  // A combination of a real shop has no quantity (an older one may send it
+  // empty): one new property takes the shop's stock then, as the other
+  // cases do; a quantity that is there must be a number.
+  struct Caso {
+    const char* nombre;
+    const char* quantity;
+    const char* resultado;  // the stock, or the refusal
+    size_t pedidos;
+  };
+  const Caso casos[] = {
+      {"absent", "", "7", 1},
+      {"empty", "<quantity></quantity>", "7", 1},
+      {"blank", "<quantity> </quantity>", "7", 1},
+      {"a number", "<quantity>4</quantity>", "4", 0},
+      {"no number", "<quantity>tres</quantity>", "El elemento quantity de combination no es un número: 'tres'", 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    pedidos_.clear();
+    std::string resultado;
+    try {
+      Transferir(TCasoCombinacion::UnValorPropiedadNueva, 1, false, "10", c.quantity);
+      resultado = qv::core::TextoReal(d_->Stocks[0]->Stock);
+    } catch (const qv::Exception& e) {
+      resultado = e.what();
+    }
+    EXPECT_EQ(resultado, c.resultado);
+    EXPECT_EQ(pedidos_.size(), c.pedidos);
+  }
 
   stockTienda_ = "siete";
   try {

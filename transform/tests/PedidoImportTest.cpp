@@ -284,6 +284,39 @@ TEST_F(PedidoImportTest, EachLineTakesItsOwnArticlesVatTypeAndRate) {
                 " ORDER BY NUM_LIN)"));
 }
 
+// A customer with surcharge: each line's surcharge is that of the line's
+// VAT type, not of the article's own (GOR001, 21 % with 5.2): a row sold
+// without VAT carries none, so the order is what the shop charged, and with
+// "Calcular IVA Pedidos" a 10 % row gets the 10 % type's 1.4.
+TEST_F(PedidoImportTest, TheSurchargeFollowsTheLinesVatType) {
+  Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
+  db_.Tr().Commit();
+  Set("Calcular IVA Pedidos", "1");
+  std::unique_ptr<TPedidoCliente> pedido;
+  ASSERT_EQ(Importar(Pedido(60, 3, direccion_,
+                            {{31, 0, 1, "Gorra sin IVA", 10, 10}, {31, 0, 1, "Gorra al 10", 10, 11},
+                             {31, 0, 1, "Gorra al 21", 10, 12.1}}),
+                     &pedido),
+            "<no error>");
+  const std::string lin =
+      " FROM LINEASALIDA WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMERO_ = " + std::to_string(pedido->Numero);
+  struct Esperada {
+    const char* concepto;
+    double iva, recargo, importeRecargo;
+  };
+  for (const Esperada& e : {Esperada{"Gorra sin IVA", 0, 0, 0}, Esperada{"Gorra al 10", 10, 1.4, 0.14},
+                            Esperada{"Gorra al 21", 21, 5.2, 0.52}}) {
+    SCOPED_TRACE(e.concepto);
+    const std::string fila = lin + " AND CONCEPTO = '" + e.concepto + "'";
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + fila)), e.iva);
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT RECARGO" + fila)), e.recargo);
+    EXPECT_NEAR(qv::TextToReal(One("SELECT IMPORTERECARGO" + fila)), e.importeRecargo, 1e-9);
+  }
+  // The delivery note the order was served into carries the same.
+  EXPECT_EQ(One("SELECT LIST(RECARGO, ' ') FROM (SELECT RECARGO FROM LINEASALIDA WHERE TIPO_ = 10 ORDER BY NUM_LIN)"),
+            One("SELECT LIST(RECARGO, ' ') FROM (SELECT RECARGO" + lin + " ORDER BY NUM_LIN)"));
+}
+
 // Every value a customer object would write back (its row's update and its
 // notes', addresses' and contacts' rows, each statement with its values),
 // with the names of its province and country; written in the fixture's

@@ -22,6 +22,7 @@ class ProductoImportTest : public TransformTest {
     Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (2, 'CAMI')");
     Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Compras', 'IVAAltaArticulo', '1')");
     Exec("INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('WEB', 'Tienda web')");
+    IvaIncluido(false);  // the shop's price as it is, unless a test says otherwise
     db_.Tr().Commit();
     server_->WithStore([&](Store& s) {
       manufacturer_ = s.Insert("manufacturers", {{"active", "1"}, {"name", "Orvalde Textil"},
@@ -96,16 +97,18 @@ TEST_F(ProductoImportTest, AProductBecomesAnArticleWithItsBrandTaxRateStockAndLi
   EXPECT_EQ(One("SELECT ALMACEN_ || ' ' || STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'CAM-ROJA-XL-20'"), "WEB 7.000000000000000");
 
   // A second product of the same manufacturer and eco-tax reuses both; its
-  // reference is taken, so it gets the next free code and no subfamily.
+  // reference is taken, so it gets the next free code, and it keeps the
+  // subfamily and family of its linked category.
   server_->ResetCounts();
   const long long second = Product({{"reference", "CAM-ROJA-XL-2024"}, {"ecotax", "1.21"}}, 2);
   const std::string code = Import(second);
   EXPECT_EQ(server_->Count("GET", "manufacturers"), 0);
   EXPECT_EQ(Rows("MARCA"), 1);
   EXPECT_EQ(Rows("TASAS"), 1);
-  EXPECT_EQ(One("SELECT COALESCE(SUBFAMILIA_, '-') || ' ' || MARCA_ || ' ' || TASA_ FROM ARTICULO WHERE ARTICULO_ = '" +
-                code + "'"),
-            "- 1 1");
+  EXPECT_NE(code, "CAM-ROJA-XL-20");
+  EXPECT_EQ(One("SELECT COALESCE(SUBFAMILIA_, '-') || ' ' || COALESCE(FAMILIA_, '-') || ' ' || MARCA_ || ' ' || TASA_ "
+                "FROM ARTICULO WHERE ARTICULO_ = '" + code + "'"),
+            "CAMI ROP 1 1");
   EXPECT_EQ(One("SELECT COUNT(*) FROM ARTALMACEN WHERE ARTICULO_ = '" + code + "'"), "0");  // two stock entries
 }
 
@@ -128,15 +131,40 @@ TEST_F(ProductoImportTest, RatesFollowTheVatRuleAndTheChosenColumn) {
   int n = 0;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    db_.Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'IvaIncPrecios'");
-    if (c.ivaIncluido)
-      Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', 'TRUE')");
+    IvaIncluido(c.ivaIncluido);
     db_.Tr().Commit();
     if (*c.tarifa) Set("Tarifa importar", c.tarifa);
     else ini_->DeleteKey("PrestaShop", "Tarifa importar");
     const std::string code = Import(Product({{"reference", "R" + std::to_string(++n)}, {"ecotax", c.ecotax}}));
     EXPECT_EQ(One(std::string("SELECT ") + c.columna + " FROM ARTICULO WHERE ARTICULO_ = '" + code + "'"), c.valor);
   }
+}
+
+// Each text is cut to the column it goes into, in characters (a two-byte
+// 'ñ' counts one and is never split), or to the import's own cut where the
+// column is wider: a long short description or manufacturer no longer
+// makes the insert fail.
+TEST_F(ProductoImportTest, LongTextsAreCutToTheirColumns) {
+  const auto veces = [](const std::string& t, size_t n) {
+    std::string r;
+    for (size_t i = 0; i < n; ++i) r += t;
+    return r;
+  };
+  long long fabricante = 0;
+  server_->WithStore([&](Store& s) {
+    fabricante = s.Insert("manufacturers", {{"active", "1"}, {"name", "Textiles " + veces("ñ", 55)},
+                                            {"description@1", veces("año ", 100)}});
+  });
+  const long long id = Product({{"reference", "LARGO"}, {"id_manufacturer", std::to_string(fabricante)},
+                                {"name@1", veces("ñ", 70)}, {"description@1", veces("d", 300)},
+                                {"description_short@1", "a" + veces("ñ", 300)}});
+  ASSERT_EQ(Import(id), "LARGO");
+  const std::string art = " FROM ARTICULO WHERE ARTICULO_ = 'LARGO'";
+  EXPECT_EQ(One("SELECT TEXTO" + art), "a" + veces("ñ", 254));                  // the column's 255
+  EXPECT_EQ(One("SELECT NOMBRE" + art), veces("ñ", 60));                         // 60, the column too
+  EXPECT_EQ(One("SELECT TEXTOAMPLIADO" + art), veces("d", 250));                 // the import's 250
+  EXPECT_EQ(One("SELECT MARCA FROM MARCA"), "Textiles " + veces("ñ", 51));       // the column's 60
+  EXPECT_EQ(One("SELECT DESCRIPCION FROM MARCA"), veces("año ", 63) + "año");    // the column's 255
 }
 
 TEST_F(ProductoImportTest, RefusalsAndDamagedRepliesLeaveNothingBehind) {

@@ -73,6 +73,11 @@ qv::XmlDocument TransformTest::Fetch(const std::string& pathAndQuery) {
   return qv::core::LeerRespuestaXml(r.body);
 }
 
+void TransformTest::IvaIncluido(bool incluido) {
+  Exec(std::string("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', "
+                   "'IvaIncPrecios', '") + (incluido ? "TRUE" : "FALSE") + "') MATCHING (SECTION, OPTIONNAME)");
+}
+
 std::string TransformTest::One(const std::string& sql) {
   auto q = Q();
   q->SQL().Add(sql);

@@ -51,6 +51,9 @@ class TransformTest : public ::testing::Test {
   // "<null>" for NULL).
   std::string One(const std::string& sql);
   void Exec(const std::string& sql) { db_.Exec(sql); }
+  // Stores whether the ERP's sales prices include VAT (option IvaIncPrecios
+  // 'TRUE' or 'FALSE'; without the option the ERP's prices include VAT).
+  void IvaIncluido(bool incluido);
 
   qv::testing::ErpTestDb db_;
   std::unique_ptr<qv::shop::ShopServer> server_;

@@ -300,5 +300,60 @@ TEST_F(ShopStrictness, AnOrderOfACartIsWorkedOutAsTheShopDoes) {
   EXPECT_EQ(order.At("order/associations/order_rows/order_row/unit_price_tax_incl"), "10.285000");
 }
 
+// A specific price applies only between its from and to, the zero date
+// setting no limit: one that ended long ago (1899-12-30, an ERP's date 0)
+// or starts in the future leaves the price as it was.
+TEST_F(ShopStrictness, ASpecificPriceAppliesOnlyWithinItsDates) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"0000-00-00 00:00:00", "0000-00-00 00:00:00", "8.500000"},
+      {"2020-01-01 00:00:00", "0000-00-00 00:00:00", "8.500000"},
+      {"2020-01-01 00:00:00", "2999-12-31 00:00:00", "8.500000"},
+      {"0000-00-00 00:00:00", "1899-12-30 00:00:00", "10.000000"},
+      {"2999-01-01 00:00:00", "0000-00-00 00:00:00", "10.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    long long order = 0;
+    server_->WithStore([&](Store& s) {
+      s.SetValue("products", 1, "price", "10");
+      for (const Element* sp : s.List("specific_prices")) s.SetValue("specific_prices", sp->id, "id_product", "0");
+      s.Insert("specific_prices", {{"id_product", "1"}, {"id_product_attribute", "0"}, {"from_quantity", "1"},
+                                   {"price", "-1"}, {"reduction", "0.15"}, {"reduction_type", "percentage"},
+                                   {"reduction_tax", "1"}, {"from", c.from}, {"to", c.to}});
+      const long long cart = s.Insert("carts", {{"id_customer", "1"}, {"id_address_delivery", "1"},
+                                                {"id_address_invoice", "1"}, {"id_currency", "1"}, {"id_lang", "1"}});
+      s.SetAssoc("carts", cart, "cart_rows",
+                 {{{"id_product", "1"}, {"id_product_attribute", "0"}, {"id_address_delivery", "1"}, {"quantity", "1"}}});
+      order = s.PlaceOrder(cart, {{"id_customer", "1"}, {"id_address_delivery", "1"}, {"id_address_invoice", "1"},
+                                  {"id_currency", "1"}, {"id_lang", "1"}, {"id_carrier", "1"},
+                                  {"module", "ps_wirepayment"}, {"payment", "Bank transfer"},
+                                  {"conversion_rate", "1"}});
+    });
+    const auto reply = Xml(Get("/api/orders/" + std::to_string(order))->body);
+    EXPECT_EQ(reply.At("order/associations/order_rows/order_row/unit_price_tax_excl"), c.unit);
+  }
+}
+
+// A combination of a real shop carries no quantity (its stock lives in
+// stock_availables): neither its replies nor its seeding know one.
+TEST_F(ShopStrictness, ACombinationHasNoQuantity) {
+  long long id = 0;
+  server_->WithStore([&](Store& s) {
+    id = s.Insert("combinations", {{"id_product", "1"}, {"price", "1"}, {"minimal_quantity", "1"}});
+    EXPECT_THROW(s.Insert("combinations", {{"id_product", "1"}, {"minimal_quantity", "1"}, {"quantity", "3"}}),
+                 std::invalid_argument);
+  });
+  const auto res = Get("/api/combinations/" + std::to_string(id));
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(res->body.find("<quantity"), std::string::npos) << res->body;
+  EXPECT_NE(res->body.find("<minimal_quantity"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv::shop::testing
