@@ -59,6 +59,54 @@ class FacturaDirectaOpsTest : public DocumentosVentaTest {
     Linea(*d->Albaran, "GUI001", cantidad, 20);
     return d;
   }
+  // What a served order leaves: a stored order of one line, its delivery
+  // note (the line linked both ways with the order's, the order's advance
+  // 900 of 20 applied to it, an advance 950 of 10 of its own), invoiced by
+  // a direct invoice. The numbers of the order, the note and the invoice.
+  struct Servido {
+    int pedido, nota, factura;
+  };
+  Servido NotaServidaYFacturada() {
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "GUI001", 2, 24.0);
+    p->CalcularTotales(q_.get());
+    EXPECT_EQ(p->Save(sql_.get()), 1);
+    const std::string pedido = std::to_string(p->Numero);
+    db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (900, 'A', "
+             "'2026-01-10', 'Anticipo', 20)");
+    db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+             "VALUES (900, 2, 1, " + pedido + ", 9, 1)");
+    TPedidoCliente leido;
+    leido.Serie->SetSerie(1);
+    leido.Numero = p->Numero;
+    EXPECT_EQ(leido.Consulta(q_.get()), 1);
+    leido.GenerarAlbaran(q_.get(), sql_.get());
+    const int nota = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+    EXPECT_GT(nota, 0);
+    const std::string n = std::to_string(nota);
+    // Money paid on account on the note itself.
+    db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (950, 'A', "
+             "'2026-01-12', 'Anticipo', 10)");
+    db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+             "VALUES (950, 2, 1, " + n + ", 10, 1)");
+    db_.Exec("UPDATE SALIDAALMACEN SET ANTICIPO=10 WHERE TIPO_=10");
+    // The note invoiced as a direct invoice.
+    TAlbaranVenta albaran;
+    albaran.Serie->SetSerie(1);
+    albaran.SetNumero(nota);
+    EXPECT_EQ(albaran.Consulta(q_.get()), 1);
+    EXPECT_EQ(albaran.Anticipos.Count(), 1);
+    EXPECT_EQ(albaran.AnticiposAplicados.Count(), 1);
+    TFacturaSalidaAlmacen f;
+    EXPECT_TRUE(f.AgregarAlbaran(&albaran, q_.get()));
+    f.Serie->SERIE_ = 1;
+    f.Serie->Consulta(q_.get());
+    f.NuevoNumero(q_.get());
+    f.FDIRECTA = 1;
+    f.Guardar(sql_.get());
+    EXPECT_GT(f.Numero, 0);
+    return {p->Numero, nota, f.Numero};
+  }
 };
 
 // A sales wrapper stores its note (stock moved) and a direct invoice of it,
@@ -173,48 +221,14 @@ TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedRewritesItsNote) {
 // the rewritten note with its amount, and the order's advance is still
 // applied to it.
 TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedKeepsItsOrderLinksAndAdvances) {
-  auto p = Nuevo<TPedidoCliente>();
-  Linea(*p, "GUI001", 2, 24.0);
-  p->CalcularTotales(q_.get());
-  ASSERT_EQ(p->Save(sql_.get()), 1);
-  const std::string pedido = std::to_string(p->Numero);
-  db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (900, 'A', "
-           "'2026-01-10', 'Anticipo', 20)");
-  db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) VALUES (900, 2, 1, " +
-           pedido + ", 9, 1)");
-  TPedidoCliente leido;
-  leido.Serie->SetSerie(1);
-  leido.Numero = p->Numero;
-  ASSERT_EQ(leido.Consulta(q_.get()), 1);
-  leido.GenerarAlbaran(q_.get(), sql_.get());
-  const int nota = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
-  ASSERT_GT(nota, 0);
+  const Servido servido = NotaServidaYFacturada();
+  const std::string pedido = std::to_string(servido.pedido);
+  const int nota = servido.nota;
   const std::string n = std::to_string(nota);
-  // Money paid on account on the note itself.
-  db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (950, 'A', "
-           "'2026-01-12', 'Anticipo', 10)");
-  db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) VALUES (950, 2, 1, " +
-           n + ", 10, 1)");
-  db_.Exec("UPDATE SALIDAALMACEN SET ANTICIPO=10 WHERE TIPO_=10");
-  // The note invoiced as a direct invoice.
-  TAlbaranVenta albaran;
-  albaran.Serie->SetSerie(1);
-  albaran.SetNumero(nota);
-  ASSERT_EQ(albaran.Consulta(q_.get()), 1);
-  ASSERT_EQ(albaran.Anticipos.Count(), 1);
-  ASSERT_EQ(albaran.AnticiposAplicados.Count(), 1);
-  TFacturaSalidaAlmacen f;
-  ASSERT_TRUE(f.AgregarAlbaran(&albaran, q_.get()));
-  f.Serie->SERIE_ = 1;
-  f.Serie->Consulta(q_.get());
-  f.NuevoNumero(q_.get());
-  f.FDIRECTA = 1;
-  f.Guardar(sql_.get());
-  ASSERT_GT(f.Numero, 0);
-
+  ASSERT_GT(servido.factura, 0);
   TFacturaDirectaSalida d;
   d.Serie->SetSerie(1);
-  d.SetNumero(f.Numero);
+  d.SetNumero(servido.factura);
   ASSERT_EQ(d.Consulta(q_.get()), 1);
   ASSERT_EQ(d.Albaran->Lineas.Count(), 1);
   d.Albaran->Lineas[0]->PRECIO = 25;
@@ -258,6 +272,32 @@ TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedKeepsItsOrderLinksAndAdvanc
   EXPECT_EQ(otra.Anticipos[0]->Codigo, 950);
   ASSERT_EQ(otra.AnticiposAplicados.Count(), 1);
   EXPECT_EQ(otra.AnticiposAplicados[0]->Codigo, 900);
+}
+
+// A loaded pair whose rewritten note the store refuses (its total now below
+// the advance applied to it) raises: the loaded note is gone by then, and
+// the caller's rollback gives it back whole, with its links and advances.
+TEST_F(FacturaDirectaOpsTest, ARefusedRewriteOfALoadedSalesPairRaisesSoThatTheCallerRollsBack) {
+  const Servido servido = NotaServidaYFacturada();
+  db_.Tr().Commit();
+  db_.Tr().StartTransaction();
+  TFacturaDirectaSalida d;
+  d.Serie->SetSerie(1);
+  d.SetNumero(servido.factura);
+  ASSERT_EQ(d.Consulta(q_.get()), 1);
+  ASSERT_EQ(d.Albaran->Lineas.Count(), 1);
+  d.Albaran->Lineas[0]->PRECIO = 1;  // 2 units: below the 20 applied
+  d.CalcularTotales(q_.get());
+  d.Modificado = true;
+  EXPECT_THROW(d.Update(sql_.get()), qv::Exception);
+  db_.Tr().Rollback();
+  db_.Tr().StartTransaction();
+  const std::string n = std::to_string(servido.nota);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND NUMEROSALIDA_=" + n), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA"), 2);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM VTOANTICOBRO WHERE VENCIMIENTO_=950 AND NUMEROSALIDA_=" + n), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND NUMDOC_REF=" + n), 1);
+  EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.factura);
 }
 
 // Clearing the wrapper's signature clears the invoice's and the note's, and
