@@ -41,7 +41,13 @@ class MedianReporter : public benchmark::ConsoleReporter {
     return MedianOf(it->second.times);
   }
 
-  // The median CPU time per iteration (the process's, all its threads).
+  // The median CPU time per iteration: the process's, all its threads (the
+  // in-process stand-ins' and the embedded database engine's included), for
+  // a benchmark registered with MeasureProcessCPUTime, as those of the
+  // business objects, the core, the transforms and the service are; without
+  // it, the CPU time of the benchmark's own thread alone, which leaves out
+  // the work of every other thread. A benchmark timed by hand
+  // (UseManualTime) reports no CPU time of its own.
   std::optional<double> MedianCpu(const std::string& name) const {
     const auto it = seen_.find(name);
     if (it == seen_.end()) return std::nullopt;

@@ -276,8 +276,8 @@ echo "SELECT V_MAYOR || '.' || V_MENOR || '.' || V_RELEASE || '.' || V_COMPILACI
 ls -l "$erp"/*.FBK 2>/dev/null || echo "(no backup file)"
 echo "-- orders in the ERP (sales orders TIPO_ 9, delivery notes TIPO_ 10) and PS_PEDIDO:"
 printf 'SELECT TIPO_, COUNT(*) FROM SALIDAALMACEN GROUP BY TIPO_;\nSELECT COUNT(*) AS PS_PEDIDO FROM PS_PEDIDO;\n' | isql
-echo "-- the sales orders now in the ERP, with the shop order each came from:"
-printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, S.TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
+echo "-- the sales orders now in the ERP, with the shop order each came from (totals to the cent):"
+printf 'SELECT S.SERIE_, S.NUMEROSALIDA_, S.FECHA, S.CLIENTE_, S.REFERENCIA, CAST(S.TOTAL AS NUMERIC(18, 2)) AS TOTAL, P.ID_ORDER FROM SALIDAALMACEN S LEFT JOIN PS_PEDIDO P ON P.TIPO = S.TIPO_ AND P.SERIE_ = S.SERIE_ AND P.NUMERO_ = S.NUMEROSALIDA_ WHERE S.TIPO_ = 9 ORDER BY S.SERIE_, S.NUMEROSALIDA_;\n' | isql
 # one_row SQL: the fields of the first row of a query that gives '|a|b|...|'.
 one_row() { isql | grep -o '|.*|' | head -n 1 || true; }
 echo "-- the linked articles in the ERP and in the shop: price (the ERP's prices include VAT; the shop's"
@@ -290,8 +290,9 @@ for j in "${!products[@]}"; do
   IFS='|' read -r _ erp_price vat sinc _ <<<"$(printf "SELECT '|' || A.TARIFA1 || '|' || I.IVA || '|' || P.PS_SINC || '|' FROM ARTICULO A JOIN IVA I ON I.IVA_ = A.IVA_ JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ WHERE A.ARTICULO_ = '%s';\n" "$code" | one_row)"
   price="$(shop_get "products/$id" |
            python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.stdin).getroot().findtext("product/price"))')"
-  printf '%-8s %9.2f   %-7s %9.2f %9.2f   %s\n' "$code" "$erp_price" "$id" "$price" \
-    "$(awk -v p="$price" -v v="$vat" 'BEGIN { printf "%.2f", p * (1 + v / 100) }')" "$sinc"
+  # The amounts read and print with a point whatever the user's locale.
+  LC_ALL=C printf '%-8s %9.2f   %-7s %9.2f %9.2f   %s\n' "$code" "$erp_price" "$id" "$price" \
+    "$(LC_ALL=C awk -v p="$price" -v v="$vat" 'BEGIN { printf "%.2f", p * (1 + v / 100) }')" "$sinc"
 done
 printf '\n%-8s %-8s %9s   %-7s %-11s %9s   %s\n' ARTICULO VARIANT STOCK PRODUCT COMBINATION QUANTITY PS_SINC
 for j in "${!products[@]}"; do
@@ -301,14 +302,14 @@ for j in "${!products[@]}"; do
   if [ -z "$variants" ]; then
     IFS='|' read -r _ stock sinc _ <<<"$(printf "SELECT '|' || COALESCE((SELECT SUM(AA.STOCK) FROM ARTALMACEN AA WHERE AA.ARTICULO_ = P.ARTICULO_ AND AA.ALMACEN_ = '001'), 0) || '|' || P.PS_SINC || '|' FROM PS_ARTICULO P WHERE P.ARTICULO_ = '%s';\n" "$code" | one_row)"
     quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B0%5D" | xml_values quantity | sed -n 1p)"
-    printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" - "$stock" "$id" - "$quantity" "$sinc"
+    LC_ALL=C printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" - "$stock" "$id" - "$quantity" "$sinc"
     continue
   fi
   for v in $variants; do
     IFS=: read -r combination variant sinc <<<"$v"
     stock="$(printf "SELECT '|' || COALESCE(SUM(D.STOCK), 0) || '|' FROM DESG_ALMACEN D WHERE D.ARTICULO_ = '%s' AND D.DESGLOSE_ = %s AND D.ALMACEN_ = '001';\n" "$code" "$variant" | one_row | tr -d '|')"
     quantity="$(shop_get "stock_availables?display=%5Bquantity%5D&filter%5Bid_product%5D=%5B$id%5D&filter%5Bid_product_attribute%5D=%5B$combination%5D" | xml_values quantity | sed -n 1p)"
-    printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" "$variant" "$stock" "$id" "$combination" "$quantity" "$sinc"
+    LC_ALL=C printf '%-8s %-8s %9.0f   %-7s %-11s %9s   %s\n' "$code" "$variant" "$stock" "$id" "$combination" "$quantity" "$sinc"
   done
 done
 echo "-- the records of the products timer:"

@@ -10,10 +10,12 @@
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/FormaPago.h"
+#include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/Exception.h"
 
 namespace qv::business {
@@ -77,6 +79,35 @@ void AntesDeInsertar(TFacturaEntradaAlmacen& factura, TAlbaranCompra& nota, TIBQ
 void AntesDeInsertar(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota, TIBQuery* query) {
   factura.SetFechaCierre(nota.FECHA);
   factura.CalcularTotales(query);
+}
+
+// What a sales note loaded into the wrapped one holds besides its lines'
+// values, moved into the wrapped note: each line's links to the lines it
+// served and its served state (from line `desde` of the wrapped note on,
+// the copies of the note's lines in order), the note's own advances (which
+// stand on the wrapped note from now on) and those applied to it, and its
+// advance amounts.
+void TomarLoGuardado(TAlbaranVenta& nota, int desde, TAlbaranVenta& cargada, TIBQuery* query) {
+  for (int j = 0; j < cargada.Lineas.Count(); ++j) {
+    TLineaAlmacen* origen = cargada.Lineas[static_cast<size_t>(j)];
+    TLineaAlmacen* copia = nota.Lineas[static_cast<size_t>(desde + j)];
+    copia->SERVIDO = origen->SERVIDO;
+    copia->PEDIDO = origen->PEDIDO;
+    copia->CANT_SERVIDA = origen->CANT_SERVIDA;
+    origen->ConsultaReferencias(query);
+    query->Close();
+    origen->LineaVinculada = nullptr;
+    copia->LimpiarReferencias();
+    while (!origen->Referencias.Empty()) copia->Referencias.Add(origen->Referencias.Extract(0));
+  }
+  while (!cargada.Anticipos.Empty()) {
+    TVtoAnticipoCobro* a = cargada.Anticipos.Extract(0);
+    a->Documento = &nota;
+    nota.Anticipos.Add(a);
+  }
+  while (!cargada.AnticiposAplicados.Empty()) nota.AnticiposAplicados.Add(cargada.AnticiposAplicados.Extract(0));
+  nota.ANTICIPO += cargada.ANTICIPO;
+  nota.ANTICIPOTOTAL += cargada.ANTICIPOTOTAL;
 }
 
 }  // namespace
@@ -153,6 +184,7 @@ template <class F, class A>
 int32_t TFacturaDirecta<F, A>::Reescribir(TIBSQL* sql, TIBQuery* query, bool guardarNuevo) {
   DevolverStockGuardado(sql);
   Albaran->Guardar(sql);
+  TrasGuardarNota(sql);
   Albaran->ActualizarStock(sql);
   AgregarAlbaran(query);
   Factura->FDIRECTA = 1;
@@ -259,10 +291,13 @@ int32_t TFacturaDirectaSalida::Consulta(TIBQuery* query) {
   Factura->SetNumero(Numero);
   const int32_t filas = Factura->Consulta(query);
   bool primera = true;
+  TIBQuery enlaces(query->Database(), query->Transaction());
   for (TSalidaAlmacen* s : Factura->Albaranes) {
     auto* a = dynamic_cast<TAlbaranVenta*>(s);
     if (a == nullptr) continue;
+    const int antes = Albaran->Lineas.Count();
     Albaran->CopiarLineasDe(*a);
+    TomarLoGuardado(*Albaran, antes, *a, &enlaces);
     if (!primera) continue;
     primera = false;
     *Albaran->Cliente = *a->Cliente;
@@ -316,6 +351,24 @@ void TFacturaDirectaSalida::DevolverStockGuardado(TIBSQL* sql) {
   NotasCargadas.clear();
   Albaran->SetNuevo(true);
   Albaran->STOCK = false;
+  // The advances applied to the loaded notes are applied to the note that
+  // takes their place.
+  for (TVtoAnticipoCobro* a : Albaran->AnticiposAplicados) {
+    a->SetTipoRef(Albaran->TIPO_);
+    a->SetSerieRef(Albaran->Serie->SERIE_);
+    a->SetNumDocRef(Albaran->Numero);
+  }
+  enlacesPendientes_ = true;
+}
+
+void TFacturaDirectaSalida::TrasGuardarNota(TIBSQL* sql) {
+  if (!enlacesPendientes_) return;
+  enlacesPendientes_ = false;
+  if (Albaran->Nuevo) throw qv::Exception("¡El albarán de la factura no se ha podido guardar!");
+  for (TLineaAlmacen* l : Albaran->Lineas) {
+    for (TLineaAlmacen* servida : l->Referencias) l->InsertarReferenciasMutuas(sql, l, servida);
+  }
+  sql->Close();
 }
 
 }  // namespace qv::business

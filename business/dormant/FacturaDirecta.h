@@ -76,6 +76,8 @@ class TFacturaDirecta : public TDocumento {
   // back (as it was stored, whatever its lines say now), so that the store
   // moves the new quantities once.
   virtual void DevolverStockGuardado(qv::db::TIBSQL* sql);
+  // After a rewrite stored the note: nothing here.
+  virtual void TrasGuardarNota(qv::db::TIBSQL*) {}
   // Empties the invoice and adds the note to it again.
   void AgregarAlbaran(qv::db::TIBQuery* query);
   // Takes the invoice's series code and number.
@@ -116,14 +118,27 @@ class TFacturaDirectaSalida : public TFacturaDirecta<TFacturaSalidaAlmacen, TAlb
   int32_t Consulta(qv::db::TIBQuery* query) override;
 
   // The notes (series, number) whose lines the load moved into the wrapped
-  // note; a rewrite replaces them by that note.
+  // note; a rewrite replaces them by that note. The wrapped note holds what
+  // they held besides their lines: each line its links to the lines it
+  // served (and its served state), the note their advances, own and
+  // applied, and their advance amounts.
   std::vector<std::pair<int32_t, int32_t>> NotasCargadas;
 
  protected:
   // After a load: the loaded notes give their stock back and go, and the
   // wrapped note takes the first one's series, number, warehouse and date,
-  // so that the rewrite stores it in their place. Otherwise as the base.
+  // so that the rewrite stores it in their place, its applied advances
+  // pointing to it. Otherwise as the base.
   void DevolverStockGuardado(qv::db::TIBSQL* sql) override;
+  // After the rewrite of a load: the note's lines are linked again, both
+  // ways, with the lines they were linked with. A note that the store
+  // refused raises (the loaded notes are gone already: the caller rolls
+  // back).
+  void TrasGuardarNota(qv::db::TIBSQL* sql) override;
+
+ private:
+  // The rewrite after a load still has the links to write.
+  bool enlacesPendientes_ = false;
 };
 
 }  // namespace qv::business

@@ -284,9 +284,17 @@ void TTicket::AplicarOfertas(bool conIva, bool conRecargo, bool aplicar, TIBQuer
     l->RECARGO = l->IMPORTERECARGO = 0;
     bool repartido = false;  // both taxes already taken from the base
     if (!conIva && !exento) {
+      // A price that holds the surcharge but not the VAT: the surcharge
+      // comes out of it first, and the VAT is the share of that base.
+      const bool conSuRecargo = conRecargo && recargo;
+      repartido = conSuRecargo;
+      l->BASE = conSuRecargo ? g / (1 + r / 100) : g;
       l->IVA = i;
-      l->IMPORTEIVA = g * i / 100;
-      l->BASE = g;
+      l->IMPORTEIVA = l->BASE * i / 100;
+      if (conSuRecargo) {
+        l->RECARGO = r;
+        l->IMPORTERECARGO = l->BASE * r / 100;
+      }
     } else {
       // A price that holds the surcharge as well is divided once by both
       // rates; each tax is then that base's share.

@@ -272,11 +272,11 @@ void CurlPutFromMemory(benchmark::State& state) {
   PerformEach(state, shop, curl, body, "PUT failed", [] {});
 }
 
-BENCHMARK(ConnectorGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ConnectorPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CurlPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CurlPutFromMemory)->Iterations(kRequests)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ConnectorGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(CurlGet)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(ConnectorPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(CurlPut)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(CurlPutFromMemory)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -62,7 +62,7 @@ void BM_ConectadoConcurrent(benchmark::State& state) {
   state.counters["private_kb_after"] = RssKb();
   state.counters["calls_per_iteration"] = calls;
 }
-BENCHMARK(BM_ConectadoConcurrent)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ConectadoConcurrent)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 // Runs `cycles` cycles of one timer that is switched off for its handler and
 // on again after it, as the update timers are.
@@ -98,7 +98,7 @@ void BM_TimerCycles(benchmark::State& state) {
   state.counters["cycles"] = static_cast<double>(cycles);
   state.counters["private_kb_growth"] = growth;
 }
-BENCHMARK(BM_TimerCycles)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TimerCycles)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -116,7 +116,13 @@ void BM_TimedProductUpdate(benchmark::State& state) {
       benchmark::Counter(n * kCambiados, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   env.Terminar();
 }
-BENCHMARK(BM_TimedProductUpdate)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TimedProductUpdate)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Update ticks with nothing to send (the products and the combinations
 // update, as the timer runs them): the process's memory growth over the
@@ -142,7 +148,12 @@ void BM_UpdateTicksNothingPending(benchmark::State& state) {
   state.counters["private_kb_growth"] = growth;
   env.Terminar();
 }
-BENCHMARK(BM_UpdateTicksNothingPending)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UpdateTicksNothingPending)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

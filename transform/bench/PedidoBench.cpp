@@ -158,7 +158,13 @@ void BM_LeerYComprobarPedido(benchmark::State& state) {
   b.Contadores(state);
   cliente = qv::core::CrearClientePreautenticado();
 }
-BENCHMARK(BM_LeerYComprobarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeerYComprobarPedido)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(100)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void BM_ImportarPedido(benchmark::State& state) {
   qv::testing::UseEmbeddedEngine();
@@ -242,7 +248,13 @@ void BM_ImportarPedido(benchmark::State& state) {
                  static_cast<unsigned long long>(t.preparadas), t.texto.c_str());
   }
 }
-BENCHMARK(BM_ImportarPedido)->Arg(5)->Arg(20)->Arg(100)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportarPedido)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(100)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

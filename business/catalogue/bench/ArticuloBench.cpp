@@ -167,7 +167,12 @@ void BM_ConsultaCompleta(benchmark::State& state) {
   }
   Informar(state, sentencias, EsperadasConsultaCompleta(soloGuardados));
 }
-BENCHMARK(BM_ConsultaCompleta)->ArgName("stored_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultaCompleta)
+    ->ArgName("stored_only")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void BM_CargarDesgloses(benchmark::State& state) {
   const bool soloGuardados = state.range(0) != 0;
@@ -192,7 +197,12 @@ void BM_CargarDesgloses(benchmark::State& state) {
   }
   Informar(state, sentencias, EsperadasCargar(soloGuardados));
 }
-BENCHMARK(BM_CargarDesgloses)->ArgName("stored_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CargarDesgloses)
+    ->ArgName("stored_only")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

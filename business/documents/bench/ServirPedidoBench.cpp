@@ -6,14 +6,23 @@
 //   values as it sent them, recorded once from a run of the road), each text
 //   prepared once, every row of every select read column by column. The
 //   ratio of PedidoYAlbaran to this one is what the business objects cost.
-// - ASentencias: the narrowest statements such a road needs, written by hand
-//   (two counter writes, two header inserts, the lines of both documents,
-//   the link rows, the served quantities, the stock rows and the order's
-//   served state): what the ERP's own algorithm sends beyond the bare
-//   minimum shows as the difference between the two by-hand figures.
+// - ASentencias: the writes of such a road alone, written by hand (two
+//   counter writes, two header inserts, the lines of both documents, each
+//   line's pair of link rows in one insert as the road writes them, the
+//   served quantities, the stock rows and the order's served state), with
+//   none of the reads and checks the road makes (series, customer,
+//   warehouse, articles, stock and served state read back, the order loaded
+//   again): 105 statements at 20 lines (125 when each link row is a
+//   statement of its own). What the ERP's own algorithm sends beyond these
+//   writes shows as the difference between the two by-hand figures.
 // The connection keeps its prepared statements as the service's company
 // connections do; every benchmark here runs on it, and PedidoYAlbaran/0 shows
-// the road of an order that finds none kept. Each iteration runs in a
+// the road of an order that finds none kept. PrimerPedido measures the first
+// order as the service meets it after a start: each iteration runs this
+// program again as a fresh process, which opens the database, then times its
+// first order of 20 lines and a later one; the iteration's time is the
+// first order's, and its counters give the later one's and the ratios (real
+// and CPU time of the child process). Each iteration runs in a
 // transaction that is rolled back. Besides the time
 // per iteration each benchmark reports the statements it sends
 // ("statements") and prepares ("prepares"); the document road also reports
@@ -22,12 +31,16 @@
 // the same run; with QV_BENCH_TRACE set, the texts the road sends and how
 // often, for each line count.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -279,7 +292,8 @@ void PedidoYAlbaran(benchmark::State& state) {
 BENCHMARK(PedidoYAlbaran)
     ->ArgsProduct({{5, 20, 100}, {1, 0}})
     ->ArgNames({"lines", "kept"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void LasMismasSentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
@@ -313,7 +327,13 @@ void LasMismasSentencias(benchmark::State& state) {
   state.counters["prepares"] = static_cast<double>(preparados);
   state.counters["rows_read"] = static_cast<double>(leidos) / static_cast<double>(state.iterations());
 }
-BENCHMARK(LasMismasSentencias)->Arg(5)->Arg(20)->Arg(100)->ArgName("lines")->Unit(benchmark::kMillisecond);
+BENCHMARK(LasMismasSentencias)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(100)
+    ->ArgName("lines")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 void ASentencias(benchmark::State& state) {
   Datos& d = Datos::Get();
@@ -359,15 +379,12 @@ void ASentencias(benchmark::State& state) {
     cabecera(10, 1);
     for (int i = 0; i < lineas; ++i) {
       linea(10, 1, i);
-      for (int sentido = 0; sentido < 2; ++sentido) {
-        ejecutar("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
-                 "NUM_LIN, ES, ES_REF) VALUES (:TR, 1, 1, :I, :T, 1, 1, :I, 'S', 'S')",
-                 [&](qv::db::TIBSQL& s) {
-                   s.ParamByName("TR").SetInteger(sentido ? 9 : 10);
-                   s.ParamByName("T").SetInteger(sentido ? 10 : 9);
-                   s.ParamByName("I").SetInteger(i);
-                 });
-      }
+      // Both link rows in one statement, as the road writes them.
+      ejecutar("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+               "NUM_LIN, ES, ES_REF) SELECT 10, 1, 1, CAST(:I AS INTEGER), 9, 1, 1, CAST(:I AS INTEGER), 'S', 'S' "
+               "FROM RDB$DATABASE UNION ALL SELECT 9, 1, 1, CAST(:I AS INTEGER), 10, 1, 1, CAST(:I AS INTEGER), "
+               "'S', 'S' FROM RDB$DATABASE",
+               [&](qv::db::TIBSQL& s) { s.ParamByName("I").SetInteger(i); });
       ejecutar("UPDATE LINEASALIDA SET CANT_SERVIDA = CANT_SERVIDA + :C WHERE TIPO_ = 9 AND SERIE_ = 1 AND NUMERO_ = 1 "
                "AND NUM_LIN = :I",
                [&](qv::db::TIBSQL& s) {
@@ -392,11 +409,119 @@ void ASentencias(benchmark::State& state) {
   state.counters["statements"] = static_cast<double>(enviados);
   state.counters["prepares"] = static_cast<double>(preparados);
 }
-BENCHMARK(ASentencias)->Arg(5)->Arg(20)->Arg(100)->ArgName("lines")->Unit(benchmark::kMillisecond);
+BENCHMARK(ASentencias)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(100)
+    ->ArgName("lines")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+// The first order of a fresh process and a later one.
+constexpr const char* kHijo = "--qv_first_order_child=";
+constexpr int kLineasPrimerPedido = 20;
+
+double CpuProcesoMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The child: the database opened as the service opens its company's, then
+// two orders of `lineas` lines, each rolled back; prints "first later
+// first_cpu later_cpu" in ms.
+int PrimerPedidoHijo(int lineas) {
+  Datos& d = Datos::Get();
+  qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
+  auto q = d.db.NewQuery();
+  auto sql = d.db.NewSQL();
+  double real[2] = {0, 0}, cpu[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (!d.db.Tr().InTransaction()) d.db.Tr().StartTransaction();
+    auto p = PedidoDeLaTienda(q.get(), lineas);
+    const auto a = std::chrono::steady_clock::now();
+    const double c = CpuProcesoMs();
+    Recorrido(*p, q.get(), sql.get());
+    cpu[i] = CpuProcesoMs() - c;
+    real[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    d.db.Tr().Rollback();
+  }
+  std::printf("%.6f %.6f %.6f %.6f\n", real[0], real[1], cpu[0], cpu[1]);
+  return 0;
+}
+
+// Runs this program as a child for one fresh-process measure; false when it
+// could not be run or gave no figures.
+bool MedirEnHijo(int lineas, double (&cifras)[4]) {
+  char programa[4096];
+  const ssize_t n = readlink("/proc/self/exe", programa, sizeof programa - 1);
+  if (n <= 0) return false;
+  programa[n] = '\0';
+  const std::string arg = std::string(kHijo) + std::to_string(lineas);
+  int tubo[2];
+  if (pipe(tubo) != 0) return false;
+  posix_spawn_file_actions_t acciones;
+  posix_spawn_file_actions_init(&acciones);
+  posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+  posix_spawn_file_actions_addclose(&acciones, tubo[1]);
+  std::vector<char> a0(programa, programa + n + 1), a1(arg.begin(), arg.end());
+  a1.push_back('\0');
+  char* argv[] = {a0.data(), a1.data(), nullptr};
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, programa, &acciones, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&acciones);
+  close(tubo[1]);
+  std::string salida;
+  if (r == 0) {
+    char buf[256];
+    for (ssize_t k; (k = read(tubo[0], buf, sizeof buf)) > 0;) salida.append(buf, static_cast<size_t>(k));
+  }
+  close(tubo[0]);
+  if (r != 0) return false;
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return false;
+  return std::sscanf(salida.c_str(), "%lf %lf %lf %lf", &cifras[0], &cifras[1], &cifras[2], &cifras[3]) == 4;
+}
+
+void PrimerPedido(benchmark::State& state) {
+  const int lineas = static_cast<int>(state.range(0));
+  std::vector<double> despues, primeraCpu, despuesCpu;
+  for (auto _ : state) {
+    double c[4];
+    if (!MedirEnHijo(lineas, c)) {
+      state.SkipWithError("the child process gave no figures");
+      return;
+    }
+    state.SetIterationTime(c[0] / 1e3);
+    despues.push_back(c[1]);
+    primeraCpu.push_back(c[2]);
+    despuesCpu.push_back(c[3]);
+  }
+  auto mediana = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["later_ms"] = mediana(despues);
+  state.counters["first_cpu_ms"] = mediana(primeraCpu);
+  state.counters["later_cpu_ms"] = mediana(despuesCpu);
+}
+BENCHMARK(PrimerPedido)
+    ->Arg(kLineasPrimerPedido)
+    ->ArgName("lines")
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Run again as the fresh process of one first-order measure.
+  const size_t hijo = std::strlen(kHijo);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kHijo, hijo) == 0) return PrimerPedidoHijo(std::atoi(argv[i] + hijo));
+  }
   return qv::bench::RunWithMedians(argc, argv, [](const qv::bench::MedianReporter& r) {
     for (int n : kLineasPedido) {
       const std::string l = "lines:" + std::to_string(n);
@@ -411,6 +536,16 @@ int main(int argc, char** argv) {
       if (a && b && *b > 0) {
         std::printf("%d lines, statements: road %.0f, hand-written %.0f, ratio %.2f\n", n, *a, *b, *a / *b);
       }
+    }
+    const std::string primero = "PrimerPedido/lines:" + std::to_string(kLineasPrimerPedido);
+    const auto pr = r.Median(primero);
+    const auto de = r.Counter(primero, "later_ms");
+    const auto pc = r.Counter(primero, "first_cpu_ms");
+    const auto dc = r.Counter(primero, "later_cpu_ms");
+    if (pr && de && pc && dc && *de > 0 && *dc > 0) {
+      std::printf("%d lines, first order in a fresh process / a later one (ms): %.3f / %.3f, ratio %.2f (CPU %.3f / "
+                  "%.3f, ratio %.2f)\n",
+                  kLineasPrimerPedido, *pr, *de, *pr / *de, *pc, *dc, *pc / *dc);
     }
     if (std::getenv("QV_BENCH_TRACE")) {
       for (int n : kLineasPedido) Traza(n);

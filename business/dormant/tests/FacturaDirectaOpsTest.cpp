@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
+#include "business/documents/PedidoCliente.h"
 #include "business/documents/tests/DocumentosVentaFixture.h"
 #include "business/dormant/FacturaDirecta.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/Proveedor.h"
+#include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
 
@@ -55,6 +58,54 @@ class FacturaDirectaOpsTest : public DocumentosVentaTest {
     d->Albaran->PORDTO = 5;
     Linea(*d->Albaran, "GUI001", cantidad, 20);
     return d;
+  }
+  // What a served order leaves: a stored order of one line, its delivery
+  // note (the line linked both ways with the order's, the order's advance
+  // 900 of 20 applied to it, an advance 950 of 10 of its own), invoiced by
+  // a direct invoice. The numbers of the order, the note and the invoice.
+  struct Servido {
+    int pedido, nota, factura;
+  };
+  Servido NotaServidaYFacturada() {
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "GUI001", 2, 24.0);
+    p->CalcularTotales(q_.get());
+    EXPECT_EQ(p->Save(sql_.get()), 1);
+    const std::string pedido = std::to_string(p->Numero);
+    db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (900, 'A', "
+             "'2026-01-10', 'Anticipo', 20)");
+    db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+             "VALUES (900, 2, 1, " + pedido + ", 9, 1)");
+    TPedidoCliente leido;
+    leido.Serie->SetSerie(1);
+    leido.Numero = p->Numero;
+    EXPECT_EQ(leido.Consulta(q_.get()), 1);
+    leido.GenerarAlbaran(q_.get(), sql_.get());
+    const int nota = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+    EXPECT_GT(nota, 0);
+    const std::string n = std::to_string(nota);
+    // Money paid on account on the note itself.
+    db_.Exec("INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE) VALUES (950, 'A', "
+             "'2026-01-12', 'Anticipo', 10)");
+    db_.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+             "VALUES (950, 2, 1, " + n + ", 10, 1)");
+    db_.Exec("UPDATE SALIDAALMACEN SET ANTICIPO=10 WHERE TIPO_=10");
+    // The note invoiced as a direct invoice.
+    TAlbaranVenta albaran;
+    albaran.Serie->SetSerie(1);
+    albaran.SetNumero(nota);
+    EXPECT_EQ(albaran.Consulta(q_.get()), 1);
+    EXPECT_EQ(albaran.Anticipos.Count(), 1);
+    EXPECT_EQ(albaran.AnticiposAplicados.Count(), 1);
+    TFacturaSalidaAlmacen f;
+    EXPECT_TRUE(f.AgregarAlbaran(&albaran, q_.get()));
+    f.Serie->SERIE_ = 1;
+    f.Serie->Consulta(q_.get());
+    f.NuevoNumero(q_.get());
+    f.FDIRECTA = 1;
+    f.Guardar(sql_.get());
+    EXPECT_GT(f.Numero, 0);
+    return {p->Numero, nota, f.Numero};
   }
 };
 
@@ -161,6 +212,125 @@ TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedRewritesItsNote) {
   EXPECT_EQ(leida.Update(sql_.get()), 1);
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
   EXPECT_DOUBLE_EQ(Stock(), antes - 1);
+}
+
+// A stored sales pair whose note served an order and holds advances (one
+// of its own, one of the order's applied to it), loaded and updated: the
+// rewritten note's line is still linked both ways with the order line it
+// served and keeps its served quantity, the note's own advance stands on
+// the rewritten note with its amount, and the order's advance is still
+// applied to it.
+TEST_F(FacturaDirectaOpsTest, ALoadedSalesPairUpdatedKeepsItsOrderLinksAndAdvances) {
+  const Servido servido = NotaServidaYFacturada();
+  const std::string pedido = std::to_string(servido.pedido);
+  const int nota = servido.nota;
+  const std::string n = std::to_string(nota);
+  ASSERT_GT(servido.factura, 0);
+  TFacturaDirectaSalida d;
+  d.Serie->SetSerie(1);
+  d.SetNumero(servido.factura);
+  ASSERT_EQ(d.Consulta(q_.get()), 1);
+  ASSERT_EQ(d.Albaran->Lineas.Count(), 1);
+  d.Albaran->Lineas[0]->PRECIO = 25;
+  d.CalcularTotales(q_.get());
+  d.Modificado = true;
+  EXPECT_EQ(d.Update(sql_.get()), 1);
+
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+  EXPECT_EQ(Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10"), nota);
+  EXPECT_DOUBLE_EQ(Valor("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_=10").ToDouble(), 25);
+  // The links, one row each way.
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA WHERE TIPO_=10 AND SERIE_=1 AND NUMERO_=" + n +
+                   " AND NUM_LIN=0 AND TIPO_REF=9 AND SERIE_REF=1 AND NUMERO_REF=" + pedido +
+                   " AND NUM_LIN_REF=0 AND ES='S' AND ES_REF='S'"),
+            1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA WHERE TIPO_=9 AND SERIE_=1 AND NUMERO_=" + pedido +
+                   " AND NUM_LIN=0 AND TIPO_REF=10 AND SERIE_REF=1 AND NUMERO_REF=" + n + " AND NUM_LIN_REF=0"),
+            1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA"), 2);
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_=10").ToDouble(), 2);
+  // The note's own advance, on the rewritten note.
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTE FROM VENCIMIENTO WHERE VENCIMIENTO_=950").ToDouble(), 10);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM VTOANTICOBRO WHERE VENCIMIENTO_=950 AND TIPO_=10 AND SERIE_=1 AND "
+                   "NUMEROSALIDA_=" + n + " AND CLIENTE_=2"),
+            1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ANTICIPO FROM SALIDAALMACEN WHERE TIPO_=10").ToDouble(), 10);
+  // The order's advance, still applied to it.
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTE_REF FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND TIPO_REF=10 AND "
+                         "SERIE_REF=1 AND NUMDOC_REF=" + n)
+                       .ToDouble(),
+                   20);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_=10").ToDouble(), 20);
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTE FROM VENCIMIENTO WHERE VENCIMIENTO_=900").ToDouble(), 20);
+
+  // The note read back holds both advances again.
+  TAlbaranVenta otra;
+  otra.Serie->SetSerie(1);
+  otra.SetNumero(nota);
+  ASSERT_EQ(otra.Consulta(q_.get()), 1);
+  ASSERT_EQ(otra.Anticipos.Count(), 1);
+  EXPECT_EQ(otra.Anticipos[0]->Codigo, 950);
+  ASSERT_EQ(otra.AnticiposAplicados.Count(), 1);
+  EXPECT_EQ(otra.AnticiposAplicados[0]->Codigo, 900);
+}
+
+// A loaded pair whose rewritten note the store refuses (its total now below
+// the advance applied to it) raises: the loaded note is gone by then, and
+// the caller's rollback gives it back whole, with its links and advances.
+TEST_F(FacturaDirectaOpsTest, ARefusedRewriteOfALoadedSalesPairRaisesSoThatTheCallerRollsBack) {
+  const Servido servido = NotaServidaYFacturada();
+  db_.Tr().Commit();
+  db_.Tr().StartTransaction();
+  TFacturaDirectaSalida d;
+  d.Serie->SetSerie(1);
+  d.SetNumero(servido.factura);
+  ASSERT_EQ(d.Consulta(q_.get()), 1);
+  ASSERT_EQ(d.Albaran->Lineas.Count(), 1);
+  d.Albaran->Lineas[0]->PRECIO = 1;  // 2 units: below the 20 applied
+  d.CalcularTotales(q_.get());
+  d.Modificado = true;
+  EXPECT_THROW(d.Update(sql_.get()), qv::Exception);
+  db_.Tr().Rollback();
+  db_.Tr().StartTransaction();
+  const std::string n = std::to_string(servido.nota);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND NUMEROSALIDA_=" + n), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA"), 2);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM VTOANTICOBRO WHERE VENCIMIENTO_=950 AND NUMEROSALIDA_=" + n), 1);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND NUMDOC_REF=" + n), 1);
+  EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.factura);
+}
+
+// Clearing the wrapper's signature clears the invoice's and the note's, and
+// a rewrite stores both without it; a document without a picture keeps its
+// signature date.
+TEST_F(FacturaDirectaOpsTest, ClearingTheSignatureReachesTheInvoiceAndTheNote) {
+  auto d = Venta();
+  const std::vector<uint8_t> firma = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  d->Factura->Firma = std::make_unique<std::vector<uint8_t>>(firma);
+  d->Factura->FECHAFIRMA = qv::EncodeDate(2026, 4, 9);
+  d->Albaran->Firma = std::make_unique<std::vector<uint8_t>>(firma);
+  d->Albaran->FECHAFIRMA = qv::EncodeDate(2026, 4, 8);
+  d->CalcularTotales(q_.get());
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  const std::string factura = " FROM FACTURA WHERE SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero);
+  const std::string nota = " FROM SALIDAALMACEN WHERE TIPO_=10";
+  ASSERT_FALSE(Valor("SELECT FV_FIRMA" + factura).IsEmptyOrNull());
+  ASSERT_FALSE(Valor("SELECT SA_FIRMA" + nota).IsEmptyOrNull());
+
+  d->FECHAFIRMA = qv::EncodeDate(2026, 4, 7);  // the wrapper holds no picture
+  d->BorrarFirma();
+  EXPECT_EQ(d->Factura->Firma, nullptr);
+  EXPECT_DOUBLE_EQ(d->Factura->FECHAFIRMA, 0);
+  EXPECT_EQ(d->Albaran->Firma, nullptr);
+  EXPECT_DOUBLE_EQ(d->Albaran->FECHAFIRMA, 0);
+  EXPECT_DOUBLE_EQ(d->FECHAFIRMA, qv::EncodeDate(2026, 4, 7));
+
+  d->Modificado = true;
+  EXPECT_EQ(d->Update(sql_.get()), 1);
+  EXPECT_TRUE(Valor("SELECT FV_FIRMA" + factura).IsEmptyOrNull());
+  EXPECT_TRUE(Valor("SELECT FV_FECHAFIRMA" + factura).IsEmptyOrNull());
+  EXPECT_TRUE(Valor("SELECT SA_FIRMA" + nota).IsEmptyOrNull());
+  EXPECT_TRUE(Valor("SELECT SA_FECHAFIRMA" + nota).IsEmptyOrNull());
 }
 
 // Series, customer and warehouse are checked before anything is written.

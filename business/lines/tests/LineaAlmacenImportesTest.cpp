@@ -339,14 +339,18 @@ TEST_F(LineaImportesTest, UnitsAndBoxesOfAUnitSoldByBoxes) {
 // The line computes toward plus infinity, or toward minus infinity for a
 // return, whatever the thread had; the thread's own direction comes back.
 TEST_F(LineaImportesTest, TheLineRoundsInItsOwnDirectionAndGivesTheThreadsBack) {
+  // The product in the given direction. An optimiser may move a
+  // multiplication across the direction changes around it: the operands
+  // come from memory after the first change and the result goes to memory
+  // before the second, so that the product is taken between the two.
   auto producto = [](int modo, double q, double precio) {
     const int antes = std::fegetround();
     std::fesetround(modo);
     volatile double a = q;
     volatile double b = precio;
-    const double r = 1.0 * a * b;
+    volatile double r = a * b;
     std::fesetround(antes);
-    return r;
+    return static_cast<double>(r);
   };
   for (double q : {3.0, -3.0}) {
     const int modoLinea = q < 0 ? FE_DOWNWARD : FE_UPWARD;

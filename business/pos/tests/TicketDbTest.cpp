@@ -4,6 +4,7 @@
 // stock moves, rebates and totals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -1097,31 +1098,50 @@ TEST_F(OfertasTicketTest, ThreeForTwoSplitsTheLineIntoAFreeUnitAndTwoPaidOnes) {
   EXPECT_DOUBLE_EQ(t->TOTAL, 4);
 }
 
+// Whatever taxes the price holds come out of it as one division by their
+// rates, and each tax is then its share of that base; a tax the price does
+// not hold is added on the base. A customer who pays no surcharge has none,
+// an exempt one no VAT.
 TEST_F(OfertasTicketTest, PricesWithTaxesAreDividedOnceByTheRatesTheyHold) {
   TIva iva;
   iva.Iva = 21;
   iva.Recargo = 5.2;
   struct Caso {
     bool conIva, conRecargo;
+    bool paga, exento;  // the customer pays the surcharge, is VAT-exempt
+    double precio;
     double base, cuotaIva, cuotaRecargo;
   };
   const std::vector<Caso> casos = {
-      {true, true, 100, 21, 5.2},
-      {true, false, 126.2 / 1.21, 126.2 - 126.2 / 1.21, 126.2 / 1.21 * 0.052},
-      {false, false, 126.2, 126.2 * 0.21, 126.2 * 0.052},
+      {true, true, true, false, 126.2, 100, 21, 5.2},
+      {true, false, true, false, 126.2, 126.2 / 1.21, 126.2 - 126.2 / 1.21, 126.2 / 1.21 * 0.052},
+      {false, false, true, false, 126.2, 126.2, 126.2 * 0.21, 126.2 * 0.052},
+      // The surcharge in the price, the VAT not: the VAT is taken on the
+      // base without the surcharge.
+      {false, true, true, false, 105.2, 100, 21, 5.2},
+      // A customer without the surcharge: the price holds none of it.
+      {false, true, false, false, 105.2, 105.2, 105.2 * 0.21, 0},
+      {true, true, false, false, 121, 100, 21, 0},
+      // An exempt customer pays no VAT, whatever the price holds.
+      {false, true, true, true, 105.2, 100, 0, 5.2},
+      {true, true, true, true, 105.2, 100, 0, 5.2},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(std::string(c.conIva ? "V" : "-") + (c.conRecargo ? "R" : "-"));
+    SCOPED_TRACE(std::string(c.conIva ? "V" : "-") + (c.conRecargo ? "R" : "-") + (c.paga ? " pays" : "") +
+                 (c.exento ? " exempt" : ""));
     auto t = Ticket(1);
-    t->Cliente->CONRECARGO = true;
-    TLineaVenta* l = Linea(*t, "CAFE", 1, 126.2);
+    t->Cliente->CONRECARGO = c.paga;
+    t->Cliente->EXENTOIVA = c.exento;
+    TLineaVenta* l = Linea(*t, "CAFE", 1, c.precio);
     l->Articulo->Iva = &iva;
     t->AplicarOfertas(c.conIva, c.conRecargo, false, q.get());
     EXPECT_NEAR(l->BASE, c.base, 1e-9);
     EXPECT_NEAR(l->IMPORTEIVA, c.cuotaIva, 1e-9);
     EXPECT_NEAR(l->IMPORTERECARGO, c.cuotaRecargo, 1e-9);
-    EXPECT_DOUBLE_EQ(l->IVA, 21);
-    EXPECT_DOUBLE_EQ(l->RECARGO, 5.2);
+    EXPECT_DOUBLE_EQ(l->IVA, c.exento ? 0 : 21);
+    EXPECT_DOUBLE_EQ(l->RECARGO, c.paga ? 5.2 : 0);
+    // Base and taxes make up the price the line was sold at.
+    EXPECT_NEAR(t->TOTAL, std::round((c.base + c.cuotaIva + c.cuotaRecargo) * 100) / 100, 1e-9);
     l->Articulo->Iva = nullptr;
   }
 }
