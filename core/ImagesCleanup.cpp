@@ -105,6 +105,15 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
     // A name that is no plain file name is never taken as removed.
     if (!NombrePlano(link.name) || present->count(qv::AnsiLowerCase(link.name)) != 0) continue;
     const std::string product = ShopId(link.product);
+    if (link.image <= 0) {
+      // A link of the marking after the migration (0 or below) names no
+      // shop image: there is nothing to ask the shop, only the link to drop.
+      EliminarEnlaceImagen(ctx, query, link.product, link.image);
+      ctx.Log(kLogInfo, kCategory,
+              "La imagen " + link.name + " del artículo " + articulo + " (ID: " + product +
+                  ") ya no está en la carpeta de imágenes; se ha eliminado su enlace");
+      continue;
+    }
     const std::string url =
         ShopUrl(s, "/api/images/products/" + product + "/" + ShopId(link.image), "?ws_key=");
     PrepararClienteDelete(ctx.idHttp1, s, ctx.userAgent);

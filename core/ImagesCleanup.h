@@ -19,7 +19,9 @@ namespace qv::core {
 // when the folder is missing or cannot be listed, and a stored name (or an
 // article code) holding a path separator or ".." is never taken as removed.
 // An image the shop no longer has (404, or 400 with error code 57) only loses
-// its link row. Any other failed request or database error ends the walk and
+// its link row, and so does, without a request, a link that names no shop
+// image (DECLINATION 0 or below: the marking of pictures already in the
+// shop when the link table was made). Any other failed request or database error ends the walk and
 // reaches the caller.
 void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                               qv::db::TIBTransaction& reads, const std::string& articulo);

@@ -128,12 +128,14 @@ bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t de
   }
 }
 
-void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query, const std::string& articulo,
-                           const std::function<void()>& procesarPendientes) {
+TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query,
+                                         const std::string& articulo,
+                                         const std::function<void()>& procesarPendientes) {
   AjustesImagenes a;
   a.tienda = ShopSettings::Read(datos.Settings());
   if (auto ini = datos.Ini()) a.indy = ini->ReadInteger(kSeccionPrestaShop, "Imagen Stream", 0) != 0;
   const std::string& key = a.tienda.key;
+  TResultadoImagenes resultado = TResultadoImagenes::Enviadas;
   try {
     const std::string carpeta = ObtenerCarpetaImagenes(query);
     query.Close();
@@ -141,17 +143,38 @@ void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query
     if (carpeta.empty()) {
       Registrar(kLogWarning, true,
                 "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
-      return;
+      return resultado;
     }
     // The article code names a folder below the picture folder: a code that
     // could lead anywhere else is refused.
-    const std::optional<std::string> dir = CarpetaImagenesArticulo(carpeta, articulo);
-    if (!dir) throw qv::Exception("el código de artículo '" + articulo + "' no es un nombre de carpeta válido");
-    std::error_code ec;
-    if (!fs::is_directory(*dir, ec)) return;
+    const TCarpetaArticulo dir = ResolverCarpetaImagenesArticulo(carpeta, articulo);
+    if (dir.estado == TCarpetaArticulo::Estado::CodigoNoValido)
+      throw qv::Exception("el código de artículo '" + articulo + "' no es un nombre de carpeta válido");
+    // Why the folder cannot be read; empty while it can.
+    std::string ilegible = dir.error;
     std::vector<std::string> ficheros;
-    for (const auto& e : fs::directory_iterator(*dir))
-      if (!e.is_directory()) ficheros.push_back(e.path().string());
+    if (dir.estado == TCarpetaArticulo::Estado::Valida) {
+      std::error_code ec;
+      const bool existe = fs::is_directory(dir.ruta, ec);
+      if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        ilegible = ec.message();
+      } else if (!existe) {
+        return resultado;  // no folder for the article (or a file on the way): nothing said
+      } else {
+        fs::directory_iterator it(dir.ruta, ec);
+        for (const fs::directory_iterator fin; !ec && it != fin; it.increment(ec)) {
+          std::error_code tipo;
+          if (!it->is_directory(tipo)) ficheros.push_back(it->path().string());
+        }
+        if (ec) ilegible = ec.message();
+      }
+    }
+    if (dir.estado == TCarpetaArticulo::Estado::Ilegible || !ilegible.empty()) {
+      Registrar(kLogError, true,
+                "Error al exportar imagen: no se puede leer la carpeta de imágenes " + dir.ruta + " del artículo " +
+                    articulo + " (" + ilegible + "); no se envía ninguna imagen");
+      return TResultadoImagenes::CarpetaIlegible;
+    }
 
     const std::string id = ObtenerIdProducto(query, articulo);
     query.Close();
@@ -163,6 +186,7 @@ void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query
       std::string respuesta;
       Ceder(procesarPendientes);
       const std::string nombre = fs::path(ruta).filename().string();
+      std::error_code ec;
       if (!fs::exists(ruta, ec)) {
         Registrar(kLogError, true, "Error al exportar: la imagen " + ruta + " no existe");
       } else if (nombre.find("th_fdra_") != std::string::npos) {
@@ -182,12 +206,14 @@ void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query
             }
           }
         } catch (const std::exception& e) {
+          resultado = TResultadoImagenes::Fallidas;
           Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(e.what(), key));
         }
         if (enviada) {
           try {
             const std::string idImagen = IdImagenDeRespuesta(respuesta);
             if (idImagen.empty()) {
+              resultado = TResultadoImagenes::Fallidas;
               Registrar(kLogError, true, "La imagen " + nombre + " no se ha subido correctamente.");
             } else {
               // The link first, committed at once: the picture is never
@@ -199,6 +225,7 @@ void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query
               Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
             }
           } catch (const std::exception&) {
+            resultado = TResultadoImagenes::Fallidas;
             Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta, key));
           }
         }
@@ -208,6 +235,7 @@ void SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query
   } catch (const std::exception& e) {
     Registrar(kLogError, true, std::string("Error al exportar imagen: ") + OcultarClave(e.what(), key));
   }
+  return resultado;
 }
 
 }  // namespace qv::service

@@ -17,12 +17,20 @@ class TPrestaShopServerData;
 
 namespace qv::service {
 
+// How an upload of an article's pictures ended.
+enum class TResultadoImagenes {
+  Enviadas,        // every picture posted was taken (or none was due)
+  Fallidas,        // a post failed or the shop did not take the picture: it goes again
+  CarpetaIlegible, // the article's folder could not be read: nothing was posted
+};
+
 // Posts the new pictures of the article. `query` is bound to the company
 // database and a transaction that this operation commits after each
 // recorded image. `procesarPendientes` runs between two files. Every
 // failure becomes a log record (category "Sistema"); nothing is raised.
-void SubirImagenesProducto(qv::core::TPrestaShopServerData& datos, qv::db::TIBQuery& query,
-                           const std::string& articulo, const std::function<void()>& procesarPendientes = {});
+TResultadoImagenes SubirImagenesProducto(qv::core::TPrestaShopServerData& datos, qv::db::TIBQuery& query,
+                                         const std::string& articulo,
+                                         const std::function<void()>& procesarPendientes = {});
 
 // The DECLINATION of the last link row of that file name for the product,
 // -50 when there is none. Database failures raise.

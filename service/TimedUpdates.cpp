@@ -129,8 +129,8 @@ std::vector<std::string> SqlCombinaciones(const AjustesActualizacion& a) {
 // work query in it, both under the module's lock while an element is sent.
 class Trabajo {
  public:
-  Trabajo(ModuloServicio& modulo, const std::function<void()>& procesar)
-      : modulo_(modulo), procesar_(procesar), uso_(modulo.usoBD) {
+  Trabajo(ModuloServicio& modulo, const std::function<void()>& procesar, const std::function<bool()>& parar)
+      : modulo_(modulo), procesar_(procesar), parar_(parar), uso_(modulo.usoBD) {
     qv::db::TIBDatabase& db = modulo.datos->Conexiones().AlmacenDB;
     tr_.emplace(&db);
     tr_->SetParams({"read_committed", "rec_version", "nowait"});
@@ -171,10 +171,20 @@ class Trabajo {
   std::function<void()> Cesion() {
     return [this] { Ceder(); };
   }
+  // Whether the service is being stopped.
+  bool Parando() const { return parar_ && parar_(); }
+  // The main loop's turn before an element's first request; the walk ends
+  // there when the service is being stopped.
+  void CederAntesDeEnviar() {
+    Ceder();
+    if (Parando()) throw Parada{};
+  }
+  struct Parada {};
 
  private:
   ModuloServicio& modulo_;
   const std::function<void()>& procesar_;
+  const std::function<bool()>& parar_;
   std::unique_lock<std::mutex> uso_;
   std::optional<qv::db::TIBTransaction> tr_;
   std::optional<qv::db::TIBQuery> query_;
@@ -214,6 +224,14 @@ bool Marcar(qv::db::TIBQuery& query, const std::vector<std::string>& sql, const 
   return marcado;
 }
 
+// The record of an element that did not go through whole (the failed steps
+// have said why): its link stays pending for the next tick.
+void Incompleto(const char* categoria, const std::string& elemento) {
+  EscribirLog(kLogWarning, true, categoria, "-",
+              elemento + " no se ha actualizado por completo; queda pendiente y se enviará de nuevo en la próxima "
+                         "actualización.");
+}
+
 void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendiente& p) {
   TPrestaShopServerData& datos = t.Datos();
   qv::db::TIBQuery& q = t.Query();
@@ -222,7 +240,7 @@ void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendien
     throw qv::Exception("El producto " + p.id + " (" + articulo +
                         ") no se ha podido actualizar debido a que existen pedidos no sincronizados entre "
                         "PrestaShop y el ERP que contienen dicho artículo.");
-  t.Ceder();
+  t.CederAntesDeEnviar();
   const std::string url = ShopUrl(a.tienda, "/api/products/" + ShopId(p.id), "/?ws_key=");
   qv::XmlDocument doc = Descargar(datos, a.tienda, url,
                                   "Error recibiendo la plantilla XML para modificar el artículo " + p.id +
@@ -238,20 +256,32 @@ void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendien
     qv::transform::GenerarXMLProducto(doc.DocumentElement(), cargado.articulo, q, true, ctx);
     cuerpo = CuerpoXml(doc);
   }
+  // Stock and pictures go also after a refused put; the link is marked
+  // only when every request of the product went through.
   const qv::http::HttpResponse r = Subir(datos, url, cuerpo);
-  if (r.statusCode != 200) {
+  bool completo = r.statusCode == 200;
+  if (!completo) {
     EscribirLog(kLogError, true, kCatProductos, "-",
                 "El producto " + p.id + " no se ha actualizado correctamente " + r.body);
     EscribirLog(kLogInfo, true, kCatProductos, "-", "Procedemos a actualizar el stock del producto " + p.id);
   }
-  datos.ActualizarStockProducto(p.id, p.stock);
-  SubirImagenesProducto(datos, q, articulo, t.Cesion());
-  if (a.eliminarImagenes) datos.EliminarImagenesBorradas(q, t.Transaccion(), articulo);
+  if (!datos.ActualizarStockProducto(p.id, p.stock)) completo = false;
+  const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion());
+  if (imagenes == TResultadoImagenes::Fallidas) completo = false;
+  // An unreadable folder has been reported; the clean-up would remove nothing.
+  if (a.eliminarImagenes && imagenes != TResultadoImagenes::CarpetaIlegible)
+    datos.EliminarImagenesBorradas(q, t.Transaccion(), articulo);
   t.Confirmar();
-  if (!MarcarProductoSincronizado(q, p.id, p.enlace))
+  if (!completo) {
+    Incompleto(kCatProductos, "Artículo " + p.id + " (" + articulo + ")");
+    return;
+  }
+  if (!MarcarProductoSincronizado(q, p.id, p.enlace)) {
     EscribirLog(kLogInfo, true, kCatProductos, "-",
                 "El artículo " + articulo +
                     " ha cambiado en el ERP durante su actualización; se enviará de nuevo en la próxima actualización.");
+    return;
+  }
   EscribirLog(kLogSuccess, true, kCatProductos, "-",
               "Artículo " + p.id + " (" + articulo + ") actualizado correctamente.");
 }
@@ -265,7 +295,7 @@ void ActualizarCombinacion(Trabajo& t, const AjustesActualizacion& a, const Pend
                         articulo +
                         " no se ha podido actualizar debido a que existen pedidos no sincronizados entre "
                         "PrestaShop y el ERP que contienen dicha combinación.");
-  t.Ceder();
+  t.CederAntesDeEnviar();
   const std::string url = ShopUrl(a.tienda, "/api/combinations/" + ShopId(p.id), "/?ws_key=");
   qv::XmlDocument doc =
       Descargar(datos, a.tienda, url,
@@ -282,12 +312,18 @@ void ActualizarCombinacion(Trabajo& t, const AjustesActualizacion& a, const Pend
                 "Ha habido un error actualizando la combinación " + p.id + ": " + r.body);
     return;
   }
-  datos.ActualizarStock(p.id, p.stock);
+  const bool stock = datos.ActualizarStock(p.id, p.stock);
   t.Confirmar();
-  if (!MarcarCombinacionSincronizada(q, p.id, p.enlace))
+  if (!stock) {
+    Incompleto(kCatCombinaciones, "Combinación " + p.id);
+    return;
+  }
+  if (!MarcarCombinacionSincronizada(q, p.id, p.enlace)) {
     EscribirLog(kLogInfo, true, kCatCombinaciones, "-",
                 "La combinación " + p.id +
                     " ha cambiado en el ERP durante su actualización; se enviará de nuevo en la próxima actualización.");
+    return;
+  }
   EscribirLog(kLogSuccess, true, kCatCombinaciones, "-",
               "Combinación " + p.id + " actualizada y sincronizada correctamente.");
 }
@@ -296,11 +332,12 @@ void ActualizarCombinacion(Trabajo& t, const AjustesActualizacion& a, const Pend
 // checks, then every element on its own, its failure logged and the next
 // one taken.
 template <typename Actualizar, typename Fallo>
-void Recorrer(ModuloServicio& modulo, const std::function<void()>& procesar, const AjustesActualizacion& a,
-              const std::vector<std::string>& sql, bool combinaciones, const char* categoria,
-              const std::string& todoSincronizado, Actualizar actualizar, Fallo fallo) {
+void Recorrer(ModuloServicio& modulo, const std::function<void()>& procesar, const std::function<bool()>& parar,
+              const AjustesActualizacion& a, const std::vector<std::string>& sql, bool combinaciones,
+              const char* categoria, const std::string& todoSincronizado, const std::string& parada,
+              Actualizar actualizar, Fallo fallo) {
   if (!modulo.datos) return;
-  Trabajo t(modulo, procesar);
+  Trabajo t(modulo, procesar, parar);
   const std::vector<Pendiente> filas = LeerSeleccion(t.Datos(), sql, a, combinaciones);
   if (filas.empty()) {
     EscribirLog(kLogInfo, true, categoria, "-", todoSincronizado);
@@ -309,7 +346,11 @@ void Recorrer(ModuloServicio& modulo, const std::function<void()>& procesar, con
   TPrestaShopServerData::RondaPedidos ronda(t.Datos(), t.Query());
   for (const Pendiente& p : filas) {
     try {
+      if (t.Parando()) throw Trabajo::Parada{};
       actualizar(t, a, p);
+    } catch (const Trabajo::Parada&) {
+      EscribirLog(kLogInfo, true, categoria, "-", parada);
+      return;
     } catch (const std::exception& e) {
       try {
         t.Deshacer();
@@ -341,12 +382,16 @@ bool MarcarCombinacionSincronizada(qv::db::TIBQuery& query, const std::string& i
                 idCombinacion, enlace);
 }
 
-void ActualizarProductosProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes) {
-  if (!modulo.datos) return;
+void ActualizarProductosProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes,
+                                   const std::function<bool()>& parar) {
+  if (!modulo.datos || (parar && parar())) return;
   const AjustesActualizacion a = AjustesActualizacion::Leer(*modulo.datos);
   if (!PuedeEnviar(a, kCatProductos, "los productos")) return;
-  Recorrer(modulo, procesarPendientes, a, SqlProductos(a), false, kCatProductos,
-           "Todos los artículos están sincronizados en la tienda online.", ActualizarProducto,
+  Recorrer(modulo, procesarPendientes, parar, a, SqlProductos(a), false, kCatProductos,
+           "Todos los artículos están sincronizados en la tienda online.",
+           "El servicio se está deteniendo: la actualización de productos termina aquí; los artículos pendientes se "
+           "enviarán en la próxima actualización.",
+           ActualizarProducto,
            [](const Pendiente& p, bool noExiste, const std::string& mensaje) {
              return noExiste ? "El artículo " + p.enlace.articulo +
                                    " no existe en la tienda online. Es necesario desasociarlo del módulo para no "
@@ -355,12 +400,16 @@ void ActualizarProductosProgramado(ModuloServicio& modulo, const std::function<v
            });
 }
 
-void ActualizarCombinacionesProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes) {
-  if (!modulo.datos) return;
+void ActualizarCombinacionesProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes,
+                                       const std::function<bool()>& parar) {
+  if (!modulo.datos || (parar && parar())) return;
   const AjustesActualizacion a = AjustesActualizacion::Leer(*modulo.datos);
   if (!PuedeEnviar(a, kCatCombinaciones, "las combinaciones")) return;
-  Recorrer(modulo, procesarPendientes, a, SqlCombinaciones(a), true, kCatCombinaciones,
-           "Todos las combinaciones están sincronizadas en la tienda online.", ActualizarCombinacion,
+  Recorrer(modulo, procesarPendientes, parar, a, SqlCombinaciones(a), true, kCatCombinaciones,
+           "Todos las combinaciones están sincronizadas en la tienda online.",
+           "El servicio se está deteniendo: la actualización de combinaciones termina aquí; las combinaciones "
+           "pendientes se enviarán en la próxima actualización.",
+           ActualizarCombinacion,
            [](const Pendiente& p, bool noExiste, const std::string& mensaje) {
              return noExiste ? "La combinación " + p.id +
                                    " no existe en la tienda online. Es necesario desasociarla del módulo para no "

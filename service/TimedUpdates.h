@@ -15,9 +15,15 @@ namespace qv::service {
 // `procesarPendientes` lets the main loop run what is due between two
 // elements; empty: nothing runs between them. The module's lock of its
 // database components is held for each element and given up while
-// `procesarPendientes` runs.
-void ActualizarProductosProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes);
-void ActualizarCombinacionesProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes);
+// `procesarPendientes` runs. `parar` answers whether the service is being
+// stopped (the main loop's handlers see the stop): the walk then ends
+// before the next element, before any request of it, and what is left stays
+// pending; empty: never. An element is marked synchronised only when every
+// request of it went through.
+void ActualizarProductosProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes,
+                                   const std::function<bool()>& parar = {});
+void ActualizarCombinacionesProgramado(ModuloServicio& modulo, const std::function<void()>& procesarPendientes,
+                                       const std::function<bool()>& parar = {});
 
 // The link row as it was selected: its key and its record version
 // (RDB$RECORD_VERSION), so that a change made in the ERP while the element

@@ -147,9 +147,12 @@ int main(int argc, char** argv) {
     const std::function<void()> pendientes = [&activo] {
       if (activo) activo->ProcesarMensajesPendientes();
     };
-    opciones.actualizarProductos = [&pendientes](ModuloServicio& m) { ActualizarProductosProgramado(m, pendientes); };
-    opciones.actualizarCombinaciones = [&pendientes](ModuloServicio& m) {
-      ActualizarCombinacionesProgramado(m, pendientes);
+    const std::function<bool()> parando = [&activo] { return activo && activo->Detenido(); };
+    opciones.actualizarProductos = [&pendientes, &parando](ModuloServicio& m) {
+      ActualizarProductosProgramado(m, pendientes, parando);
+    };
+    opciones.actualizarCombinaciones = [&pendientes, &parando](ModuloServicio& m) {
+      ActualizarCombinacionesProgramado(m, pendientes, parando);
     };
     opciones.recibirPedidosPendientes = [](ModuloServicio& m) { RecibirPedidosPendientes(m); };
     TQuiventa servicio(io, modulo, opciones);

@@ -384,6 +384,32 @@ TEST_F(ImagesTest, ImageTheShopNoLongerHasOnlyLosesItsLink) {
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 2);
 }
 
+// Links of the marking of pictures already in the shop (DECLINATION 0 or
+// below) name no shop image: when their files have gone they are dropped
+// without a request; the others are asked for as before.
+TEST_F(ImagesTest, MarkedLinksWhoseFilesWentAreDroppedWithoutARequest) {
+  SetFolder(pictures_.string());
+  std::ofstream(pictures_ / "ART1" / "sigue.jpg") << "jpg";
+  for (const char* fila : {"0, 'marcada0.jpg'", "-1, 'marcada1.jpg'", "-2, 'sigue.jpg'"})
+    erp_->Exec("INSERT INTO PS_IMAGEN_ARTICULO VALUES (" + std::to_string(product_) + ", " + fila + ")");
+  Check();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"DELETE /api/images/products/" + std::to_string(product_) + "/" +
+                                                 std::to_string(images_[1]) + " basic 200"}));
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION <= 0"), "1");  // sigue.jpg
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+  ASSERT_EQ(records_.size(), 3u);
+  std::vector<std::string> soltadas;
+  for (const auto& r : records_) {
+    EXPECT_NE(r.level, kLogError) << r.message;
+    if (r.message.find("ya no está en la carpeta") != std::string::npos) soltadas.push_back(r.message);
+  }
+  EXPECT_EQ(soltadas, (std::vector<std::string>{
+                          "La imagen marcada0.jpg del artículo ART1 (ID: " + std::to_string(product_) +
+                              ") ya no está en la carpeta de imágenes; se ha eliminado su enlace",
+                          "La imagen marcada1.jpg del artículo ART1 (ID: " + std::to_string(product_) +
+                              ") ya no está en la carpeta de imágenes; se ha eliminado su enlace"}));
+}
+
 // The real shop answers an image that is gone with 400 and error code 57:
 // like a 404, only the link row is dropped. Another 400 still fails.
 TEST_F(ImagesTest, ErrorCode57IsAnImageAlreadyGone) {

@@ -4,6 +4,8 @@
 // webservice key encoded in the URL and never written to a log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "platform/db/IBX.h"
 #include "service/ImageUpload.h"
 #include "service/PictureFolders.h"
+#include "service/TimedUpdates.h"
 #include "service/tests/UpdatesTestSupport.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
@@ -185,6 +188,42 @@ TEST_F(ImageUploadTest, ArticleCodesThatLeaveThePictureFolderAreRefused) {
                      "en Ordalis ERP"),
             1);
   EXPECT_EQ(shop_->TotalCount(), 0);
+}
+
+// A picture folder the service cannot read (here a loop of links, which no
+// account can follow, root included; without root, also a picture folder
+// without permission) is said once, as what it is, and nothing is posted.
+// In a product update with "Eliminar Imagenes" the clean-up adds no second
+// record for the same folder, and the product itself is sent.
+TEST_F(ImageUploadTest, AnUnreadableFolderIsSaidOnceAsSuch) {
+  const std::string ilegible = ", 0, Sistema, -, Error al exportar imagen: no se puede leer la carpeta de imágenes ";
+  const auto comprobar = [&](const std::string& articulo, int veces) {
+    EXPECT_EQ(LogCount(ilegible + PicturesDir() + "/" + articulo + " del artículo " + articulo + " ("), veces)
+        << MainLog();
+    EXPECT_EQ(LogCount("no es un nombre de carpeta válido"), 0);
+    EXPECT_EQ(LogCount("No se puede leer la ruta de imágenes"), 0);
+    EXPECT_EQ(Posts(), 0);
+  };
+  fs::create_symlink("GOR001", PicturesDir() + "/GOR001");
+  shop_->ResetCounts();
+  Subir("GOR001");
+  comprobar("GOR001", 1);
+
+  Settings({{"PrestaShop", "Eliminar Imagenes", "1"}});
+  ExecCompany("UPDATE ARTICULO SET TARIFA1 = 12.10 WHERE ARTICULO_ = 'GOR001'");
+  ActualizarProductosProgramado(modulo_, {});
+  comprobar("GOR001", 2);
+  EXPECT_EQ(Sinc("GOR001"), "S");
+  EXPECT_EQ(shop_->Count("DELETE", "images/products"), 0);
+
+  if (::geteuid() != 0) {
+    // No search permission on the picture folder itself.
+    WriteJpeg(Carpeta("CAM001") + "/c.jpg");
+    fs::permissions(PicturesDir(), fs::perms::none);
+    Subir("CAM001");
+    fs::permissions(PicturesDir(), fs::perms::owner_all);
+    comprobar("CAM001", 1);
+  }
 }
 
 // The key goes as the basic-authentication user with the first request, and

@@ -401,6 +401,7 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
   record.keyValid = !key.empty() && SecretEquals(ToLower(key), ToLower(options.key));
 
   if (const auto fault = TakeFault(req.method, req.path)) {
+    if (fault->hold) fault->hold();
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
       DropConnection(req.local_port, req.remote_port);

@@ -44,6 +44,10 @@ struct Fault {
   std::string body;          // the body of that answer
   std::string contentType = "text/xml;charset=utf-8";
   bool drop = false;         // the connection is closed without a reply
+  // In-process tests only: run on the request's thread before anything
+  // else, the request held until it returns (a change made while the
+  // client waits for its reply).
+  std::function<void()> hold = {};
 };
 
 // One webservice request as the journal keeps it.

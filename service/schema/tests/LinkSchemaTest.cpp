@@ -66,21 +66,21 @@ class LinkSchemaTest : public ::testing::Test {
 
 TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
   const auto& scripts = SchemaScripts();
-  ASSERT_EQ(scripts.size(), 16u);
+  ASSERT_EQ(scripts.size(), 17u);
   EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
-  EXPECT_EQ(scripts.back().Name, "V_1_06_02_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_03_000");
   for (size_t i = 1; i < scripts.size(); ++i) {
     EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
     EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
   }
   EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
-  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 2, 0}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 3, 0}));
 }
 
 TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
   const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
   RunUpTo();
-  EXPECT_EQ(Versions(), "1.6.2.0");
+  EXPECT_EQ(Versions(), "1.6.3.0");
 
   std::set<std::string> tables;
   for (const std::string& t : db_.Db().GetTableNames())
@@ -142,7 +142,7 @@ TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
     RunSchemaScript(s, db_.Db(), db_.Tr());
     EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
   }
-  EXPECT_EQ(Versions(), "1.6.2.0");
+  EXPECT_EQ(Versions(), "1.6.3.0");
 }
 
 // The first script writes its version last: when it stops part-way the
@@ -272,6 +272,33 @@ TEST_F(LinkTriggersTest, ARateOrVatChangeOfTheArticleFlagsItsCombinations) {
   db_.Exec("UPDATE PS_COMBINACION SET PS_SINC = 'S' WHERE ID_COMBINACION IS NOT NULL");
   db_.Exec("UPDATE ARTICULO SET TARIFA1 = 9 WHERE ARTICULO_ = 'A2'");  // another article's rate
   EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 1"), "S");
+}
+
+// A rate or VAT change of the article reaches its combinations' rows also
+// when they are pending already: each row takes a new record version, so a
+// send that read the row before the change cannot mark it synchronised.
+TEST_F(LinkTriggersTest, AnArticleChangeMovesThePendingCombinationsRecordVersion) {
+  db_.Exec("INSERT INTO IVA (IVA_, IVA) VALUES (3, 4)");
+  db_.Exec("UPDATE PS_COMBINACION SET PS_SINC = 'N' WHERE ID_COMBINACION IS NOT NULL");
+  db_.Tr().Commit();
+  const auto version = [&] {
+    const std::string v = One("SELECT RDB$RECORD_VERSION FROM PS_COMBINACION WHERE DESGLOSE_ = 1");
+    db_.Tr().Commit();
+    return v;
+  };
+  for (const char* cambio : {"TARIFA1 = 21.90", "TARIFA3S = 5", "IVA_ = 3"}) {
+    SCOPED_TRACE(cambio);
+    const std::string antes = version();
+    db_.Exec(std::string("UPDATE ARTICULO SET ") + cambio + " WHERE ARTICULO_ = 'A1'");
+    db_.Tr().Commit();
+    EXPECT_NE(version(), antes);
+    EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_ = 1"), "N");
+  }
+  // Any other change of the article leaves the row as it was.
+  const std::string antes = version();
+  db_.Exec("UPDATE ARTICULO SET NOMBRE = 'otro' WHERE ARTICULO_ = 'A1'");
+  db_.Tr().Commit();
+  EXPECT_EQ(version(), antes);
 }
 
 TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImages) {

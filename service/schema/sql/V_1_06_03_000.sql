@@ -1,0 +1,28 @@
+/* Every change of an article's rates or VAT type gives each of its linked
+   combinations' rows a new record version, also when a row is pending
+   already, as the variant and stock triggers do: a combination being sent
+   while its article's price changes is then not marked synchronised with
+   the impact computed before the change. */
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER UPDATE_ART_COMB_PS_SINCRONIZADO FOR ARTICULO
+ACTIVE AFTER UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.TARIFA1 IS DISTINCT FROM OLD.TARIFA1 OR NEW.TARIFA1S IS DISTINCT FROM OLD.TARIFA1S OR
+      NEW.TARIFA2 IS DISTINCT FROM OLD.TARIFA2 OR NEW.TARIFA2S IS DISTINCT FROM OLD.TARIFA2S OR
+      NEW.TARIFA3 IS DISTINCT FROM OLD.TARIFA3 OR NEW.TARIFA3S IS DISTINCT FROM OLD.TARIFA3S OR
+      NEW.IVA_ IS DISTINCT FROM OLD.IVA_) THEN
+  BEGIN
+    UPDATE PS_COMBINACION SET PS_SINC = 'N'
+     WHERE ARTICULO_ = NEW.ARTICULO_ AND ID_COMBINACION IS NOT NULL;
+    POST_EVENT 'REFRESH_COMB_PS';
+  END
+END^
+
+SET TERM ; ^
+
+COMMIT;
+UPDATE PS_APP_VERSION SET V_MAYOR=1, V_MENOR=6, V_RELEASE=3, V_COMPILACION=0;
+COMMIT;
