@@ -143,7 +143,7 @@ TEST_F(MigrationTest, RowsTheNewKeyRefusesAreMergedAndLogged) {
   cx.TranSIS.Commit();
   o.scripts = todos;
   EXPECT_EQ(ActualizarDesdeRemoto(modulo, o), "");
-  EXPECT_EQ(VersionRow(modulo), "1.6.2.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.3.0");
   EXPECT_NE(UserLog().find(", 2, Sistema, -, Ajuste de datos antes del script V_1_06_01_000: La forma de pago 3 "
                            "estaba enlazada a 2 módulos de pago (cheque, transfer): queda enlazada solo a cheque."),
             std::string::npos);
