@@ -255,7 +255,8 @@ TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
       << ReadAll(count);
   const int third = runner_->ProcessId("Restarts");
   EXPECT_NE(third, first);
-  EXPECT_EQ(runner_->QueryState("Restarts"), ServiceState::Running);
+  // The supervisor reports the restarted program running once it has seen it start.
+  EXPECT_TRUE(WaitUntil([&] { return runner_->QueryState("Restarts") == ServiceState::Running; }));
   ASSERT_TRUE(runner_->Stop("Restarts"));
   EXPECT_TRUE(ProcessGone(third));
   std::this_thread::sleep_for(300ms);  // a restart would have come by now
