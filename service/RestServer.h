@@ -32,6 +32,11 @@ struct OpcionesServidorRest {
   // Connections accepted and waiting for a thread; beyond them a caller is
   // answered 503 at once instead of waiting until it times out.
   int enEspera = 1024;
+  // RecibirPedido calls that may hold a thread at once (the one importing
+  // and those waiting for their turn); one more is answered 503 at once.
+  // Always fewer than the threads, so that a probe or a refusal finds one
+  // free (the server starts one more thread when needed). 0: half of them.
+  int pedidosEnEspera = 0;
 };
 
 struct MetodosServidor {
@@ -59,10 +64,13 @@ class ServidorRest {
   bool Activo() const;
   int Puerto() const { return puerto_; }
 
+  struct Estado;  // what the calls share (defined with the server)
+
  private:
-  struct Estado;
   std::shared_ptr<Estado> estado_;
-  std::unique_ptr<httplib::Server> servidor_;
+  // The routes and the library's settings, and the acceptor that listens
+  // and hands each connection to them.
+  std::unique_ptr<httplib::Server> rutas_, servidor_;
   std::thread hilo_;
   int puerto_ = 0;
 };

@@ -186,7 +186,8 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   srv.Detener();
   const std::string log = MainLog();
   EXPECT_EQ(log.size(), (bad.size() + 2) * 500) << log;
-  EXPECT_NE(log.find("(HTTP 414): dirección demasiado larga"), std::string::npos) << log;
+  EXPECT_NE(log.find("Petición rechazada desde 127.0.0.1 (HTTP 414): dirección demasiado larga"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '9999999999'"), std::string::npos);
   EXPECT_NE(log.find("Método no encontrado desde 127.0.0.1"), std::string::npos);
   EXPECT_NE(log.find(", 0, Sistema, -, Id de pedido no válido en RecibirPedido: '../../customers'"), std::string::npos);
@@ -194,6 +195,8 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), (bad.size() + 2) * 500);
 }
 
+// Pushed imports hold at most their waiting places, fewer than the
+// threads; a caller answered 503 comes again and is served.
 TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
   std::atomic<int> now{0}, most{0};
   ServidorRest srv({nullptr, [&](const std::string&) {
@@ -208,19 +211,29 @@ TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
   o.direccion = "127.0.0.1";
   o.puerto = 0;
   o.hilos = 3;
+  o.pedidosEnEspera = 2;
   ASSERT_TRUE(srv.Iniciar(o));
-  std::atomic<int> ok{0};
+  std::atomic<int> ok{0}, ocupado{0};
   std::vector<std::thread> th;
   for (int i = 0; i < 12; ++i)
     th.emplace_back([&, i] {
-      httplib::Client cli("127.0.0.1", srv.Puerto());
-      cli.set_read_timeout(20, 0);
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
-      if (r && r->status == 200) ++ok;
+      for (int intento = 0; intento < 400; ++intento) {
+        httplib::Client cli("127.0.0.1", srv.Puerto());
+        cli.set_read_timeout(20, 0);
+        auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+        if (r && r->status == 503 && r->get_header_value("Retry-After") == "1") {
+          ++ocupado;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        }
+        if (r && r->status == 200) ++ok;
+        return;
+      }
     });
   for (auto& t : th) t.join();
   EXPECT_EQ(ok, 12);
-  EXPECT_LE(most, 3);
+  EXPECT_GE(ocupado, 1);
+  EXPECT_LE(most, 2);
   EXPECT_GE(most, 2);
 }
 
@@ -247,9 +260,14 @@ TEST_F(RestServerTest, TheServerListensWithTheKernelsBacklog) {
 }
 
 // Calls beyond the threads and the waiting room are answered 503 at once,
-// each with its record; the others are all served.
+// each with its record; the others are all served. (Slow migrations fill
+// the threads here: pushed imports never take them all.)
 TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
-  ServidorRest srv({nullptr, [&](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }});
+  ServidorRest srv({[&] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                      return std::string();
+                    },
+                    nullptr});
   OpcionesServidorRest o;
   o.direccion = "127.0.0.1";
   o.puerto = 0;
@@ -264,7 +282,7 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
       httplib::Client cli("127.0.0.1", srv.Puerto());
       cli.set_read_timeout(20, 0);
       const auto inicio = std::chrono::steady_clock::now();
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+      auto r = cli.Get(kBase + "update");
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
       if (r && r->status == 200) {
         ++ok;
@@ -278,7 +296,7 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
     });
   for (auto& t : th) t.join();
   EXPECT_EQ(otros, 0);
-  EXPECT_GE(ok, 2);        // the one served and the one waiting
+  EXPECT_GE(ok, 2);        // one served and one more
   EXPECT_GE(ocupado, 1);   // the rest at once
   EXPECT_EQ(lentos503, 0);
   EXPECT_EQ(ok + ocupado, 6);
