@@ -43,6 +43,26 @@ void WriteWhole(int fd, const std::string& data) {
   ::fdatasync(fd);
 }
 
+// Appends a log record whole or not at all. The caller holds the file's
+// exclusive lock, so the end found before the write is where the record
+// goes; a write that comes back short (a full disk, a file size limit) is
+// cut away again, so that every later record of every program still sits
+// at its offset.
+void AppendRecord(int fd, const std::string& record) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  ssize_t n;
+  do {
+    n = ::write(fd, record.data(), record.size());
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(record.size())) {
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  ::fdatasync(fd);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -268,11 +288,12 @@ void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
     const std::time_t now = std::time(nullptr);
     std::string record = FormatRecord(FormatTimestamp(now), level, category, origin, message);
     std::lock_guard<std::mutex> lock(impl_->writeMutex);
-    if (impl_->rotate && impl_->mainFd >= 0 && FileSize(impl_->mainFd) > impl_->limit) {
+    {
       // The exclusive lock keeps the other programs' records out while the
-      // log is copied and emptied; the size is looked at again under it.
+      // log is copied and emptied, and while a record that may not fit is
+      // written (and undone).
       FileLockGuard exclusive(impl_->mainFd, LOCK_EX);
-      if (FileSize(impl_->mainFd) > impl_->limit) {
+      if (impl_->rotate && impl_->mainFd >= 0 && FileSize(impl_->mainFd) > impl_->limit) {
         int copied = -1;
         for (int sequence = 1; sequence <= 1000; ++sequence) {
           copied = CopyToNewFile(impl_->mainFd,
@@ -281,24 +302,18 @@ void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
         }
         if (copied == 0 && ::ftruncate(impl_->mainFd, 0) == 0) {
           const std::string text = "Se ha realizado una copia del fichero de log";
-          WriteWhole(impl_->mainFd,
-                     FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
+          AppendRecord(impl_->mainFd,
+                       FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
         }
       }
-    }
-    {
-      FileLockGuard shared(impl_->mainFd, LOCK_SH);
-      WriteWhole(impl_->mainFd, record);
+      AppendRecord(impl_->mainFd, record);
     }
     if (toUserLog && impl_->userFd >= 0) {
-      if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit) {
-        FileLockGuard exclusive(impl_->userFd, LOCK_EX);
-        if (FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
-          // The record still goes to the full log.
-        }
+      FileLockGuard exclusive(impl_->userFd, LOCK_EX);
+      if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
+        // The record still goes to the full log.
       }
-      FileLockGuard shared(impl_->userFd, LOCK_SH);
-      WriteWhole(impl_->userFd, record);
+      AppendRecord(impl_->userFd, record);
     }
   } catch (...) {
   }

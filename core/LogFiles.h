@@ -33,7 +33,9 @@ class LogFiles {
   const std::string& UserLogPath() const;
   const std::string& SpoolPath() const;
 
-  // One 500-byte record, appended with a single write and flushed.
+  // One 500-byte record, appended with a single write and flushed, under
+  // the file's exclusive lock (shared with every other program's writer); a
+  // write the file cannot take whole (a full disk) is cut away again.
   void Write(uint8_t level, bool toUserLog, const std::string& category, const std::string& origin,
              const std::string& message);
   // One spool line (the trimmed text and CR LF).
