@@ -118,11 +118,32 @@ std::shared_ptr<LogFiles>& Installed() {
   return files;
 }
 
-// Serialises the takeovers of this process (the notice task is the only
-// caller; the appenders never take it).
-std::mutex& SpoolMutex() {
-  static std::mutex m;
-  return m;
+// The hand-over's lock: flock on a file beside the spool that stays, opened
+// afresh by every takeover, so that takeovers exclude each other whether
+// they run in one program or in two. The appenders never take it. -1 when
+// the file cannot be opened.
+int LockSpoolHandOver(const std::string& spoolPath) {
+  int fd;
+  do {
+    fd = ::open((spoolPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+void UnlockSpoolHandOver(int& fd) {
+  if (fd < 0) return;
+  // Released explicitly: a copy of the descriptor (a forked child) must not
+  // keep it.
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  fd = -1;
 }
 
 // Holds flock on a log file for one record or one rotation. Every program
@@ -352,9 +373,11 @@ std::string LogFiles::SendingSpoolPath() const {
 
 std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
   try {
-    std::lock_guard<std::mutex> lock(SpoolMutex());
     const std::string sending = SendingSpoolPath();
     if (sending.empty()) return std::nullopt;
+    SpoolBatch batch;
+    batch.lock_ = LockSpoolHandOver(impl_->spoolPath);
+    if (batch.lock_ < 0) return std::nullopt;
     const std::string taking = impl_->spoolPath + ".taking";
     // A file left by an interrupted takeover joins the batch first, so that
     // the rename below never lands on it.
@@ -366,7 +389,6 @@ std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
     if (::rename(impl_->spoolPath.c_str(), taking.c_str()) == 0) {
       if (!MergeInto(taking, sending)) return std::nullopt;
     }
-    SpoolBatch batch;
     batch.path = sending;
     if (!ReadWholeFile(sending, batch.content)) return std::nullopt;
     if (batch.content.empty()) {
@@ -379,15 +401,29 @@ std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
   }
 }
 
-void LogFiles::FinishSpool(bool sent) {
-  try {
-    std::lock_guard<std::mutex> lock(SpoolMutex());
-    if (sent) {
-      const std::string sending = SendingSpoolPath();
-      if (!sending.empty()) ::unlink(sending.c_str());
-    }
-  } catch (...) {
+LogFiles::SpoolBatch::SpoolBatch(SpoolBatch&& other) noexcept
+    : path(std::move(other.path)), content(std::move(other.content)), lock_(other.lock_) {
+  other.lock_ = -1;
+}
+
+LogFiles::SpoolBatch& LogFiles::SpoolBatch::operator=(SpoolBatch&& other) noexcept {
+  if (this != &other) {
+    UnlockSpoolHandOver(lock_);
+    path = std::move(other.path);
+    content = std::move(other.content);
+    lock_ = other.lock_;
+    other.lock_ = -1;
   }
+  return *this;
+}
+
+LogFiles::SpoolBatch::~SpoolBatch() { UnlockSpoolHandOver(lock_); }
+
+void LogFiles::SpoolBatch::Finish(bool sent) {
+  // Only the holder of the lock removes the file: its content is what this
+  // batch read, since no other takeover could add to it meanwhile.
+  if (sent && lock_ >= 0 && !path.empty()) ::unlink(path.c_str());
+  UnlockSpoolHandOver(lock_);
 }
 
 void LogFiles::Install(std::shared_ptr<LogFiles> files) {

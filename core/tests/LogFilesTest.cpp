@@ -180,11 +180,11 @@ TEST_F(LogFilesTest, SpoolTakeoverKeepsUnsentAndConcurrentLines) {
   EXPECT_EQ(batch->content, "a\r\n");
   EXPECT_FALSE(fs::exists(spool_));
   files->AppendNotice("b");
-  files->FinishSpool(false);  // the send failed: "a" waits, ahead of "b"
+  batch->Finish(false);  // the send failed: "a" waits, ahead of "b"
   batch = files->TakeOverSpool();
   ASSERT_TRUE(batch.has_value());
   EXPECT_EQ(batch->content, "a\r\nb\r\n");
-  files->FinishSpool(true);
+  batch->Finish(true);
   EXPECT_FALSE(fs::exists(batch->path));
   EXPECT_FALSE(files->TakeOverSpool().has_value());
 
@@ -204,7 +204,7 @@ TEST_F(LogFilesTest, SpoolTakeoverKeepsUnsentAndConcurrentLines) {
     if (auto b = files->TakeOverSpool()) {
       const bool ok = ++round % 3 != 0;  // every third send fails
       if (ok) sent += b->content;
-      files->FinishSpool(ok);
+      b->Finish(ok);
     }
   };
   while (running > 0) drain();
