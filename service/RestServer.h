@@ -4,7 +4,10 @@
 //
 // Each call runs on one of a bounded set of server threads and gets its own
 // methods object; RecibirPedido builds its own session (connections,
-// transactions, HTTP client) inside the order handler it is given. update
+// transactions, HTTP client) inside the order handler it is given; as the
+// imports run one at a time, only so many RecibirPedido calls wait for their
+// turn (fewer than the threads), one more is answered 503 with Retry-After,
+// and a probe or a refusal always finds a free thread. update
 // answers only callers on the loopback interface; a refused caller, a
 // refused order id and a failed call are logged at level 0.
 #pragma once
