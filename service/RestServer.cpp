@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +27,12 @@ struct ServidorRest::Estado {
   // RecibirPedido calls holding a thread now, and how many may.
   std::atomic<int> pedidos{0};
   int plazasPedidos = 1;
+  // The records of the calls refused for want of a place: one a second at
+  // most, the next one counting those left out meanwhile, so that a burst
+  // never keeps the threads writing the log.
+  std::mutex registroRechazos;
+  std::chrono::steady_clock::time_point ultimoRechazo{};
+  int rechazosSinRegistro = 0;
 };
 
 bool EsDireccionLoopback(const std::string& d) {
@@ -250,8 +257,26 @@ void Atender(ServidorRest::Estado& estado, const httplib::Request& req, httplib:
         // their threads, so only so many may wait; the others come again.
         PlazaPedido plaza(estado);
         if (!plaza.Ocupada()) {
-          Registrar("Pedido " + llamada->argumento + " rechazado desde " + req.remote_addr + ": hay " +
-                    std::to_string(estado.plazasPedidos) + " pedidos esperando su turno (HTTP 503)");
+          std::string texto;
+          {
+            std::lock_guard<std::mutex> l(estado.registroRechazos);
+            const auto ahora = std::chrono::steady_clock::now();
+            if (ahora - estado.ultimoRechazo >= std::chrono::seconds(1)) {
+              texto = "Pedido " + llamada->argumento + " rechazado desde " + req.remote_addr + ": hay " +
+                      std::to_string(estado.plazasPedidos) + " pedidos esperando su turno (HTTP 503)";
+              if (estado.rechazosSinRegistro > 0)
+                texto += "; " + std::to_string(estado.rechazosSinRegistro) + " más rechazados antes por la misma causa";
+              estado.rechazosSinRegistro = 0;
+              estado.ultimoRechazo = ahora;
+            } else {
+              ++estado.rechazosSinRegistro;
+            }
+          }
+          if (!texto.empty()) {
+            Registrar(texto);
+          } else {
+            t_registrado = true;  // counted in the next record
+          }
           Ocupado(res);
           return;
         }

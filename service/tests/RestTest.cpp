@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -306,6 +308,62 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
        p = log.find("el servidor está ocupado (HTTP 503)", p + 1))
     ++registros;
   EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
+}
+
+// Pushes refused for want of a waiting place leave one record a second at
+// most, the next one counting those left out meanwhile: a burst never keeps
+// the threads writing the log.
+TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
+  std::atomic<int> dentro{0};
+  ServidorRest srv({nullptr, [&](const std::string&) {
+                      ++dentro;
+                      std::unique_lock<std::mutex> l(m);
+                      cv.wait(l, [&] { return soltar; });
+                    }});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.hilos = 2;
+  o.pedidosEnEspera = 1;
+  ASSERT_TRUE(srv.Iniciar(o));
+  std::thread retenido([&] {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    cli.set_read_timeout(30, 0);
+    cli.Get(kBase + "RecibirPedido/1");
+  });
+  EXPECT_TRUE(qv::service::testing::WaitFor([&] { return dentro == 1; }));
+  const auto rechazar = [&](int id) {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
+    EXPECT_EQ(r ? r->status : 0, 503) << id;
+  };
+  const auto primero = std::chrono::steady_clock::now();
+  for (int id = 2; id <= 4; ++id) rechazar(id);
+  const bool dentroDelSegundo = std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(900);
+  while (std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(1100))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  rechazar(5);
+  {
+    std::lock_guard<std::mutex> l(m);
+    soltar = true;
+  }
+  cv.notify_all();
+  retenido.join();
+  srv.Detener();
+  const std::string log = MainLog();
+  EXPECT_NE(log.find(", 0, Sistema, -, Pedido 2 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503)"),
+            std::string::npos)
+      << log;
+  // (A machine too slow to refuse three calls within the second records more.)
+  if (!dentroDelSegundo) return;
+  EXPECT_EQ(log.size(), 2 * 500u) << log;
+  EXPECT_NE(log.find("Pedido 5 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503); 2 más "
+                       "rechazados antes por la misma causa"),
+            std::string::npos)
+      << log;
 }
 
 // https options on a new self-signed certificate and its key file (under
