@@ -98,6 +98,17 @@ class RestServerTest : public ::testing::Test {
 
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
 
+// A server on a free loopback port with `hilos` threads, of which pushed
+// imports may hold `plazas`.
+OpcionesServidorRest Local(int hilos, int plazas) {
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.hilos = hilos;
+  o.pedidosEnEspera = plazas;
+  return o;
+}
+
 }  // namespace
 
 TEST_F(RestServerTest, MethodsAnswerInDataSnapForm) {
@@ -209,12 +220,7 @@ TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(60));
                       --now;
                     }});
-  OpcionesServidorRest o;
-  o.direccion = "127.0.0.1";
-  o.puerto = 0;
-  o.hilos = 3;
-  o.pedidosEnEspera = 2;
-  ASSERT_TRUE(srv.Iniciar(o));
+  ASSERT_TRUE(srv.Iniciar(Local(3, 2)));
   std::atomic<int> ok{0}, ocupado{0};
   std::vector<std::thread> th;
   for (int i = 0; i < 12; ++i)
@@ -323,12 +329,7 @@ TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
                       std::unique_lock<std::mutex> l(m);
                       cv.wait(l, [&] { return soltar; });
                     }});
-  OpcionesServidorRest o;
-  o.direccion = "127.0.0.1";
-  o.puerto = 0;
-  o.hilos = 2;
-  o.pedidosEnEspera = 1;
-  ASSERT_TRUE(srv.Iniciar(o));
+  ASSERT_TRUE(srv.Iniciar(Local(2, 1)));
   std::thread retenido([&] {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     cli.set_read_timeout(30, 0);
