@@ -138,7 +138,7 @@ void BackgroundTasks::State::EnviarCorreo() {
 
     // From here on the lines belong to this run: what the imports append
     // meanwhile goes to a new spool and waits for the next run.
-    const std::optional<LogFiles::SpoolBatch> batch = files->TakeOverSpool();
+    std::optional<LogFiles::SpoolBatch> batch = files->TakeOverSpool();
     if (!batch) return;
 
     if (errorFlag == 0) Registrar(kLogInfo, "Enviando mail");
@@ -181,11 +181,11 @@ void BackgroundTasks::State::EnviarCorreo() {
     if (!sent) {
       if (errorFlag == 0) InformarFalloCorreo(host, failure);
       errorFlag = 1;
-      files->FinishSpool(false);  // the lines lead the next run
+      batch->Finish(false);  // the lines lead the next run
       return;
     }
     try {
-      files->FinishSpool(true);
+      batch->Finish(true);
       Registrar(kLogInfo, "Mensaje de aviso enviado");
     } catch (...) {
     }

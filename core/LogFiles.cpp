@@ -43,6 +43,26 @@ void WriteWhole(int fd, const std::string& data) {
   ::fdatasync(fd);
 }
 
+// Appends a log record whole or not at all. The caller holds the file's
+// exclusive lock, so the end found before the write is where the record
+// goes; a write that comes back short (a full disk, a file size limit) is
+// cut away again, so that every later record of every program still sits
+// at its offset.
+void AppendRecord(int fd, const std::string& record) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  ssize_t n;
+  do {
+    n = ::write(fd, record.data(), record.size());
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(record.size())) {
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  ::fdatasync(fd);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -98,11 +118,32 @@ std::shared_ptr<LogFiles>& Installed() {
   return files;
 }
 
-// Serialises the takeovers of this process (the notice task is the only
-// caller; the appenders never take it).
-std::mutex& SpoolMutex() {
-  static std::mutex m;
-  return m;
+// The hand-over's lock: flock on a file beside the spool that stays, opened
+// afresh by every takeover, so that takeovers exclude each other whether
+// they run in one program or in two. The appenders never take it. -1 when
+// the file cannot be opened.
+int LockSpoolHandOver(const std::string& spoolPath) {
+  int fd;
+  do {
+    fd = ::open((spoolPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+void UnlockSpoolHandOver(int& fd) {
+  if (fd < 0) return;
+  // Released explicitly: a copy of the descriptor (a forked child) must not
+  // keep it.
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  fd = -1;
 }
 
 // Holds flock on a log file for one record or one rotation. Every program
@@ -268,11 +309,12 @@ void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
     const std::time_t now = std::time(nullptr);
     std::string record = FormatRecord(FormatTimestamp(now), level, category, origin, message);
     std::lock_guard<std::mutex> lock(impl_->writeMutex);
-    if (impl_->rotate && impl_->mainFd >= 0 && FileSize(impl_->mainFd) > impl_->limit) {
+    {
       // The exclusive lock keeps the other programs' records out while the
-      // log is copied and emptied; the size is looked at again under it.
+      // log is copied and emptied, and while a record that may not fit is
+      // written (and undone).
       FileLockGuard exclusive(impl_->mainFd, LOCK_EX);
-      if (FileSize(impl_->mainFd) > impl_->limit) {
+      if (impl_->rotate && impl_->mainFd >= 0 && FileSize(impl_->mainFd) > impl_->limit) {
         int copied = -1;
         for (int sequence = 1; sequence <= 1000; ++sequence) {
           copied = CopyToNewFile(impl_->mainFd,
@@ -281,24 +323,18 @@ void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
         }
         if (copied == 0 && ::ftruncate(impl_->mainFd, 0) == 0) {
           const std::string text = "Se ha realizado una copia del fichero de log";
-          WriteWhole(impl_->mainFd,
-                     FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
+          AppendRecord(impl_->mainFd,
+                       FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
         }
       }
-    }
-    {
-      FileLockGuard shared(impl_->mainFd, LOCK_SH);
-      WriteWhole(impl_->mainFd, record);
+      AppendRecord(impl_->mainFd, record);
     }
     if (toUserLog && impl_->userFd >= 0) {
-      if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit) {
-        FileLockGuard exclusive(impl_->userFd, LOCK_EX);
-        if (FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
-          // The record still goes to the full log.
-        }
+      FileLockGuard exclusive(impl_->userFd, LOCK_EX);
+      if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
+        // The record still goes to the full log.
       }
-      FileLockGuard shared(impl_->userFd, LOCK_SH);
-      WriteWhole(impl_->userFd, record);
+      AppendRecord(impl_->userFd, record);
     }
   } catch (...) {
   }
@@ -337,9 +373,11 @@ std::string LogFiles::SendingSpoolPath() const {
 
 std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
   try {
-    std::lock_guard<std::mutex> lock(SpoolMutex());
     const std::string sending = SendingSpoolPath();
     if (sending.empty()) return std::nullopt;
+    SpoolBatch batch;
+    batch.lock_ = LockSpoolHandOver(impl_->spoolPath);
+    if (batch.lock_ < 0) return std::nullopt;
     const std::string taking = impl_->spoolPath + ".taking";
     // A file left by an interrupted takeover joins the batch first, so that
     // the rename below never lands on it.
@@ -351,7 +389,6 @@ std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
     if (::rename(impl_->spoolPath.c_str(), taking.c_str()) == 0) {
       if (!MergeInto(taking, sending)) return std::nullopt;
     }
-    SpoolBatch batch;
     batch.path = sending;
     if (!ReadWholeFile(sending, batch.content)) return std::nullopt;
     if (batch.content.empty()) {
@@ -364,15 +401,29 @@ std::optional<LogFiles::SpoolBatch> LogFiles::TakeOverSpool() {
   }
 }
 
-void LogFiles::FinishSpool(bool sent) {
-  try {
-    std::lock_guard<std::mutex> lock(SpoolMutex());
-    if (sent) {
-      const std::string sending = SendingSpoolPath();
-      if (!sending.empty()) ::unlink(sending.c_str());
-    }
-  } catch (...) {
+LogFiles::SpoolBatch::SpoolBatch(SpoolBatch&& other) noexcept
+    : path(std::move(other.path)), content(std::move(other.content)), lock_(other.lock_) {
+  other.lock_ = -1;
+}
+
+LogFiles::SpoolBatch& LogFiles::SpoolBatch::operator=(SpoolBatch&& other) noexcept {
+  if (this != &other) {
+    UnlockSpoolHandOver(lock_);
+    path = std::move(other.path);
+    content = std::move(other.content);
+    lock_ = other.lock_;
+    other.lock_ = -1;
   }
+  return *this;
+}
+
+LogFiles::SpoolBatch::~SpoolBatch() { UnlockSpoolHandOver(lock_); }
+
+void LogFiles::SpoolBatch::Finish(bool sent) {
+  // Only the holder of the lock removes the file: its content is what this
+  // batch read, since no other takeover could add to it meanwhile.
+  if (sent && lock_ >= 0 && !path.empty()) ::unlink(path.c_str());
+  UnlockSpoolHandOver(lock_);
 }
 
 void LogFiles::Install(std::shared_ptr<LogFiles> files) {

@@ -33,7 +33,9 @@ class LogFiles {
   const std::string& UserLogPath() const;
   const std::string& SpoolPath() const;
 
-  // One 500-byte record, appended with a single write and flushed.
+  // One 500-byte record, appended with a single write and flushed, under
+  // the file's exclusive lock (shared with every other program's writer); a
+  // write the file cannot take whole (a full disk) is cut away again.
   void Write(uint8_t level, bool toUserLog, const std::string& category, const std::string& origin,
              const std::string& message);
   // One spool line (the trimmed text and CR LF).
@@ -57,19 +59,35 @@ class LogFiles {
   bool MainLogOpen() const;
   bool UserLogOpen() const;
 
-  // The lines of the spool taken over for sending.
-  struct SpoolBatch {
+  // The lines of the spool taken over for sending. A batch holds the
+  // hand-over's file lock for its whole life: no other takeover, of this
+  // program or of another one (the service's mail timer and the panel's
+  // test both send this spool), starts before it is finished.
+  class SpoolBatch {
+   public:
+    SpoolBatch() = default;
+    SpoolBatch(SpoolBatch&& other) noexcept;
+    SpoolBatch& operator=(SpoolBatch&& other) noexcept;
+    ~SpoolBatch();  // unfinished: the lines stay for the next takeover
+
+    // After sending: sent removes the private file (these lines went out);
+    // otherwise it stays and its lines lead the next takeover. The lock is
+    // released either way.
+    void Finish(bool sent);
+
     std::string path;     // the private file that holds them
     std::string content;  // the lines, CR LF included
+
+   private:
+    friend class LogFiles;
+    int lock_ = -1;
   };
-  // Moves the spool away to a private file (SendingSpoolPath) and returns
-  // every line not yet sent: the lines of a batch that FinishSpool(false)
-  // kept, then those of the spool. Lines appended meanwhile go to a new
-  // spool and wait for the next takeover. Nothing when there is no line.
+  // Waits for the hand-over's lock, moves the spool away to a private file
+  // (SendingSpoolPath) and returns every line not yet sent: the lines of a
+  // batch that was not sent, then those of the spool. Lines appended
+  // meanwhile go to a new spool and wait for the next takeover. Nothing
+  // (and the lock released) when there is no line.
   std::optional<SpoolBatch> TakeOverSpool();
-  // After sending the batch: sent removes the private file; otherwise it
-  // stays and its lines lead the next takeover.
-  void FinishSpool(bool sent);
   std::string SendingSpoolPath() const;
 
   // "dd/mm/yyyy hh:nn:ss" of the local time t.

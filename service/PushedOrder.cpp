@@ -8,6 +8,7 @@
 #include "service/PendingSweep.h"
 #include "service/ServiceStartup.h"
 #include "service/SessionData.h"
+#include "transform/PedidoTienda.h"
 
 namespace qv::service {
 
@@ -19,10 +20,13 @@ namespace {
 qv::XmlDocument PedidoDeTienda(qv::http::HttpClient& cliente, const ShopSettings& s, const std::string& userAgent,
                                const std::string& idPedido) {
   PrepararClienteGet(cliente, s, userAgent);
-  const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, "/api/orders/" + ShopId(idPedido), "/?ws_key="));
-  if (r.statusCode < 200 || r.statusCode > 299)
-    throw qv::Exception("Error obteniendo el pedido " + idPedido + ": " + TextoErrorEstado(r.statusCode, r.body));
-  return LeerRespuestaXml(r.body);
+  const std::string recurso = "/api/orders/" + ShopId(idPedido);
+  return qv::transform::ConRecurso(idPedido, recurso, [&] {
+    const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, recurso, "/?ws_key="));
+    if (r.statusCode < 200 || r.statusCode > 299)
+      throw qv::Exception("Error obteniendo el pedido " + idPedido + ": " + TextoErrorEstado(r.statusCode, r.body));
+    return LeerRespuestaXml(r.body);
+  });
 }
 
 // The call's own order: its session is gone before a sweep runs.

@@ -2,8 +2,11 @@
 
 #include <httplib.h>
 
+#include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +24,15 @@ using qv::core::kLogError;
 
 struct ServidorRest::Estado {
   MetodosServidor metodos;
+  // RecibirPedido calls holding a thread now, and how many may.
+  std::atomic<int> pedidos{0};
+  int plazasPedidos = 1;
+  // The records of the calls refused for want of a place: one a second at
+  // most, the next one counting those left out meanwhile, so that a burst
+  // never keeps the threads writing the log.
+  std::mutex registroRechazos;
+  std::chrono::steady_clock::time_point ultimoRechazo{};
+  int rechazosSinRegistro = 0;
 };
 
 bool EsDireccionLoopback(const std::string& d) {
@@ -38,6 +50,57 @@ thread_local bool t_sinSitio = false;
 // Set by the handler when it has written the record of a refused request,
 // so that the server's logger writes one only for what never reached it.
 thread_local bool t_registrado = false;
+// The caller of the connection this thread serves, known before the
+// library reads its first request (which names it only once it is parsed).
+thread_local std::string t_llamante;
+
+// The numeric address of the peer of a connected socket; empty when unknown.
+std::string DireccionDelLlamante(int sock) {
+  sockaddr_storage dir{};
+  socklen_t largo = sizeof dir;
+  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) return {};
+  char texto[NI_MAXHOST] = {};
+  if (::getnameinfo(reinterpret_cast<sockaddr*>(&dir), largo, texto, sizeof texto, nullptr, 0, NI_NUMERICHOST) != 0)
+    return {};
+  return texto;
+}
+
+// The library serves each accepted connection in a private virtual step,
+// and a request it refuses before parsing it (an address too long: 414)
+// reaches the logger without the caller's address. The acceptor below
+// overrides that step to learn the address from the socket, then has the
+// server that holds the routes, settings and logger serve the connection
+// through the library's own step, which it names through an explicit
+// instantiation (the language exempts those from access checks).
+using PasoConexion = bool (httplib::Server::*)(socket_t);
+struct EtiquetaPaso {
+  friend PasoConexion PasoDeLaBiblioteca(EtiquetaPaso);
+};
+template <PasoConexion Paso>
+struct NombrarPaso {
+  friend PasoConexion PasoDeLaBiblioteca(EtiquetaPaso) { return Paso; }
+};
+template struct NombrarPaso<&httplib::Server::process_and_close_socket>;
+
+// The library serves a connection's requests while its server's socket is
+// open; the server that holds the routes does not listen itself, so it
+// takes the acceptor's.
+struct SocketDelServidor : httplib::Server {
+  static void Fijar(httplib::Server& servidor, socket_t sock) { servidor.*(&SocketDelServidor::svr_sock_) = sock; }
+};
+
+class Aceptador final : public httplib::Server {
+ public:
+  explicit Aceptador(httplib::Server& rutas) : rutas_(rutas) {}
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    t_llamante = DireccionDelLlamante(sock);
+    return (rutas_.*PasoDeLaBiblioteca(EtiquetaPaso{}))(sock);
+  }
+
+  httplib::Server& rutas_;
+};
 
 // The calls served at once (`hilos` threads), at most `enEspera` accepted
 // connections waiting for one of them, and one more thread that answers the
@@ -119,14 +182,39 @@ void Responder(httplib::Response& res, int status, const std::string& body) {
   res.set_content(body, "application/json");
 }
 
-void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const httplib::Request& req,
-             httplib::Response& res) {
+// Holds one of the waiting places of the pushed imports for one call.
+class PlazaPedido {
+ public:
+  explicit PlazaPedido(ServidorRest::Estado& e) : e_(e) {
+    int ahora = e_.pedidos.load();
+    while (ahora < e_.plazasPedidos && !e_.pedidos.compare_exchange_weak(ahora, ahora + 1)) {
+    }
+    ocupada_ = ahora < e_.plazasPedidos;
+  }
+  ~PlazaPedido() {
+    if (ocupada_) --e_.pedidos;
+  }
+  PlazaPedido(const PlazaPedido&) = delete;
+  PlazaPedido& operator=(const PlazaPedido&) = delete;
+  bool Ocupada() const { return ocupada_; }
+
+ private:
+  ServidorRest::Estado& e_;
+  bool ocupada_ = false;
+};
+
+void Ocupado(httplib::Response& res) {
+  res.set_header("Retry-After", "1");
+  res.set_header("Connection", "close");
+  Responder(res, 503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
+}
+
+void Atender(ServidorRest::Estado& estado, const httplib::Request& req, httplib::Response& res) {
+  const MetodosServidor& m = estado.metodos;
   t_registrado = false;
   if (t_sinSitio) {
     Registrar("Llamada rechazada desde " + req.remote_addr + ": el servidor está ocupado (HTTP 503)");
-    res.set_header("Retry-After", "1");
-    res.set_header("Connection", "close");
-    Responder(res, 503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
+    Ocupado(res);
     return;
   }
   // The undecoded target: an argument with an encoded '/' stays one segment.
@@ -165,6 +253,33 @@ void Atender(const ServidorRest* /*servidor*/, const MetodosServidor& m, const h
           return;
         }
         if (!m.recibirPedido) throw std::runtime_error("La importación de pedidos no está disponible");
+        // Imports run one at a time: the calls waiting for their turn hold
+        // their threads, so only so many may wait; the others come again.
+        PlazaPedido plaza(estado);
+        if (!plaza.Ocupada()) {
+          std::string texto;
+          {
+            std::lock_guard<std::mutex> l(estado.registroRechazos);
+            const auto ahora = std::chrono::steady_clock::now();
+            if (ahora - estado.ultimoRechazo >= std::chrono::seconds(1)) {
+              texto = "Pedido " + llamada->argumento + " rechazado desde " + req.remote_addr + ": hay " +
+                      std::to_string(estado.plazasPedidos) + " pedidos esperando su turno (HTTP 503)";
+              if (estado.rechazosSinRegistro > 0)
+                texto += "; " + std::to_string(estado.rechazosSinRegistro) + " más rechazados antes por la misma causa";
+              estado.rechazosSinRegistro = 0;
+              estado.ultimoRechazo = ahora;
+            } else {
+              ++estado.rechazosSinRegistro;
+            }
+          }
+          if (!texto.empty()) {
+            Registrar(texto);
+          } else {
+            t_registrado = true;  // counted in the next record
+          }
+          Ocupado(res);
+          return;
+        }
         m.recibirPedido(llamada->argumento);
         Responder(res, 200, RespuestaVacia());
         return;
@@ -203,13 +318,18 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   } else {
     srv = std::make_unique<httplib::Server>();
   }
-  const size_t hilos = static_cast<size_t>(o.hilos > 0 ? o.hilos : 1);
+  int hilosPedidos = o.hilos > 0 ? o.hilos : 1;
+  estado_->plazasPedidos = o.pedidosEnEspera > 0 ? o.pedidosEnEspera : std::max(1, hilosPedidos / 2);
+  // At least one thread is never taken by a pushed import.
+  hilosPedidos = std::max(hilosPedidos, estado_->plazasPedidos + 1);
+  const size_t hilos = static_cast<size_t>(hilosPedidos);
   const size_t enEspera = static_cast<size_t>(o.enEspera > 0 ? o.enEspera : 1);
-  srv->new_task_queue = [hilos, enEspera] { return new ColaLimitada(hilos, enEspera); };
+  auto aceptador = std::make_unique<Aceptador>(*srv);
+  aceptador->new_task_queue = [hilos, enEspera] { return new ColaLimitada(hilos, enEspera); };
   // The listening socket, remembered to give it the kernel's backlog once
   // the server has bound it (the library listens with a backlog of 5).
   auto escucha = std::make_shared<int>(-1);
-  srv->set_socket_options([escucha](int sock) {
+  aceptador->set_socket_options([escucha](int sock) {
     int si = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
     *escucha = sock;
@@ -221,16 +341,17 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
     t_registrado = false;
     if (res.status < 400 || registrado) return;
     EscribirLog(kLogError, true, "Sistema", "-",
-                "Petición rechazada desde " + req.remote_addr + " (HTTP " + std::to_string(res.status) + "): " +
+                "Petición rechazada desde " + (req.remote_addr.empty() ? t_llamante : req.remote_addr) + " (HTTP " +
+                    std::to_string(res.status) + "): " +
                     (res.status == 414 ? std::string("dirección demasiado larga") : "'" + Mostrable(req.path) + "'"));
   });
   srv->set_keep_alive_max_count(100);
-  srv->set_read_timeout(30, 0);
-  srv->set_write_timeout(30, 0);
+  for (httplib::Server* s : {srv.get(), static_cast<httplib::Server*>(aceptador.get())}) {
+    s->set_read_timeout(30, 0);
+    s->set_write_timeout(30, 0);
+  }
   auto estado = estado_;
-  auto handler = [this, estado](const httplib::Request& req, httplib::Response& res) {
-    Atender(this, estado->metodos, req, res);
-  };
+  auto handler = [estado](const httplib::Request& req, httplib::Response& res) { Atender(*estado, req, res); };
   // Every path reaches the handler, control characters included.
   const std::string todo = R"([\s\S]*)";
   srv->Get(todo, handler);
@@ -238,8 +359,8 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   srv->Put(todo, handler);
   int port = o.puerto;
   if (port == 0) {
-    port = srv->bind_to_any_port(o.direccion.c_str());
-  } else if (!srv->bind_to_port(o.direccion.c_str(), port)) {
+    port = aceptador->bind_to_any_port(o.direccion.c_str());
+  } else if (!aceptador->bind_to_port(o.direccion.c_str(), port)) {
     port = -1;
   }
   if (port <= 0) {
@@ -247,17 +368,22 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
     return false;
   }
   if (*escucha >= 0) ::listen(*escucha, SOMAXCONN);
+  SocketDelServidor::Fijar(*srv, *escucha);
   puerto_ = port;
-  servidor_ = std::move(srv);
+  rutas_ = std::move(srv);
+  servidor_ = std::move(aceptador);
   httplib::Server* raw = servidor_.get();
   hilo_ = std::thread([raw] { raw->listen_after_bind(); });
   return true;
 }
 
 void ServidorRest::Detener() {
+  // The connections kept alive end after their current request.
+  if (rutas_) SocketDelServidor::Fijar(*rutas_, INVALID_SOCKET);
   if (servidor_) servidor_->stop();
   if (hilo_.joinable()) hilo_.join();
   servidor_.reset();
+  rutas_.reset();
 }
 
 bool ServidorRest::Activo() const { return servidor_ && servidor_->is_running(); }

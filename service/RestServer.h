@@ -4,7 +4,10 @@
 //
 // Each call runs on one of a bounded set of server threads and gets its own
 // methods object; RecibirPedido builds its own session (connections,
-// transactions, HTTP client) inside the order handler it is given. update
+// transactions, HTTP client) inside the order handler it is given; as the
+// imports run one at a time, only so many RecibirPedido calls wait for their
+// turn (fewer than the threads), one more is answered 503 with Retry-After,
+// and a probe or a refusal always finds a free thread. update
 // answers only callers on the loopback interface; a refused caller, a
 // refused order id and a failed call are logged at level 0.
 #pragma once
@@ -32,6 +35,11 @@ struct OpcionesServidorRest {
   // Connections accepted and waiting for a thread; beyond them a caller is
   // answered 503 at once instead of waiting until it times out.
   int enEspera = 1024;
+  // RecibirPedido calls that may hold a thread at once (the one importing
+  // and those waiting for their turn); one more is answered 503 at once.
+  // Always fewer than the threads, so that a probe or a refusal finds one
+  // free (the server starts one more thread when needed). 0: half of them.
+  int pedidosEnEspera = 0;
 };
 
 struct MetodosServidor {
@@ -59,10 +67,13 @@ class ServidorRest {
   bool Activo() const;
   int Puerto() const { return puerto_; }
 
+  struct Estado;  // what the calls share (defined with the server)
+
  private:
-  struct Estado;
   std::shared_ptr<Estado> estado_;
-  std::unique_ptr<httplib::Server> servidor_;
+  // The routes and the library's settings, and the acceptor that listens
+  // and hands each connection to them.
+  std::unique_ptr<httplib::Server> rutas_, servidor_;
   std::thread hilo_;
   int puerto_ = 0;
 };

@@ -96,9 +96,11 @@ std::optional<std::string> TImportadorPedidos::Importar(const std::string& idPed
       // the order's commit stores the customer, a failure takes it back.
       const qv::XmlNode idCustomer = order.FindNode("id_customer");
       const std::string cliente = idCustomer ? idCustomer.Text() : std::string();
-      if (!ClienteEnlazado(query, cliente) &&
-          !ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente, qv::transform::TTransaccionImport::DelLlamador,
-                           &clienteNuevo)) {
+      // A failure names the order and the resource, as the sweep's does.
+      if (!ClienteEnlazado(query, cliente) && !qv::transform::ConRecurso(idPedido, "/api/customers/" + cliente, [&] {
+            return ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente,
+                                   qv::transform::TTransaccionImport::DelLlamador, &clienteNuevo);
+          })) {
         qv::transform::DeshacerTransaccion(query);
         Rechazar("Error al importar pedido, el cliente no se ha importado correctamente", false);
         return std::string();

@@ -105,17 +105,9 @@ void Registro(const qv::core::ShopContext& tienda, const std::string& mensaje) {
   if (tienda.log) tienda.log(2, false, "", "", mensaje);
 }
 
-// A step that asks the shop for `recurso`: a failure names the order and
-// the resource (a message that names the order already keeps its text).
 template <typename F>
 auto ConRecurso(const TPedidoTienda& p, const std::string& recurso, F&& paso) -> decltype(paso()) {
-  try {
-    return paso();
-  } catch (const std::exception& e) {
-    const std::string mensaje = e.what();
-    if (mensaje.find("pedido " + p.idTexto) != std::string::npos) throw;
-    throw qv::Exception(p.PrefijoError() + " (" + recurso + "): " + mensaje);
-  }
+  return qv::transform::ConRecurso(p.idTexto, recurso, std::forward<F>(paso));
 }
 
 // The VAT and surcharge rates of one order's rows: rows of the same VAT

@@ -32,6 +32,23 @@ class EPedidoRechazado : public qv::Exception {
   Motivo motivo;
 };
 
+// The start of the import's refusals that name the order `idTexto`.
+inline std::string PrefijoErrorPedido(const std::string& idTexto) { return "Error al importar el pedido " + idTexto; }
+
+// A step that asks the shop for `recurso` on behalf of the order `idTexto`:
+// a failure names the order and the resource (a message that names the
+// order already keeps its text).
+template <typename F>
+auto ConRecurso(const std::string& idTexto, const std::string& recurso, F&& paso) -> decltype(paso()) {
+  try {
+    return paso();
+  } catch (const std::exception& e) {
+    const std::string mensaje = e.what();
+    if (mensaje.find("pedido " + idTexto) != std::string::npos) throw;
+    throw qv::Exception(PrefijoErrorPedido(idTexto) + " (" + recurso + "): " + mensaje);
+  }
+}
+
 struct TLineaPedidoTienda {
   int32_t productId = 0;
   int32_t productAttributeId = 0;  // 0: a product without combination
@@ -60,7 +77,7 @@ struct TPedidoTienda {
   bool EsAmazon() const { return module == "amazon"; }
   std::string Referencia() const { return reference + "-" + idTexto; }
   // The start of the import's refusals that name the order.
-  std::string PrefijoError() const { return "Error al importar el pedido " + idTexto; }
+  std::string PrefijoError() const { return PrefijoErrorPedido(idTexto); }
 };
 
 // Reads the `order` element. A missing or damaged element (an empty or

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -385,6 +387,84 @@ TEST_F(BackgroundTasksTest, AGmailRefusalNamesTheSignInPage) {
     EXPECT_EQ(records, c.records);
     EXPECT_EQ(opened, c.withBrowser ? std::vector<std::string>{signIn} : std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(logs_->SendingSpoolPath()));
+  }
+}
+
+// True while process `pid` waits for a file lock (a "->" line of /proc/locks).
+bool WaitsForAFileLock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") == std::string::npos) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+      if (word == std::to_string(pid)) return true;
+  }
+  return false;
+}
+
+// The service's mail timer and the panel's test button send the one spool
+// from two programs (here the other program is a child process with its own
+// writer, settings and task). While this program's message is on its way,
+// the other's run waits for it, then takes only the line appended
+// meanwhile; a send of the other program that fails keeps that line for
+// the next run. Every line goes out exactly once.
+TEST_F(BackgroundTasksTest, TwoProgramsSendingTheOneSpoolSendEachLineOnce) {
+  for (const bool otherFails : {false, true}) {
+    SCOPED_TRACE(otherFails ? "the other program's send fails" : "both sends go out");
+    const std::string hold = Path(otherFails ? "hold-b" : "hold-a");
+    std::ofstream(hold).put('x');
+    SmtpServer server({"none", nullptr, "", "", hold, ""});
+    WriteIni(MailIni(server.Port()));
+    const std::string otherIni = Path("Otro.ini");
+    std::ofstream(otherIni, std::ios::binary) << MailIni(otherFails ? ClosedPort() : server.Port());
+    AgregarAvisoCorreo("Pedido 1 importado");
+    BackgroundTasks tasks(pool_, settings_, logs_, Options());
+    const TaskHandle first = tasks.IniciarTareaCorreo();
+    for (int i = 0; i < 500 && !fs::exists(hold + ".receiving"); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(hold + ".receiving"));
+    fs::remove(hold + ".receiving");
+    AgregarAvisoCorreo("Pedido 2 importado");
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SettingsHolder otherSettings;
+      otherSettings.Load(otherIni);
+      auto files = std::make_shared<LogFiles>(Path("QXPV.log"), Path("user_panel.log"), Path("temp_ps_mail.eml"));
+      qv::ThreadPool pool{1};
+      BackgroundTasks panel(pool, otherSettings, files, Options());
+      panel.EnviarCorreo();
+      ::_exit(0);
+    }
+    // The other program's run has ended, has its message at the server,
+    // or waits for this one's send.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      if (fs::exists(hold + ".receiving") || WaitsForAFileLock(pid)) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    fs::remove(hold);
+    ASSERT_TRUE(first.WaitFor(20s));
+    if (!ended) {
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    tasks.EnviarCorreo();  // what is left, if anything
+
+    std::map<std::string, int> sent;
+    for (const auto& m : server.Messages()) {
+      std::istringstream lines(m["body"].get<std::string>());
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Pedido ", 0) == 0) ++sent[line];
+    }
+    EXPECT_EQ(sent, (std::map<std::string, int>{{"Pedido 1 importado", 1}, {"Pedido 2 importado", 1}}));
+    EXPECT_FALSE(fs::exists(logs_->SpoolPath()));
+    EXPECT_FALSE(fs::exists(logs_->SendingSpoolPath()));
   }
 }
 

@@ -1,6 +1,8 @@
 #include "core/LogFiles.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,11 +180,11 @@ TEST_F(LogFilesTest, SpoolTakeoverKeepsUnsentAndConcurrentLines) {
   EXPECT_EQ(batch->content, "a\r\n");
   EXPECT_FALSE(fs::exists(spool_));
   files->AppendNotice("b");
-  files->FinishSpool(false);  // the send failed: "a" waits, ahead of "b"
+  batch->Finish(false);  // the send failed: "a" waits, ahead of "b"
   batch = files->TakeOverSpool();
   ASSERT_TRUE(batch.has_value());
   EXPECT_EQ(batch->content, "a\r\nb\r\n");
-  files->FinishSpool(true);
+  batch->Finish(true);
   EXPECT_FALSE(fs::exists(batch->path));
   EXPECT_FALSE(files->TakeOverSpool().has_value());
 
@@ -202,7 +204,7 @@ TEST_F(LogFilesTest, SpoolTakeoverKeepsUnsentAndConcurrentLines) {
     if (auto b = files->TakeOverSpool()) {
       const bool ok = ++round % 3 != 0;  // every third send fails
       if (ok) sent += b->content;
-      files->FinishSpool(ok);
+      b->Finish(ok);
     }
   };
   while (running > 0) drain();
@@ -365,4 +367,49 @@ TEST_F(LogFilesTest, RotationWithAnotherProcessAppending) {
   EXPECT_EQ(seen.size(), size_t{kChild + kParent});
   for (int i = 0; i < kChild; ++i) EXPECT_EQ(seen.count("hijo " + std::to_string(i)), 1u);
   for (int i = 0; i < kParent; ++i) EXPECT_EQ(seen.count("padre " + std::to_string(i)), 1u);
+}
+
+// A disk that takes only part of a record (here a file size limit in a
+// child process, whose writes then come back short): the part is cut away
+// again, so both logs stay whole records and the next record, once there is
+// room, lands at its offset.
+TEST_F(LogFilesTest, ARecordThatCannotBeWrittenWholeIsUndone) {
+  {
+    LogFiles files(main_, user_, spool_);
+    files.Write(2, true, "Sistema", "-", "antes");
+  }
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    // Room for one more record and part of a second.
+    const rlimit limit{500 + 500 + 200, 500 + 500 + 200};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    LogFiles files(main_, dir_ + "/otro_user.log", spool_);
+    files.Write(2, false, "Sistema", "-", "cabe");
+    files.Write(2, false, "Sistema", "-", "no cabe entero");
+    files.Write(2, false, "Sistema", "-", "tampoco");
+    // The user log: one record of room, then part of one.
+    const rlimit user{700, 700};
+    if (::setrlimit(RLIMIT_FSIZE, &user) != 0) ::_exit(2);
+    LogFiles again(main_, user_ + ".hijo", spool_);
+    again.Write(2, true, "Sistema", "-", "usuario cabe");
+    again.Write(2, true, "Sistema", "-", "usuario no cabe");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(main_), 1000u);
+  EXPECT_EQ(fs::file_size(user_ + ".hijo"), 500u);
+
+  LogFiles files(main_, user_, spool_);
+  files.Write(2, false, "Sistema", "-", "despues");
+  const auto recs = Records(ReadFile(main_));
+  ASSERT_EQ(ReadFile(main_).size(), 1500u);
+  EXPECT_NE(recs[0].find(", -, antes"), std::string::npos);
+  EXPECT_NE(recs[1].find(", -, cabe"), std::string::npos);
+  EXPECT_NE(recs[2].find(", -, despues"), std::string::npos);
+  EXPECT_NE(Records(ReadFile(user_ + ".hijo"))[0].find("usuario cabe"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceStartup.h"
+#include "service/ShopOrderImport.h"
 #include "service/schema/LinkSchema.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
@@ -41,6 +43,9 @@ class PushedOrderTest : public OrderEnv {
     OpcionesServidorRest ro;
     ro.direccion = "127.0.0.1";
     ro.puerto = 0;
+    // Room for the sixteen pushes of one order at once below.
+    ro.hilos = 20;
+    ro.pedidosEnEspera = 16;
     ASSERT_TRUE(rest_->Iniciar(ro));
   }
 
@@ -97,6 +102,72 @@ TEST_F(PushedOrderTest, OneOrderPushedSixteenTimesAtOnceIsImportedOnce) {
   EXPECT_EQ(Pedidos(), "1");
 }
 
+// A burst while the imports are held (a sweep holds the import lock): the
+// pushes fill their waiting places, one more is answered 503 with
+// Retry-After at once, and a probe and a refusal of a bad id find a free
+// thread meanwhile. Once the imports go on, every accepted push is imported
+// exactly once; the refused one is imported when it comes again.
+TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
+  constexpr int kHilos = 4, kPlazas = 3;
+  const long long primero = 61;
+  for (int i = 0; i <= kPlazas; ++i) PedidoEnTienda(primero + i, 3);
+  std::atomic<int> dentro{0};
+  ServidorRest srv(MetodosServidor{nullptr, [&](const std::string& id) {
+                                     ++dentro;
+                                     RecibirPedido(modulo_, id);
+                                   }});
+  OpcionesServidorRest ro;
+  ro.direccion = "127.0.0.1";
+  ro.puerto = 0;
+  ro.hilos = kHilos;
+  ro.pedidosEnEspera = kPlazas;
+  ASSERT_TRUE(srv.Iniciar(ro));
+  const auto llamar = [&](const std::string& ruta, int segundos) {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    cli.set_read_timeout(segundos, 0);
+    return cli.Get(kBase + ruta);
+  };
+
+  std::unique_lock<std::mutex> barrido(CerrojoImportacionPedidos());
+  std::vector<int> estados(kPlazas, 0);
+  std::vector<std::thread> empujes;
+  for (int i = 0; i < kPlazas; ++i)
+    empujes.emplace_back([&, i] {
+      auto r = llamar("RecibirPedido/" + std::to_string(primero + i), 60);
+      estados[static_cast<size_t>(i)] = r ? r->status : -1;
+    });
+  EXPECT_TRUE(WaitFor([&] { return dentro == kPlazas; }));
+
+  const std::string otro = std::to_string(primero + kPlazas);
+  // Answered within the client's time-out, or not at all (a failure).
+  auto r = llamar("RecibirPedido/" + otro, 5);
+  EXPECT_TRUE(r) << "the push beyond the waiting places was not answered";
+  EXPECT_EQ(r ? r->status : 0, 503);
+  EXPECT_EQ(r ? r->get_header_value("Retry-After") : "", "1");
+  r = llamar("Conectado", 5);
+  EXPECT_EQ(r ? r->body : "<no answer>", "{\"result\":[true]}");
+  r = llamar("RecibirPedido/12abc", 5);
+  EXPECT_EQ(r ? r->status : 0, 400);
+  // All of it while every accepted push still waited.
+  EXPECT_EQ(dentro, kPlazas);
+  EXPECT_EQ(Enlaces(), "0");
+
+  barrido.unlock();
+  for (auto& t : empujes) t.join();
+  for (int i = 0; i < kPlazas; ++i) {
+    EXPECT_EQ(estados[static_cast<size_t>(i)], 200) << i;
+    EXPECT_EQ(EnlacesDe(primero + i), "1") << i;
+  }
+  EXPECT_EQ(EnlacesDe(primero + kPlazas), "0");
+  EXPECT_EQ(Registros(", 0, Sistema, -, Pedido " + otro + " rechazado desde 127.0.0.1: "), 1) << MainLog();
+  r = llamar("RecibirPedido/" + otro, 60);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(EnlacesDe(primero + kPlazas), "1");
+  EXPECT_EQ(Pedidos(), std::to_string(kPlazas + 1));
+  srv.Detener();
+}
+
 // A shop failure at any request of the import, before or after a customer
 // was imported for the order, leaves nothing of it; the next call imports
 // it once.
@@ -134,7 +205,14 @@ TEST_F(PushedOrderTest, AShopFailureLeavesNothingAndTheNextCallImportsOnce) {
     EXPECT_EQ(Pedidos(), pedidos);
     EXPECT_EQ(Albaranes(), albaranes);
     EXPECT_EQ(Enlaces(), enlaces);
-    EXPECT_NE(MainLog().find(", 0, Sistema, -, Server Error: "), std::string::npos);
+    // The record names the order and the resource asked for, as the
+    // sweep's does (the customer's step covers its addresses).
+    const std::string recurso =
+        c.ruta == "/api/orders/" ? "/api/orders/" + std::to_string(id) : "/api/customers/" + std::to_string(cliente);
+    EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido " + std::to_string(id) + " (" +
+                        recurso + "): "),
+              1)
+        << MainLog();
 
     r = Llamar(std::to_string(id));
     ASSERT_TRUE(r);

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +97,17 @@ class RestServerTest : public ::testing::Test {
 };
 
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
+
+// A server on a free loopback port with `hilos` threads, of which pushed
+// imports may hold `plazas`.
+OpcionesServidorRest Local(int hilos, int plazas) {
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.hilos = hilos;
+  o.pedidosEnEspera = plazas;
+  return o;
+}
 
 }  // namespace
 
@@ -186,7 +199,8 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   srv.Detener();
   const std::string log = MainLog();
   EXPECT_EQ(log.size(), (bad.size() + 2) * 500) << log;
-  EXPECT_NE(log.find("(HTTP 414): dirección demasiado larga"), std::string::npos) << log;
+  EXPECT_NE(log.find("Petición rechazada desde 127.0.0.1 (HTTP 414): dirección demasiado larga"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '9999999999'"), std::string::npos);
   EXPECT_NE(log.find("Método no encontrado desde 127.0.0.1"), std::string::npos);
   EXPECT_NE(log.find(", 0, Sistema, -, Id de pedido no válido en RecibirPedido: '../../customers'"), std::string::npos);
@@ -194,6 +208,8 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), (bad.size() + 2) * 500);
 }
 
+// Pushed imports hold at most their waiting places, fewer than the
+// threads; a caller answered 503 comes again and is served.
 TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
   std::atomic<int> now{0}, most{0};
   ServidorRest srv({nullptr, [&](const std::string&) {
@@ -204,23 +220,28 @@ TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(60));
                       --now;
                     }});
-  OpcionesServidorRest o;
-  o.direccion = "127.0.0.1";
-  o.puerto = 0;
-  o.hilos = 3;
-  ASSERT_TRUE(srv.Iniciar(o));
-  std::atomic<int> ok{0};
+  ASSERT_TRUE(srv.Iniciar(Local(3, 2)));
+  std::atomic<int> ok{0}, ocupado{0};
   std::vector<std::thread> th;
   for (int i = 0; i < 12; ++i)
     th.emplace_back([&, i] {
-      httplib::Client cli("127.0.0.1", srv.Puerto());
-      cli.set_read_timeout(20, 0);
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
-      if (r && r->status == 200) ++ok;
+      for (int intento = 0; intento < 400; ++intento) {
+        httplib::Client cli("127.0.0.1", srv.Puerto());
+        cli.set_read_timeout(20, 0);
+        auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+        if (r && r->status == 503 && r->get_header_value("Retry-After") == "1") {
+          ++ocupado;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        }
+        if (r && r->status == 200) ++ok;
+        return;
+      }
     });
   for (auto& t : th) t.join();
   EXPECT_EQ(ok, 12);
-  EXPECT_LE(most, 3);
+  EXPECT_GE(ocupado, 1);
+  EXPECT_LE(most, 2);
   EXPECT_GE(most, 2);
 }
 
@@ -247,9 +268,14 @@ TEST_F(RestServerTest, TheServerListensWithTheKernelsBacklog) {
 }
 
 // Calls beyond the threads and the waiting room are answered 503 at once,
-// each with its record; the others are all served.
+// each with its record; the others are all served. (Slow migrations fill
+// the threads here: pushed imports never take them all.)
 TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
-  ServidorRest srv({nullptr, [&](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }});
+  ServidorRest srv({[&] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                      return std::string();
+                    },
+                    nullptr});
   OpcionesServidorRest o;
   o.direccion = "127.0.0.1";
   o.puerto = 0;
@@ -264,7 +290,7 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
       httplib::Client cli("127.0.0.1", srv.Puerto());
       cli.set_read_timeout(20, 0);
       const auto inicio = std::chrono::steady_clock::now();
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+      auto r = cli.Get(kBase + "update");
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
       if (r && r->status == 200) {
         ++ok;
@@ -278,7 +304,7 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
     });
   for (auto& t : th) t.join();
   EXPECT_EQ(otros, 0);
-  EXPECT_GE(ok, 2);        // the one served and the one waiting
+  EXPECT_GE(ok, 2);        // one served and one more
   EXPECT_GE(ocupado, 1);   // the rest at once
   EXPECT_EQ(lentos503, 0);
   EXPECT_EQ(ok + ocupado, 6);
@@ -288,6 +314,57 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
        p = log.find("el servidor está ocupado (HTTP 503)", p + 1))
     ++registros;
   EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
+}
+
+// Pushes refused for want of a waiting place leave one record a second at
+// most, the next one counting those left out meanwhile: a burst never keeps
+// the threads writing the log.
+TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
+  std::atomic<int> dentro{0};
+  ServidorRest srv({nullptr, [&](const std::string&) {
+                      ++dentro;
+                      std::unique_lock<std::mutex> l(m);
+                      cv.wait(l, [&] { return soltar; });
+                    }});
+  ASSERT_TRUE(srv.Iniciar(Local(2, 1)));
+  std::thread retenido([&] {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    cli.set_read_timeout(30, 0);
+    cli.Get(kBase + "RecibirPedido/1");
+  });
+  EXPECT_TRUE(qv::service::testing::WaitFor([&] { return dentro == 1; }));
+  const auto rechazar = [&](int id) {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
+    EXPECT_EQ(r ? r->status : 0, 503) << id;
+  };
+  const auto primero = std::chrono::steady_clock::now();
+  for (int id = 2; id <= 4; ++id) rechazar(id);
+  const bool dentroDelSegundo = std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(900);
+  while (std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(1100))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  rechazar(5);
+  {
+    std::lock_guard<std::mutex> l(m);
+    soltar = true;
+  }
+  cv.notify_all();
+  retenido.join();
+  srv.Detener();
+  const std::string log = MainLog();
+  EXPECT_NE(log.find(", 0, Sistema, -, Pedido 2 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503)"),
+            std::string::npos)
+      << log;
+  // (A machine too slow to refuse three calls within the second records more.)
+  if (!dentroDelSegundo) return;
+  EXPECT_EQ(log.size(), 2 * 500u) << log;
+  EXPECT_NE(log.find("Pedido 5 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503); 2 más "
+                       "rechazados antes por la misma causa"),
+            std::string::npos)
+      << log;
 }
 
 // https options on a new self-signed certificate and its key file (under
