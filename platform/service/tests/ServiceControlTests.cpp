@@ -239,11 +239,13 @@ TEST_F(ServiceRunnerTest, ConcurrentStartsStartOneProcess) {
 TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
   runner_ = std::make_unique<ServiceRunner>(ServiceRunnerOptions{(root_ / "run").string(), 300ms, 50ms});
   const fs::path count = root_ / "count";
-  // Fails twice (exit 3), then runs.
+  // Fails twice (exit 3), then runs. Each failure comes a moment after the
+  // start: a program that ends before the runner sees it start is a start
+  // that failed, told to the caller, not a failure to restart.
   ServiceRegistration reg = Registration(
       "Restarts", {"/bin/sh", "-c",
                    "n=$(cat '" + count.string() + "' 2>/dev/null || echo 0); echo $((n+1)) > '" + count.string() +
-                       "'; [ $n -lt 2 ] && exit 3; exec sleep 30"});
+                       "'; [ $n -lt 2 ] && { sleep 0.3; exit 3; }; exec sleep 30"});
   reg.restart_on_failure = true;
   ASSERT_TRUE(runner_->Install(reg));
   EXPECT_EQ(runner_->QueryRegistration("Restarts"), reg);
@@ -251,7 +253,7 @@ TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
     EXPECT_TRUE(runner_->Start("Restarts"));
     return runner_->ProcessId("Restarts");
   }();
-  ASSERT_TRUE(WaitUntil([&] { return ReadAll(count).find('3') == 0 && runner_->ProcessId("Restarts") > 0; }))
+  ASSERT_TRUE(WaitUntil([&] { return ReadAll(count).find('3') == 0 && runner_->ProcessId("Restarts") > 0; }, 30s))
       << ReadAll(count);
   const int third = runner_->ProcessId("Restarts");
   EXPECT_NE(third, first);
@@ -266,13 +268,13 @@ TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
   // Always failing: five restarts, then left stopped.
   const fs::path fails = root_ / "fails";
   ServiceRegistration always = Registration(
-      "Fails", {"/bin/sh", "-c", "echo x >> '" + fails.string() + "'; exit 3"});
+      "Fails", {"/bin/sh", "-c", "echo x >> '" + fails.string() + "'; sleep 0.3; exit 3"});
   always.restart_on_failure = true;
   ASSERT_TRUE(runner_->Install(always));
   runner_->Start("Fails");
   ASSERT_TRUE(WaitUntil([&] {
     return runner_->QueryState("Fails") == ServiceState::Stopped && ReadAll(fails).size() == 12u;
-  })) << ReadAll(fails);
+  }, 30s)) << ReadAll(fails);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(ReadAll(fails).size(), 12u);  // the start and five restarts
   EXPECT_EQ(runner_->QueryState("Fails"), ServiceState::Stopped);
