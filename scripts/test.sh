@@ -78,8 +78,10 @@ fi
 
 # The slowest programs start first (their COST, scripts/test-costs.txt; CTest's
 # own measurements once it has run them). Both runs go whole, whatever the
-# first gives.
-jobs="$(nproc)"
+# first gives. The programs spend most of their time waiting (on the
+# database's writes, on replies and time-outs), so twice as many run as
+# there are processors (QV_TEST_JOBS sets another number).
+jobs="${QV_TEST_JOBS:-$((2 * $(nproc)))}"
 status=0
 for loc in C es_ES.UTF-8; do
   echo "test: every test program in the locale $loc"

@@ -203,7 +203,15 @@ TEST_F(MigrationTest, AnOlderSchemaStopsTheServiceUntilItsMigrationCompletes) {
   svc.TimerActualizarPedidos().SetInterval(10);
   svc.TimerActualizarPedidos().SetEnabled(true);
   EXPECT_TRUE(svc.TimerMigracion().Enabled());
-  io.run_for(std::chrono::milliseconds(200));
+  // At least 200 ms, and until the migration was tried again and again
+  // however long each try takes (a bounded wait).
+  const auto desde = std::chrono::steady_clock::now();
+  const auto transcurrido = [&] { return std::chrono::steady_clock::now() - desde; };
+  do {
+    io.restart();
+    io.run_for(std::chrono::milliseconds(20));
+  } while ((transcurrido() < std::chrono::milliseconds(200) || svc.TimerMigracion().Disparos() < 2) &&
+           transcurrido() < std::chrono::seconds(30));
   EXPECT_EQ(productos, 0);
   EXPECT_EQ(pedidos, 0);
   EXPECT_GE(svc.TimerMigracion().Disparos(), 2u);  // tried again, and again

@@ -404,9 +404,12 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
     if (fault->hold) fault->hold();
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
+      // Recorded before the client learns of the drop, as every other
+      // request is recorded before its reply leaves, so that the journal
+      // holds it by the time the client goes on.
+      Record(std::move(record));
       DropConnection(req.local_port, req.remote_port);
       res.status = 500;
-      Record(std::move(record));
       return;
     }
     if (fault->status > 0) {

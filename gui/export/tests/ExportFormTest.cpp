@@ -221,7 +221,9 @@ class ExportFormTest : public QObject {
     qv::shop::ShopOptions o;
     o.key = kKey;
     o.dataSet = "empty";
-    o.threads = 4;
+    // Enough workers for every client the form and the checks keep open:
+    // a connection left idle holds its worker for the keep-alive time.
+    o.threads = 16;
     shop_ = std::make_unique<qv::shop::ShopServer>(o);
     shop_->Start(0);
     dir_ = std::make_unique<QTemporaryDir>();

@@ -124,6 +124,9 @@ TEST_F(ShopControl, FaultsDelayFailOrDropChosenRequests) {
   Server().AddFault(drop);
   const auto dropped = Get("/api/orders/1");
   EXPECT_FALSE(dropped);
+  // Journalled by the time the client learns of the drop.
+  ASSERT_FALSE(Server().Requests().empty());
+  EXPECT_EQ(Server().Requests().back().status, 0);
   EXPECT_EQ(Get("/api/orders/1")->status, 200);
   const std::vector<RequestRecord> journal = Server().Requests();
   EXPECT_EQ(journal[journal.size() - 2].status, 0);
