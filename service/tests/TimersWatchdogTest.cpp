@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <fstream>
 
@@ -159,7 +160,36 @@ TEST(MemoryWatchdog, StoppedServiceRestartsRateLimitedAndNeverAfterAnAskedStop) 
 }
 
 namespace {
-class TimerSettingsTest : public qv::service::testing::ServiceEnv {};
+class TimerSettingsTest : public qv::service::testing::ServiceEnv {
+ protected:
+  // The ERP's ini names a folder without the system database; the module
+  // starts without it. Returns the ini as it was.
+  std::string StartWithoutSystemDatabase(ModuloServicio& modulo) {
+    const std::string erpIni = qv::service::testing::ReadFile(dataDir_ + "/TRVS.ini");
+    {
+      std::ofstream ini(dataDir_ + "/TRVS.ini");
+      ini << "[Sistema]\r\nIPServidor=0.0.0.0\r\nRutaBD=" << dir_ << "/nada\r\n";
+    }
+    WriteSettings({{"DataSnap Server", "HttpPort", std::to_string(qv::service::testing::FreePort())},
+                   {"PrestaShop", "BD Ordalis ERP", ""}});
+    ArrancarModuloDatos(modulo, Arranque());
+    EXPECT_TRUE(modulo.datos->Conexiones().BDSISTEMA.DatabaseName().empty());
+    return erpIni;
+  }
+
+  // The service on that module, its timed work off and the start retried
+  // every 30 ms.
+  static std::unique_ptr<TQuiventa> RetryingService(boost::asio::io_context& io, ModuloServicio& modulo,
+                                                    const OpcionesArranque& arranque) {
+    OpcionesServicio o;
+    o.arranque = arranque;
+    auto svc = std::make_unique<TQuiventa>(io, modulo, o);
+    svc->TimerActualizar().SetEnabled(false);
+    svc->TimerActualizarPedidos().SetEnabled(false);
+    svc->TimerStart().SetInterval(30);
+    return svc;
+  }
+};
 }  // namespace
 
 TEST_F(TimerSettingsTest, IntervalsAndStatesFromTheSettings) {
@@ -236,23 +266,11 @@ TEST_F(TimerSettingsTest, FailingTickAndStartRetries) {
 }
 
 TEST_F(TimerSettingsTest, StartWithoutSystemDatabaseRetriesFiveTimesThenStops) {
-  // The ERP's ini names a folder without the system database.
-  {
-    std::ofstream ini(dataDir_ + "/TRVS.ini");
-    ini << "[Sistema]\r\nIPServidor=0.0.0.0\r\nRutaBD=" << dir_ << "/nada\r\n";
-  }
-  WriteSettings({{"DataSnap Server", "HttpPort", std::to_string(qv::service::testing::FreePort())},
-                 {"PrestaShop", "BD Ordalis ERP", ""}});
   ModuloServicio modulo;
-  ArrancarModuloDatos(modulo, Arranque());
-  ASSERT_TRUE(modulo.datos->Conexiones().BDSISTEMA.DatabaseName().empty());
+  StartWithoutSystemDatabase(modulo);
   boost::asio::io_context io;
-  OpcionesServicio o;
-  o.arranque = Arranque();
-  TQuiventa svc(io, modulo, o);
-  svc.TimerActualizar().SetEnabled(false);
-  svc.TimerActualizarPedidos().SetEnabled(false);
-  svc.TimerStart().SetInterval(30);
+  const std::unique_ptr<TQuiventa> servicio = RetryingService(io, modulo, Arranque());
+  TQuiventa& svc = *servicio;
   svc.ServiceStart();
   EXPECT_TRUE(svc.TimerStart().Enabled());
   EXPECT_FALSE(svc.RestActivo());
@@ -270,23 +288,11 @@ TEST_F(TimerSettingsTest, StartWithoutSystemDatabaseRetriesFiveTimesThenStops) {
 // server on the data module that the next retry replaces: the retry starts
 // it once the system database opens.
 TEST_F(TimerSettingsTest, AContinueDuringTheStartRetryLeavesTheServerToTheRetry) {
-  const std::string erpIni = qv::service::testing::ReadFile(dataDir_ + "/TRVS.ini");
-  {
-    std::ofstream ini(dataDir_ + "/TRVS.ini");
-    ini << "[Sistema]\r\nIPServidor=0.0.0.0\r\nRutaBD=" << dir_ << "/nada\r\n";
-  }
-  WriteSettings({{"DataSnap Server", "HttpPort", std::to_string(qv::service::testing::FreePort())},
-                 {"PrestaShop", "BD Ordalis ERP", ""}});
   ModuloServicio modulo;
-  ArrancarModuloDatos(modulo, Arranque());
-  ASSERT_TRUE(modulo.datos->Conexiones().BDSISTEMA.DatabaseName().empty());
+  const std::string erpIni = StartWithoutSystemDatabase(modulo);
   boost::asio::io_context io;
-  OpcionesServicio o;
-  o.arranque = Arranque();
-  TQuiventa svc(io, modulo, o);
-  svc.TimerActualizar().SetEnabled(false);
-  svc.TimerActualizarPedidos().SetEnabled(false);
-  svc.TimerStart().SetInterval(30);
+  const std::unique_ptr<TQuiventa> servicio = RetryingService(io, modulo, Arranque());
+  TQuiventa& svc = *servicio;
   svc.ServiceStart();
   svc.ServicePause();
   svc.ServiceContinue();
