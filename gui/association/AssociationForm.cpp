@@ -947,6 +947,7 @@ bool TFPrestaShopAsociacionElementos::Post() {
   EstablecerEdicion(false);
   rows_.item(row, 0)->setEditable(Editable(row, columnas_[0].campo));
   cargando_ = false;
+  AjustarPrimeraColumna();
   return true;
 }
 
@@ -1114,11 +1115,7 @@ void TFPrestaShopAsociacionElementos::EliminarDeTienda(int row, const QString& i
   if (ok) {
     // The shop product is gone: its emptied link row is committed at once,
     // with the rows posted before it.
-    try {
-      tr_->Commit();
-    } catch (const std::exception& e) {
-      MostrarInfo(QString::fromUtf8(e.what()));
-    }
+    Confirmar();
     RecargarFila(row);
     Dialogs().Information(this, QStringLiteral("Artículo con ID ") + id +
                                     QString::fromUtf8(" eliminado correctamente de la tienda online!"));
