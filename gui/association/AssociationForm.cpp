@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 #include "core/ElementReads.h"
 #include "core/LogFiles.h"
@@ -111,6 +113,16 @@ class BotonBusqueda : public QStyledItemDelegate {
   mutable int filaPintada_ = -1;
   int pulsada_ = -1;
 };
+
+// A shop id as the link tables hold it (a 32-bit integer); none for a text
+// that is no such number.
+std::optional<int32_t> IdEntero(const std::string& text) {
+  int32_t v = 0;
+  const char* fin = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), fin, v);
+  if (text.empty() || r.ec != std::errc() || r.ptr != fin) return std::nullopt;
+  return v;
+}
 
 void Sql(qv::db::TIBQuery& q, const std::vector<const char*>& lines) {
   q.Close();
@@ -405,7 +417,49 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
 TFPrestaShopAsociacionElementos::~TFPrestaShopAsociacionElementos() {
   busquedas_.clear();
   query_.reset();
-  if (tr_ && tr_->InTransaction()) tr_->Commit();
+  // What was posted since the last reload is committed; a lost connection
+  // loses it, and nothing leaves the destructor.
+  if (!tr_ || !tr_->InTransaction()) return;
+  try {
+    tr_->Commit();
+  } catch (const std::exception& e) {
+    try {
+      if (tr_->InTransaction()) tr_->Rollback();
+    } catch (const std::exception&) {
+    }
+    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-",
+                          "Asociación de elementos: " + TextoFalloGuardado(e.what()));
+  }
+}
+
+std::string TFPrestaShopAsociacionElementos::TextoFalloGuardado(const std::string& error) const {
+  std::string t = "No se han podido guardar los cambios en la base de datos: " + error;
+  if (pendientes_ > 0)
+    t += "\nLas filas editadas desde la última recarga (" + std::to_string(pendientes_) + ") no se han guardado.";
+  return t;
+}
+
+bool TFPrestaShopAsociacionElementos::Confirmar() {
+  if (!tr_->InTransaction()) {
+    pendientes_ = 0;
+    return true;
+  }
+  try {
+    tr_->Commit();
+    pendientes_ = 0;
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      if (tr_->InTransaction()) tr_->Rollback();
+    } catch (const std::exception&) {
+      // the transaction is gone with its connection
+    }
+    const QString t = QString::fromUtf8(TextoFalloGuardado(e.what()).c_str());
+    pendientes_ = 0;
+    MostrarInfo(t);
+    Dialogs().Error(this, t);
+    return false;
+  }
 }
 
 void TFPrestaShopAsociacionElementos::done(int r) {
@@ -512,7 +566,7 @@ void TFPrestaShopAsociacionElementos::CambiarTipoElemento() {
   parametros_.clear();
   grid_->horizontalHeader()->setSortIndicatorShown(false);
   EstablecerEdicion(false);
-  if (tr_->InTransaction()) tr_->Commit();
+  Confirmar();
   CrearColumnas();
   const QSignalBlocker b1(cbFiltro_), b2(cbRango_);
   cbFiltro_->clear();
@@ -591,7 +645,7 @@ void TFPrestaShopAsociacionElementos::AplicarFiltro() {
   if (!rango.empty()) cond = busqueda.empty() ? rango : busqueda + " AND (" + rango + ")";
   if (!cond.empty()) filtro_ = "WHERE " + cond;
   if (!Post()) return;  // refused: the condition waits for the next reload
-  if (tr_->InTransaction()) tr_->Commit();
+  Confirmar();
   CargarDatos();
   status_->showMessage(QString::number(rows_.rowCount()) + QLatin1Char(' ') + cbTipo_->currentText());
 }
@@ -606,7 +660,7 @@ void TFPrestaShopAsociacionElementos::OrdenarPorCampo(const QString& field) {
   campoOrden_ = field;
   grid_->horizontalHeader()->setSortIndicatorShown(true);
   grid_->horizontalHeader()->setSortIndicator(ColumnaDe(field), ascendente_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-  if (tr_->InTransaction()) tr_->Commit();
+  Confirmar();
   CargarDatos();
 }
 
@@ -648,7 +702,7 @@ void TFPrestaShopAsociacionElementos::CargarDatos() {
       for (const auto& c : columnas_) {
         auto* item = new QStandardItem;
         const auto& f = query_->FieldByName(S(c.campo));
-        item->setText(f.IsNull() ? QString() : Q(qv::Trim(f.AsString())));
+        item->setText(f.IsNull() ? QString() : Q(f.AsString()));  // keys as stored, blanks and all
         item->setEditable(false);
         item->setData(item->text(), kGuardado);
         if (c.campo == QStringLiteral("ENLAZADO")) {
@@ -669,6 +723,20 @@ void TFPrestaShopAsociacionElementos::CargarDatos() {
     MostrarInfo(QString::fromUtf8(e.what()));
   }
   cargando_ = false;
+  AjustarPrimeraColumna();
+}
+
+void TFPrestaShopAsociacionElementos::AjustarPrimeraColumna() {
+  // The current row's cell holds the lookup button at its right edge: the
+  // column is widened so that the widest value listed stays readable beside it.
+  if (tipo_ < 0) return;
+  const QFontMetrics fm = grid_->fontMetrics();
+  int ancho = 0;
+  for (int r = 0; r < rows_.rowCount(); ++r)
+    if (auto* i = rows_.item(r, 0)) ancho = std::max(ancho, fm.horizontalAdvance(i->text()));
+  const int margen = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 4;
+  const int necesario = ancho + margen + kAnchoBotonBusqueda;
+  if (grid_->columnWidth(0) < necesario) grid_->setColumnWidth(0, necesario);
 }
 
 void TFPrestaShopAsociacionElementos::RecargarFila(int row) {
@@ -702,7 +770,7 @@ void TFPrestaShopAsociacionElementos::RecargarFila(int row) {
     if (!query_->Eof()) {
       for (size_t i = 0; i < columnas_.size(); ++i) {
         const auto& f = query_->FieldByName(S(columnas_[i].campo));
-        const QString v = f.IsNull() ? QString() : Q(qv::Trim(f.AsString()));
+        const QString v = f.IsNull() ? QString() : Q(f.AsString());
         auto* item = rows_.item(row, static_cast<int>(i));
         item->setData(v, kGuardado);
         if (columnas_[i].campo == QStringLiteral("ENLAZADO")) {
@@ -794,17 +862,27 @@ bool TFPrestaShopAsociacionElementos::Post() {
   // The check: an id (or module) that another element of the type holds is
   // refused; an id that is no whole number (an empty one removes the link)
   // skips it.
-  if (pago || qv::http::IsDecimalId(v)) {
+  const bool numero = !pago && !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::optional<int32_t> id = numero ? IdEntero(v) : std::nullopt;
+  if (numero && !id) {
+    // Digits, but more than a shop id can be.
+    Dialogs().Error(this, Q("El Id " + v + " no es un Id válido."));
+    grid_->setFocus();
+    return false;
+  }
+  if (pago || id) {
     std::string otro;
     try {
       if (!tr_->InTransaction()) tr_->StartTransaction();
       Sql(*query_, t.comprobar);
       if (pago) query_->ParamByName("MODULE").SetString(v);
-      else query_->ParamByName("ID").SetInteger(std::stoi(v));
+      else query_->ParamByName("ID").SetInteger(*id);
       for (const auto& [k, entero] : t.claves) {
         const QString campo = tipo_ == 8 && std::string(k) == "ARTICULO_" ? QStringLiteral("ARTICULO") : Q(k);
         const std::string x = S(Campo(row, campo));
-        if (entero) query_->ParamByName(k).SetInteger(std::stoi(x));
+        const std::optional<int32_t> n = entero ? IdEntero(x) : std::nullopt;
+        if (entero && !n) throw qv::EConvertError("'" + x + "' is not a valid integer value");
+        if (entero) query_->ParamByName(k).SetInteger(*n);
         else query_->ParamByName(k).SetString(x);
       }
       query_->Open();
@@ -827,6 +905,15 @@ bool TFPrestaShopAsociacionElementos::Post() {
                                               "de exportación."));
       return false;
     }
+    // A new id is asked of the shop first.
+    if (id && v != S(rows_.item(row, 0)->data(kGuardado).toString())) {
+      const Comprobacion c = ComprobarEnTienda(row, v);
+      if (c == Comprobacion::Rechazada) return false;
+      if (c == Comprobacion::Descartada) {
+        Cancelar();
+        return false;
+      }
+    }
   }
   // The upsert, in the form's transaction (committed at the next reload).
   try {
@@ -840,8 +927,9 @@ bool TFPrestaShopAsociacionElementos::Post() {
       if (text.empty()) {
         sql.ParamByName(n).Clear();
       } else if (n == "ID") {
-        if (!qv::http::IsDecimalId(text)) throw qv::EConvertError("'" + text + "' is not a valid integer value");
-        sql.ParamByName(n).SetInteger(std::stoi(text));
+        const std::optional<int32_t> i = IdEntero(text);
+        if (!i) throw qv::EConvertError("'" + text + "' is not a valid integer value");
+        sql.ParamByName(n).SetInteger(*i);
       } else {
         sql.ParamByName(n).SetString(text);
       }
@@ -852,13 +940,66 @@ bool TFPrestaShopAsociacionElementos::Post() {
     Dialogs().Error(this, QString::fromUtf8(e.what()));
     return false;
   }
+  ++pendientes_;
   cargando_ = true;  // what follows changes items, which is no typing
   rows_.item(row, 0)->setText(Q(v));
   MarcarGuardada(row);
   EstablecerEdicion(false);
   rows_.item(row, 0)->setEditable(Editable(row, columnas_[0].campo));
   cargando_ = false;
+  AjustarPrimeraColumna();
   return true;
+}
+
+TFPrestaShopAsociacionElementos::Comprobacion TFPrestaShopAsociacionElementos::ComprobarEnTienda(
+    int row, const std::string& id) {
+  const int b = TipoDeBusqueda(tipo_);
+  if (!ctx_.tienda || b < 0 || b == 9) return Comprobacion::Aceptada;
+  const std::string resource = TiposBusqueda()[static_cast<size_t>(b)].resource;
+  const std::string tipo = Tipos()[static_cast<size_t>(tipo_)].caption;
+  qv::core::ShopContext tienda = ctx_.tienda();
+  const qv::core::ShopSettings s = qv::core::ShopSettings::Read(tienda.settings);
+  std::string fallo, producto;
+  try {
+    tienda.idHttp.RequestHeaders().Clear();
+    qv::core::PrepararClienteGet(tienda.idHttp, s, tienda.userAgent);
+    const auto reply =
+        qv::core::EnviarGet(tienda.idHttp, qv::core::ShopUrl(s, "/api/" + resource + "/" + qv::core::ShopId(id), "/?ws_key="));
+    if (tipo_ == 3) {
+      const auto doc = qv::core::LeerRespuestaXml(reply.body);
+      producto = qv::Trim(doc.DocumentElement().FindNode("combination").FindNode("id_product").Text());
+    }
+  } catch (const qv::http::EHttpProtocolError& e) {
+    if (e.StatusCode() == 404) {
+      Dialogs().Error(this, Q("La tienda online no tiene ningún elemento de tipo " + tipo + " con el Id " + id +
+                              ".\nDebe asociar el elemento a otro Id."));
+      grid_->setFocus();
+      return Comprobacion::Rechazada;
+    }
+    fallo = e.what();
+  } catch (const std::exception& e) {
+    fallo = e.what();
+  }
+  if (!fallo.empty()) {
+    // The shop could not say: the user keeps the row (Yes) or drops it (No).
+    const int r = Dialogs().Question(
+        this, Q("No se ha podido comprobar en la tienda online el Id " + id + " (" + tipo + "): " +
+                qv::core::OcultarClave(fallo, s.key) + "\n¿Desea guardarlo de todos modos?"));
+    if (r == 6) return Comprobacion::Aceptada;
+    return r == 7 ? Comprobacion::Descartada : Comprobacion::Rechazada;
+  }
+  const std::string propio = S(Campo(row, QStringLiteral("ID_PRODUCT")));
+  if (tipo_ == 3 && producto != propio) {
+    Dialogs().Error(this, Q(TextoOtroProducto(id, propio, S(Campo(row, QStringLiteral("ARTICULO_"))))));
+    grid_->setFocus();
+    return Comprobacion::Rechazada;
+  }
+  return Comprobacion::Aceptada;
+}
+
+std::string TFPrestaShopAsociacionElementos::TextoOtroProducto(const std::string& id, const std::string& producto,
+                                                               const std::string& articulo) {
+  return "La combinación " + id + " no pertenece al producto " + producto + " del artículo " + articulo + ".";
 }
 
 EleccionTienda TFPrestaShopAsociacionElementos::BuscarConDialogo(int tipo, const std::string& idProducto) {
@@ -913,8 +1054,7 @@ void TFPrestaShopAsociacionElementos::BuscarElementoTienda(int row) {
   // shop element has): nothing is written.
   if (e.id <= 0) return;
   if (tipo_ == 3 && e.idProducto != producto) {
-    Dialogs().Error(this, Q("La combinación " + std::to_string(e.id) + " no pertenece al producto " + producto +
-                            " del artículo " + S(Campo(row, QStringLiteral("ARTICULO_"))) + "."));
+    Dialogs().Error(this, Q(TextoOtroProducto(std::to_string(e.id), producto, S(Campo(row, QStringLiteral("ARTICULO_"))))));
     return;
   }
   Editar(row, QString::number(e.id));
@@ -927,12 +1067,16 @@ void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
   auto* item = rows_.item(row, ColumnaDe(QStringLiteral("ENLAZADO")));
   const QString antes = item->data(Qt::UserRole).toString();
   const bool estaba = antes == QStringLiteral("S");
-  // Unlinking removes the product from the shop: the user is asked first,
-  // and any answer but Yes leaves the row as it was.
-  if (estaba && Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste "
+  // Unlinking asks first: Cancel changes nothing; No only stops the
+  // sending (flag 'N', the id kept); Yes also removes the product from the
+  // shop and empties its id.
+  int respuesta = 6;
+  if (estaba) {
+    respuesta = Dialogs().Question(this, QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?\nEste "
                                                            "proceso eliminará el artículo en la tienda online y "
-                                                           "desasociará su ID.")) != 6)
-    return;
+                                                           "desasociará su ID."));
+    if (respuesta != 6 && respuesta != 7) return;
+  }
   const bool yaEditada = editando_ && filaEditada_ == row;
   if (!EntrarEdicion(row)) return;
   auto poner = [item](const QString& v) {
@@ -947,7 +1091,7 @@ void TFPrestaShopAsociacionElementos::CambiarEnlazado(int row) {
     else Cancelar();
     return;
   }
-  if (estaba) EliminarDeTienda(row, id);
+  if (estaba && respuesta == 6) EliminarDeTienda(row, id);
 }
 
 void TFPrestaShopAsociacionElementos::EliminarDeTienda(int row, const QString& id) {
@@ -971,11 +1115,7 @@ void TFPrestaShopAsociacionElementos::EliminarDeTienda(int row, const QString& i
   if (ok) {
     // The shop product is gone: its emptied link row is committed at once,
     // with the rows posted before it.
-    try {
-      tr_->Commit();
-    } catch (const std::exception& e) {
-      MostrarInfo(QString::fromUtf8(e.what()));
-    }
+    Confirmar();
     RecargarFila(row);
     Dialogs().Information(this, QStringLiteral("Artículo con ID ") + id +
                                     QString::fromUtf8(" eliminado correctamente de la tienda online!"));

@@ -1,7 +1,7 @@
 // The link-table editor "PrestaShop - Asociación de elementos": for one of
 // eleven element types it lists every ERP element beside the shop id of its
 // link row (empty without one), lets the user type an id or pick one from a
-// lookup of the shop's elements, refuses an id that another element of the
+// lookup of the shop's elements, refuses an id that the shop does not know or that another element of the
 // type holds already, and writes the link row with an upsert. A row is
 // edited, then posted (leaving the row, Enter, or the question about an
 // unsaved row) or cancelled (Esc); posted rows are committed at the next
@@ -127,8 +127,8 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   void BuscarElementoTienda(int row);
   static constexpr int kAnchoBotonBusqueda = 16;
   // The link flag of a product: 'N' to 'S' is written at once; 'S' to 'N'
-  // asks whether to unlink (any answer but Yes changes nothing), writes 'N'
-  // and removes the product from the shop. A removal the shop refuses or
+  // asks whether to unlink: Cancel changes nothing, No writes 'N' and keeps
+  // the id, Yes writes 'N' and removes the product from the shop. A removal the shop refuses or
   // that fails is shown and logged and undoes nothing: the flag stays 'N'
   // with the id in place, committed at the next reload.
   void CambiarEnlazado(int row);
@@ -150,6 +150,17 @@ class TFPrestaShopAsociacionElementos : public QDialog {
  private:
   void CrearColumnas();
   void CargarDatos();
+  void AjustarPrimeraColumna();
+  // Commits what was posted since the last reload; a failure (a lost
+  // connection) is told, with the posted rows' fate, and rolled back.
+  bool Confirmar();
+  std::string TextoFalloGuardado(const std::string& error) const;
+  // A new shop id asked of the shop before it is written: unknown (404) or
+  // a combination of another product is refused; a shop that cannot answer
+  // lets the user keep the row or drop it.
+  enum class Comprobacion { Aceptada, Rechazada, Descartada };
+  Comprobacion ComprobarEnTienda(int row, const std::string& id);
+  static std::string TextoOtroProducto(const std::string& id, const std::string& producto, const std::string& articulo);
   bool EntrarEdicion(int row);
   void EstablecerEdicion(bool on);
   void MarcarGuardada(int row);
@@ -168,6 +179,7 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   std::string ultimaConsulta_;
   bool cargando_ = false;
   bool editando_ = false;
+  int pendientes_ = 0;  // rows posted since the last commit
   int filaEditada_ = -1;
   std::vector<Columna> columnas_;
   std::map<std::string, std::unique_ptr<TFPrestaShopBusquedaGenerica>> busquedas_;

@@ -146,10 +146,20 @@ struct TFPrestaShopBusquedaGenerica::Fetch {
   std::mutex mutex;
   TFPrestaShopBusquedaGenerica* dialog = nullptr;  // null once the dialog is gone or has cancelled
   std::atomic<bool> cancelled{false};
+  // Closes the fetch's connection from the dialog's thread.
+  std::shared_ptr<qv::http::HttpAbort> abort = std::make_shared<qv::http::HttpAbort>();
   FetchRequest request;
   std::vector<std::string> fields;  // the row fields after "id"
 
   bool Cancelled() const { return cancelled.load(); }
+  // From the dialog's thread: the request in flight ends at once (its
+  // connection closed), no further one is sent and nothing more is handed over.
+  void Cancel() {
+    cancelled = true;
+    abort->Abort();
+    std::lock_guard<std::mutex> lock(mutex);
+    dialog = nullptr;
+  }
   // Runs `apply` on the dialog's thread while this fetch is still its current one.
   template <typename F>
   void Post(F apply, const std::shared_ptr<Fetch>& self) {
@@ -190,6 +200,7 @@ void TFPrestaShopBusquedaGenerica::Fetch::Run(const std::shared_ptr<Fetch>& self
   };
   try {
     auto client = qv::core::CrearClientePreautenticado();
+    client.SetAbort(abort);
     qv::core::ShopSettings s;
     s.url = request.url;
     s.key = request.key;
@@ -311,11 +322,7 @@ TFPrestaShopBusquedaGenerica::TFPrestaShopBusquedaGenerica(QWidget* parent, cons
 }
 
 TFPrestaShopBusquedaGenerica::~TFPrestaShopBusquedaGenerica() {
-  if (fetch_) {
-    fetch_->cancelled = true;
-    std::lock_guard<std::mutex> lock(fetch_->mutex);
-    fetch_->dialog = nullptr;
-  }
+  if (fetch_) fetch_->Cancel();
 }
 
 void TFPrestaShopBusquedaGenerica::Construir(int tipo) {
@@ -489,6 +496,9 @@ void TFPrestaShopBusquedaGenerica::CargarCamposFiltro() {
   }
   cbFiltro_->setCurrentIndex(f.empty() ? -1 : cbFiltro_->findText(Q(f)));
   cbRango_->setCurrentIndex(r.empty() ? -1 : cbRango_->findText(Q(r)));
+  // The lookup of one article ranges over its product from the first opening.
+  if (articulo_ && tipo_ == 3 && cbRango_->currentIndex() < 0)
+    cbRango_->setCurrentIndex(cbRango_->findText(QStringLiteral("ID Producto")));
 }
 
 void TFPrestaShopBusquedaGenerica::showEvent(QShowEvent* e) {
@@ -537,11 +547,7 @@ void TFPrestaShopBusquedaGenerica::bCargarDatosClick() {
     return;
   }
   try {
-    if (fetch_) {
-      fetch_->cancelled = true;
-      std::lock_guard<std::mutex> lock(fetch_->mutex);
-      fetch_->dialog = nullptr;
-    }
+    if (fetch_) fetch_->Cancel();
     fetch_.reset();
     cargando_ = false;
     bCargar_->setText(QStringLiteral("Cargar datos"));
@@ -580,15 +586,16 @@ void TFPrestaShopBusquedaGenerica::IniciarCarga() {
   r.textoFiltro = S(edFiltro_->text());
   r.desde = S(edDesde_->text());
   r.hasta = S(edHasta_->text());
+  if (articulo_ && tipo_ == 3) {
+    // The article's own product, whatever range field is chosen or stored.
+    r.campoRango = "id_product";
+    r.desde = r.hasta = idProducto_;
+  }
   auto fetch = std::make_shared<Fetch>();
   fetch->dialog = this;
   fetch->request = r;
   for (size_t i = 1; i < columns_.size(); ++i) fetch->fields.push_back(S(columns_[i].first));
-  if (fetch_) {
-    fetch_->cancelled = true;
-    std::lock_guard<std::mutex> lock(fetch_->mutex);
-    fetch_->dialog = nullptr;
-  }
+  if (fetch_) fetch_->Cancel();
   fetch_ = fetch;
   progress_->setRange(0, 0);  // busy while the shop answers
   Pool().Run([fetch] { fetch->Run(fetch); });

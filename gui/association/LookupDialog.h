@@ -6,7 +6,8 @@
 //
 // "Cargar datos" starts a fetch on a worker thread, with the search and
 // range applied on the shop side; the button then reads "Cancelar". The
-// fetch owns everything it uses (its settings, its HTTP client); its memo
+// fetch owns everything it uses (its settings, its HTTP client), and a
+// cancel closes its connection, so that a new load never waits for it; its memo
 // lines and rows reach the dialog only through the dialog's event queue
 // and only while the fetch is the current one, so a cancelled fetch, or one
 // whose dialog is gone, hands nothing over. "Aceptar" takes the current row
@@ -88,7 +89,8 @@ class TFPrestaShopBusquedaGenerica : public QDialog {
   // layoutFile: Quiventa_Config.ini (the stored layout, field choices and window).
   TFPrestaShopBusquedaGenerica(QWidget* parent, const qv::core::SettingsHolder& settings, std::string layoutFile,
                                int tipo);
-  // The combinations of one product (types 0 to 7).
+  // The lookup of one article (types 0 to 7); for combinations it lists
+  // that product's combinations only, from its first opening.
   TFPrestaShopBusquedaGenerica(QWidget* parent, const qv::core::SettingsHolder& settings, std::string layoutFile,
                                const std::string& idProducto, int tipo);
   ~TFPrestaShopBusquedaGenerica() override;

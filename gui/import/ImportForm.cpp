@@ -266,7 +266,24 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(ContextoImportacion ctx, QWidge
 
 TFPrestaShopImportacion::~TFPrestaShopImportacion() {
   query_.reset();
-  if (tr_ && tr_->InTransaction()) tr_->Rollback();
+  try {
+    if (tr_ && tr_->InTransaction()) tr_->Rollback();
+  } catch (const std::exception&) {
+    // the connection is gone, and the transaction with it
+  }
+}
+
+void TFPrestaShopImportacion::Confirmar() {
+  // The link-table reads of a load end here; a lost connection is told.
+  try {
+    if (tr_->InTransaction()) tr_->Commit();
+  } catch (const std::exception& e) {
+    try {
+      if (tr_->InTransaction()) tr_->Rollback();
+    } catch (const std::exception&) {
+    }
+    MostrarInfo(QString::fromUtf8("Error en la base de datos: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void TFPrestaShopImportacion::done(int r) {
@@ -406,6 +423,14 @@ qv::http::HttpResponse TFPrestaShopImportacion::Get(const std::string& url) {
 void TFPrestaShopImportacion::CargarElementosPrestaShop(const std::string& resource, const std::string& display) {
   Ocupar(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Whatever happens below, the form is usable again afterwards.
+  struct FinDeCarga {
+    TFPrestaShopImportacion* f;
+    ~FinDeCarga() {
+      QApplication::restoreOverrideCursor();
+      f->Ocupar(false);
+    }
+  } fin{this};
   std::string path;
   if (resource == "orders") {
     path = "/api/orders/?display=full&filter[id]=[" + qv::http::UrlEncode(pedidoMinimo_) + "," +
@@ -453,6 +478,8 @@ void TFPrestaShopImportacion::CargarElementosPrestaShop(const std::string& resou
         throw;
       }
       grid_->setUpdatesEnabled(true);
+      // With nothing to count the bar stays idle (0..0 would draw it busy).
+      if (progress_->maximum() <= progress_->minimum()) progress_->setRange(0, 1);
       progress_->setValue(0);
       MostrarInfo(QStringLiteral("Datos cargados correctamente."));
     }
@@ -464,9 +491,7 @@ void TFPrestaShopImportacion::CargarElementosPrestaShop(const std::string& resou
     MostrarInfo(Q(qv::core::OcultarClave(qv::core::TextoExcepcionPeticion(std::string(e.what()) + " - " + body),
                                          shop_.key)));
   }
-  if (tr_->InTransaction()) tr_->Commit();
-  QApplication::restoreOverrideCursor();
-  Ocupar(false);
+  Confirmar();
 }
 
 void TFPrestaShopImportacion::AnadirFila(const qv::XmlNode& e) {
@@ -739,8 +764,14 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
                  : OrderImporter();
   // The run's progress: the bar over the marked rows and, below it, the
   // element in hand.
-  int marcadas = 0, hechas = 0;
-  for (int r = 0; r < rows_.rowCount(); ++r) marcadas += Marca(r) == QStringLiteral("S");
+  // The marked rows that the search lets through, in the grid's order.
+  std::vector<int> filas;
+  for (int v = 0; v < proxy_.rowCount(); ++v) {
+    const int r = proxy_.mapToSource(proxy_.index(v, 0)).row();
+    if (Marca(r) == QStringLiteral("S")) filas.push_back(r);
+  }
+  const int marcadas = static_cast<int>(filas.size());
+  int hechas = 0;
   progress_->setRange(0, std::max(marcadas, 1));
   progress_->setValue(0);
   progress_->setFormat(QStringLiteral("%v/%m"));
@@ -752,8 +783,8 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
       f->status_->clearMessage();
     }
   } fin{this};
-  for (int r = 0; r < rows_.rowCount(); ++r) {
-    if (Marca(r) != QStringLiteral("S")) continue;
+  for (const int r : filas) {
+    if (r >= rows_.rowCount() || Marca(r) != QStringLiteral("S")) continue;
     const std::string id = S(Campo(r, QStringLiteral("id")));
     status_->showMessage(QStringLiteral("Importando ") + cbTipo_->currentText() + QLatin1Char(' ') + Q(id) +
                          QStringLiteral(" (%1/%2)").arg(hechas + 1).arg(marcadas));
@@ -823,7 +854,11 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
         default: break;
       }
     } catch (const std::exception& ex) {
-      if (tr_->InTransaction()) tr_->Rollback();
+      try {
+        if (tr_->InTransaction()) tr_->Rollback();
+      } catch (const std::exception&) {
+        // a lost connection takes the transaction with it
+      }
       const std::string m = qv::core::OcultarClave(ex.what(), shop_.key);
       static const char* const prefijos[] = {"Error al importar el producto ", "Error al importar la propiedad ", "",
                                              "Error al importar el cliente ",  "Error al importar la categoría ",

@@ -1,7 +1,8 @@
 // The import form "PrestaShop - Importación": lists the shop's elements of
 // one of seven types that the ERP has no link row for yet (products,
 // attribute groups and values, customers, categories, combinations, orders),
-// lets the user mark some of them and imports the marked ones through the
+// lets the user mark some of them and imports the marked ones that the
+// search lets through, in the grid's order, through the
 // transform's per-type imports, one after the other, each outcome in the
 // information memo and the user log; the list is reloaded afterwards so
 // that the imported elements drop out. An attribute group's values can
@@ -126,6 +127,7 @@ class TFPrestaShopImportacion : public QDialog {
   void ImportarSeleccionados();
   void CargarCamposFiltro();
   void Ocupar(bool on);
+  void Confirmar();
   void Registrar(uint8_t level, const std::string& text, bool memo);
   std::string Leer(const std::string& path);  // a GET prepared for the list, the body (raises on a failure)
   qv::http::HttpResponse Get(const std::string& url);

@@ -46,6 +46,13 @@ struct Mundo : qv::guitest::ShopWorld {
       db.Exec(sql);
     db.Tr().Commit();
   }
+  // A shop element of that resource and id (the shop answers 404 for an id
+  // it does not know).
+  void EnTienda(const char* resource, long long id) {
+    shop->WithStore([&](qv::shop::Store& st) {
+      if (!st.Find(resource, id)) st.Insert(resource, {}, id);
+    });
+  }
   std::vector<std::pair<int, std::string>> busquedas;
   EleccionTienda respuesta;
   ContextoAsociacion Ctx() {
@@ -124,6 +131,7 @@ class AssociationFormTest : public QObject {
 
   void ProductsWriteAndRefuse() {
     Mundo m;
+    m.EnTienda("products", 11);
     TFPrestaShopAsociacionElementos f(m.Ctx());
     QCOMPARE(f.Filas().columnCount(), 1);
     Elegir(f, 0);
@@ -238,23 +246,25 @@ class AssociationFormTest : public QObject {
     QCOMPARE(m.One("SELECT COALESCE(CAST(ID_PRODUCT AS VARCHAR(20)), '<null>') FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"),
              std::string("<null>"));
 
-    // Answered No or Cancel: nothing changes, in the grid, the link table
-    // or the shop.
+    // Cancel changes nothing; No writes the flag 'N' (the product is no
+    // longer sent) and keeps the id; neither touches the shop.
     m.db.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 2, ENLAZADO = 'S', PS_SINC = 'S' WHERE ARTICULO_ = 'CAM001'");
     m.db.Tr().Commit();
     Elegir(f, 0);
-    for (int answer : {7, 2}) {
+    for (const auto& [answer, flag, stored] :
+         std::vector<std::tuple<int, const char*, const char*>>{{2, "S", "2/S/S"}, {7, "N", "2/N/N"}}) {
       dialogs_->texts.clear();
       dialogs_->answer = answer;
       const int fila = FilaDe(f, "ARTICULO_", "CAM001");
       f.CambiarEnlazado(fila);
       QCOMPARE(dialogs_->texts.size(), qsizetype(1));
       QVERIFY(dialogs_->texts[0].startsWith(QString::fromUtf8("¿Deseas desvincular el artículo de PrestaShop?")));
-      QCOMPARE(f.Campo(fila, "ENLAZADO"), QStringLiteral("S"));
+      QCOMPARE(f.Campo(fila, "ENLAZADO"), QString::fromLatin1(flag));
+      QCOMPARE(f.Campo(fila, "ID"), QStringLiteral("2"));
       QVERIFY(!f.Editando());
       f.AplicarFiltro();
       const std::string v = m.One("SELECT ID_PRODUCT || '/' || ENLAZADO || '/' || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'");
-      QVERIFY2(v == "2/S/S", (v + " | " + dialogs_->texts.join(" || ").toStdString()).c_str());
+      QVERIFY2(v == stored, (v + " | " + dialogs_->texts.join(" || ").toStdString()).c_str());
     }
     bool enTienda = false;
     m.shop->WithStore([&](qv::shop::Store& st) { enTienda = st.Find("products", 2) != nullptr; });
@@ -401,6 +411,10 @@ class AssociationFormTest : public QObject {
   void EveryTypeWritesItsLinkRow() {
     Mundo m;
     m.FormasDePagoYEnvio();
+    for (const auto& [resource, id] : std::vector<std::pair<const char*, long long>>{
+             {"product_options", 9001}, {"product_option_values", 9002}, {"customers", 9004},
+             {"tax_rule_groups", 9005}, {"categories", 9006}, {"manufacturers", 9007}, {"carriers", 9010}})
+      m.EnTienda(resource, id);
     TFPrestaShopAsociacionElementos f(m.Ctx());
     struct Caso {
       int tipo;
@@ -443,6 +457,7 @@ class AssociationFormTest : public QObject {
   // with a change of type, a title click and closing the form.
   void EditPostAndCancel() {
     Mundo m;
+    for (long long id = 12; id <= 16; ++id) m.EnTienda("products", id);
     TFPrestaShopAsociacionElementos f(m.Ctx());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -519,6 +534,156 @@ class AssociationFormTest : public QObject {
     QVERIFY(!f.isVisible());
     QCOMPARE(f.Campo(pan, "ID"), QStringLiteral("16"));
     QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("16"));
+  }
+
+  // The id of the current row stays readable beside the lookup button: the
+  // first column is wide enough for the widest id listed and the button.
+  void CurrentRowIdReadableBesideTheButton() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('MOC001', 31337, 'N')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    QTableView* grid = f.dbgPrestaShop();
+    const int moc = FilaDe(f, "ARTICULO_", "MOC001");
+    QVERIFY(moc >= 0);
+    grid->setCurrentIndex(f.Filas().index(moc, 1));
+    QCOMPARE(f.Campo(moc, "ID"), QStringLiteral("31337"));
+    const int necesario = grid->fontMetrics().horizontalAdvance(QStringLiteral("31337")) + 8;
+    QVERIFY2(grid->columnWidth(0) - TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda >= necesario,
+             qPrintable(QString::number(grid->columnWidth(0))));
+  }
+
+  // A typed id is asked of the shop before it is written: an id the shop
+  // does not know (404) is refused naming the id and the element type; a
+  // combination of another product is refused by name; an id that is no
+  // valid shop id says so; a shop that cannot be reached lets the user keep
+  // the row (written) or drop it (nothing written).
+  void TypedIdsAreAskedOfTheShop() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('CAM001', 1, 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    Elegir(f, 0);
+    const int pan = FilaDe(f, "ARTICULO_", "PAN001");
+    QVERIFY(!f.Asignar(pan, "999999"));
+    QVERIFY2(dialogs_->texts.last().contains("999999") && dialogs_->texts.last().contains("Productos"),
+             qPrintable(dialogs_->texts.last()));
+    f.Cancelar();
+    f.AplicarFiltro();
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("0"));
+    // 3,000,000,000 is no shop id.
+    dialogs_->texts.clear();
+    QVERIFY(!f.Asignar(pan, "3000000000"));
+    QVERIFY2(dialogs_->texts.size() == 1 &&
+                 dialogs_->texts[0] == QString::fromUtf8("El Id 3000000000 no es un Id válido."),
+             qPrintable(dialogs_->texts.join(" || ")));
+    f.Cancelar();
+    // An id the shop knows is written.
+    QVERIFY(f.Asignar(pan, "2"));
+    f.AplicarFiltro();
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("2"));
+    // The shop cannot be reached: No drops the row, Yes keeps it.
+    const int gor = FilaDe(f, "ARTICULO_", "GOR001");
+    QVERIFY(gor >= 0);
+    for (int respuesta : {7, 6}) {
+      m.shop->AddFault({"GET", "/api/products", 0, 0, 0, "", "", true});  // every try dropped
+      dialogs_->texts.clear();
+      dialogs_->answer = respuesta;
+      const bool ok = f.Asignar(gor, "4");
+      QVERIFY2(dialogs_->texts.size() == 1 && dialogs_->texts[0].contains("4") &&
+                   dialogs_->texts[0].contains("Productos"),
+               qPrintable(dialogs_->texts.join(" || ")));
+      QCOMPARE(ok, respuesta == 6);
+      QVERIFY(!f.Editando());
+      QCOMPARE(f.Campo(gor, "ID"), respuesta == 6 ? QStringLiteral("4") : QString());
+      f.AplicarFiltro();
+      QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'GOR001' AND ID_PRODUCT = 4"),
+               std::string(respuesta == 6 ? "1" : "0"));
+      m.shop->ClearFaults();
+    }
+    // Combinations: one of another product is refused by name.
+    dialogs_->answer = 6;
+    Elegir(f, 3);
+    const int cam = FilaDe(f, "ARTICULO_", "CAM001");
+    QVERIFY(cam >= 0);
+    dialogs_->texts.clear();
+    QVERIFY(!f.Asignar(cam, "6"));  // the shop's combination 6 is of product 2
+    QCOMPARE(dialogs_->texts.last(),
+             QString::fromUtf8("La combinación 6 no pertenece al producto 1 del artículo CAM001."));
+    f.Cancelar();
+    QVERIFY(f.Asignar(cam, "2"));
+    f.AplicarFiltro();
+    QCOMPARE(m.One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_ = 'CAM001'"), std::string("2"));
+    // Types the shop is not asked about: payment modules.
+    m.FormasDePagoYEnvio();
+    const int antes = m.shop->TotalCount();
+    Elegir(f, 9);
+    QVERIFY(f.Asignar(0, "ps_wirepayment"));
+    QCOMPARE(m.shop->TotalCount(), antes);
+  }
+
+  // Keys are used as stored: a value " Verde", a property " P9" and an
+  // article " ART9" (leading blanks) get their link rows under those keys.
+  void KeysWithLeadingBlanksAreUsedAsStored() {
+    Mundo m;
+    for (const char* sql : {"INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES (' P9', 'Nueve')",
+                            "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION) VALUES (' P9', ' Verde', 'Verde')",
+                            "INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES (' ART9', 'Nueve')"})
+      m.db.Exec(sql);
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    struct Caso {
+      int tipo;
+      const char* campo;
+      const char* clave;
+      const char* id;
+      const char* consulta;
+    };
+    const Caso casos[] = {
+        {1, "PROPIEDAD_", " P9", "1", "SELECT '[' || TRIM(TRAILING FROM PROPIEDAD_) || ']' FROM PS_PROPIEDAD "
+                                       "WHERE ID_PRODUCT_OPTION = 1"},
+        {2, "VALOR", " Verde", "2", "SELECT '[' || VALOR || ']' FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 2"},
+        {0, "ARTICULO_", " ART9", "4", "SELECT '[' || ARTICULO_ || ']' FROM PS_ARTICULO WHERE ID_PRODUCT = 4"},
+    };
+    for (const Caso& c : casos) {
+      Elegir(f, c.tipo);
+      const int fila = FilaDe(f, c.campo, QString::fromLatin1(c.clave));
+      QVERIFY2(fila >= 0, c.clave);
+      QVERIFY2(f.Asignar(fila, c.id), qPrintable(dialogs_->texts.join(" || ") + f.mInfo()->toPlainText()));
+      f.AplicarFiltro();
+      QCOMPARE(f.Campo(FilaDe(f, c.campo, QString::fromLatin1(c.clave)), "ID"), QString::fromLatin1(c.id));
+      QCOMPARE(m.One(c.consulta), std::string("[") + c.clave + "]");
+    }
+  }
+
+  // The connection drops: the reloads of search, sort and type change say
+  // what failed and that the rows posted since the last reload are lost;
+  // the form goes on and closes cleanly.
+  void ConnectionLostIsReportedAndTheFormCloses() {
+    Mundo m;
+    auto conexion = m.OtraConexion();
+    auto ctx = m.Ctx();
+    ctx.database = conexion.get();
+    {
+      TFPrestaShopAsociacionElementos f(ctx);
+      Elegir(f, 0);
+      const int cam = FilaDe(f, "ARTICULO_", "CAM001");
+      QVERIFY(f.Asignar(cam, "1"));
+      m.Cortar(*conexion);
+      dialogs_->texts.clear();
+      f.AplicarFiltro();
+      QVERIFY2(dialogs_->texts.size() == 1 &&
+                   dialogs_->texts[0].contains(QString::fromUtf8("no se han guardado")),
+               qPrintable(dialogs_->texts.join(" || ")));
+      f.OrdenarPorCampo("NOMBRE");
+      Elegir(f, 1);
+      QVERIFY(f.mInfo()->toPlainText().size() > 0);
+      f.reject();
+    }
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO"), std::string("0"));
   }
 
   // The link flag's toggle refused by the check (the id went to another

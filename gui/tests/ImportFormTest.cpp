@@ -358,6 +358,70 @@ class ImportFormTest : public QObject {
     QCOMPARE(h->visualIndex(moved), 3);
   }
 
+  // A run takes the marked rows that the search lets through, in the
+  // grid's order: a marked row hidden by the search is not imported.
+  void MarkedRowsHiddenBySearchStayOut() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 3);
+    for (const char* id : {"1", "2", "3"}) f.PonerMarca(FilaDe(f, id), "S");
+    f.OrdenarPorCampo("id");
+    f.OrdenarPorCampo("id");  // descending: 3, 2, 1
+    f.cbCampoRango()->setCurrentIndex(f.cbCampoRango()->findText("ID"));
+    f.edRangoDesde()->setText("2");
+    f.edRangoHasta()->setText("3");
+    f.AplicarFiltro();
+    QCOMPARE(Ids(f), (QStringList{"3", "2"}));
+    f.bImportarClick();
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = 1"), std::string("0"));
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT IN (2, 3)"), std::string("2"));
+    std::vector<std::string> hechos;
+    for (const auto& l : m.UserLog())
+      if (l.rfind("Cliente ", 0) == 0) hechos.push_back(l);
+    QCOMPARE(hechos, (std::vector<std::string>{"Cliente 3 añadido correctamente a Ordalis ERP.",
+                                               "Cliente 2 añadido correctamente a Ordalis ERP."}));
+  }
+
+  // A list with nothing to show leaves the bar idle, not busy (0..0).
+  void EmptyListLeavesTheBarIdle() {
+    Mundo m;
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 5);  // no product is linked: no combination to list
+    QCOMPARE(f.Filas().rowCount(), 0);
+    QVERIFY(MemoTiene(f, QStringLiteral("Datos cargados correctamente.")));
+    QVERIFY(f.pbCarga()->maximum() > f.pbCarga()->minimum());
+    QCOMPARE(f.pbCarga()->value(), f.pbCarga()->minimum());
+  }
+
+  // The database connection drops during a list load (while a value
+  // request is held): the form says so, becomes usable again, closes, and
+  // is freed without a throw.
+  void LostConnectionDuringALoad() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('PAN001', 2, 'N', '2024-01-01')");
+    m.db.Tr().Commit();
+    auto conexion = m.OtraConexion();
+    auto ctx = m.Ctx();
+    ctx.database = conexion.get();
+    qv::shop::Fault corte{"GET", "/api/product_option_values", 1, 0, 0, "", "", false};
+    corte.hold = [&] { m.Cortar(*conexion); };
+    m.shop->AddFault(corte);
+    {
+      TFPrestaShopImportacion f(ctx);
+      f.show();
+      Elegir(f, 5);
+      QVERIFY(!f.Ocupado());
+      QVERIFY(f.cbTipoElemento()->isEnabled());
+      QVERIFY(f.bRefresh()->isEnabled());
+      QVERIFY(f.dbgPrestaShop()->isEnabled());
+      QVERIFY(QApplication::overrideCursor() == nullptr);
+      QVERIFY2(MemoTiene(f, QStringLiteral("shutdown")), qPrintable(f.mInfo()->toPlainText()));
+      f.reject();
+      QVERIFY(!f.isVisible());
+    }
+    m.shop->ClearFaults();
+  }
+
   void BusyWhileALoadRuns() {
     Mundo m;
     TFPrestaShopImportacion f(m.Ctx());

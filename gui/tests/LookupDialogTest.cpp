@@ -7,7 +7,12 @@
 #include "gui/association/LookupDialog.h"
 #include "gui/shell/GridForms.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "standins/shop/ShopSchema.h"
 #include "standins/shop/ShopServer.h"
+#include "standins/shop/ShopStore.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace qv::gui;
 
@@ -233,6 +238,60 @@ class LookupDialogTest : public QObject {
     shop_->ClearFaults();
   }
 
+  // The lookup of one article lists that product's combinations from its
+  // first opening, with no range field stored yet.
+  void ArticleLookupListsItsProductFromTheFirstOpening() {
+    const std::string layout = dir_ + "/fresh_Quiventa_Config.ini";
+    TFPrestaShopBusquedaGenerica d(nullptr, settings_, layout, "2", 3);
+    d.show();
+    QVERIFY(Load(d));
+    size_t delProducto = 0;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* e : s.List("combinations"))
+        if (s.Value(*qv::shop::FindResource("combinations"), *e,
+                    *qv::shop::FindResource("combinations")->field("id_product")) == "2")
+          ++delProducto;
+    });
+    QVERIFY(delProducto > 0);
+    QCOMPARE(size_t(d.Filas().rowCount()), delProducto);
+    for (int i = 0; i < d.Filas().rowCount(); ++i) QCOMPARE(d.Filas().item(i, 1)->text(), QStringLiteral("2"));
+  }
+
+  // Cancelling ends the request in flight: two loads cancelled while the
+  // shop holds their requests leave no thread waiting, so the next load of
+  // another lookup is served while those requests are still held.
+  void CancelEndsTheRequestInFlight() {
+    struct Retencion {
+      std::atomic<bool> soltar{false};
+      std::atomic<int> retenidas{0};
+    };
+    auto r = std::make_shared<Retencion>();
+    qv::shop::Fault lento{"GET", "/api/carriers", 2, 0, 0, "", "", false};
+    lento.hold = [r] {
+      ++r->retenidas;
+      for (int i = 0; i < 1200 && !r->soltar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    shop_->AddFault(lento);
+    settings_.Get()->WriteString("PrestaShop", "Timeout", "60");
+    TFPrestaShopBusquedaGenerica a(nullptr, settings_, Layout(), 10), b(nullptr, settings_, Layout(), 10);
+    a.bCargarDatosClick();
+    b.bCargarDatosClick();
+    QTRY_VERIFY_WITH_TIMEOUT(r->retenidas == 2, 10000);
+    a.bCargarDatosClick();
+    b.bCargarDatosClick();
+    QVERIFY(!a.Cargando() && !b.Cargando());
+    TFPrestaShopBusquedaGenerica c(nullptr, settings_, Layout(), 8);
+    c.bCargarDatosClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.Cargando(), 20000);
+    const bool aunRetenidas = !r->soltar;
+    r->soltar = true;
+    shop_->ClearFaults();
+    settings_.Get()->WriteString("PrestaShop", "Timeout", "30");
+    QVERIFY(aunRetenidas);
+    QVERIFY(c.mInfo()->toPlainText().contains("Datos cargados correctamente."));
+    QCOMPARE(size_t(c.Filas().rowCount()), Count("order_states"));
+  }
+
   void DialogFreedDuringALoad() {
     shop_->AddFault({"GET", "/api/customers", 1, 800, 0, "", "", false});
     {
@@ -263,10 +322,10 @@ class LookupDialogTest : public QObject {
   void CombinationsOfOneProduct() {
     TFPrestaShopBusquedaGenerica d(nullptr, settings_, Layout(), "1", 3);
     d.show();
-    // No range field stored yet: none chosen at show; the user picks one.
-    QCOMPARE(d.cbCampoRango()->currentIndex(), -1);
+    // No range field stored yet: the article's product is the range from
+    // the first opening.
+    QCOMPARE(d.cbCampoRango()->currentText(), QStringLiteral("ID Producto"));
     QVERIFY(!d.edFiltro()->isEnabled());
-    d.cbCampoRango()->setCurrentIndex(d.cbCampoRango()->findText(QStringLiteral("ID Producto")));
     QVERIFY(Load(d));
     QVERIFY(d.Filas().rowCount() > 0);
     for (int i = 0; i < d.Filas().rowCount(); ++i) QCOMPARE(d.Filas().item(i, 1)->text(), QStringLiteral("1"));

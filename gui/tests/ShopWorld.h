@@ -60,6 +60,31 @@ struct ShopWorld {
     Set("Almacen PrestaShop", "001");
   }
   std::vector<std::string> UserLog() { return LogMessages(logs->UserLogPath()); }
+  // A connection of its own to the test's database, which the test can cut
+  // (its attachment removed, as when the server ends it).
+  std::unique_ptr<qv::db::TIBDatabase> OtraConexion() {
+    auto c = std::make_unique<qv::db::TIBDatabase>();
+    c->SetDatabaseName(db.Path());
+    c->SetUser(qv::testing::TestUser());
+    c->SetPassword(qv::testing::TestPassword());
+    c->Open();
+    return c;
+  }
+  void Cortar(qv::db::TIBDatabase& c) {
+    std::string id;
+    {
+      qv::db::TIBTransaction t(&c);
+      t.StartTransaction();
+      qv::db::TIBQuery q(&c, &t);
+      q.SQL().Add("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+      q.Open();
+      id = q.Fields(0).AsString();
+      q.Close();
+      t.Commit();
+    }
+    db.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + id);
+    db.Tr().Commit();
+  }
 
   std::string dir;
   std::shared_ptr<qv::core::LogFiles> logs;

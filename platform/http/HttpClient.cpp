@@ -2,8 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -256,6 +261,40 @@ void MultipartForm::AddFileFromPath(std::string name, const std::string& path,
 }
 
 // ---------------------------------------------------------------------------
+// HttpAbort
+
+struct HttpAbort::Impl {
+  std::mutex mutex;
+  std::atomic<bool> aborted{false};
+  std::vector<curl_socket_t> sockets;  // the client's open connections
+
+  // A new socket of the client; false when the client is aborted already.
+  bool Opened(curl_socket_t fd) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (aborted) return false;
+    sockets.push_back(fd);
+    return true;
+  }
+  // Called before the socket is closed, so that Abort never touches a
+  // descriptor that may already stand for something else.
+  void Closing(curl_socket_t fd) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
+  }
+};
+
+HttpAbort::HttpAbort() : impl_(std::make_unique<Impl>()) {}
+HttpAbort::~HttpAbort() = default;
+
+void HttpAbort::Abort() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->aborted = true;
+  for (curl_socket_t fd : impl_->sockets) ::shutdown(fd, SHUT_RDWR);
+}
+
+bool HttpAbort::Aborted() const { return impl_->aborted; }
+
+// ---------------------------------------------------------------------------
 // HttpClient
 
 struct HttpClient::Impl {
@@ -282,6 +321,9 @@ struct HttpClient::Impl {
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static int OnPrereq(void* self, char*, char*, int, int);
+  static int OnSocket(void* self, curl_socket_t fd, curlsocktype purpose);
+  static int OnCloseSocket(void* self, curl_socket_t fd);
+  bool Aborted() const { return abort && abort->Aborted(); }
 
   ClientKind kind;
   CURL* curl = nullptr;
@@ -306,6 +348,7 @@ struct HttpClient::Impl {
   TlsMethod tlsMethod = TlsMethod::Default;
   std::string caFile;
   LogCallback log;
+  std::shared_ptr<HttpAbort> abort;
   unsigned tlsNoticed = 0;
   detail::ReadTimeoutWatch watch;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -334,6 +377,7 @@ struct HttpClient::Impl {
 
 size_t HttpClient::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* impl = static_cast<Impl*>(self);
+  if (impl->Aborted()) return 0;  // ends the transfer
   impl->watch.Activity();
   impl->current->body.append(data, size * count);
   return size * count;
@@ -360,8 +404,22 @@ size_t HttpClient::Impl::OnHeader(char* data, size_t size, size_t count, void* s
 }
 
 int HttpClient::Impl::OnPrereq(void* self, char*, char*, int, int) {
-  static_cast<Impl*>(self)->watch.Arm();
+  auto* impl = static_cast<Impl*>(self);
+  if (impl->Aborted()) return CURL_PREREQFUNC_ABORT;
+  impl->watch.Arm();
   return CURL_PREREQFUNC_OK;
+}
+
+int HttpClient::Impl::OnSocket(void* self, curl_socket_t fd, curlsocktype) {
+  auto* impl = static_cast<Impl*>(self);
+  if (impl->abort && !impl->abort->Internals().Opened(fd)) return CURL_SOCKOPT_ERROR;
+  return CURL_SOCKOPT_OK;
+}
+
+int HttpClient::Impl::OnCloseSocket(void* self, curl_socket_t fd) {
+  auto* impl = static_cast<Impl*>(self);
+  if (impl->abort) impl->abort->Internals().Closing(fd);
+  return ::close(fd);
 }
 
 void HttpClient::Impl::CheckRequestFields(std::string_view method,
@@ -492,6 +550,10 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Impl::OnPrereq);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Impl::OnCloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     applied = std::move(wanted);
   }
   // A form is built afresh for every try: libcurl does not rewind a form that
@@ -581,8 +643,10 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
 
   if (StartsWithNoCase(url, "https:")) detail::NoticeTlsOnce(tlsNoticed, tlsMethod, log);
 
+  if (Aborted()) throw EHttpError("Request aborted", CURLE_ABORTED_BY_CALLBACK);
   const CURLcode rc = curl_easy_perform(curl);
   current = nullptr;
+  if (rc != CURLE_OK && Aborted()) throw EHttpError("Request aborted", CURLE_ABORTED_BY_CALLBACK);
   if (rc != CURLE_OK) {
     if (watch.Fired()) throw EHttpReadTimeout("Read timed out.", CURLE_OPERATION_TIMEDOUT);
     const std::string message = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
@@ -630,6 +694,7 @@ void HttpClient::ClearCookies() { curl_easy_setopt(impl_->curl, CURLOPT_COOKIELI
 void HttpClient::SetTlsMethod(TlsMethod method) { impl_->tlsMethod = method; }
 void HttpClient::SetCaFile(std::string path) { impl_->caFile = std::move(path); }
 void HttpClient::SetLogCallback(LogCallback log) { impl_->log = std::move(log); }
+void HttpClient::SetAbort(std::shared_ptr<HttpAbort> abort) { impl_->abort = std::move(abort); }
 
 HttpResponse HttpClient::Send(std::string_view method, const std::string& url,
                               const std::string& body, const std::string& contentType) {

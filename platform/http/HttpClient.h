@@ -134,6 +134,27 @@ std::string ContentTypeForFileName(std::string_view fileName);
 
 enum class ClientKind { PreAuthenticating, Challenged };
 
+// A switch that ends, from any thread, what a client does: Abort() closes
+// the connections the client has open (a request in flight fails at once
+// with EHttpError) and makes every later request of the client fail before
+// it is sent. Give it to the client with SetAbort before its first request.
+// Safe to use after the client is gone.
+class HttpAbort {
+ public:
+  HttpAbort();
+  ~HttpAbort();
+  HttpAbort(const HttpAbort&) = delete;
+  HttpAbort& operator=(const HttpAbort&) = delete;
+  void Abort();
+  bool Aborted() const;
+
+  struct Impl;
+  Impl& Internals() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 struct Credentials {
   std::string user;
   std::string password;
@@ -199,6 +220,8 @@ class HttpClient {
   void SetCaFile(std::string path);
   // Where the client's notices go (default: standard error).
   void SetLogCallback(LogCallback log);
+  // The switch that may end this client's requests from another thread.
+  void SetAbort(std::shared_ptr<HttpAbort> abort);
 
   // One request. `contentType`, when not empty, is sent as Content-Type; the
   // body goes with POST, PUT and with any other method when not empty.
