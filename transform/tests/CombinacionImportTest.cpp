@@ -274,6 +274,28 @@ TEST_F(CombinacionTarifasTest, LaterCombinationsOfTheArticleTakeTheChosenRateToo
             "35.09 59.29 95.59");
 }
 
+// The only texts a combination writes are value texts the ERP holds
+// (VALOR_ of DESG_PROP_VAL, 40 wide) and its article's code. A link row
+// whose value text is one character longer than any ERP value (the link
+// column is 50 wide) matches no variant: refused by name, nothing written.
+TEST_F(CombinacionImportTest, ALinkedValueTextTooLongForTheVariantIsRefusedCleanly) {
+  const std::string largo(41, 'X');
+  Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', '" + largo.substr(0, 40) + "', 4)");
+  Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (14, 'TALLA', '" + largo + "')");
+  db_.Tr().Commit();
+  server_->WithStore([](Store& s) {
+    s.Insert("product_option_values", {{"id_attribute_group", "1"}, {"name@1", "14"}}, 14);
+  });
+  EXPECT_EQ(Importar(Combinacion(45, {14})),
+            "error: Error al importar combinación 45 : el valor de la propiedad existe en la tabla de enlace pero no "
+            "existe en Ordalis ERP.");
+  EXPECT_EQ(Importar(Combinacion(45, {14, 22})),
+            "error: Error al importar la combinación 45. No se encuentran los valores de la misma en los desgloses "
+            "del artículo.");
+  for (const char* tabla : {"ART_PROP", "DESGLOSE", "DESG_PROP_VAL", "DESG_ALMACEN", "PS_COMBINACION"})
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + tabla), "0") << tabla;
+}
+
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");

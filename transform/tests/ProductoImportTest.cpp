@@ -167,6 +167,34 @@ TEST_F(ProductoImportTest, LongTextsAreCutToTheirColumns) {
   EXPECT_EQ(One("SELECT DESCRIPCION FROM MARCA"), veces("año ", 63) + "año");    // the column's 255
 }
 
+// Each text one character longer than what it may hold (its column, or
+// the import's own cut where that is shorter) loses exactly that
+// character: the reference (the code, 14), the name (60), the description
+// (the import's 250), the short description (255), the manufacturer's name
+// (60) and description (255).
+TEST_F(ProductoImportTest, TextsOneCharacterTooLongLoseThatCharacter) {
+  const auto veces = [](const std::string& t, size_t n) {
+    std::string r;
+    for (size_t i = 0; i < n; ++i) r += t;
+    return r;
+  };
+  long long fabricante = 0;
+  server_->WithStore([&](Store& s) {
+    fabricante = s.Insert("manufacturers", {{"active", "1"}, {"name", veces("ç", 61)},
+                                            {"description@1", veces("ñ", 256)}});
+  });
+  const long long id = Product({{"reference", "REF-" + veces("9", 11)}, {"id_manufacturer", std::to_string(fabricante)},
+                                {"name@1", veces("é", 61)}, {"description@1", veces("á", 251)},
+                                {"description_short@1", veces("ó", 256)}});
+  ASSERT_EQ(Import(id), "REF-" + veces("9", 10));
+  const std::string art = " FROM ARTICULO WHERE ARTICULO_ = 'REF-" + veces("9", 10) + "'";
+  EXPECT_EQ(One("SELECT NOMBRE" + art), veces("é", 60));
+  EXPECT_EQ(One("SELECT TEXTOAMPLIADO" + art), veces("á", 250));
+  EXPECT_EQ(One("SELECT TEXTO" + art), veces("ó", 255));
+  EXPECT_EQ(One("SELECT MARCA FROM MARCA"), veces("ç", 60));
+  EXPECT_EQ(One("SELECT DESCRIPCION FROM MARCA"), veces("ñ", 255));
+}
+
 TEST_F(ProductoImportTest, RefusalsAndDamagedRepliesLeaveNothingBehind) {
   const long long linked = Product({{"reference", "LINKED"}});
   Exec("INSERT INTO ARTICULO (ARTICULO_) VALUES ('X')");
