@@ -71,6 +71,10 @@ void Numerar(TFacturaSalidaAlmacen& factura, TIBSQL* sql, TIBQuery* query) {
   factura.SetNumero(factura.Serie->SIGUIENTEFACTURA - 1);
 }
 
+// The invoice's own date, which adding the first note sets to now.
+TDateTime& FechaFactura(TFacturaEntradaAlmacen& factura) { return factura.FECHA; }
+TDateTime& FechaFactura(TFacturaSalidaAlmacen& factura) { return factura.FECHACIERRE; }
+
 // What a save takes from the note once it is added.
 void TrasAgregar(TFacturaEntradaAlmacen&, TAlbaranCompra&) {}
 void TrasAgregar(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota) { factura.SetPorDto(nota.PORDTO); }
@@ -177,7 +181,12 @@ std::string TFacturaDirecta<F, A>::GetDescripcion() {
 
 template <class F, class A>
 void TFacturaDirecta<F, A>::AgregarAlbaran(TIBQuery* query) {
+  // A stored invoice keeps its date: adding its note again makes no new
+  // invoice.
+  const bool guardada = !Factura->GetNuevo();
+  const TDateTime fecha = FechaFactura(*Factura);
   AgregarNota(*Factura, *Albaran, query);
+  if (guardada) FechaFactura(*Factura) = fecha;
 }
 
 template <class F, class A>

@@ -46,9 +46,10 @@ class TFacturaDirecta : public TDocumento {
   // invoices itself.
   int32_t Eliminar(qv::db::TIBSQL* sql) override;
   // Stores the note and moves its stock, adds it to the invoice again and
-  // rewrites the invoice (FDIRECTA 1); 1. A note whose store is refused
-  // raises; after any failure the object is as before the call (the caller
-  // rolls back), so that it can be corrected and saved again.
+  // rewrites the invoice (FDIRECTA 1), which keeps its date; 1. A note
+  // whose store is refused raises; after any failure the object is as
+  // before the call (the caller rolls back), so that it can be corrected
+  // and saved again.
   int32_t Update(qv::db::TIBSQL* sql) override;
   // Does nothing: the lines belong to the delivery note.
   void LimpiarLineas() override;
@@ -80,7 +81,8 @@ class TFacturaDirecta : public TDocumento {
   virtual void DevolverStockGuardado(qv::db::TIBSQL* sql);
   // After a rewrite stored the note: nothing here.
   virtual void TrasGuardarNota(qv::db::TIBSQL*) {}
-  // Empties the invoice and adds the note to it again.
+  // Empties the invoice and adds the note to it again; a stored invoice
+  // keeps its date.
   void AgregarAlbaran(qv::db::TIBQuery* query);
   // Takes the invoice's series code and number.
   void TomarClave();

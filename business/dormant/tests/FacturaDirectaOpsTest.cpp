@@ -451,6 +451,51 @@ TEST_F(FacturaDirectaOpsTest, AfterARefusedRewriteTheSameObjectIsSavedOnceCorrec
   }
 }
 
+// A rewrite adds the note to the invoice again, which would date the
+// invoice today: a stored invoice keeps its own date, on either side,
+// whether the pair was loaded or stored by the same object.
+TEST_F(FacturaDirectaOpsTest, ARewriteKeepsTheStoredInvoicesDate) {
+  const TDateTime fecha = qv::EncodeDate(2026, 2, 3) + 0.5;
+  struct Caso {
+    const char* nombre;
+    bool compra, cargar;
+  };
+  for (const Caso& c : {Caso{"sales, stored", false, false}, Caso{"sales, loaded", false, true},
+                        Caso{"purchase, stored", true, false}}) {
+    SCOPED_TRACE(c.nombre);
+    std::unique_ptr<TDocumento> par;
+    std::string fechaFactura;
+    if (c.compra) {
+      auto d = Compra(2);
+      d->Albaran->FECHA = fecha;
+      d->CalcularTotales(q_.get());
+      ASSERT_EQ(d->Save(sql_.get()), 1);
+      fechaFactura = "SELECT FECHA FROM FACTURACOMPRA WHERE SERIEFAC_=1 AND FACTURA_=" + std::to_string(d->Numero);
+      d->Albaran->Lineas[0]->CANTIDAD = 3;
+      par = std::move(d);
+    } else {
+      auto d = Venta(2);
+      d->Albaran->FECHA = fecha;
+      d->CalcularTotales(q_.get());
+      ASSERT_EQ(d->Save(sql_.get()), 1);
+      fechaFactura = "SELECT FECHACIERRE FROM FACTURA WHERE SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero);
+      if (c.cargar) {
+        auto leida = std::make_unique<TFacturaDirectaSalida>();
+        leida->Serie->SetSerie(1);
+        leida->SetNumero(d->Numero);
+        ASSERT_EQ(leida->Consulta(q_.get()), 1);
+        d = std::move(leida);
+      }
+      d->Albaran->Lineas[0]->CANTIDAD = 3;
+      par = std::move(d);
+    }
+    ASSERT_DOUBLE_EQ(Valor(fechaFactura).ToDateTime(), fecha);
+    par->CalcularTotales(q_.get());
+    ASSERT_NO_THROW(par->Update(sql_.get()));
+    EXPECT_DOUBLE_EQ(Valor(fechaFactura).ToDateTime(), fecha);
+  }
+}
+
 // Clearing the wrapper's signature clears the invoice's and the note's, and
 // a rewrite stores both without it; a document without a picture keeps its
 // signature date.
