@@ -77,7 +77,8 @@ void ImportarCategoriaXML(const qv::XmlNode& category, qv::db::TIBQuery& query,
     subfamilia.SetCodigo(subfamilia.NuevoCodigo(&query).ToString());
     subfamilia.SetCtaConCompras(cargada->CtaConCompras);
     subfamilia.SetCtaConVentas(cargada->CtaConVentas);
-    subfamilia.SetNombre(PrimerosCaracteres(qv::core::LeerValorNodoIdioma(settings, "name", category), 15));
+    subfamilia.SetNombre(
+        TextoParaColumna(query, qv::core::LeerValorNodoIdioma(settings, "name", category), 15, "SUBFAMILIA", "NOMBRE"));
     subfamilia.Save(&sql);
 
     const int32_t id = IdDeElemento(category, "id");
@@ -95,8 +96,10 @@ void ImportarPropiedadXML(const qv::XmlNode& group, qv::db::TIBQuery& query, TPr
     const std::string id = std::to_string(IdDeElemento(group, "id"));
     if (qv::core::PropiedadEnlazada(query, id)) throw qv::Exception("La propiedad " + id + " ya existe en Ordalis ERP.");
     propiedad.SetCodigo(propiedad.NuevoCodigo(&query).ToString());
-    propiedad.SetNombre(PrimerosCaracteres(qv::core::LeerValorNodoIdioma(settings, "name", group), 15));
-    propiedad.SetDescripcion(PrimerosCaracteres(qv::core::LeerValorNodoIdioma(settings, "public_name", group), 50));
+    propiedad.SetNombre(
+        TextoParaColumna(query, qv::core::LeerValorNodoIdioma(settings, "name", group), 15, "PROPIEDAD", "NOMBRE"));
+    propiedad.SetDescripcion(TextoParaColumna(query, qv::core::LeerValorNodoIdioma(settings, "public_name", group),
+                                              50, "PROPIEDAD", "DESCRIPCION"));
     qv::db::TIBSQL sql(query.Database(), query.Transaction());
     if (propiedad.Save(&sql) < 1) throw qv::Exception("Error al guardar la propiedad " + id + " en Ordalis ERP.");
     Ejecutar(query, "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION,PROPIEDAD_,PS_SINC) VALUES (:ID,:PROPIEDAD,:SINCRONIZADO)");
@@ -119,13 +122,19 @@ void ImportarValorPropiedadXML(const qv::XmlNode& valorXml, qv::db::TIBQuery& qu
     propiedad.SetCodigo(qv::core::ObtenerPropiedadDeOpcion(query, grupo));
     propiedad.Consulta(&query);
 
+    // The value text and the description as their columns hold them: the
+    // shop allows longer names than the ERP's value text. The value text
+    // also fits the link row's column, which must hold it as it is.
     auto valor = std::make_unique<TValorPropiedad>();
     std::string texto = nombre;
     for (char& c : texto)
       if (c == ' ') c = '_';
+    constexpr size_t kSinCorte = std::string::npos;
+    texto = TextoParaColumna(query, TextoParaColumna(query, texto, kSinCorte, "VALOR_PROP", "VALOR"), kSinCorte,
+                             "PS_VALOR_PROP", "VALOR");
     valor->SetValor(texto);
     valor->SetOrden(static_cast<int16_t>(propiedad.Valores.Count() + 1));
-    valor->SetDescripcion(nombre);
+    valor->SetDescripcion(TextoParaColumna(query, nombre, kSinCorte, "VALOR_PROP", "DESCRIPCION"));
     valor->Propiedad = &propiedad;
     if (propiedad.BuscarValorPropiedad(*valor) >= 0)
       throw qv::Exception("El código o descripción del valor de propiedad " + nombre + " ya existe en la propiedad " +

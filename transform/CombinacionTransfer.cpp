@@ -21,14 +21,15 @@ double TransferirTarifaYStock(TArticulo& articulo, TDesglose& desglose, const qv
                             const std::function<std::string(const std::string&)>& leerStock) {
   const double p = NumeroDeElemento(combination, "price");
   const double f = 1 + (articulo.Iva ? articulo.Iva->Iva : 0.0) / 100;
-  if (caso == TCasoCombinacion::UnValorPropiedadExistente) {
-    desglose.Tarifa1 = (ajustes.ivaIncluido ? f * p : p) + articulo.Tarifa1;
-  } else {
-    if (ajustes.ivaIncluido) desglose.Tarifa1 = f * p + articulo.Tarifa1;
-    double* destino = ColumnaTarifa(desglose, ajustes.tarifaImportar);
-    double* origen = ColumnaTarifa(articulo, ajustes.tarifaImportar);
-    if (destino && origen) *destino = (ajustes.ivaIncluido ? f * p : p) + *origen;
-  }
+  const double impacto = ajustes.ivaIncluido ? f * p : p;
+  // tarifa1 follows the impact when prices include VAT, and always for one
+  // value of a property the article had; then the chosen rate, in every
+  // case, so that each variant of an article priced in that rate gets it.
+  if (ajustes.ivaIncluido || caso == TCasoCombinacion::UnValorPropiedadExistente)
+    desglose.Tarifa1 = impacto + articulo.Tarifa1;
+  double* destino = ColumnaTarifa(desglose, ajustes.tarifaImportar);
+  double* origen = ColumnaTarifa(articulo, ajustes.tarifaImportar);
+  if (destino && origen) *destino = impacto + *origen;
 
   const std::string id = std::to_string(IdDeElemento(combination, "id"));
   // A combination of PrestaShop 1.7 and later has no quantity of its own

@@ -27,7 +27,9 @@ struct TAjustesCombinacion {
   bool ivaIncluido = false;    // the ERP's sales prices include VAT
 };
 
-// Sets the variant's rate from the combination's `price` and its stock in
+// Sets the variant's rates from the combination's `price` (the rate that
+// "Tarifa importar" chooses in every case, tarifa1 too when prices include
+// VAT or for one value of a property the article had) and its stock in
 // the warehouse (the combination's `quantity` for one new property when it
 // holds one, the shop's stock that `leerStock` reads for the combination
 // otherwise: a combination without `quantity`, or with an empty one), marks

@@ -7,11 +7,14 @@
 #include "business/commercial/Vendedor.h"
 #include "business/customers/Cliente.h"
 #include "business/customers/DireccionEnvio.h"
+#include "business/customers/Contacto.h"
 #include "business/documents/AlbaranVenta.h"
+#include "business/documents/FormaEnvio.h"
 #include "business/documents/FacturaEntradaAlmacen.h"
 #include "business/documents/FacturaSalidaAlmacen.h"
 #include "business/lines/LineaAlmacen.h"
 #include "business/lines/Serie.h"
+#include "business/pos/TipoVenta.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/treasury/FormaPago.h"
@@ -68,6 +71,10 @@ void Numerar(TFacturaSalidaAlmacen& factura, TIBSQL* sql, TIBQuery* query) {
   factura.SetNumero(factura.Serie->SIGUIENTEFACTURA - 1);
 }
 
+// The invoice's own date, which adding the first note sets to now.
+TDateTime& FechaFactura(TFacturaEntradaAlmacen& factura) { return factura.FECHA; }
+TDateTime& FechaFactura(TFacturaSalidaAlmacen& factura) { return factura.FECHACIERRE; }
+
 // What a save takes from the note once it is added.
 void TrasAgregar(TFacturaEntradaAlmacen&, TAlbaranCompra&) {}
 void TrasAgregar(TFacturaSalidaAlmacen& factura, TAlbaranVenta& nota) { factura.SetPorDto(nota.PORDTO); }
@@ -110,6 +117,47 @@ void TomarLoGuardado(TAlbaranVenta& nota, int desde, TAlbaranVenta& cargada, TIB
   nota.ANTICIPOTOTAL += cargada.ANTICIPOTOTAL;
 }
 
+// The wrapped note takes the whole header of the note it is loaded from,
+// everything a load reads of it (its key too), so that a rewrite stores
+// back what the user did not change. Its lines, advances and advance
+// amounts come on their own, note by note.
+void TomarCabecera(TAlbaranVenta& nota, const TAlbaranVenta& cargada) {
+  const TNotifyEvent onCambio = nota.OnCambio;
+  const TNotifyEvent onAntesCalcular = nota.OnAntesCalcular;
+  static_cast<TSalidaAlmacen&>(nota) = cargada;
+  nota.OnCambio = onCambio;
+  nota.OnAntesCalcular = onAntesCalcular;
+  nota.LimpiarLineas();
+  nota.SERIEFAC_ = cargada.SERIEFAC_;
+  nota.NUMEROFAC_ = cargada.NUMEROFAC_;
+  nota.FECHAFAC = cargada.FECHAFAC;
+  nota.SetTFideNumero(cargada.GetTFideNumero());
+  nota.TFIDE_MOV_PUNTOS = cargada.TFIDE_MOV_PUNTOS;
+  nota.ENVIADO_EMAIL = cargada.ENVIADO_EMAIL;
+  nota.ID_TERMINAL = cargada.ID_TERMINAL;
+  nota.FECHAFIRMA = cargada.FECHAFIRMA;
+  nota.Firma = cargada.Firma ? std::make_unique<std::vector<uint8_t>>(*cargada.Firma) : nullptr;
+  nota.TRANSPORTISTA = cargada.TRANSPORTISTA;
+  nota.CONDUCTOR = cargada.CONDUCTOR;
+  nota.MATRICULA = cargada.MATRICULA;
+  *nota.DireccionEnvio = *cargada.DireccionEnvio;
+  *nota.FormaEnvio = *cargada.FormaEnvio;
+  *nota.Subcuenta = *cargada.Subcuenta;
+  *nota.TipoVenta = *cargada.TipoVenta;
+  *nota.Repartidor = *cargada.Repartidor;
+  if (nota.Contacto != nullptr && cargada.Contacto != nullptr) *nota.Contacto = *cargada.Contacto;
+}
+
+// Stores the note (its totals first) and raises when its store wrote no
+// header row: a store refused (the advance check answers 0) must not be
+// followed by the stock and the invoice as if the note held what they do.
+void GuardarNota(TDocumento& nota, TIBSQL* sql) {
+  TIBQuery query(sql->Database(), sql->Transaction());
+  nota.CalcularTotales(&query);
+  const int32_t filas = nota.Nuevo ? nota.Save(sql) : nota.Update(sql);
+  if (filas < 1) throw qv::Exception("¡El albarán de la factura no se ha podido guardar!");
+}
+
 }  // namespace
 
 // ---- both sides ----
@@ -133,7 +181,12 @@ std::string TFacturaDirecta<F, A>::GetDescripcion() {
 
 template <class F, class A>
 void TFacturaDirecta<F, A>::AgregarAlbaran(TIBQuery* query) {
+  // A stored invoice keeps its date: adding its note again makes no new
+  // invoice.
+  const bool guardada = !Factura->GetNuevo();
+  const TDateTime fecha = FechaFactura(*Factura);
   AgregarNota(*Factura, *Albaran, query);
+  if (guardada) FechaFactura(*Factura) = fecha;
 }
 
 template <class F, class A>
@@ -181,21 +234,76 @@ void TFacturaDirecta<F, A>::DevolverStockGuardado(TIBSQL* sql) {
 }
 
 template <class F, class A>
+typename TFacturaDirecta<F, A>::TEstadoPrevio TFacturaDirecta<F, A>::RecordarEstado() const {
+  TEstadoPrevio e;
+  e.nuevo = Nuevo;
+  e.modificado = Modificado;
+  e.serie = Serie->SERIE_;
+  e.numero = Numero;
+  e.notaNueva = Albaran->Nuevo;
+  e.notaModificada = Albaran->Modificado;
+  e.notaStock = Albaran->STOCK;
+  e.notaFacturada = Albaran->FACTURADO;
+  e.notaSerie = Albaran->Serie->SERIE_;
+  e.notaNumero = Albaran->Numero;
+  for (const TLineaAlmacen* l : Albaran->Lineas) e.lineas.emplace_back(l->NUM_LIN, l->NumLinGuardada);
+  e.facturaNueva = Factura->Nuevo;
+  e.facturaModificada = Factura->Modificado;
+  e.facturaNumero = Factura->Numero;
+  e.facturaDirecta = Factura->FDIRECTA;
+  return e;
+}
+
+template <class F, class A>
+void TFacturaDirecta<F, A>::RestaurarEstado(const TEstadoPrevio& e) {
+  Nuevo = e.nuevo;
+  Modificado = e.modificado;
+  Serie->SetSerie(e.serie);
+  SetNumero(e.numero);
+  Albaran->Nuevo = e.notaNueva;
+  Albaran->Modificado = e.notaModificada;
+  Albaran->STOCK = e.notaStock;
+  Albaran->FACTURADO = e.notaFacturada;
+  Albaran->Serie->SetSerie(e.notaSerie);
+  Albaran->SetNumero(e.notaNumero);
+  // The lines carry again the numbers they were stored under: a line the
+  // attempt stored and the rollback took back counts as new again.
+  for (size_t i = 0; i < e.lineas.size() && i < static_cast<size_t>(Albaran->Lineas.Count()); ++i) {
+    Albaran->Lineas[i]->NUM_LIN = e.lineas[i].first;
+    Albaran->Lineas[i]->NumLinGuardada = e.lineas[i].second;
+  }
+  Factura->Nuevo = e.facturaNueva;
+  Factura->Modificado = e.facturaModificada;
+  Factura->SetNumero(e.facturaNumero);
+  Factura->FDIRECTA = e.facturaDirecta;
+}
+
+template <class F, class A>
 int32_t TFacturaDirecta<F, A>::Reescribir(TIBSQL* sql, TIBQuery* query, bool guardarNuevo) {
-  DevolverStockGuardado(sql);
-  Albaran->Guardar(sql);
-  TrasGuardarNota(sql);
-  Albaran->ActualizarStock(sql);
-  AgregarAlbaran(query);
-  Factura->FDIRECTA = 1;
-  if (guardarNuevo) {
-    // The note is stored and its stock moved already: the save stores the
-    // rest of the pair without inserting the note a second time.
-    GuardarNuevo(sql, true);
-  } else {
-    Factura->SetNuevo(false);
-    Factura->Guardar(sql);
-    TomarClave();
+  // A refused rewrite leaves the object as it was: the caller rolls the
+  // database back, and the same object can then be saved again.
+  const TEstadoPrevio antes = RecordarEstado();
+  RecordarIntento();
+  try {
+    DevolverStockGuardado(sql);
+    GuardarNota(*Albaran, sql);
+    TrasGuardarNota(sql);
+    Albaran->ActualizarStock(sql);
+    AgregarAlbaran(query);
+    Factura->FDIRECTA = 1;
+    if (guardarNuevo) {
+      // The note is stored and its stock moved already: the save stores the
+      // rest of the pair without inserting the note a second time.
+      GuardarNuevo(sql, true);
+    } else {
+      Factura->SetNuevo(false);
+      Factura->Guardar(sql);
+      TomarClave();
+    }
+  } catch (...) {
+    RestaurarEstado(antes);
+    DeshacerIntento();
+    throw;
   }
   Nuevo = false;
   Modificado = false;
@@ -290,31 +398,24 @@ int32_t TFacturaDirectaSalida::Consulta(TIBQuery* query) {
   Factura->Serie->SetSerie(Serie->SERIE_);
   Factura->SetNumero(Numero);
   const int32_t filas = Factura->Consulta(query);
-  bool primera = true;
   TIBQuery enlaces(query->Database(), query->Transaction());
+  const TAlbaranVenta* primera = nullptr;
   for (TSalidaAlmacen* s : Factura->Albaranes) {
     auto* a = dynamic_cast<TAlbaranVenta*>(s);
     if (a == nullptr) continue;
+    // The header of the first note, whole: the rewrite stores the wrapped
+    // note in its place.
+    if (primera == nullptr) {
+      primera = a;
+      TomarCabecera(*Albaran, *a);
+    }
     const int antes = Albaran->Lineas.Count();
     Albaran->CopiarLineasDe(*a);
     TomarLoGuardado(*Albaran, antes, *a, &enlaces);
-    if (!primera) continue;
-    primera = false;
-    *Albaran->Cliente = *a->Cliente;
-    Albaran->SetTFideNumero(a->GetTFideNumero());
-    *Albaran->Subcuenta = *a->Subcuenta;
-    *Albaran->DireccionEnvio = *a->DireccionEnvio;
-    *Albaran->Vendedor = *a->Vendedor;
-    Albaran->REFERENCIA = a->REFERENCIA;
-    Albaran->NUMBULTOS = a->NUMBULTOS;
-    Albaran->PORDTO = a->PORDTO;
-    Albaran->PORRECFINANCIERO = a->PORRECFINANCIERO;
-    *Albaran->FormaPago = *a->FormaPago;
-    Albaran->IMPRETENCION = a->IMPRETENCION;
-    Albaran->TOTALTASAS = a->TOTALTASAS;
-    Albaran->TOTALIVA_TASAS = a->TOTALIVA_TASAS;
-    Albaran->TOTALRECARGO_TASAS = a->TOTALRECARGO_TASAS;
   }
+  // Every note's lines come with their warehouse: the note stored in the
+  // first one's place keeps the first one's.
+  if (primera != nullptr) *Albaran->Almacen = *primera->Almacen;
   NotasCargadas.clear();
   for (TSalidaAlmacen* s : Factura->Albaranes) {
     if (dynamic_cast<TAlbaranVenta*>(s) != nullptr) NotasCargadas.emplace_back(s->Serie->SERIE_, s->Numero);
@@ -332,24 +433,31 @@ void TFacturaDirectaSalida::DevolverStockGuardado(TIBSQL* sql) {
     return;
   }
   TIBQuery query(sql->Database(), sql->Transaction());
-  bool primera = true;
+  bool enSuSitio = false;
   for (const auto& [serie, numero] : NotasCargadas) {
     TAlbaranVenta guardada;
     guardada.Serie->SetSerie(serie);
     guardada.SetNumero(numero);
     if (guardada.Consulta(&query) == 0) continue;
-    if (primera) {
-      primera = false;
-      Albaran->Serie->SetSerie(serie);
-      Albaran->SetNumero(numero);
-      *Albaran->Almacen = *guardada.Almacen;
-      Albaran->FECHA = guardada.FECHA;
-    }
     guardada.DeshacerStock(sql);
-    guardada.Eliminar(sql);
+    if (enSuSitio) {
+      guardada.Eliminar(sql);
+      continue;
+    }
+    // The wrapped note is stored over the first note found: its header row
+    // stays, and with it what the note object does not hold; its lines with
+    // their links and its advances go, to be written again from the
+    // wrapped note.
+    enSuSitio = true;
+    Albaran->Serie->SetSerie(serie);
+    Albaran->SetNumero(numero);
+    guardada.EliminarReferencias(sql);
+    guardada.EliminarAnticipos(sql);
+    guardada.EliminarReferenciasVto(sql);
   }
   NotasCargadas.clear();
-  Albaran->SetNuevo(true);
+  Albaran->OlvidarLineasGuardadas();
+  Albaran->SetNuevo(!enSuSitio);
   Albaran->STOCK = false;
   // The advances applied to the loaded notes are applied to the note that
   // takes their place.
@@ -361,10 +469,16 @@ void TFacturaDirectaSalida::DevolverStockGuardado(TIBSQL* sql) {
   enlacesPendientes_ = true;
 }
 
+void TFacturaDirectaSalida::RecordarIntento() { notasAntes_ = NotasCargadas; }
+
+void TFacturaDirectaSalida::DeshacerIntento() {
+  NotasCargadas = notasAntes_;
+  enlacesPendientes_ = false;
+}
+
 void TFacturaDirectaSalida::TrasGuardarNota(TIBSQL* sql) {
   if (!enlacesPendientes_) return;
   enlacesPendientes_ = false;
-  if (Albaran->Nuevo) throw qv::Exception("¡El albarán de la factura no se ha podido guardar!");
   for (TLineaAlmacen* l : Albaran->Lineas) {
     for (TLineaAlmacen* servida : l->Referencias) l->InsertarReferenciasMutuas(sql, l, servida);
   }

@@ -46,7 +46,10 @@ class TFacturaDirecta : public TDocumento {
   // invoices itself.
   int32_t Eliminar(qv::db::TIBSQL* sql) override;
   // Stores the note and moves its stock, adds it to the invoice again and
-  // rewrites the invoice (FDIRECTA 1); 1.
+  // rewrites the invoice (FDIRECTA 1), which keeps its date; 1. A note
+  // whose store is refused raises; after any failure the object is as
+  // before the call (the caller rolls back), so that it can be corrected
+  // and saved again.
   int32_t Update(qv::db::TIBSQL* sql) override;
   // Does nothing: the lines belong to the delivery note.
   void LimpiarLineas() override;
@@ -78,7 +81,8 @@ class TFacturaDirecta : public TDocumento {
   virtual void DevolverStockGuardado(qv::db::TIBSQL* sql);
   // After a rewrite stored the note: nothing here.
   virtual void TrasGuardarNota(qv::db::TIBSQL*) {}
-  // Empties the invoice and adds the note to it again.
+  // Empties the invoice and adds the note to it again; a stored invoice
+  // keeps its date.
   void AgregarAlbaran(qv::db::TIBQuery* query);
   // Takes the invoice's series code and number.
   void TomarClave();
@@ -92,6 +96,27 @@ class TFacturaDirecta : public TDocumento {
   // Save; the note is stored and its stock moved already when
   // `notaGuardada`.
   int32_t GuardarNuevo(qv::db::TIBSQL* sql, bool notaGuardada);
+  // Before a rewrite: what the rewrite changes in the object of its own
+  // (beyond the flags and keys kept here), to give back when it fails.
+  virtual void RecordarIntento() {}
+  // After a failed rewrite: the object of its own as before the attempt.
+  virtual void DeshacerIntento() {}
+
+ private:
+  // The flags, keys and stored line numbers of the pair that a rewrite
+  // changes on its way: a failed rewrite gives them back, so that the
+  // object matches the database the caller rolls back.
+  struct TEstadoPrevio {
+    bool nuevo = true, modificado = false;
+    int32_t serie = 0, numero = 0;
+    bool notaNueva = true, notaModificada = false, notaStock = false, notaFacturada = false;
+    int32_t notaSerie = 0, notaNumero = 0;
+    std::vector<std::pair<int32_t, int32_t>> lineas;  // NUM_LIN, NumLinGuardada
+    bool facturaNueva = true, facturaModificada = false;
+    int32_t facturaNumero = 0, facturaDirecta = 0;
+  };
+  TEstadoPrevio RecordarEstado() const;
+  void RestaurarEstado(const TEstadoPrevio& e);
 };
 
 extern template class TFacturaDirecta<TFacturaEntradaAlmacen, TAlbaranCompra>;
@@ -113,8 +138,9 @@ class TFacturaDirectaSalida : public TFacturaDirecta<TFacturaSalidaAlmacen, TAlb
   // "TFacturaDirectaSalida".
   TFacturaDirectaSalida();
   // Loads the invoice by the wrapper's key and moves the lines of the notes
-  // it invoices into the wrapped note (the header from the first); the
-  // invoice then holds no note. The invoice's rows.
+  // it invoices into the wrapped note, which takes the whole header of the
+  // first (its key and warehouse too); the invoice then holds no note. The
+  // invoice's rows.
   int32_t Consulta(qv::db::TIBQuery* query) override;
 
   // The notes (series, number) whose lines the load moved into the wrapped
@@ -125,20 +151,23 @@ class TFacturaDirectaSalida : public TFacturaDirecta<TFacturaSalidaAlmacen, TAlb
   std::vector<std::pair<int32_t, int32_t>> NotasCargadas;
 
  protected:
-  // After a load: the loaded notes give their stock back and go, and the
-  // wrapped note takes the first one's series, number, warehouse and date,
-  // so that the rewrite stores it in their place, its applied advances
-  // pointing to it. Otherwise as the base.
+  // After a load: the loaded notes give their stock back; the first one
+  // found keeps its header row, which the wrapped note (keyed as it) then
+  // updates, while its lines, links and advances go; the others go whole.
+  // The applied advances point to the note that stays. Otherwise as the
+  // base.
   void DevolverStockGuardado(qv::db::TIBSQL* sql) override;
   // After the rewrite of a load: the note's lines are linked again, both
-  // ways, with the lines they were linked with. A note that the store
-  // refused raises (the loaded notes are gone already: the caller rolls
-  // back).
+  // ways, with the lines they were linked with.
   void TrasGuardarNota(qv::db::TIBSQL* sql) override;
+  void RecordarIntento() override;
+  void DeshacerIntento() override;
 
  private:
   // The rewrite after a load still has the links to write.
   bool enlacesPendientes_ = false;
+  // The loaded notes as a rewrite found them, given back when it fails.
+  std::vector<std::pair<int32_t, int32_t>> notasAntes_;
 };
 
 }  // namespace qv::business

@@ -134,6 +134,56 @@ TEST_F(CatalogoImportTest, AttributeValuesJoinTheirLinkedPropertyLastWithTheirLi
             "33|COL     |Azul_marino");
 }
 
+std::string Veces(const std::string& t, size_t n) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += t;
+  return r;
+}
+
+// A text one character longer than what its column (or the import's own
+// cut, where that is shorter) holds is stored cut there, on whole UTF-8
+// characters: the groups' name (15) and public name (50), the categories'
+// name (15), the values' text (VALOR, 40) and description (DESCRIPCION,
+// 100). A value name the shop allows (up to 128) is imported, not refused
+// by the database.
+TEST_F(CatalogoImportTest, TextsOneCharacterTooLongAreCutToTheirColumns) {
+  EXPECT_EQ(Grupo("<id>7</id>" + Nombre("name", Veces("ñ", 16)) + Nombre("public_name", "a" + Veces("ñ", 50))), "1");
+  EXPECT_EQ(One("SELECT NOMBRE FROM PROPIEDAD WHERE PROPIEDAD_ = '1'"), Veces("ñ", 15));
+  EXPECT_EQ(One("SELECT DESCRIPCION FROM PROPIEDAD WHERE PROPIEDAD_ = '1'"), "a" + Veces("ñ", 49));
+
+  EXPECT_EQ(Categoria("<id>12</id>" + Nombre("name", Veces("é", 16))).substr(0, 2), "1|");
+  EXPECT_EQ(One("SELECT NOMBRE FROM SUBFAMILIA WHERE SUBFAMILIA_ = '1'"), Veces("é", 15));
+
+  struct Caso {
+    const char* nombre;
+    std::string texto;      // the value's name in the shop
+    std::string valor;      // VALOR and the link row's text
+    std::string descripcion;
+  };
+  const std::vector<Caso> casos = {
+      {"41 characters", "Azul " + Veces("ñ", 36), "Azul_" + Veces("ñ", 35), "Azul " + Veces("ñ", 36)},
+      {"the shop's 128", Veces("x", 40) + " " + Veces("ü", 87), Veces("x", 40),
+       Veces("x", 40) + " " + Veces("ü", 59)},
+      {"40, blank last", Veces("v", 39) + " ", Veces("v", 39) + "_", Veces("v", 39) + " "},
+  };
+  int id = 30;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(Valor("<id>" + std::to_string(++id) + "</id><id_attribute_group>7</id_attribute_group>" +
+                    Nombre("name", c.texto)),
+              "ok");
+    EXPECT_EQ(One("SELECT VALOR FROM VALOR_PROP WHERE ORDEN = " + std::to_string(id - 30)), c.valor);
+    EXPECT_EQ(One("SELECT DESCRIPCION FROM VALOR_PROP WHERE ORDEN = " + std::to_string(id - 30)), c.descripcion);
+    EXPECT_EQ(One("SELECT VALOR FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = " + std::to_string(id)), c.valor);
+  }
+  // Two names alike in their first 40 characters give one value text: the
+  // second is refused as a value the property holds, naming the value.
+  EXPECT_EQ(Valor("<id>40</id><id_attribute_group>7</id_attribute_group>" + Nombre("name", Veces("x", 40) + "-otro")),
+            "error: El valor de propiedad " + Veces("x", 40) +
+                "-otro ya existe en Ordalis ERP. Deberás asociarlo en 'Asociación de Elementos'");
+  EXPECT_EQ(Rows("VALOR_PROP"), 3);
+}
+
 // The link insert fails after the property's values were rewritten: none of
 // it may stay in the caller's transaction.
 TEST_F(CatalogoImportTest, AValueWhoseLinkCannotBeWrittenLeavesThePropertyAsItWas) {

@@ -171,6 +171,131 @@ TEST_F(CombinacionImportTest, AVariantsStockRowTakesTheShopsQuantityAndTheVarian
   EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=4 / CEN=3 WEB=5");
 }
 
+// The linked variant's rates read back, the variant emptied first of
+// everything an import leaves, so that the next import starts afresh.
+class CombinacionTarifasTest : public CombinacionImportTest {
+ protected:
+  void Vaciar() {
+    for (const char* sql : {"DELETE FROM PS_COMBINACION", "DELETE FROM DESG_ALMACEN", "DELETE FROM DESG_PROP_VAL",
+                            "DELETE FROM DESGLOSE", "DELETE FROM ART_PROP", "DELETE FROM ARTALMACEN"})
+      Exec(sql);
+    db_.Tr().Commit();
+  }
+  // The article by size only, with variant 1 (S) and variant 2 (M).
+  void VariantesTalla() {
+    for (const char* sql : {"INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'TALLA')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'GOR')",
+                            "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'GOR')",
+                            "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'GOR')"})
+      Exec(sql);
+    db_.Tr().Commit();
+  }
+  // TARIFA1 TARIFA1S TARIFA2 of the variant linked to the combination.
+  std::string Tarifas(int combinacion) {
+    std::string r;
+    for (const char* col : {"TARIFA1", "TARIFA1S", "TARIFA2"}) {
+      if (!r.empty()) r += " ";
+      r += One(std::string("SELECT CAST(ROUND(D.") + col +
+               ", 2) AS NUMERIC(12, 2)) FROM DESGLOSE D JOIN PS_COMBINACION C ON C.ARTICULO_ = D.ARTICULO_ AND "
+               "C.DESGLOSE_ = D.DESGLOSE_ WHERE C.ID_COMBINACION = " + std::to_string(combinacion));
+    }
+    return r;
+  }
+};
+
+// Every case of a combination's variant takes the chosen rate: one and two
+// properties, each new to the article or not, prices with VAT or without,
+// "Tarifa importar" 0, 1 and 2. The article: 10, 20 and 35.09 in its first
+// three rates, VAT 21 %; the impact 20 net (24.2 with VAT). Prices with VAT
+// also give tarifa1 the impact over the article's; without VAT only one
+// value of an existing property does, besides the chosen rate.
+TEST_F(CombinacionTarifasTest, EveryCaseSetsTheChosenRate) {
+  Exec("UPDATE ARTICULO SET TARIFA2 = 35.09 WHERE ARTICULO_ = 'GOR'");
+  db_.Tr().Commit();
+  enum Forma { UnaNueva, UnaExistente, DosNuevas, DosExistentes };
+  struct Caso {
+    Forma forma;
+    bool iva;
+    int tarifa;
+    const char* tarifas;  // TARIFA1 TARIFA1S TARIFA2
+  };
+  const Caso casos[] = {
+      {UnaNueva, true, 0, "34.2 0 0"},      {UnaNueva, true, 1, "34.2 44.2 0"},
+      {UnaNueva, true, 2, "34.2 0 59.29"},     {UnaNueva, false, 0, "30 0 0"},
+      {UnaNueva, false, 1, "0 40 0"},     {UnaNueva, false, 2, "0 0 55.09"},
+      {UnaExistente, true, 0, "34.2 0 0"},  {UnaExistente, true, 1, "34.2 44.2 0"},
+      {UnaExistente, true, 2, "34.2 0 59.29"}, {UnaExistente, false, 0, "30 0 0"},
+      {UnaExistente, false, 1, "30 40 0"}, {UnaExistente, false, 2, "30 0 55.09"},
+      {DosNuevas, true, 0, "34.2 0 0"},     {DosNuevas, true, 1, "34.2 44.2 0"},
+      {DosNuevas, true, 2, "34.2 0 59.29"},    {DosNuevas, false, 0, "30 0 0"},
+      {DosNuevas, false, 1, "0 40 0"},    {DosNuevas, false, 2, "0 0 55.09"},
+      {DosExistentes, true, 0, "34.2 0 0"}, {DosExistentes, true, 1, "34.2 44.2 0"},
+      {DosExistentes, true, 2, "34.2 0 59.29"}, {DosExistentes, false, 0, "30 0 0"},
+      {DosExistentes, false, 1, "0 40 0"}, {DosExistentes, false, 2, "0 0 55.09"},
+  };
+  const char* nombres[] = {"one new property", "one existing property", "two new properties",
+                           "two existing properties"};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(nombres[c.forma]) + (c.iva ? ", VAT included" : ", VAT excluded") + ", rate " +
+                 std::to_string(c.tarifa));
+    Vaciar();
+    if (c.forma == UnaExistente) VariantesTalla();
+    if (c.forma == DosExistentes) VariantesColorTalla();
+    IvaIncluido(c.iva);
+    db_.Tr().Commit();
+    Set("Tarifa importar", std::to_string(c.tarifa));
+    const bool dos = c.forma == DosNuevas || c.forma == DosExistentes;
+    ASSERT_EQ(Importar(Combinacion(45, dos ? std::vector<int>{12, 22} : std::vector<int>{12}, "20")), "ok");
+    EXPECT_EQ(Tarifas(45), c.tarifas);
+  }
+}
+
+// Three combinations of a one-property article imported one after the
+// other, "Tarifa importar" 2, prices with VAT: the first forms the variants,
+// the others find their property on the article, and each variant's rate
+// is the article's 35.09 (29 net) with its impact and VAT.
+TEST_F(CombinacionTarifasTest, LaterCombinationsOfTheArticleTakeTheChosenRateToo) {
+  Exec("UPDATE ARTICULO SET TARIFA1 = 0, TARIFA1S = 0, TARIFA2 = 35.09 WHERE ARTICULO_ = 'GOR'");
+  IvaIncluido(true);
+  db_.Tr().Commit();
+  Set("Tarifa importar", "2");
+  server_->WithStore([](Store& s) {
+    for (const char* id : {"46", "47"})
+      s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", id}, {"id_shop", "1"},
+                                    {"quantity", "2"}});
+  });
+  EXPECT_EQ(Importar(Combinacion(45, {11}, "0")), "ok");
+  EXPECT_EQ(Importar(Combinacion(46, {12}, "20")), "ok");
+  EXPECT_EQ(Importar(Combinacion(47, {13}, "50")), "ok");
+  EXPECT_EQ(One("SELECT LIST(CAST(ROUND(TARIFA2, 2) AS NUMERIC(12, 2)), ' ') FROM (SELECT D.TARIFA2 FROM DESGLOSE D "
+                "JOIN PS_COMBINACION C ON C.ARTICULO_ = D.ARTICULO_ AND C.DESGLOSE_ = D.DESGLOSE_ "
+                "ORDER BY C.ID_COMBINACION)"),
+            "35.09 59.29 95.59");
+}
+
+// The only texts a combination writes are value texts the ERP holds
+// (VALOR_ of DESG_PROP_VAL, 40 wide) and its article's code. A link row
+// whose value text is one character longer than any ERP value (the link
+// column is 50 wide) matches no variant: refused by name, nothing written.
+TEST_F(CombinacionImportTest, ALinkedValueTextTooLongForTheVariantIsRefusedCleanly) {
+  const std::string largo(41, 'X');
+  Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', '" + largo.substr(0, 40) + "', 4)");
+  Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (14, 'TALLA', '" + largo + "')");
+  db_.Tr().Commit();
+  server_->WithStore([](Store& s) {
+    s.Insert("product_option_values", {{"id_attribute_group", "1"}, {"name@1", "14"}}, 14);
+  });
+  EXPECT_EQ(Importar(Combinacion(45, {14})),
+            "error: Error al importar combinación 45 : el valor de la propiedad existe en la tabla de enlace pero no "
+            "existe en Ordalis ERP.");
+  EXPECT_EQ(Importar(Combinacion(45, {14, 22})),
+            "error: Error al importar la combinación 45. No se encuentran los valores de la misma en los desgloses "
+            "del artículo.");
+  for (const char* tabla : {"ART_PROP", "DESGLOSE", "DESG_PROP_VAL", "DESG_ALMACEN", "PS_COMBINACION"})
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + tabla), "0") << tabla;
+}
+
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");

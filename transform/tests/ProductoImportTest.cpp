@@ -140,31 +140,51 @@ TEST_F(ProductoImportTest, RatesFollowTheVatRuleAndTheChosenColumn) {
   }
 }
 
+std::string Veces(const std::string& t, size_t n) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += t;
+  return r;
+}
+
 // Each text is cut to the column it goes into, in characters (a two-byte
 // 'ñ' counts one and is never split), or to the import's own cut where the
 // column is wider: a long short description or manufacturer no longer
-// makes the insert fail.
+// makes the insert fail. A text one character longer than what it may
+// hold loses exactly that character: the reference (the code, 14), the
+// name (60), the description (the import's 250), the short description
+// (255), the manufacturer's name (60) and description (255).
 TEST_F(ProductoImportTest, LongTextsAreCutToTheirColumns) {
-  const auto veces = [](const std::string& t, size_t n) {
-    std::string r;
-    for (size_t i = 0; i < n; ++i) r += t;
-    return r;
+  struct Caso {
+    const char* nombre;
+    std::string referencia, marca, descripcionMarca, nombreProducto, descripcion, corta;
+    std::string codigo, textoGuardado, nombreGuardado, descripcionGuardada, marcaGuardada, descripcionMarcaGuardada;
   };
-  long long fabricante = 0;
-  server_->WithStore([&](Store& s) {
-    fabricante = s.Insert("manufacturers", {{"active", "1"}, {"name", "Textiles " + veces("ñ", 55)},
-                                            {"description@1", veces("año ", 100)}});
-  });
-  const long long id = Product({{"reference", "LARGO"}, {"id_manufacturer", std::to_string(fabricante)},
-                                {"name@1", veces("ñ", 70)}, {"description@1", veces("d", 300)},
-                                {"description_short@1", "a" + veces("ñ", 300)}});
-  ASSERT_EQ(Import(id), "LARGO");
-  const std::string art = " FROM ARTICULO WHERE ARTICULO_ = 'LARGO'";
-  EXPECT_EQ(One("SELECT TEXTO" + art), "a" + veces("ñ", 254));                  // the column's 255
-  EXPECT_EQ(One("SELECT NOMBRE" + art), veces("ñ", 60));                         // 60, the column too
-  EXPECT_EQ(One("SELECT TEXTOAMPLIADO" + art), veces("d", 250));                 // the import's 250
-  EXPECT_EQ(One("SELECT MARCA FROM MARCA"), "Textiles " + veces("ñ", 51));       // the column's 60
-  EXPECT_EQ(One("SELECT DESCRIPCION FROM MARCA"), veces("año ", 63) + "año");    // the column's 255
+  const Caso casos[] = {
+      {"long texts", "LARGO", "Textiles " + Veces("ñ", 55), Veces("año ", 100), Veces("ñ", 70), Veces("d", 300),
+       "a" + Veces("ñ", 300), "LARGO", "a" + Veces("ñ", 254), Veces("ñ", 60), Veces("d", 250),
+       "Textiles " + Veces("ñ", 51), Veces("año ", 63) + "año"},
+      {"one character too long", "REF-" + Veces("9", 11), Veces("ç", 61), Veces("ñ", 256), Veces("é", 61),
+       Veces("á", 251), Veces("ó", 256), "REF-" + Veces("9", 10), Veces("ó", 255), Veces("é", 60), Veces("á", 250),
+       Veces("ç", 60), Veces("ñ", 255)},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    long long fabricante = 0;
+    server_->WithStore([&](Store& s) {
+      fabricante = s.Insert("manufacturers", {{"active", "1"}, {"name", c.marca}, {"description@1", c.descripcionMarca}});
+    });
+    const long long id = Product({{"reference", c.referencia}, {"id_manufacturer", std::to_string(fabricante)},
+                                  {"name@1", c.nombreProducto}, {"description@1", c.descripcion},
+                                  {"description_short@1", c.corta}});
+    ASSERT_EQ(Import(id), c.codigo);
+    const std::string art = " FROM ARTICULO WHERE ARTICULO_ = '" + c.codigo + "'";
+    EXPECT_EQ(One("SELECT TEXTO" + art), c.textoGuardado);
+    EXPECT_EQ(One("SELECT NOMBRE" + art), c.nombreGuardado);
+    EXPECT_EQ(One("SELECT TEXTOAMPLIADO" + art), c.descripcionGuardada);
+    const std::string marca = " FROM MARCA WHERE MARCA_ = (SELECT MARCA_" + art + ")";
+    EXPECT_EQ(One("SELECT MARCA" + marca), c.marcaGuardada);
+    EXPECT_EQ(One("SELECT DESCRIPCION" + marca), c.descripcionMarcaGuardada);
+  }
 }
 
 TEST_F(ProductoImportTest, RefusalsAndDamagedRepliesLeaveNothingBehind) {

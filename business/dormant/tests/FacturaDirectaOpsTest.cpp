@@ -20,6 +20,7 @@
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exception.h"
+#include "standins/erp/testing/ColumnRoundTrip.h"
 
 namespace qv::business::testing {
 namespace {
@@ -298,6 +299,201 @@ TEST_F(FacturaDirectaOpsTest, ARefusedRewriteOfALoadedSalesPairRaisesSoThatTheCa
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM VTOANTICOBRO WHERE VENCIMIENTO_=950 AND NUMEROSALIDA_=" + n), 1);
   EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND NUMDOC_REF=" + n), 1);
   EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.factura);
+}
+
+// A stored sales pair whose note's header columns each hold a distinct
+// value, loaded and rewritten: every column the user did not change reads
+// back as it was stored, also those the note object does not hold; a
+// column the user changed takes the new value. Then once more with a line
+// changed: the header stays, the amounts follow the line. (FINALIZADO is
+// the invoice's: its rewrite releases its notes, which clears it, and
+// invoices them again; the amounts follow the lines.)
+TEST_F(FacturaDirectaOpsTest, ARewriteOfALoadedSalesPairKeepsEveryHeaderColumn) {
+  db_.Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('MRW', 'Mensajero')");
+  auto d = Venta(2);
+  d->CalcularTotales(q_.get());
+  ASSERT_EQ(d->Save(sql_.get()), 1);
+  const int nota = d->Albaran->Numero;
+  const std::vector<uint8_t> firma = {0x89, 'P', 'N', 'G', 7, 7};
+  const auto fecha = [](int dia) { return qv::Variant::FromDateTime(qv::EncodeDate(2026, 3, dia) + 0.25); };
+  std::vector<std::pair<std::string, qv::Variant>> columnas = {
+      {"FECHA", fecha(2)},
+      {"REFERENCIA", "REF-7"},
+      {"NUMBULTOS", 7},
+      {"PORRECFINANCIERO", 1.5},
+      {"COBRADO", "S"},
+      {"ENVIO_DIRECCION", "Calle Sol 3"},
+      {"ENVIO_POBLACION", "Teruel"},
+      {"ENVIO_PROVINCIA", "Aragón"},
+      {"ENVIO_CPOSTAL", "44001"},
+      {"ENVIO_PAIS", "España"},
+      {"ENVIO_TELEFONO1", "978000001"},
+      {"ENVIO_TELEFONO2", "978000002"},
+      {"ENVIO_FAX", "978000003"},
+      {"ENVIO_EMAIL", "envio@example.com"},
+      {"ENVIO_OBRA", "Obra norte"},
+      {"FORMAENVIO_", "MRW"},
+      {"REPARTIDOR", "R9"},
+      {"NOMREPARTIDOR", "Repartidor Nueve"},
+      {"TRANSPORTISTA", "Transportes Sur"},
+      {"CONDUCTOR", "Luisa"},
+      {"MATRICULA", "9876-XYZ"},
+      {"OBSERVACIONES", "Entregar por la tarde"},
+      {"NOMCLI", "Nombre guardado"},
+      {"NOMCOMERCIALCLI", "Comercial guardado"},
+      {"NIFCLI", "B00000009"},
+      {"DIRECCIONCLI", "Dirección guardada"},
+      {"CPOSTALCLI", "50001"},
+      {"POBLACIONCLI", "Zaragoza"},
+      {"PROVINCIACLI", "Zaragoza provincia"},
+      {"CAJA_", 4},
+      {"PORRETENCION", 2.5},
+      {"CCARTANTICIPO", "CARTERA-1"},
+      {"SA_FECHAFIRMA", fecha(3)},
+      {"ID_TERMINAL", "TERM-3"},
+      {"ENVIADO_EMAIL", "S"},
+      {"TIPOVENTA_", "TV1"},
+      {"DESCTIPOVENTA", "Venta en tienda"},
+      {"TFIDE_NUMERO_", "CARD-7"},
+      {"TFIDE_MOV_PUNTOS", 12},
+  };
+  {
+    std::string sets;
+    for (const auto& [c, v] : columnas) sets += (sets.empty() ? "" : ", ") + c + " = :" + c;
+    qv::db::TIBSQL u(&db_.Db(), &db_.Tr());
+    u.SQL().Add("UPDATE SALIDAALMACEN SET " + sets + ", SA_FIRMA = :SA_FIRMA WHERE TIPO_ = 10 AND SERIE_ = 1 AND "
+                "NUMEROSALIDA_ = " + std::to_string(nota));
+    for (const auto& [c, v] : columnas) u.ParamByName(c).SetVariant(v);
+    u.ParamByName("SA_FIRMA").SetBlob(firma);
+    u.ExecQuery();
+  }
+  qv::testing::ColumnRoundTrip fila(db_.Db(), db_.Tr(), "SALIDAALMACEN",
+                                    {{"TIPO_", 10}, {"SERIE_", 1}, {"NUMEROSALIDA_", nota}});
+  ASSERT_TRUE(fila.Expect(columnas, "as stored"));
+
+  for (const char* paso : {"header unchanged", "a line changed"}) {
+    SCOPED_TRACE(paso);
+    TFacturaDirectaSalida leida;
+    leida.Serie->SetSerie(1);
+    leida.SetNumero(d->Numero);
+    ASSERT_EQ(leida.Consulta(q_.get()), 1);
+    ASSERT_EQ(leida.Albaran->Lineas.Count(), 1);
+    if (std::string(paso) == "a line changed") {
+      leida.Albaran->Lineas[0]->CANTIDAD = 5;
+      leida.Albaran->OBSERVACIONES = "Entregar por la mañana";
+      for (auto& [c, v] : columnas)
+        if (c == "OBSERVACIONES") v = "Entregar por la mañana";
+    }
+    leida.CalcularTotales(q_.get());
+    leida.Modificado = true;
+    ASSERT_NO_THROW(leida.Update(sql_.get()));
+    EXPECT_TRUE(fila.Expect(columnas, paso));
+    TAlbaranVenta guardada;
+    guardada.Serie->SetSerie(1);
+    guardada.SetNumero(nota);
+    ASSERT_EQ(guardada.Consulta(q_.get()), 1);
+    ASSERT_NE(guardada.Firma, nullptr);
+    EXPECT_EQ(*guardada.Firma, firma);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+    EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), d->Numero);
+    EXPECT_EQ(Entero("SELECT SERIEFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+  }
+  EXPECT_DOUBLE_EQ(Valor("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_=10").ToDouble(), 5);
+  EXPECT_DOUBLE_EQ(Valor("SELECT IMPORTETOTAL FROM FACTURA WHERE SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero))
+                       .ToDouble(),
+                   Valor("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_=10").ToDouble());
+}
+
+// A rewrite that the note's store refuses (its total below the advance
+// applied to it) leaves the object as it was before the attempt: after the
+// caller's rollback and a corrected line, the same object is saved, in the
+// place of the note it was loaded from. A second refusal, of the pair the
+// object stored itself, is retried the same way.
+TEST_F(FacturaDirectaOpsTest, AfterARefusedRewriteTheSameObjectIsSavedOnceCorrected) {
+  const Servido servido = NotaServidaYFacturada();
+  db_.Tr().Commit();
+  db_.Tr().StartTransaction();
+  double stock = -1;
+  const std::string n = std::to_string(servido.nota);
+  TFacturaDirectaSalida d;
+  d.Serie->SetSerie(1);
+  d.SetNumero(servido.factura);
+  ASSERT_EQ(d.Consulta(q_.get()), 1);
+  ASSERT_EQ(d.Albaran->Lineas.Count(), 1);
+  for (double precio : {1.0, 30.0, 2.0, 40.0}) {  // refused, saved, refused, saved
+    SCOPED_TRACE(precio);
+    d.Albaran->Lineas[0]->PRECIO = precio;
+    d.CalcularTotales(q_.get());
+    d.Modificado = true;
+    if (precio < 20) {
+      EXPECT_THROW(d.Update(sql_.get()), qv::Exception);
+      db_.Tr().Rollback();
+      db_.Tr().StartTransaction();
+      EXPECT_TRUE(d.Modificado);
+      continue;
+    }
+    ASSERT_NO_THROW(d.Update(sql_.get()));
+    EXPECT_FALSE(d.Modificado);
+    db_.Tr().Commit();
+    db_.Tr().StartTransaction();
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), 1);
+    EXPECT_EQ(Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.nota);
+    EXPECT_DOUBLE_EQ(Valor("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_=10").ToDouble(), precio);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=10"), 1);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASSALIDA"), 2);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM VTOANTICOBRO WHERE VENCIMIENTO_=950 AND NUMEROSALIDA_=" + n), 1);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM REFERENCIASVTO WHERE VENCIMIENTO_=900 AND NUMDOC_REF=" + n), 1);
+    EXPECT_EQ(Entero("SELECT COUNT(*) FROM FACTURA"), 1);
+    EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.factura);
+    // The same 2 units out, once, however many attempts.
+    if (stock < 0) stock = Stock();
+    EXPECT_DOUBLE_EQ(Stock(), stock);
+  }
+}
+
+// A rewrite adds the note to the invoice again, which would date the
+// invoice today: a stored invoice keeps its own date, on either side,
+// whether the pair was loaded or stored by the same object.
+TEST_F(FacturaDirectaOpsTest, ARewriteKeepsTheStoredInvoicesDate) {
+  const TDateTime fecha = qv::EncodeDate(2026, 2, 3) + 0.5;
+  struct Caso {
+    const char* nombre;
+    bool compra, cargar;
+  };
+  for (const Caso& c : {Caso{"sales, stored", false, false}, Caso{"sales, loaded", false, true},
+                        Caso{"purchase, stored", true, false}}) {
+    SCOPED_TRACE(c.nombre);
+    std::unique_ptr<TDocumento> par;
+    std::string fechaFactura;
+    if (c.compra) {
+      auto d = Compra(2);
+      d->Albaran->FECHA = fecha;
+      d->CalcularTotales(q_.get());
+      ASSERT_EQ(d->Save(sql_.get()), 1);
+      fechaFactura = "SELECT FECHA FROM FACTURACOMPRA WHERE SERIEFAC_=1 AND FACTURA_=" + std::to_string(d->Numero);
+      d->Albaran->Lineas[0]->CANTIDAD = 3;
+      par = std::move(d);
+    } else {
+      auto d = Venta(2);
+      d->Albaran->FECHA = fecha;
+      d->CalcularTotales(q_.get());
+      ASSERT_EQ(d->Save(sql_.get()), 1);
+      fechaFactura = "SELECT FECHACIERRE FROM FACTURA WHERE SERIE_=1 AND FACTURA_=" + std::to_string(d->Numero);
+      if (c.cargar) {
+        auto leida = std::make_unique<TFacturaDirectaSalida>();
+        leida->Serie->SetSerie(1);
+        leida->SetNumero(d->Numero);
+        ASSERT_EQ(leida->Consulta(q_.get()), 1);
+        d = std::move(leida);
+      }
+      d->Albaran->Lineas[0]->CANTIDAD = 3;
+      par = std::move(d);
+    }
+    ASSERT_DOUBLE_EQ(Valor(fechaFactura).ToDateTime(), fecha);
+    par->CalcularTotales(q_.get());
+    ASSERT_NO_THROW(par->Update(sql_.get()));
+    EXPECT_DOUBLE_EQ(Valor(fechaFactura).ToDateTime(), fecha);
+  }
 }
 
 // Clearing the wrapper's signature clears the invoice's and the note's, and

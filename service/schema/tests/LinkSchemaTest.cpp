@@ -66,21 +66,21 @@ class LinkSchemaTest : public ::testing::Test {
 
 TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
   const auto& scripts = SchemaScripts();
-  ASSERT_EQ(scripts.size(), 17u);
+  ASSERT_EQ(scripts.size(), 18u);
   EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
-  EXPECT_EQ(scripts.back().Name, "V_1_06_03_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_04_000");
   for (size_t i = 1; i < scripts.size(); ++i) {
     EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
     EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
   }
   EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
-  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 3, 0}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 4, 0}));
 }
 
 TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
   const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
   RunUpTo();
-  EXPECT_EQ(Versions(), "1.6.3.0");
+  EXPECT_EQ(Versions(), "1.6.4.0");
 
   std::set<std::string> tables;
   for (const std::string& t : db_.Db().GetTableNames())
@@ -102,9 +102,9 @@ TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
       {"DELETE_PS_COMBINACION_ART", "PS_ARTICULO"},   {"UPDATE_PS_IMAGEN_ARTICULO", "PS_ARTICULO"},
       {"UPDATE_PS_ARTICULO_FECHA", "PS_ARTICULO"},    {"UPDATE_PS_PROPIEDAD_SINC", "PS_PROPIEDAD"},
       {"UPDATE_PS_MARCA", "PS_MARCA"},                {"UPDATE_PS_COMB_SINC_ASOC", "PS_COMBINACION"},
-      {"UPDATE_ART_COMB_PS_SINCRONIZADO", "ARTICULO"},
+      {"UPDATE_ART_COMB_PS_SINCRONIZADO", "ARTICULO"}, {"UPDATE_IVA_PS_SINCRONIZADO", "IVA"},
   };
-  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 15);
+  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 16);
   for (const Trigger& t : triggers) {
     SCOPED_TRACE(t.name);
     EXPECT_EQ(One(std::string("SELECT TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_INACTIVE || ' ' || "
@@ -142,7 +142,7 @@ TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
     RunSchemaScript(s, db_.Db(), db_.Tr());
     EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
   }
-  EXPECT_EQ(Versions(), "1.6.3.0");
+  EXPECT_EQ(Versions(), "1.6.4.0");
 }
 
 // The first script writes its version last: when it stops part-way the
@@ -299,6 +299,64 @@ TEST_F(LinkTriggersTest, AnArticleChangeMovesThePendingCombinationsRecordVersion
   db_.Exec("UPDATE ARTICULO SET NOMBRE = 'otro' WHERE ARTICULO_ = 'A1'");
   db_.Tr().Commit();
   EXPECT_EQ(version(), antes);
+}
+
+// A VAT type's percentage moves the net price of its articles and the
+// impact of their combinations: a change of it marks the type's linked
+// articles and combinations, each row with a new record version also when
+// it is pending already; a change that moves no price marks nothing.
+TEST_F(LinkTriggersTest, AVatPercentageChangeMarksTheTypesArticlesAndCombinations) {
+  db_.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2)");
+  db_.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (2, 21, 5.2)");
+  db_.Exec("INSERT INTO ARTICULO (ARTICULO_, IVA_) VALUES ('A3', 2)");
+  db_.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'A3')");
+  db_.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, PS_SINC) VALUES (30, 'A3', 'S')");
+  db_.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (300, 1, 'A3', 'S')");
+  db_.Exec("UPDATE ARTICULO SET IVA_ = 1 WHERE ARTICULO_ = 'A1'");
+  db_.Tr().Commit();
+  const auto sincronizar = [&] {
+    db_.Exec("UPDATE PS_ARTICULO SET PS_SINC = 'S' WHERE ID_PRODUCT IS NOT NULL");
+    db_.Exec("UPDATE PS_COMBINACION SET PS_SINC = 'S' WHERE ID_COMBINACION IS NOT NULL");
+    db_.Tr().Commit();
+  };
+  // The flags and record versions of A1's product and shop-linked
+  // combination, then A1's combination without a shop id, then A3's rows.
+  const auto estado = [&] {
+    std::string e;
+    for (const char* sql :
+         {"SELECT PS_SINC || RDB$RECORD_VERSION FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'",
+          "SELECT PS_SINC || RDB$RECORD_VERSION FROM PS_COMBINACION WHERE ARTICULO_ = 'A1' AND DESGLOSE_ = 1",
+          "SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'A1' AND DESGLOSE_ = 2",
+          "SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A3'",
+          "SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'A3'"})
+      e += One(sql) + " ";
+    db_.Tr().Commit();
+    return e;
+  };
+  sincronizar();
+  for (const char* cambio : {"REC = 1.4", "IVA = 21"}) {
+    SCOPED_TRACE(cambio);
+    const std::string antes = estado();
+    db_.Exec(std::string("UPDATE IVA SET ") + cambio + " WHERE IVA_ = 1");
+    db_.Tr().Commit();
+    EXPECT_EQ(estado(), antes);
+  }
+  db_.Exec("UPDATE IVA SET IVA = 10 WHERE IVA_ = 1");
+  db_.Tr().Commit();
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "N");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'A1' AND DESGLOSE_ = 1"), "N");
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'A1' AND DESGLOSE_ = 2"), "S");  // no shop id
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'A3'"), "S");  // another type
+  EXPECT_EQ(One("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'A3'"), "S");
+  db_.Tr().Commit();
+
+  // Pending already: the rows take a new record version all the same.
+  const std::string pendiente = estado();
+  db_.Exec("UPDATE IVA SET IVA = 4 WHERE IVA_ = 1");
+  db_.Tr().Commit();
+  const std::string despues = estado();
+  EXPECT_NE(despues, pendiente);
+  EXPECT_EQ(despues.substr(0, 1), "N");
 }
 
 TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImages) {
