@@ -818,10 +818,14 @@ void TFPrestaShopConfig::edRutaChange() {
   if (cargando_) return;
   auto ini = data_.Ini();
   const QString text = Control<QLineEdit>("edRutaBDOrdalisERPPrestaShop")->text();
-  if (ini && S(text) == ini->ReadString(kSecPrestaShop, "BD Ordalis ERP", "")) return;
-  const QString path = Q(qv::core::QuitarCaracter(S(text), '"'));
-  if (!path.isEmpty()) ConectarBD(Control<QLineEdit>("EIPEmpresa")->text(), path);
   try {
+    if (ini && S(text) == ini->ReadString(kSecPrestaShop, "BD Ordalis ERP", "")) return;
+  } catch (const std::exception&) {
+    // the settings file cannot be read: the path is taken as a new one
+  }
+  const QString path = Q(qv::core::QuitarCaracter(S(text), '"'));
+  try {
+    if (!path.isEmpty()) ConectarBD(Control<QLineEdit>("EIPEmpresa")->text(), path);
     CargarAlmacenes();
     CargarSeries();
   } catch (const std::exception& e) {
@@ -946,8 +950,14 @@ void TFPrestaShopConfig::btnAceptarClick() {
 
 void TFPrestaShopConfig::btnRefreshClick() {
   if (ocupado_) return;
-  CargarConfiguracionPrestaShop();
-  CargarConfiguracionServicio();
+  try {
+    CargarConfiguracionPrestaShop();
+    CargarConfiguracionServicio();
+  } catch (const std::exception& e) {  // the settings file cannot be read
+    cargando_ = false;
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return;
+  }
   CargarEstadosPedidosLista();
   ActualizarIntervalos();
 }
@@ -1015,8 +1025,14 @@ void TFPrestaShopConfig::bTestWebClick() {
   in.keyInUrl = Control<QCheckBox>("cbWebserviceUrl")->isChecked();
   in.userAgent = S(Control<QLineEdit>("edUserAgent")->text());
   in.idLangEdit = S(Control<QLineEdit>("edIdLang")->text());
-  in.idLangStored = ini ? ini->ReadString(kSecPrestaShop, "Id lang", "1") : "1";
-  in.versionPrestaShop = ini ? ini->ReadInteger(kSecPrestaShop, "Version PrestaShop", 0) : 0;
+  try {
+    in.idLangStored = ini ? ini->ReadString(kSecPrestaShop, "Id lang", "1") : "1";
+    in.versionPrestaShop = ini ? ini->ReadInteger(kSecPrestaShop, "Version PrestaShop", 0) : 0;
+  } catch (const std::exception& e) {  // the settings file cannot be read
+    Ocupar(false);
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return;
+  }
   auto client = qv::http::HttpClient(qv::http::ClientKind::Challenged);
   client.SetConnectTimeout(std::chrono::milliseconds(60000));
   client.SetReadTimeout(std::chrono::milliseconds(60000));

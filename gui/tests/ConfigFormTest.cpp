@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <filesystem>
 #include <thread>
 
 #include "core/PrestaShopServerData.h"
@@ -337,6 +338,32 @@ class ConfigFormTest : public QObject {
     qv::IniFile ini(IniPath());
     QCOMPARE(ini.ReadString("Email avisos", "SMTPPort", ""), std::string("65535"));
     QCOMPARE(ini.ReadString("PrestaShop", "PuertoEmpresa", ""), std::string("1"));
+  }
+
+  // A settings file that exists but cannot be read is said to be so, and
+  // nothing replaces it: neither the reload nor the save nor the test mail.
+  void AnUnreadableSettingsFileIsReportedAndKept() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    const std::string keep = IniPath() + ".kept";
+    std::filesystem::rename(IniPath(), keep);
+    std::filesystem::create_directories(IniPath() + "/x");  // there, and unreadable as a file
+    f.btnRefreshClick();
+    QCOMPARE(rec_->texts.size(), 1);
+    QVERIFY2(rec_->texts.front().contains(QStringLiteral("Unable to read")), qPrintable(rec_->texts.front()));
+    QCOMPARE(f.Control<QLineEdit>("edURLPrestaShop")->text(), QStringLiteral("https://old.example"));
+    rec_->texts.clear();
+    f.btnAceptarClick();
+    QVERIFY(!f.Guardado());
+    QVERIFY(f.isVisible());
+    QCOMPARE(rec_->texts.size(), 1);
+    f.btProbarClick();
+    QVERIFY(std::filesystem::is_directory(IniPath() + "/x"));
+    QVERIFY_THROWS_EXCEPTION(qv::EFileError, TFPrestaShopConfig g(*data_));
+    f.reject();
+    std::filesystem::remove_all(IniPath());
+    std::filesystem::rename(keep, IniPath());
   }
 
   void ShopWriteTest() {
