@@ -108,17 +108,22 @@ struct IniFile::Impl {
   bool bom = false;
   std::string lineBreak = "\n";
 
+  // No file: nothing in it.
+  void Missing() {
+    if (!loadedOnce || stamp.exists) {
+      lines.clear();
+      bom = false;
+      lineBreak.assign(1, '\n');
+    }
+    stamp = Stamp();
+    loadedOnce = true;
+  }
+
   // Re-reads the file when it changed on disk since the last look.
   void Refresh(const std::string& fileName) {
     struct stat st{};
     if (::stat(fileName.c_str(), &st) != 0) {
-      if (!loadedOnce || stamp.exists) {
-        lines.clear();
-        bom = false;
-        lineBreak.assign(1, '\n');
-      }
-      stamp = Stamp();
-      loadedOnce = true;
+      Missing();
       return;
     }
     if (loadedOnce && StampOf(st) == stamp && !RecentlyChanged(st)) return;
@@ -131,12 +136,8 @@ struct IniFile::Impl {
     };
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      if (errno == ENOENT) {  // gone since the look: missing
-        lines.clear();
-        bom = false;
-        lineBreak.assign(1, '\n');
-        stamp = Stamp();
-        loadedOnce = true;
+      if (errno == ENOENT) {  // gone since the look
+        Missing();
         return;
       }
       unreadable(errno);
