@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QRegularExpressionValidator>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,11 @@ QLabel* Caption(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setStyleSheet(QStringLiteral("background: rgb(0,84,147); color: white; font-weight: bold; padding: 4px;"));
   return l;
+}
+
+// An edit that takes digits only (typed or pasted).
+void SoloDigitos(QLineEdit* e) {
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
 }
 
 struct PanelBuilder {
@@ -245,6 +251,7 @@ void TFPrestaShopConfig::CrearControles() {
     auto* ptoEmp = edit(p.page, "edPuertoEmpresa");
     ipEmp->setMaximumWidth(140);
     ptoEmp->setMaximumWidth(70);
+    SoloDigitos(ptoEmp);
     p.form->addRow(QStringLiteral("IP BD Empresa:"), row(ipEmp, new QLabel(QStringLiteral("Puerto:")), ptoEmp));
     auto* ruta = edit(p.page, "edRutaBDOrdalisERPPrestaShop");
     auto* browse = new QToolButton(p.page);
@@ -463,6 +470,7 @@ void TFPrestaShopConfig::CrearControles() {
     p.form->addRow(QStringLiteral("Nombre servidor SMTP:"), edit(p.page, "edSMTP"));
     auto* port = edit(p.page, "edPuerto");
     port->setMaxLength(6);
+    SoloDigitos(port);
     port->setMaximumWidth(70);
     port->setAlignment(Qt::AlignRight);
     p.form->addRow(QStringLiteral("Puerto:"), port);
@@ -570,6 +578,7 @@ void TFPrestaShopConfig::CargarConfiguracionPrestaShop() {
   if (!ini) return;
   PanelSettings s;
   s.LoadPrestaShop(*ini);
+  guardados_ = s;
   cargando_ = true;
   Control<QLineEdit>("edRutaBDOrdalisERPPrestaShop")->setText(Q(s.bdOrdalisERP));
   if (!s.bdOrdalisERP.empty()) {
@@ -678,6 +687,17 @@ PanelSettings TFPrestaShopConfig::LeerControles() const {
   s.idSerie = idx("cbSeriePrestaShop");
   s.serie = S(Control<QComboBox>("cbSeriePrestaShop")->currentText());
   s.stockExportar = idx("cbStockExportar");
+  // A list that shows no choice (it could not be loaded, or does not hold
+  // the stored one) keeps the choice as stored: the user cannot clear one.
+  if (s.idAlmacen < 0) {
+    s.idAlmacen = guardados_.idAlmacen;
+    s.almacen = guardados_.almacen;
+  }
+  if (s.idSerie < 0) {
+    s.idSerie = guardados_.idSerie;
+    s.serie = guardados_.serie;
+  }
+  if (s.stockExportar < 0) s.stockExportar = guardados_.stockExportar;
   s.importarStock = chk("cbImportStock");
   s.importarPedidosPendientes = chk("cbImportarPedidosPendientes");
   s.productosVisibles = chk("cbProductosVisibles");
@@ -798,10 +818,14 @@ void TFPrestaShopConfig::edRutaChange() {
   if (cargando_) return;
   auto ini = data_.Ini();
   const QString text = Control<QLineEdit>("edRutaBDOrdalisERPPrestaShop")->text();
-  if (ini && S(text) == ini->ReadString(kSecPrestaShop, "BD Ordalis ERP", "")) return;
-  const QString path = Q(qv::core::QuitarCaracter(S(text), '"'));
-  if (!path.isEmpty()) ConectarBD(Control<QLineEdit>("EIPEmpresa")->text(), path);
   try {
+    if (ini && S(text) == ini->ReadString(kSecPrestaShop, "BD Ordalis ERP", "")) return;
+  } catch (const std::exception&) {
+    // the settings file cannot be read: the path is taken as a new one
+  }
+  const QString path = Q(qv::core::QuitarCaracter(S(text), '"'));
+  try {
+    if (!path.isEmpty()) ConectarBD(Control<QLineEdit>("EIPEmpresa")->text(), path);
     CargarAlmacenes();
     CargarSeries();
   } catch (const std::exception& e) {
@@ -834,7 +858,7 @@ void TFPrestaShopConfig::CargarEstadosPedidosLista() {
 }
 
 void TFPrestaShopConfig::AgregarEstado(int id, const QString& nombre) {
-  if (id < 0) return;  // the lookup gave no choice
+  if (id <= 0) return;  // the lookup gave no choice (no state has the id 0)
   const QString text = QString::number(id);
   for (int i = 0; i < estados_->topLevelItemCount(); ++i)
     if (estados_->topLevelItem(i)->text(0) == text) {
@@ -861,20 +885,30 @@ void TFPrestaShopConfig::BitBtn2Click() {
 
 // --- Save -----------------------------------------------------------------
 
+bool TFPrestaShopConfig::MostrarCampoInvalido(const PanelSettings& s, bool prestashop, bool service) {
+  std::optional<std::string> bad, port;
+  if (prestashop) bad = s.InvalidPrestaShopField();
+  if (!bad && service) bad = s.InvalidServiceField();
+  if (!bad && prestashop) port = s.InvalidPrestaShopPort();
+  if (!bad && !port && service) port = s.InvalidServicePort();
+  if (!bad && !port) return false;
+  QLineEdit* e = findChild<QLineEdit*>(Q(bad ? *bad : *port));
+  const QString text = e ? e->text() : QString();
+  if (bad) Dialogs().Error(this, QStringLiteral("'%1' no es un valor entero válido").arg(text));
+  else Dialogs().Error(this, QString::fromUtf8("'%1' no es un puerto válido (de 1 a 65535)").arg(text));
+  if (e) {
+    for (int i = 0; i < stack_->count(); ++i)
+      if (stack_->widget(i)->isAncestorOf(e)) stack_->setCurrentIndex(i);
+    e->setFocus();
+    e->selectAll();
+  }
+  return true;
+}
+
 bool TFPrestaShopConfig::Guardar() {
   const PanelSettings s = LeerControles();
   // Every field first: nothing is written when one is wrong.
-  if (auto bad = s.InvalidField()) {
-    QLineEdit* e = findChild<QLineEdit*>(Q(*bad));
-    Dialogs().Error(this, QStringLiteral("'%1' no es un valor entero válido").arg(e ? e->text() : QString()));
-    if (e) {
-      for (int i = 0; i < stack_->count(); ++i)
-        if (stack_->widget(i)->isAncestorOf(e)) stack_->setCurrentIndex(i);
-      e->setFocus();
-      e->selectAll();
-    }
-    return false;
-  }
+  if (MostrarCampoInvalido(s, true, true)) return false;
   try {
     Escribir(s, true, true);
   } catch (const std::exception& e) {
@@ -905,8 +939,7 @@ bool TFPrestaShopConfig::Guardar() {
 void TFPrestaShopConfig::Escribir(const PanelSettings& s, bool prestashop, bool service) {
   auto ini = data_.Ini();
   if (!ini) throw qv::Exception("No hay fichero de configuración");
-  if (prestashop) s.SavePrestaShop(*ini);
-  if (service) s.SaveService(*ini);
+  s.Save(*ini, prestashop, service);
   ProtegerFicheroAjustes(ini->FileName());
 }
 
@@ -917,8 +950,14 @@ void TFPrestaShopConfig::btnAceptarClick() {
 
 void TFPrestaShopConfig::btnRefreshClick() {
   if (ocupado_) return;
-  CargarConfiguracionPrestaShop();
-  CargarConfiguracionServicio();
+  try {
+    CargarConfiguracionPrestaShop();
+    CargarConfiguracionServicio();
+  } catch (const std::exception& e) {  // the settings file cannot be read
+    cargando_ = false;
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return;
+  }
   CargarEstadosPedidosLista();
   ActualizarIntervalos();
 }
@@ -986,8 +1025,14 @@ void TFPrestaShopConfig::bTestWebClick() {
   in.keyInUrl = Control<QCheckBox>("cbWebserviceUrl")->isChecked();
   in.userAgent = S(Control<QLineEdit>("edUserAgent")->text());
   in.idLangEdit = S(Control<QLineEdit>("edIdLang")->text());
-  in.idLangStored = ini ? ini->ReadString(kSecPrestaShop, "Id lang", "1") : "1";
-  in.versionPrestaShop = ini ? ini->ReadInteger(kSecPrestaShop, "Version PrestaShop", 0) : 0;
+  try {
+    in.idLangStored = ini ? ini->ReadString(kSecPrestaShop, "Id lang", "1") : "1";
+    in.versionPrestaShop = ini ? ini->ReadInteger(kSecPrestaShop, "Version PrestaShop", 0) : 0;
+  } catch (const std::exception& e) {  // the settings file cannot be read
+    Ocupar(false);
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return;
+  }
   auto client = qv::http::HttpClient(qv::http::ClientKind::Challenged);
   client.SetConnectTimeout(std::chrono::milliseconds(60000));
   client.SetReadTimeout(std::chrono::milliseconds(60000));
@@ -1060,12 +1105,7 @@ void TFPrestaShopConfig::FAutoConfigSMTP() {
 
 bool TFPrestaShopConfig::GuardarServicio() {
   const PanelSettings s = LeerControles();
-  if (auto bad = s.InvalidServiceField()) {
-    QLineEdit* e = findChild<QLineEdit*>(Q(*bad));
-    Dialogs().Error(this, QStringLiteral("'%1' no es un valor entero válido").arg(e ? e->text() : QString()));
-    if (e) e->setFocus();
-    return false;
-  }
+  if (MostrarCampoInvalido(s, false, true)) return false;
   try {
     Escribir(s, false, true);
   } catch (const std::exception& e) {

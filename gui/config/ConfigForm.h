@@ -126,6 +126,9 @@ class TFPrestaShopConfig : public QDialog {
   void Escribir(const PanelSettings& s, bool prestashop, bool service);
   void AgregarLineaTest(const QString& text);
   bool GuardarServicio();
+  // Shows the first invalid number or port of the chosen sections and
+  // focuses its edit; false when all are valid.
+  bool MostrarCampoInvalido(const PanelSettings& s, bool prestashop, bool service);
   void Ocupar(bool on);
 
   qv::core::TPrestaShopServerData& data_;
@@ -136,6 +139,7 @@ class TFPrestaShopConfig : public QDialog {
   std::unique_ptr<qv::db::TIBDatabase> db_;
   std::unique_ptr<qv::db::TIBTransaction> tr_;
   std::unique_ptr<qv::db::TIBQuery> query_;
+  PanelSettings guardados_;  // section "PrestaShop" as last loaded
   bool ocupado_ = false;
   bool cargando_ = false;
   bool guardado_ = false;

@@ -43,7 +43,7 @@ std::optional<int32_t> EnteroEstricto(const std::string& text) {
   return static_cast<int32_t>(v);
 }
 
-std::string CodificarPassword(const std::string& clear) { return qv::UUEncode(clear, ' '); }
+std::string CodificarPassword(const std::string& clear) { return qv::UUEncode(clear, ' ', ""); }
 
 std::string DecodificarPassword(const std::string& stored) { return qv::UUDecode(stored); }
 
@@ -147,13 +147,51 @@ std::optional<std::string> PanelSettings::InvalidPrestaShopField() const {
                          {"edTimeout", &timeout}});
 }
 
+namespace {
+std::optional<std::string> PuertoInvalido(const Campos& fields) {
+  for (const auto& [name, value] : fields) {
+    const auto v = EnteroEstricto(*value);
+    if (!v || *v < 1 || *v > 65535 || value->find_first_not_of("0123456789 ") != std::string::npos)
+      return std::string(name);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> PanelSettings::InvalidPrestaShopPort() const {
+  return PuertoInvalido({{"edPuertoEmpresa", &puertoEmpresa}});
+}
+
+std::optional<std::string> PanelSettings::InvalidServicePort() const {
+  return PuertoInvalido({{"edPuerto", &smtpPort}});
+}
+
 std::optional<std::string> PanelSettings::InvalidServiceField() const {
   return PrimerInvalido(
       {{"edHttpPort", &httpPort}, {"edMaxMBDoc", &maxMBDoc}, {"edMaxMem", &maxMem}, {"edRepeticionMail", &cantidad}});
 }
 
-void PanelSettings::SavePrestaShop(qv::IniFile& ini) const {
-  if (auto bad = InvalidPrestaShopField()) throw qv::EConvertError("'" + *bad + "' no es un valor entero válido");
+namespace {
+
+// The entries of a save, as the ini writer's calls would give them.
+struct Entradas {
+  std::vector<qv::IniEntry>& out;
+  void WriteString(const char* sec, const char* key, const std::string& value) { out.push_back({sec, key, value}); }
+  void WriteInteger(const char* sec, const char* key, int32_t value) { WriteString(sec, key, std::to_string(value)); }
+  void WriteBool(const char* sec, const char* key, bool value) { WriteString(sec, key, value ? "1" : "0"); }
+};
+
+void Comprobar(const std::optional<std::string>& entero, const std::optional<std::string>& puerto) {
+  if (entero) throw qv::EConvertError("'" + *entero + "' no es un valor entero válido");
+  if (puerto) throw qv::EConvertError("'" + *puerto + "' no es un puerto válido");
+}
+
+}  // namespace
+
+std::vector<qv::IniEntry> PanelSettings::EntradasPrestaShop() const {
+  Comprobar(InvalidPrestaShopField(), InvalidPrestaShopPort());
+  std::vector<qv::IniEntry> out;
+  Entradas ini{out};
   const char* s = kSecPrestaShop;
   auto num = [](const std::string& t) { return *EnteroEstricto(t); };
   ini.WriteString(s, "BD Ordalis ERP", bdOrdalisERP);
@@ -202,10 +240,13 @@ void PanelSettings::SavePrestaShop(qv::IniFile& ini) const {
   ini.WriteInteger(s, "Eliminar Imagenes", eliminarImagenes ? 1 : 0);
   ini.WriteInteger(s, "Debug", debug ? 1 : 0);
   ini.WriteInteger(s, "Calcular IVA Pedidos", calcularIVAPedidos ? 1 : 0);
+  return out;
 }
 
-void PanelSettings::SaveService(qv::IniFile& ini) const {
-  if (auto bad = InvalidServiceField()) throw qv::EConvertError("'" + *bad + "' no es un valor entero válido");
+std::vector<qv::IniEntry> PanelSettings::EntradasServicio() const {
+  Comprobar(InvalidServiceField(), InvalidServicePort());
+  std::vector<qv::IniEntry> out;
+  Entradas ini{out};
   auto num = [](const std::string& t) { return *EnteroEstricto(t); };
   ini.WriteInteger(kSecDataSnap, "HttpPort", num(httpPort));
   ini.WriteInteger(kSecDataSnap, "MaxMBDoc", num(maxMBDoc));
@@ -227,6 +268,17 @@ void PanelSettings::SaveService(qv::IniFile& ini) const {
   ini.WriteInteger(kSecEmail, "Medida", medida);
   ini.WriteBool(kSecEmail, "HabilitarEnvio", habilitarEnvio);
   ini.WriteInteger(kSecEmail, "Version SSL", versionSSL);
+  return out;
+}
+
+void PanelSettings::Save(qv::IniFile& ini, bool prestashop, bool service) const {
+  std::vector<qv::IniEntry> all;
+  if (prestashop) all = EntradasPrestaShop();
+  if (service) {
+    const auto more = EntradasServicio();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  ini.WriteStrings(all);
 }
 
 }  // namespace qv::gui

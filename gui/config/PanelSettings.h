@@ -5,13 +5,15 @@
 // PanelSettings holds the values as the form's controls hold them (numbers
 // still as typed text, so that a bad entry can be reported by its field).
 // Save checks every field first and writes nothing when one is wrong; then
-// it writes the keys in the order the file has always been written in. The
-// two passwords are kept in the file UUE-encoded (fill character a blank).
+// it writes the keys in the order the file has always been written in, all
+// in one write of the file. The two passwords are kept in the file
+// UUE-encoded (fill character a blank), on one line whatever their length.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/IniFile.h"
 
@@ -115,11 +117,21 @@ struct PanelSettings {
     return f ? f : InvalidServiceField();
   }
 
-  // Write the sections in their order. They raise EConvertError (writing
-  // nothing) when a field of theirs is invalid, and EFileError when the file
-  // cannot be written.
-  void SavePrestaShop(qv::IniFile& ini) const;
-  void SaveService(qv::IniFile& ini) const;
+  // The first port edit ("edPuertoEmpresa"; "edPuerto") that does not hold
+  // a port number, 1 to 65535 in digits; nothing when all do.
+  std::optional<std::string> InvalidPrestaShopPort() const;
+  std::optional<std::string> InvalidServicePort() const;
+
+  // The keys of section "PrestaShop" / of the three service sections in the
+  // order they are written; EConvertError when a field of theirs is invalid.
+  std::vector<qv::IniEntry> EntradasPrestaShop() const;
+  std::vector<qv::IniEntry> EntradasServicio() const;
+  // Writes the chosen sections in their order in one write of the whole
+  // file: EConvertError (nothing written) when a field is invalid,
+  // EFileError (nothing written) when the file cannot be written.
+  void Save(qv::IniFile& ini, bool prestashop, bool service) const;
+  void SavePrestaShop(qv::IniFile& ini) const { Save(ini, true, false); }
+  void SaveService(qv::IniFile& ini) const { Save(ini, false, true); }
 };
 
 // Encoded form of a password as stored, and back (EConvertError when the

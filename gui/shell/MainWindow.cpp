@@ -22,6 +22,7 @@
 #include "gui/export/ExportForm.h"
 #include "gui/import/ImportForm.h"
 #include "gui/shell/AboutBox.h"
+#include "gui/shell/PanelDialogs.h"
 
 namespace qv::gui {
 
@@ -303,8 +304,12 @@ void TFPrestaShopInterface::SetOrderImporter(OrderImporter importer) {
 
 bool TFPrestaShopInterface::eventFilter(QObject* o, QEvent* e) {
   if (o == estado_ && e->type() == QEvent::MouseButtonRelease) {
-    auto ini = data_.Ini();
-    if (openUrl) openUrl(DireccionConectado(ini.get()));
+    try {
+      auto ini = data_.Ini();
+      if (openUrl) openUrl(DireccionConectado(ini.get()));
+    } catch (const std::exception& e) {  // the settings file cannot be read
+      Dialogs().Error(this, QString::fromUtf8(e.what()));
+    }
     return true;
   }
   return QMainWindow::eventFilter(o, e);
@@ -436,9 +441,11 @@ void TFPrestaShopInterface::bRecibirPedidosClick() {
 
 void TFPrestaShopInterface::acPrestashopConfigExecute() {
   if (ocupado_) return;
-  {
+  try {
     TFPrestaShopConfig form(data_, this);
     form.exec();
+  } catch (const std::exception& e) {  // the settings file cannot be read
+    Dialogs().Error(this, QString::fromUtf8(e.what()));
   }
   data_.AbrirBDEmpresa();
 }

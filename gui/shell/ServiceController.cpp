@@ -66,6 +66,10 @@ ServiceController::ServiceController(std::shared_ptr<qv::ServiceManager> manager
 
 ServiceController::~ServiceController() {
   {
+    std::lock_guard<std::mutex> lock(consulta_->mutex);
+    consulta_->fin = true;  // an answer still to come is dropped
+  }
+  {
     std::lock_guard<std::mutex> lock(cola_->mutex);
     cola_->fin = true;
     cola_->pendientes.clear();  // commands not begun are dropped; the one running ends on its own
@@ -79,8 +83,47 @@ void ServiceController::EsperarComandos() {
 }
 
 void ServiceController::Tick() {
+  if (consultando_) {
+    if (!vencida_ && std::chrono::steady_clock::now() - desde_ >= limiteEstado_) {
+      vencida_ = true;
+      Aplicar(0);
+    }
+    return;
+  }
+  consultando_ = true;
+  vencida_ = false;
+  desde_ = std::chrono::steady_clock::now();
   try {
-    const int state = qv::core::EstadoServicio(manager_.get(), name_);
+    // Detached: it holds the manager and the shared part, never the controller.
+    std::thread([manager = manager_, name = name_, consulta = consulta_, self = this] {
+      const int state = qv::core::EstadoServicio(manager.get(), name);
+      std::lock_guard<std::mutex> lock(consulta->mutex);
+      if (consulta->fin) return;
+      QMetaObject::invokeMethod(
+          self,
+          [self, state] {
+            self->consultando_ = false;
+            self->Aplicar(state);
+          },
+          Qt::QueuedConnection);
+    }).detach();
+  } catch (const std::system_error&) {
+    consultando_ = false;
+    Aplicar(0);
+  }
+}
+
+bool ServiceController::EsperarEstado(int ms) {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (consultando_ && std::chrono::steady_clock::now() < hasta) {
+    QCoreApplication::processEvents();
+    if (consultando_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !consultando_;
+}
+
+void ServiceController::Aplicar(int state) {
+  try {
     ultimoEstado_ = state;
     auto ini = settings_.Get();
     if (state == 1) {

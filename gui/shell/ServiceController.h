@@ -1,7 +1,11 @@
 // Watching and driving the service "Quiventa" from the panel: a timer reads
 // the service's state every 2 seconds, gives the status text and the
 // actions that fit it, and starts the service when it finds it stopped
-// while automatic start is on (then every 10 seconds until it runs). Start,
+// while automatic start is on (then every 10 seconds until it runs). The
+// state is asked on a thread of its own, one question at a time, and its
+// answer handled on the window's thread: a service manager that stalls
+// never holds the window, and an answer that has not come within the
+// state time-out (10 seconds) reads as unknown (0) until it comes. Start,
 // stop and restart run on one worker thread, one command at a time, so the
 // window never waits for the service manager: a command given while another
 // runs waits its turn, and a command given again while the same one is
@@ -15,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,8 +60,14 @@ class ServiceController : public QObject {
   bool PuedeConfigurar() const { return ultimoEstado_ == 1; }
   bool ServicioActivo() const { return ultimoEstado_ == 4; }
 
-  // One status tick (what the timer runs).
+  // One status tick (what the timer runs): asks the state unless a
+  // question is still out; returns at once.
   void Tick();
+  // Processes the window's events until the question out has been answered
+  // (tests); false when none came within ms.
+  bool EsperarEstado(int ms = 30000);
+  // How long the state's question may take before it reads as unknown.
+  void SetLimiteEstado(std::chrono::milliseconds ms) { limiteEstado_ = ms; }
   // The commands; each returns at once.
   void Iniciar();
   void Parar();
@@ -72,6 +83,8 @@ class ServiceController : public QObject {
  private:
   enum class Comando { Iniciar, Parar, Reiniciar };
   void Lanzar(Comando c, std::function<void()> work);
+  // The state found, handled on the window's thread.
+  void Aplicar(int state);
   void EscribirDireccionLocal();
 
   std::shared_ptr<qv::ServiceManager> manager_;
@@ -81,6 +94,18 @@ class ServiceController : public QObject {
   int ultimoEstado_ = -1;
   bool autoArranque_ = true;
   std::chrono::milliseconds sondeo_{1000};
+  std::chrono::milliseconds limiteEstado_{10000};
+  // The state's question: whether one is out, since when, whether it was
+  // given up as unknown; the shared part tells its thread that the
+  // controller is gone.
+  bool consultando_ = false;
+  bool vencida_ = false;
+  std::chrono::steady_clock::time_point desde_;
+  struct Consulta {
+    std::mutex mutex;
+    bool fin = false;
+  };
+  std::shared_ptr<Consulta> consulta_ = std::make_shared<Consulta>();
   // The command worker's state, shared with the worker so that it may
   // outlive the controller: the commands waiting (each kind at most once, in
   // the order given), whether one runs, and whether the controller is gone.

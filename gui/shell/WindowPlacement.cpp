@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/IniFile.h"
 
@@ -12,14 +14,21 @@ namespace qv::gui {
 void GuardarVentana(const std::string& file, const std::string& seccion, const QWidget* ventana) {
   if (file.empty() || !ventana) return;
   qv::IniFile ini(file);
-  const QRect g = ventana->isMaximized() || ventana->isMinimized() ? ventana->normalGeometry() : ventana->geometry();
+  const bool normal = !ventana->isMaximized() && !ventana->isMinimized();
+  const QRect g = normal ? ventana->geometry() : ventana->normalGeometry();
+  // The place is the frame's (what move() takes back), the size the
+  // window's inside (what resize() takes).
+  const QPoint frame = ventana->geometry().topLeft() - ventana->frameGeometry().topLeft();
+  const QPoint place = normal ? ventana->pos() : g.topLeft() - frame;
+  std::vector<qv::IniEntry> entries;
   if (g.isValid()) {
-    ini.WriteInteger(seccion, "Left", g.x());
-    ini.WriteInteger(seccion, "Top", g.y());
-    ini.WriteInteger(seccion, "Width", g.width());
-    ini.WriteInteger(seccion, "Height", g.height());
+    entries.push_back({seccion, "Left", std::to_string(place.x())});
+    entries.push_back({seccion, "Top", std::to_string(place.y())});
+    entries.push_back({seccion, "Width", std::to_string(g.width())});
+    entries.push_back({seccion, "Height", std::to_string(g.height())});
   }
-  ini.WriteInteger(seccion, "WindowState", ventana->isMaximized() ? 2 : 0);
+  entries.push_back({seccion, "WindowState", ventana->isMaximized() ? "2" : "0"});
+  ini.WriteStrings(entries);
 }
 
 void RestaurarVentana(const std::string& file, const std::string& seccion, QWidget* ventana) {

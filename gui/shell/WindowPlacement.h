@@ -1,7 +1,8 @@
 // A window's place, size and state kept in an ini file under one section,
-// in the keys of the form placement storage: "Left", "Top", "Width",
-// "Height" (the normal geometry, also while maximised) and "WindowState"
-// (0 normal, 2 maximised; a minimised window is kept as normal).
+// in the keys of the form placement storage: "Left", "Top" (the place of the
+// window's frame), "Width", "Height" (the size inside the frame), both of
+// the normal geometry, also while maximised, and "WindowState" (0 normal,
+// 2 maximised; a minimised window is kept as normal).
 #pragma once
 
 #include <QWidget>

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <filesystem>
 #include <thread>
 
 #include "core/PrestaShopServerData.h"
@@ -17,6 +18,7 @@
 #include "gui/config/ConfigForm.h"
 #include "gui/shell/PanelDialogs.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "platform/runtime/UUE.h"
 #include "standins/shop/ShopServer.h"
 
 using namespace qv::gui;
@@ -203,11 +205,165 @@ class ConfigFormTest : public QObject {
     Start({});
     TFPrestaShopConfig f(*data_);
     f.AgregarEstado(-1, QString());
+    f.AgregarEstado(0, QString());  // a shop without order states gives 0
     QCOMPARE(f.lvEstadosPedidos()->topLevelItemCount(), 0);
     f.AgregarEstado(2, QStringLiteral("Pago aceptado"));
     f.AgregarEstado(2, QStringLiteral("Pago aceptado"));
     QCOMPARE(f.lvEstadosPedidos()->topLevelItemCount(), 1);
     QCOMPARE(rec_->texts.size(), 1);
+  }
+
+  // Passwords of any length the fields take are saved, read back by the
+  // form and by what the service reads them with; "Probar" saves them too.
+  void LongPasswordsAreSavedAndReadBack() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    const QString apiKey = QStringLiteral("SG.") + QString(66, QChar('k'));  // 69 characters
+    const QString noIp = QString::fromUtf8("contraseña-€-") + QString(120, QChar('x'));
+    {
+      TFPrestaShopConfig f(*data_);
+      f.show();
+      f.Control<QLineEdit>("edURLPrestaShop")->setText("https://new.example");
+      f.Control<QLineEdit>("edSMTP")->setText("smtp.sendgrid.net");
+      f.Control<QLineEdit>("edPassword")->setText(apiKey);
+      f.Control<QLineEdit>("ednoipPassword")->setText(noIp);
+      f.btnAceptarClick();
+      QVERIFY2(rec_->texts.isEmpty(), qPrintable(rec_->texts.join("|")));
+      QVERIFY(f.Guardado());
+      QVERIFY(!f.isVisible());
+    }
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("PrestaShop", "URL PrestaShop", ""), std::string("https://new.example"));
+    QCOMPARE(qv::UUDecode(ini.ReadString("Email avisos", "Password", "")), apiKey.toStdString());
+    QCOMPARE(qv::UUDecode(ini.ReadString("No-Ip", "Password", "")), noIp.toStdString());
+    {
+      TFPrestaShopConfig g(*data_);
+      QCOMPARE(g.Control<QLineEdit>("edPassword")->text(), apiKey);
+      QCOMPARE(g.Control<QLineEdit>("ednoipPassword")->text(), noIp);
+      const QString other = QString(200, QChar('z'));
+      g.Control<QLineEdit>("edPassword")->setText(other);
+      g.btProbarClick();
+      QVERIFY2(rec_->texts.isEmpty(), qPrintable(rec_->texts.join("|")));
+      QCOMPARE(qv::UUDecode(qv::IniFile(IniPath()).ReadString("Email avisos", "Password", "")), other.toStdString());
+    }
+  }
+
+  // A save the file refuses writes nothing at all, and the dialog stays open.
+  void AFailedSaveWritesNothing() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}, {"Email avisos", "SMTP", "smtp.old"}});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    const std::string before = qv::guitest::ReadFile(IniPath());
+    f.Control<QLineEdit>("edURLPrestaShop")->setText("https://new.example");
+    f.Control<QLineEdit>("edSMTP")->setText("smtp.new");
+    f.Control<QLineEdit>("edDestinatarios")->setText(QStringLiteral("a@x.es\nb@x.es"));
+    QVERIFY(f.Control<QLineEdit>("edDestinatarios")->text().contains(QChar('\n')));
+    f.btnAceptarClick();
+    QVERIFY(!f.Guardado());
+    QVERIFY(f.isVisible());
+    QCOMPARE(rec_->texts.size(), 1);
+    QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+    f.btProbarClick();
+    QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+  }
+
+  // The lists could not be loaded (the company database did not open): a
+  // save keeps the warehouse, series and stock choice as stored.
+  void ChoicesNotLoadedAreKeptAsStored() {
+    Start({{"PrestaShop", "BD Ordalis ERP", W().root + "/no-such-company.fdb"},
+           {"PrestaShop", "Id Almacen PrestaShop", "2"},
+           {"PrestaShop", "Almacen PrestaShop", "ALM2"},
+           {"PrestaShop", "Id Serie PrestaShop", "1"},
+           {"PrestaShop", "Serie PrestaShop", "B"},
+           {"PrestaShop", "Stock a Exportar", "1"}});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    QVERIFY(!f.BDConectada());
+    QCOMPARE(f.Control<QComboBox>("cbAlmacenPs")->count(), 0);
+    rec_->texts.clear();
+    f.Control<QLineEdit>("edSMTP")->setText("smtp.otro");
+    f.btnAceptarClick();
+    QVERIFY(f.Guardado());
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("Email avisos", "SMTP", ""), std::string("smtp.otro"));
+    QCOMPARE(ini.ReadString("PrestaShop", "Id Almacen PrestaShop", ""), std::string("2"));
+    QCOMPARE(ini.ReadString("PrestaShop", "Almacen PrestaShop", ""), std::string("ALM2"));
+    QCOMPARE(ini.ReadString("PrestaShop", "Id Serie PrestaShop", ""), std::string("1"));
+    QCOMPARE(ini.ReadString("PrestaShop", "Serie PrestaShop", ""), std::string("B"));
+    QCOMPARE(ini.ReadString("PrestaShop", "Stock a Exportar", ""), std::string("1"));
+  }
+
+  // The port edits take digits only; a save with an empty or out-of-range
+  // port is refused with a message and writes nothing.
+  void PortsAreDigitsInRange() {
+    Start({});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    for (const char* name : {"edPuerto", "edPuertoEmpresa"}) {
+      auto* e = f.Control<QLineEdit>(name);
+      e->clear();
+      QTest::keyClicks(e, "5a7-");
+      QCOMPARE(e->text(), QStringLiteral("57"));
+      e->selectAll();
+      QTest::keyClicks(e, "x");
+      QCOMPARE(e->text(), QStringLiteral("57"));
+    }
+    f.Control<QLineEdit>("edPuerto")->setText("587");
+    f.Control<QLineEdit>("edPuertoEmpresa")->setText("3050");
+    const std::string before = qv::guitest::ReadFile(IniPath());
+    struct Caso {
+      const char* edit;
+      const char* text;
+      bool probar;
+    };
+    for (const Caso& c : {Caso{"edPuerto", "", false}, Caso{"edPuerto", "70000", false}, Caso{"edPuerto", "0", true},
+                          Caso{"edPuerto", "", true}, Caso{"edPuertoEmpresa", "", false},
+                          Caso{"edPuertoEmpresa", "65536", false}}) {
+      rec_->texts.clear();
+      auto* e = f.Control<QLineEdit>(c.edit);
+      const QString good = e->text();
+      e->setText(QString::fromUtf8(c.text));
+      if (c.probar) f.btProbarClick();
+      else f.btnAceptarClick();
+      QVERIFY2(!f.Guardado(), c.edit);
+      QCOMPARE(rec_->texts.size(), 1);
+      QVERIFY2(rec_->texts.front().contains(QString::fromUtf8("puerto")), qPrintable(rec_->texts.front()));
+      QCOMPARE(f.focusWidget(), e);
+      QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+      e->setText(good);
+    }
+    f.Control<QLineEdit>("edPuerto")->setText("65535");
+    f.Control<QLineEdit>("edPuertoEmpresa")->setText("1");
+    f.btnAceptarClick();
+    QVERIFY(f.Guardado());
+    qv::IniFile ini(IniPath());
+    QCOMPARE(ini.ReadString("Email avisos", "SMTPPort", ""), std::string("65535"));
+    QCOMPARE(ini.ReadString("PrestaShop", "PuertoEmpresa", ""), std::string("1"));
+  }
+
+  // A settings file that exists but cannot be read is said to be so, and
+  // nothing replaces it: neither the reload nor the save nor the test mail.
+  void AnUnreadableSettingsFileIsReportedAndKept() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    const std::string keep = IniPath() + ".kept";
+    std::filesystem::rename(IniPath(), keep);
+    std::filesystem::create_directories(IniPath() + "/x");  // there, and unreadable as a file
+    f.btnRefreshClick();
+    QCOMPARE(rec_->texts.size(), 1);
+    QVERIFY2(rec_->texts.front().contains(QStringLiteral("Unable to read")), qPrintable(rec_->texts.front()));
+    QCOMPARE(f.Control<QLineEdit>("edURLPrestaShop")->text(), QStringLiteral("https://old.example"));
+    rec_->texts.clear();
+    f.btnAceptarClick();
+    QVERIFY(!f.Guardado());
+    QVERIFY(f.isVisible());
+    QCOMPARE(rec_->texts.size(), 1);
+    f.btProbarClick();
+    QVERIFY(std::filesystem::is_directory(IniPath() + "/x"));
+    QVERIFY_THROWS_EXCEPTION(qv::EFileError, TFPrestaShopConfig g(*data_));
+    f.reject();
+    std::filesystem::remove_all(IniPath());
+    std::filesystem::rename(keep, IniPath());
   }
 
   void ShopWriteTest() {

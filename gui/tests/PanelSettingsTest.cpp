@@ -162,6 +162,59 @@ class PanelSettingsTest : public QObject {
     QCOMPARE(EnteroEstricto(" -7 ").value_or(0), -7);
   }
 
+  // The two port edits: digits giving 1 to 65535, or the save is refused
+  // before anything is written.
+  void BadPortWritesNothing() {
+    const std::string path = Path("port.ini");
+    qv::IniFile ini(path);
+    ini.WriteString(kSecEmail, "SMTP", "smtp.old");
+    const std::string before = qv::guitest::ReadFile(path);
+    for (const char* bad : {"", "0", "65536", "5a7", "-25", "+25", "99999999999"}) {
+      PanelSettings s;
+      s.smtp = "smtp.new";
+      s.smtpPort = bad;
+      QCOMPARE(s.InvalidServicePort().value_or(""), std::string("edPuerto"));
+      QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.SaveService(ini));
+      PanelSettings t;
+      t.puertoEmpresa = bad;
+      QCOMPARE(t.InvalidPrestaShopPort().value_or(""), std::string("edPuertoEmpresa"));
+      QVERIFY_THROWS_EXCEPTION(qv::EConvertError, t.Save(ini, true, true));
+      QCOMPARE(qv::guitest::ReadFile(path), before);
+    }
+    PanelSettings ok;  // the defaults pass
+    QVERIFY(!ok.InvalidPrestaShopPort() && !ok.InvalidServicePort());
+    ok.smtpPort = "65535";
+    ok.puertoEmpresa = "1";
+    ok.Save(ini, true, true);
+    QCOMPARE(ini.ReadString(kSecEmail, "SMTPPort", ""), std::string("65535"));
+  }
+
+  // A password of any length is one value of the file; values stored
+  // before (short ones, their trailing blanks cut) still read.
+  void LongPasswordsAreOneValue() {
+    const std::string path = Path("longpw.ini");
+    qv::IniFile ini(path);
+    for (size_t len : {45u, 46u, 69u, 300u}) {
+      PanelSettings s;
+      s.mailPassword = std::string(len, 'k') + "ñ";
+      s.SaveService(ini);
+      const std::string stored = ini.ReadString(kSecEmail, "Password", "");
+      QVERIFY(stored.find(s.mailPassword.substr(0, 8)) == std::string::npos);
+      QCOMPARE(qv::UUDecode(stored), s.mailPassword);
+      PanelSettings back;
+      back.LoadService(ini);
+      QCOMPARE(back.mailPassword, s.mailPassword);
+    }
+    // As an earlier version wrote it: one line, blank fill, cut by the file.
+    std::string earlier = qv::UUEncodeLine("clave vieja", ' ');
+    while (earlier.back() == ' ') earlier.pop_back();
+    ini.WriteString(kSecNoIp, "Password", earlier);
+    PanelSettings old;
+    old.LoadService(ini);
+    QCOMPARE(old.noIpPassword, std::string("clave vieja"));
+    QCOMPARE(DecodificarPassword(CodificarPassword("secreto")), std::string("secreto"));
+  }
+
   void SettingsFileIsNarrowedToOwnerAndGroup() {
     const std::string path = Path("mode.ini");
     qv::IniFile ini(path);

@@ -32,6 +32,7 @@
 #include "gui/shell/PendingOrders.h"
 #include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/ServiceController.h"
+#include "gui/shell/WindowPlacement.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "platform/runtime/IniFile.h"
 #include "standins/shop/ShopServer.h"
@@ -90,6 +91,37 @@ class HangingManager : public qv::ServiceManager {
   bool hang = true;
   int calls = 0, atOnce = 0, maxAtOnce = 0;
   std::set<std::thread::id> threads;
+};
+
+// A service manager whose state question stalls until released (or until
+// a safety net lets it go), then answers "running".
+class StallingManager : public DeniedManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override {
+    std::unique_lock<std::mutex> l(m);
+    ++queries;
+    released.wait_for(l, std::chrono::seconds(3), [this] { return !stall; });
+    return qv::ServiceState::Running;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      stall = false;
+    }
+    released.notify_all();
+  }
+  bool Stalled() {
+    std::lock_guard<std::mutex> l(m);
+    return stall;
+  }
+  int Queries() {
+    std::lock_guard<std::mutex> l(m);
+    return queries;
+  }
+  std::mutex m;
+  std::condition_variable released;
+  bool stall = true;
+  int queries = 0;
 };
 
 }  // namespace
@@ -175,6 +207,7 @@ class ShellTest : public QObject {
     ServiceController c(runner, settings, name);
     QSignalSpy spy(&c, &ServiceController::EstadoCambiado);
     c.Tick();
+    QVERIFY(c.EsperarEstado());
     QCOMPARE(c.UltimoEstadoServicio(), 0);
     QCOMPARE(spy.takeLast().at(1).toString(), QString::fromUtf8("El servicio Quiventa no está instalado."));
     QVERIFY(!c.PuedeIniciar() && !c.PuedeParar());
@@ -185,12 +218,14 @@ class ShellTest : public QObject {
     reg.command = {"/bin/sleep", "600"};
     QVERIFY(runner->Install(reg).ok());
     c.Tick();  // stopped with automatic start on: it starts the service
+    QVERIFY(c.EsperarEstado());
     QCOMPARE(c.UltimoEstadoServicio(), 1);
     QCOMPARE(c.Timer().interval(), 10000);
     c.EsperarComandos();
     QVERIFY(WaitFor([&] { return qv::core::EstadoServicio(runner.get(), name) == 4; }, 5000));
     QVERIFY(settings.Get()->ValueExists("DataSnap Server", "HttpIp"));
     c.Tick();
+    QVERIFY(c.EsperarEstado());
     QCOMPARE(c.UltimoEstadoServicio(), 4);
     QCOMPARE(c.Timer().interval(), 2000);
     QVERIFY(c.PuedeParar() && !c.PuedeConfigurar());
@@ -209,12 +244,15 @@ class ShellTest : public QObject {
     c.EsperarComandos();
     QVERIFY(!c.AutoArranque());
     c.Tick();
+    QVERIFY(c.EsperarEstado());
     c.Tick();
+    QVERIFY(c.EsperarEstado());
     c.EsperarComandos();
     QCOMPARE(qv::core::EstadoServicio(runner.get(), name), 1);
     // Started by other means: the next tick that sees it running turns it on again.
     QVERIFY(runner->Start(name).ok());
     c.Tick();
+    QVERIFY(c.EsperarEstado());
     QVERIFY(c.AutoArranque());
     QVERIFY(runner->Uninstall(name).ok());
 
@@ -222,6 +260,46 @@ class ShellTest : public QObject {
     const auto count = [&](const std::string& m) { return std::count(msgs.begin(), msgs.end(), m); };
     QCOMPARE(count("El servicio Quiventa está detenido. Intentando iniciarlo..."), 1L);
     QCOMPARE(count("Reiniciando servicio..."), 1L);
+  }
+
+  // A service manager that stalls never holds the window: the tick returns
+  // while the question is out, asks once at a time, reads as unknown once
+  // the state time-out has passed, and takes the answer when it comes.
+  void StatusTickNeverWaitsForAStalledManager() {
+    qv::core::SettingsHolder settings;
+    settings.Load(dir_ + "/stall.ini");
+    auto manager = std::make_shared<StallingManager>();
+    {
+      ServiceController c(manager, settings, "Quiventa");
+      c.SetLimiteEstado(std::chrono::milliseconds(300));
+      QSignalSpy spy(&c, &ServiceController::EstadoCambiado);
+      c.Tick();
+      QVERIFY2(manager->Stalled(), "the tick waited for the service manager");
+      QVERIFY(WaitFor([&] { return manager->Queries() == 1; }, 3000));
+      QTest::qWait(400);
+      for (int i = 0; i < 5; ++i) c.Tick();
+      QCOMPARE(manager->Queries(), 1);
+      QCOMPARE(c.UltimoEstadoServicio(), 0);
+      QCOMPARE(spy.size(), 1);
+      QCOMPARE(spy.takeLast().at(0).toInt(), 0);
+      manager->Release();
+      QVERIFY(c.EsperarEstado());
+      QCOMPARE(c.UltimoEstadoServicio(), 4);
+      QCOMPARE(spy.takeLast().at(0).toInt(), 4);
+      c.Tick();
+      QVERIFY(c.EsperarEstado());
+      QCOMPARE(manager->Queries(), 2);
+      // The controller goes while a question is out: its answer is dropped.
+      {
+        std::lock_guard<std::mutex> l(manager->m);
+        manager->stall = true;
+      }
+      c.Tick();
+      QVERIFY(WaitFor([&] { return manager->Queries() == 3; }, 3000));
+    }
+    manager->Release();
+    QTest::qWait(100);
+    QCOMPARE(manager->Queries(), 3);
   }
 
   // Automatic start at a service that will not start: one command at a
@@ -232,7 +310,10 @@ class ShellTest : public QObject {
     auto manager = std::make_shared<HangingManager>();
     {
       ServiceController c(manager, settings, "Quiventa");
-      for (int i = 0; i < 40; ++i) c.Tick();  // 400 seconds of a start that hangs
+      for (int i = 0; i < 40; ++i) {  // 400 seconds of a start that hangs
+        c.Tick();
+        QVERIFY(c.EsperarEstado());
+      }
       QVERIFY(WaitFor([&] { return manager->Calls() == 1; }, 3000));
       QTest::qWait(100);
       QCOMPARE(manager->Calls(), 1);
@@ -241,6 +322,7 @@ class ShellTest : public QObject {
       QCOMPARE(manager->Calls(), 2);  // the hanging one, then the last one given
       for (int i = 0; i < 40; ++i) {  // a start that fails at once, tick after tick
         c.Tick();
+        QVERIFY(c.EsperarEstado());
         c.EsperarComandos();
       }
       QCOMPARE(manager->Calls(), 42);
@@ -251,6 +333,7 @@ class ShellTest : public QObject {
         manager->hang = true;
       }
       c.Tick();
+      QVERIFY(c.EsperarEstado());
       QVERIFY(WaitFor([&] { return manager->Calls() == 43; }, 3000));
       manager->Release();  // the controller goes with a command running, which ends on its own
     }
@@ -284,6 +367,7 @@ class ShellTest : public QObject {
     {
       ServiceController c(manager, settings, "Quiventa");
       c.Tick();  // stopped with automatic start on: the start hangs
+      QVERIFY(c.EsperarEstado());
       QVERIFY(WaitFor([&] { return manager->Calls() == 1; }, 3000));
       c.Parar();
       t.start();
@@ -572,27 +656,62 @@ class ShellTest : public QObject {
     QCOMPARE(teclas.vistas.size(), 1);
   }
 
-  // The window's place, size and state under the form's name.
+  // The window's place, size and state under the form's name: the place of
+  // the frame, the size inside it; opened, closed and opened again, the
+  // window stands where it was left, whatever its frame.
   void BaseFormPlacementKept() {
     const QString ini = QString::fromStdString(dir_ + "/KestraMaestros.ini");
     QRect antes;
-    {
+    QPoint marco;
+    for (int vez = 0; vez < 3; ++vez) {
+      {
       TFBaseForm f(nullptr, ini);
       f.show();
       QVERIFY(QTest::qWaitForWindowExposed(&f));
-      f.setGeometry(40, 50, 610, 470);
-      antes = f.geometry();
+      if (vez == 0) {
+        f.move(40, 50);
+        f.resize(610, 470);
+        QVERIFY(WaitFor([&] { return f.pos() == QPoint(40, 50) && f.size() == QSize(610, 470); }, 3000));
+        antes = f.geometry();
+        marco = f.pos();
+      } else {
+        QVERIFY(WaitFor([&] { return f.pos() == marco; }, 3000));
+        QCOMPARE(f.pos(), marco);
+        QCOMPARE(f.geometry(), antes);
+      }
       f.close();
+      }
+      qv::IniFile file(ini.toStdString());
+      QCOMPARE(file.ReadInteger("FBaseForm", "Width", 0), antes.width());
+      QCOMPARE(file.ReadInteger("FBaseForm", "Height", 0), antes.height());
+      QCOMPARE(file.ReadInteger("FBaseForm", "Left", -1), marco.x());
+      QCOMPARE(file.ReadInteger("FBaseForm", "Top", -1), marco.y());
+      QCOMPARE(file.ReadInteger("FBaseForm", "WindowState", -1), 0);
     }
-    qv::IniFile file(ini.toStdString());
-    QCOMPARE(file.ReadInteger("FBaseForm", "Width", 0), antes.width());
-    QCOMPARE(file.ReadInteger("FBaseForm", "Height", 0), antes.height());
-    QCOMPARE(file.ReadInteger("FBaseForm", "Left", -1), antes.x());
-    QCOMPARE(file.ReadInteger("FBaseForm", "WindowState", -1), 0);
-    TFBaseForm g(nullptr, ini);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
-    QCOMPARE(g.size(), antes.size());
+    // The forms that keep their place through the hide of their close.
+    const std::string layout = dir_ + "/Quiventa_Config.ini";
+    QPoint dejado;
+    for (int vez = 0; vez < 3; ++vez) {
+      QWidget w;
+      w.setObjectName(QStringLiteral("FRecordada"));
+      RecordarVentana(&w, layout, "FRecordada");
+      w.resize(300, 200);
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      if (vez == 0) {
+        w.move(70, 90);
+        QVERIFY(WaitFor([&] { return w.pos() == QPoint(70, 90); }, 3000));
+        dejado = w.pos();
+      } else {
+        QVERIFY(WaitFor([&] { return w.pos() == dejado; }, 3000));
+        QCOMPARE(w.pos(), dejado);
+      }
+      w.hide();
+      qv::IniFile file(layout);
+      QCOMPARE(file.ReadInteger("FRecordada", "Left", -1), dejado.x());
+      QCOMPARE(file.ReadInteger("FRecordada", "Top", -1), dejado.y());
+      QCOMPARE(file.ReadInteger("FRecordada", "Width", -1), 300);
+    }
   }
 
   // Serving a purchase order asks for a free supplier code in the panel's

@@ -86,6 +86,10 @@ const TFormatSettings& PointSettings() {
   return fs;
 }
 
+[[noreturn]] void CannotRead(const std::string& fileName, const std::string& why) {
+  throw EFileError("Unable to read " + fileName + ": " + why);
+}
+
 [[noreturn]] void CannotWrite(const std::string& fileName, const std::string& why) {
   throw EFileError("Unable to write to " + fileName + ": " + why);
 }
@@ -104,27 +108,39 @@ struct IniFile::Impl {
   bool bom = false;
   std::string lineBreak = "\n";
 
+  // No file: nothing in it.
+  void Missing() {
+    if (!loadedOnce || stamp.exists) {
+      lines.clear();
+      bom = false;
+      lineBreak.assign(1, '\n');
+    }
+    stamp = Stamp();
+    loadedOnce = true;
+  }
+
   // Re-reads the file when it changed on disk since the last look.
   void Refresh(const std::string& fileName) {
     struct stat st{};
     if (::stat(fileName.c_str(), &st) != 0) {
-      if (!loadedOnce || stamp.exists) {
-        lines.clear();
-        bom = false;
-        lineBreak.assign(1, '\n');
-      }
-      stamp = Stamp();
-      loadedOnce = true;
+      Missing();
       return;
     }
     if (loadedOnce && StampOf(st) == stamp && !RecentlyChanged(st)) return;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      // Unreadable: reads give their defaults, as for a missing file.
+    // What is in memory no longer stands for the file until it is read whole.
+    auto unreadable = [&](int err) {
       lines.clear();
       stamp = Stamp();
-      loadedOnce = true;
-      return;
+      loadedOnce = false;
+      CannotRead(fileName, std::strerror(err));
+    };
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) {  // gone since the look
+        Missing();
+        return;
+      }
+      unreadable(errno);
     }
     struct stat fst{};
     ::fstat(fd, &fst);
@@ -133,7 +149,12 @@ struct IniFile::Impl {
     for (;;) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0) {
+        const int err = errno;
+        ::close(fd);
+        unreadable(err);
+      }
+      if (n == 0) break;
       text.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -269,42 +290,57 @@ TDateTime IniFile::ReadDateTime(const std::string& section, const std::string& i
   return StrToDateTimeDef(ReadString(section, ident, ""), def);
 }
 
+namespace {
+
+// Refuses what would not read back as the one entry written.
+void CheckEntry(const std::string& fileName, const IniEntry& e) {
+  const std::string sec = Trim(e.section);
+  const std::string key = Trim(e.ident);
+  if (HasLineBreakOrNul(e.section) || sec.find(']') != std::string::npos) {
+    CannotWrite(fileName, "invalid section name");
+  }
+  if (key.empty() || HasLineBreakOrNul(e.ident) || key.find('=') != std::string::npos ||
+      key[0] == ';' || key[0] == '[') {
+    CannotWrite(fileName, "invalid key name");
+  }
+  if (HasLineBreakOrNul(e.value)) CannotWrite(fileName, "a value cannot hold a line break");
+}
+
+void ApplyEntry(std::vector<Line>& lines, const IniEntry& e, size_t h, size_t end) {
+  const std::string key = Trim(e.ident);
+  size_t lastKey = h;
+  for (size_t i = h + 1; i < end; ++i) {
+    if (lines[i].kind != LineKind::Key) continue;
+    if (AnsiSameText(lines[i].name, key)) {
+      lines[i] = ParseLine(lines[i].name + "=" + e.value);
+      return;
+    }
+    lastKey = i;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), ParseLine(key + "=" + e.value));
+}
+
+}  // namespace
+
 void IniFile::WriteString(const std::string& section, const std::string& ident,
                           const std::string& value) {
-  const std::string sec = Trim(section);
-  const std::string key = Trim(ident);
-  if (HasLineBreakOrNul(section) || sec.find(']') != std::string::npos) {
-    CannotWrite(fileName_, "invalid section name");
-  }
-  if (key.empty() || HasLineBreakOrNul(ident) || key.find('=') != std::string::npos ||
-      key[0] == ';' || key[0] == '[') {
-    CannotWrite(fileName_, "invalid key name");
-  }
-  if (HasLineBreakOrNul(value)) CannotWrite(fileName_, "a value cannot hold a line break");
+  WriteStrings({IniEntry{section, ident, value}});
+}
 
+void IniFile::WriteStrings(const std::vector<IniEntry>& entries) {
+  for (const IniEntry& e : entries) CheckEntry(fileName_, e);
+  if (entries.empty()) return;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   Impl& d = *impl_;
   d.Refresh(fileName_);
-  const size_t h = d.FindSection(sec);
-  if (h == std::string::npos) {
-    d.lines.push_back(ParseLine("[" + sec + "]"));
-    d.lines.push_back(ParseLine(key + "=" + value));
-  } else {
-    const size_t end = d.SectionEnd(h);
-    size_t lastKey = h;
-    bool replaced = false;
-    for (size_t i = h + 1; i < end; ++i) {
-      if (d.lines[i].kind != LineKind::Key) continue;
-      if (AnsiSameText(d.lines[i].name, key)) {
-        d.lines[i] = ParseLine(d.lines[i].name + "=" + value);
-        replaced = true;
-        break;
-      }
-      lastKey = i;
-    }
-    if (!replaced) {
-      d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1),
-                     ParseLine(key + "=" + value));
+  for (const IniEntry& e : entries) {
+    const std::string sec = Trim(e.section);
+    const size_t h = d.FindSection(sec);
+    if (h == std::string::npos) {
+      d.lines.push_back(ParseLine("[" + sec + "]"));
+      d.lines.push_back(ParseLine(Trim(e.ident) + "=" + e.value));
+    } else {
+      ApplyEntry(d.lines, e, h, d.SectionEnd(h));
     }
   }
   d.Save(fileName_);

@@ -2,7 +2,9 @@
 // read sees the file as it is on disk now (another program may have changed
 // it), each write reaches the file at once (the whole file rewritten to a
 // temporary and renamed over it), and a missing file is no error (reads give
-// their defaults; the first write creates it).
+// their defaults; the first write creates it). A file that exists but cannot
+// be read (its permissions, say) is an error: reads and writes raise
+// EFileError, and the file is never written over.
 //
 // Sections ("[name]") and keys match without regard to case; the first of
 // repeated sections or keys counts. Keys and values are read trimmed of
@@ -21,6 +23,13 @@
 namespace qv {
 
 class TStringList;
+
+// One key's value for IniFile::WriteStrings.
+struct IniEntry {
+  std::string section;
+  std::string ident;
+  std::string value;
+};
 
 class IniFile {
  public:
@@ -57,6 +66,10 @@ class IniFile {
   void WriteFloat(const std::string& section, const std::string& ident, double value);
   void WriteDate(const std::string& section, const std::string& ident, TDateTime value);
   void WriteDateTime(const std::string& section, const std::string& ident, TDateTime value);
+  // Every entry in its order as WriteString would write it, in one write of
+  // the whole file: when one entry is refused or the file cannot be
+  // written, nothing of them is.
+  void WriteStrings(const std::vector<IniEntry>& entries);
 
   // A section exists when it holds at least one key.
   bool SectionExists(const std::string& section) const;

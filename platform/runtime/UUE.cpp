@@ -30,7 +30,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-void DecodeLineInto(std::string_view line, std::string& out) {
+// Decodes the line at the start of text and returns the characters it took.
+size_t DecodeLineInto(std::string_view line, std::string& out) {
   const size_t length = DecodeChar(line[0]);
   const std::string_view data = line.substr(1);
   if (data.size() < (length * 4 + 2) / 3) throw EConvertError("Invalid UUE encoded text");
@@ -44,6 +45,17 @@ void DecodeLineInto(std::string_view line, std::string& out) {
     for (int k = 0; k < 3 && produced < length; ++k, ++produced) {
       out.push_back(static_cast<char>(bytes[k]));
     }
+  }
+  return 1 + (length + 2) / 3 * 4;
+}
+
+// A line, or full lines written back to back and a last one.
+void DecodeJoinedInto(std::string_view line, std::string& out) {
+  while (!line.empty()) {
+    const bool full = DecodeChar(line[0]) == kLineBytes;
+    const size_t used = DecodeLineInto(line, out);
+    if (!full || used >= line.size()) return;
+    line.remove_prefix(used);
   }
 }
 
@@ -65,10 +77,10 @@ std::string UUEncodeLine(std::string_view bytes, char fill) {
   return out;
 }
 
-std::string UUEncode(std::string_view bytes, char fill) {
+std::string UUEncode(std::string_view bytes, char fill, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += kLineBytes) {
-    if (i > 0) out += "\r\n";
+    if (i > 0) out += separator;
     out += UUEncodeLine(bytes.substr(i, kLineBytes), fill);
   }
   return out;
@@ -77,7 +89,7 @@ std::string UUEncode(std::string_view bytes, char fill) {
 std::string UUDecode(std::string_view text) {
   std::string out;
   for (std::string_view line : Lines(text)) {
-    if (!line.empty()) DecodeLineInto(line, out);
+    if (!line.empty()) DecodeJoinedInto(line, out);
   }
   return out;
 }

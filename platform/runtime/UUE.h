@@ -14,15 +14,18 @@ namespace qv {
 // encoder writes, ' ' as the configuration form's does.
 std::string UUEncodeLine(std::string_view bytes, char fill = '`');
 
-// Encodes any number of bytes: lines of 45 bytes joined by "\r\n" (a text of
-// up to 45 bytes, such as a password, is a single line); empty for no bytes.
-std::string UUEncode(std::string_view bytes, char fill = '`');
+// Encodes any number of bytes: lines of 45 bytes joined by the separator
+// (a text of up to 45 bytes is a single line); empty for no bytes. With an
+// empty separator the lines follow each other on one line, the form a
+// value of an ini file needs (a password of any length).
+std::string UUEncode(std::string_view bytes, char fill = '`', std::string_view separator = "\r\n");
 
 // Decodes lines as written above; "\r\n" and "\n" separate them and empty
-// lines are skipped. Either fill character is read, and so is a last group
-// whose trailing blanks were cut off (as an ini value is trimmed). Raises
-// EConvertError on a character outside the alphabet or a line shorter than
-// its length character announces.
+// lines are skipped, and a full line (45 bytes) may be followed on the same
+// line by the next one. Either fill character is read, and so is a last
+// group whose trailing blanks were cut off (as an ini value is trimmed).
+// Raises EConvertError on a character outside the alphabet or a line
+// shorter than its length character announces.
 std::string UUDecode(std::string_view text);
 
 // The framed form of an attachment: "begin <mode> <name>", the data lines,

@@ -260,5 +260,100 @@ TEST_F(IniFileTest, OneObjectSharedByThreads) {
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
+// Runs body under an account that may not read a file of mode 0600 owned by
+// another: "nobody" when the test runs as root (root reads everything), the
+// test's own account with the file's mode at 0 otherwise. The folder stays
+// open to writes, so that only the file's own right is missing.
+template <typename F>
+void WithoutReadRight(const std::string& path, F body) {
+  ::chmod(fs::path(path).parent_path().c_str(), 0777);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+    try {
+      body();
+    } catch (...) {
+      (void)::seteuid(0);
+      throw;
+    }
+    ASSERT_EQ(::seteuid(0), 0);
+  } else {
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    body();
+    ::chmod(path.c_str(), 0600);
+  }
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeReadIsAnErrorAndIsNeverWrittenOver) {
+  const std::string original = "[DataSnap Server]\nHttpPort=9090\n[PrestaShop]\nURL PrestaShop=https://tienda\n";
+  Put(original);
+  WithoutReadRight(path_, [&] {
+    IniFile ini(path_);
+    try {
+      (void)ini.ReadString("PrestaShop", "URL PrestaShop", "");
+      ADD_FAILURE() << "an unreadable file read as empty";
+    } catch (const EFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("Unable to read " + path_), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(ini.ReadInteger("DataSnap Server", "HttpPort", 8085), EFileError);
+    EXPECT_THROW(ini.ValueExists("PrestaShop", "URL PrestaShop"), EFileError);
+    EXPECT_THROW(ini.ReadSections(), EFileError);
+    // The panel's write at start, and a whole save.
+    EXPECT_THROW(ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5"), EFileError);
+    EXPECT_THROW(ini.WriteStrings({{"PrestaShop", "SMTP", "smtp.x"}, {"No-Ip", "Host", "h"}}), EFileError);
+    EXPECT_THROW(ini.DeleteKey("PrestaShop", "URL PrestaShop"), EFileError);
+    EXPECT_THROW(ini.EraseSection("PrestaShop"), EFileError);
+  });
+  EXPECT_EQ(Get(), original);
+  // Readable again, the same object reads the file as it is.
+  IniFile again(path_);
+  EXPECT_EQ(again.ReadInteger("DataSnap Server", "HttpPort", 8085), 9090);
+}
+
+TEST_F(IniFileTest, AnObjectThatReadTheFileBeforeDoesNotWriteItOverOnceUnreadable) {
+  Put("[PrestaShop]\nURL PrestaShop=https://tienda\nSerie PrestaShop=A\n");
+  ::chmod(path_.c_str(), 0666);
+  IniFile ini(path_);
+  ASSERT_EQ(ini.ReadString("PrestaShop", "Serie PrestaShop", ""), "A");
+  // Rewritten under another account with narrower rights.
+  Put("[PrestaShop]\nURL PrestaShop=https://otra\nSerie PrestaShop=B\n");
+  const std::string rewritten = Get();
+  WithoutReadRight(path_, [&] {
+    EXPECT_THROW(ini.ReadString("PrestaShop", "Serie PrestaShop", ""), EFileError);
+    EXPECT_THROW(ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5"), EFileError);
+  });
+  EXPECT_EQ(Get(), rewritten);
+}
+
+TEST_F(IniFileTest, AFolderInPlaceOfTheFileIsAnError) {
+  fs::create_directories(path_);
+  IniFile ini(path_);
+  EXPECT_THROW(ini.ReadString("PrestaShop", "URL PrestaShop", ""), EFileError);
+  EXPECT_THROW(ini.WriteString("PrestaShop", "URL PrestaShop", "x"), EFileError);
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(IniFileTest, WriteStringsIsOneWriteOfAllOrNothing) {
+  const std::string original = "; kept\n[PrestaShop]\nURL PrestaShop=https://vieja\n[Otra]\nK=1\n";
+  Put(original);
+  IniFile ini(path_);
+  // A refused entry anywhere: nothing of the others is written.
+  EXPECT_THROW(ini.WriteStrings({{"PrestaShop", "URL PrestaShop", "https://nueva"},
+                                 {"Email avisos", "SMTP", "smtp.nuevo"},
+                                 {"Email avisos", "Password", "linea1\r\nlinea2"}}),
+               EFileError);
+  EXPECT_EQ(Get(), original);
+  EXPECT_EQ(ini.ReadString("PrestaShop", "URL PrestaShop", ""), "https://vieja");
+  // All accepted: every entry in its place, new sections at the end in order.
+  ini.WriteStrings({{"PrestaShop", "URL PrestaShop", "https://nueva"},
+                    {"Email avisos", "SMTP", "smtp.nuevo"},
+                    {"PrestaShop", "Timeout", "30"},
+                    {"Email avisos", "SMTPPort", "587"},
+                    {"Otra", "k", "2"}});
+  EXPECT_EQ(Get(),
+            "; kept\n[PrestaShop]\nURL PrestaShop=https://nueva\nTimeout=30\n[Otra]\nK=2\n"
+            "[Email avisos]\nSMTP=smtp.nuevo\nSMTPPort=587\n");
+}
+
 }  // namespace
 }  // namespace qv

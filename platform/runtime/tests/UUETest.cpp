@@ -43,6 +43,33 @@ TEST(UUETest, StoredPasswordsDecodeWhateverTheirFill) {
   }
 }
 
+TEST(UUETest, LongTextsOnOneLine) {
+  // Passwords of any length are kept as one value of the settings file: the
+  // lines follow each other without a break, and the trailing blanks of the
+  // fill may be cut off as an ini value is trimmed.
+  for (size_t len : {44u, 45u, 46u, 69u, 90u, 91u, 200u}) {
+    std::string password;
+    for (size_t i = 0; i < len; ++i) password += static_cast<char>('!' + i % 90);
+    for (char fill : {'`', ' '}) {
+      std::string text = UUEncode(password, fill, "");
+      EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+      EXPECT_EQ(text, [&] {
+        std::string joined = UUEncode(password, fill);
+        std::string out;
+        for (char c : joined)
+          if (c != '\r' && c != '\n') out += c;
+        return out;
+      }());
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      EXPECT_EQ(UUDecode(text), password) << len;
+    }
+  }
+  const std::string utf8 = "clave-ñandú-€-" + std::string(60, 'x');
+  EXPECT_EQ(UUDecode(UUEncode(utf8, ' ', "")), utf8);
+  // Text after a line that is not full is not read (as before).
+  EXPECT_EQ(UUDecode("#0V%T#0V%T"), "Cat");
+}
+
 TEST(UUETest, BinaryRoundTrips) {
   std::mt19937 rng(42);
   for (size_t len : {0u, 1u, 2u, 3u, 44u, 45u, 46u, 90u, 91u, 256u, 1000u}) {
