@@ -1303,6 +1303,49 @@ class ExportFormTest : public QObject {
     QCOMPARE(stockTienda(retenido), antes.at(retenido));
     const std::string enviado = retenido == "A1" ? "A2" : "A1";
     QCOMPARE(stockTienda(enviado), std::string(enviado == "A1" ? "23" : "9"));
+
+    // The same for combinations: an order of both placed while the first goes out.
+    Set("Automatizar valores", "1");
+    f->ElegirTipo(kTipoPropiedades);
+    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {"1", "2"});
+    const std::map<std::string, std::string> combinaciones{
+        {"1", One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=1")},
+        {"2", One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=2")}};
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE PS_SINC='S'"), std::string("2"));
+    Exec("UPDATE DESG_ALMACEN SET STOCK=11 WHERE ARTICULO_='A1' AND DESGLOSE_=1");
+    Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('WEB', 2, 'A1', 6)");
+    Exec("UPDATE PS_COMBINACION SET PS_SINC='N'");
+    pedido.pathPrefix = "/api/combinations/";
+    pedido.hold = [&] {
+      shop_->WithStore([&](qv::shop::Store& s) {
+        const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
+                                                 {"id_address_invoice", "1"}, {"id_carrier", "1"},
+                                                 {"current_state", "2"}, {"module", "ps_wirepayment"},
+                                                 {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "2"}});
+        for (const auto& [desglose, combinacion] : combinaciones)
+          s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", productos.at("A1")},
+                                     {"product_attribute_id", combinacion}, {"product_quantity", "1"},
+                                     {"product_name", "A1 " + desglose}, {"product_price", "1"}});
+      });
+    };
+    pedido.method = "PUT";
+    shop_->AddFault(pedido);
+    f->ElegirTipo(kTipoCombinaciones);
+    shop_->ResetCounts();
+    Exportar(*f, "DESGLOSE_", {"1", "2"});
+    QCOMPARE(shop_->Count("PUT", "combinations"), 1);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE PS_SINC='S'"), std::string("1"));
+    const std::string retenida = One("SELECT DESGLOSE_ FROM PS_COMBINACION WHERE PS_SINC='N'");
+    QVERIFY2(Memo(*f).contains(QString::fromStdString("La combinación " + combinaciones.at(retenida) +
+                                                      " no se ha podido actualizar debido a que existen pedidos")),
+             qPrintable(Memo(*f)));
+    const std::string enviada = retenida == "1" ? "2" : "1";
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinaciones.at(enviada) + "]"),
+             std::string(enviada == "1" ? "11" : "6"));
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinaciones.at(retenida) + "]"),
+             std::string(retenida == "1" ? "4" : "0"));
   }
 
   // An offer without an end date (none stored, or the ERP's empty date) has
