@@ -181,6 +181,7 @@ class TFPrestaShopExportacion : public QDialog {
   void HabilitarComandos(bool habilitados);
   // A field of the run's current row (outside a run, of the visible row).
   QString Fila(const char* campo) const;
+  QString ValorCorrida(int fila, const QString& campo) const;
   std::string FilaS(const char* campo) const { return Fila(campo).toStdString(); }
   void Log(uint8_t nivel, const std::string& texto);
   void MemoYLog(uint8_t nivel, const std::string& texto);
@@ -197,11 +198,11 @@ class TFPrestaShopExportacion : public QDialog {
   qv::core::TPedidosPendientes& Pendientes();
   bool ProductoListo(const std::string& idProducto);
   bool CombinacionLista(const std::string& idCombinacion);
-  // Whether the shop still has the product `idProducto`, which a deleted
-  // `elemento` ("La combinación 7") of the current row belongs to; when it
-  // has not (or cannot say), the memo and the log say so and the element
-  // stays as it is.
-  bool ProductoEnTienda(const std::string& idProducto, const std::string& elemento);
+  // Whether the shop still has the product `idProducto` of the article
+  // `articulo`, which a deleted `elemento` ("La combinación 7") belonged
+  // to; when it has not (or cannot say), the memo and the log say so and
+  // the element stays as it is.
+  bool ProductoEnTienda(const std::string& idProducto, const std::string& elemento, const std::string& articulo);
 
   // per-type exports
   void ExportarProducto(const qv::XmlNode& root);

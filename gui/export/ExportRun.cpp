@@ -141,12 +141,15 @@ qv::core::ShopContext TFPrestaShopExportacion::Tienda() {
                                std::move(log)};
 }
 
+QString TFPrestaShopExportacion::ValorCorrida(int fila, const QString& campo) const {
+  const qsizetype i = camposCorrida_.indexOf(campo);
+  if (i < 0 || fila < 0 || fila >= static_cast<int>(corrida_.size())) return {};
+  return corrida_[static_cast<size_t>(fila)].at(i);
+}
+
 QString TFPrestaShopExportacion::Fila(const char* campo) const {
   const QString c = QString::fromLatin1(campo);
-  if (!corriendo_) return filas_.Valor(actual_, c);
-  const qsizetype i = camposCorrida_.indexOf(c);
-  if (i < 0 || actual_ < 0 || actual_ >= static_cast<int>(corrida_.size())) return {};
-  return corrida_[static_cast<size_t>(actual_)].at(i);
+  return corriendo_ ? ValorCorrida(actual_, c) : filas_.Valor(actual_, c);
 }
 
 qv::http::HttpResponse TFPrestaShopExportacion::Enviar(const char* metodo, const std::string& url,
@@ -202,8 +205,8 @@ bool TFPrestaShopExportacion::CombinacionLista(const std::string& idCombinacion)
   return lista;
 }
 
-bool TFPrestaShopExportacion::ProductoEnTienda(const std::string& idProducto, const std::string& elemento) {
-  const std::string articulo = FilaS("ARTICULO_").empty() ? FilaS("ARTICULO") : FilaS("ARTICULO_");
+bool TFPrestaShopExportacion::ProductoEnTienda(const std::string& idProducto, const std::string& elemento,
+                                               const std::string& articulo) {
   if (idProducto.empty()) {
     MemoYLog(0, elemento + " ya no existe en PrestaShop y el artículo " + articulo +
                     " no está enlazado a un producto: queda pendiente.");
@@ -284,9 +287,8 @@ int TFPrestaShopExportacion::ContarSubfamiliasSinCategoria() {
   // The marked rows of the run, or of the grid outside one.
   std::vector<std::string> subfamilias;
   if (corriendo_) {
-    const int antes = actual_;
-    for (actual_ = 0; actual_ < static_cast<int>(corrida_.size()); ++actual_) subfamilias.push_back(FilaS("SUBFAMILIA_"));
-    actual_ = antes;
+    for (int r = 0; r < static_cast<int>(corrida_.size()); ++r)
+      subfamilias.push_back(ValorCorrida(r, QStringLiteral("SUBFAMILIA_")).toStdString());
   } else {
     for (int r = 0; r < filas_.FilasVisibles(); ++r)
       if (filas_.Valor(r, QStringLiteral("EXPORTAR")) == QLatin1String("S"))
@@ -794,7 +796,7 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
       const std::string producto = qv::core::ObtenerIdProducto(*q1_, FilaS("ARTICULO_"));
       q1_->Close();
       Confirmar(*tr1_);
-      if (!ProductoEnTienda(producto, "La combinación " + id)) return;
+      if (!ProductoEnTienda(producto, "La combinación " + id, FilaS("ARTICULO_"))) return;
       MostrarInfo(Q("La combinación " + id + " ya no existe en PrestaShop: se crea de nuevo."));
       InsertarCombinacion(plantilla);
       return;
@@ -859,7 +861,7 @@ void TFPrestaShopExportacion::EnviarPrecioEspecifico(const qv::XmlNode& root, in
       // The shop no longer has it: sent as new, unless its product went
       // too (a product's specific prices go with it).
       if (!ProductoEnTienda(qv::Trim(root.FindNode("specific_price").FindNode("id_product").Text()),
-                            "El precio específico " + std::to_string(id)))
+                            "El precio específico " + std::to_string(id), FilaS("ARTICULO")))
         return;
       MostrarInfo(Q("El precio específico " + std::to_string(id) + " ya no existe en PrestaShop: se crea de nuevo."));
       root.FindNode("specific_price").FindNode("id").SetText("");
