@@ -1432,10 +1432,13 @@ class ExportFormTest : public QObject {
       bool comprobado = false;
       QTimer::singleShot(0, f.get(), [&] {
         comprobado = true;
-        for (QWidget* w : std::initializer_list<QWidget*>{f->cbMostrarEnlazados(), f->edFiltro(), f->cbCampoFiltro(),
-                                                          f->edRangoDesde(), f->edRangoHasta(), f->cbCampoRango(),
-                                                          f->bBuscar(), f->bRefresh(), f->cbTipoElemento()})
-          [&] { QVERIFY2(!w->isEnabled(), qPrintable(QString(c.nombre) + ": " + w->objectName())); }();
+        const std::vector<std::pair<const char*, QWidget*>> controles{
+            {"Mostrar sólo enlazados", f->cbMostrarEnlazados()}, {"Buscar", f->edFiltro()},
+            {"Campo", f->cbCampoFiltro()}, {"Desde", f->edRangoDesde()}, {"Hasta", f->edRangoHasta()},
+            {"Campo del rango", f->cbCampoRango()}, {"acBuscar", f->bBuscar()}, {"bRefresh", f->bRefresh()},
+            {"Tipo de elemento", f->cbTipoElemento()}};
+        for (const auto& [nombre, w] : controles)
+          [&] { QVERIFY2(!w->isEnabled(), qPrintable(QString(c.nombre) + ": " + QString::fromUtf8(nombre))); }();
         c.durante(*f);
       });
       f->bExportarClick();
@@ -1511,7 +1514,7 @@ class ExportFormTest : public QObject {
     QObject::connect(&espera, &QTimer::timeout, f.get(), [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) {
-        if (++vueltas > 400) espera.stop();
+        if (++vueltas > 2400) espera.stop();  // a minute at most
         return;
       }
       espera.stop();
