@@ -1256,6 +1256,21 @@ class ExportFormTest : public QObject {
     QCOMPARE(V(*f, Row(*f, "ARTICULO_", "A1"), "EXPORTAR"), QString("N"));  // reloaded
   }
 
+  // Places a shop order, not imported into the ERP, of one unit of each
+  // (product id, combination id or "0").
+  void PedidoEnTienda(const std::vector<std::pair<std::string, std::string>>& filas) {
+    shop_->WithStore([&](qv::shop::Store& s) {
+      const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
+                                               {"id_address_invoice", "1"}, {"id_carrier", "1"},
+                                               {"current_state", "2"}, {"module", "ps_wirepayment"},
+                                               {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "1"}});
+      for (const auto& [producto, combinacion] : filas)
+        s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", producto},
+                                   {"product_attribute_id", combinacion}, {"product_quantity", "1"},
+                                   {"product_name", "Pedido " + producto}, {"product_price", "1"}});
+    });
+  }
+
   // An order placed in the shop while a run goes on holds back the products
   // it contains from the next check on, as the service's timer does: their
   // shop stock keeps the units sold and the link row stays pending.
@@ -1278,18 +1293,7 @@ class ExportFormTest : public QObject {
     qv::shop::Fault pedido;
     pedido.method = "PUT";
     pedido.pathPrefix = "/api/products/";
-    pedido.hold = [&] {
-      shop_->WithStore([&](qv::shop::Store& s) {
-        const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
-                                                 {"id_address_invoice", "1"}, {"id_carrier", "1"},
-                                                 {"current_state", "2"}, {"module", "ps_wirepayment"},
-                                                 {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "1"}});
-        for (const auto& [articulo, producto] : productos)
-          s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", producto},
-                                     {"product_attribute_id", "0"}, {"product_quantity", "1"},
-                                     {"product_name", articulo}, {"product_price", "1"}});
-      });
-    };
+    pedido.hold = [&] { PedidoEnTienda({{productos.at("A1"), "0"}, {productos.at("A2"), "0"}}); };
     shop_->AddFault(pedido);
     f->ElegirTipo(kTipoProductos);
     shop_->ResetCounts();
@@ -1319,18 +1323,8 @@ class ExportFormTest : public QObject {
     Exec("UPDATE PS_COMBINACION SET PS_SINC='N'");
     pedido.pathPrefix = "/api/combinations/";
     pedido.hold = [&] {
-      shop_->WithStore([&](qv::shop::Store& s) {
-        const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
-                                                 {"id_address_invoice", "1"}, {"id_carrier", "1"},
-                                                 {"current_state", "2"}, {"module", "ps_wirepayment"},
-                                                 {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "2"}});
-        for (const auto& [desglose, combinacion] : combinaciones)
-          s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", productos.at("A1")},
-                                     {"product_attribute_id", combinacion}, {"product_quantity", "1"},
-                                     {"product_name", "A1 " + desglose}, {"product_price", "1"}});
-      });
+      PedidoEnTienda({{productos.at("A1"), combinaciones.at("1")}, {productos.at("A1"), combinaciones.at("2")}});
     };
-    pedido.method = "PUT";
     shop_->AddFault(pedido);
     f->ElegirTipo(kTipoCombinaciones);
     shop_->ResetCounts();
