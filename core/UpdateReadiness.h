@@ -62,10 +62,13 @@ class TPedidosPendientes {
 };
 
 // True when no pending counted order of the listing contains the shop
-// product. The forms on a listing of their own (a timer tick's) first ask
-// the shop for the orders placed since the listing (TPedidosPendientes::
-// Refrescar), so that an order placed while the tick runs holds its
-// products back too; a failed refresh answers false with its record. A failed listing is logged (level 0, "Sistema", "Error en
+// product. The form on a const listing never asks the shop again: it
+// answers for the moment the listing was taken. The form on a listing that
+// serves a loop over elements (a timer tick, an export run) first asks the
+// shop for the orders placed since the listing (TPedidosPendientes::
+// Refrescar), so that an order placed while the loop runs holds its
+// products back too; a failed refresh answers false with its record. A
+// failed listing is logged (level 0, "Sistema", "Error en
 // ProductoListoParaActualizar: " and the failure) and answered false, so an
 // update waits until the shop can be asked again.
 bool ProductoListoParaActualizar(const ShopContext& ctx, const TPedidosPendientes& pendientes,

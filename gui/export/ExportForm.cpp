@@ -54,8 +54,9 @@ TFPrestaShopExportacion::TFPrestaShopExportacion(QWidget* owner, TEntornoExporta
       idHttp1_(qv::core::CrearClientePreautenticado()),
       net_(qv::core::CrearClienteRetado(*entorno_.settings)) {
   setObjectName(QString::fromLatin1(kFormulario));
-  Preguntar = [this](const QString& titulo, const QString& texto, QMessageBox::StandardButtons botones) {
-    return QMessageBox::question(this, titulo, texto, botones);
+  Preguntar = [this](const QString& titulo, const QString& texto, QMessageBox::StandardButtons botones,
+                     QMessageBox::StandardButton porDefecto) {
+    return QMessageBox::question(this, titulo, texto, botones, porDefecto);
   };
   MostrarError = [this](const QString& texto) {
     QMessageBox::critical(this, QApplication::applicationName(), texto);
@@ -244,10 +245,17 @@ void TFPrestaShopExportacion::Construir() {
 }
 
 void TFPrestaShopExportacion::HabilitarComandos(bool habilitados) {
+  // Off as well: every control that changes the row set, so that none
+  // changes it under a load or a run.
   for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(bExportar_),
                      static_cast<QWidget*>(bBuscar_), static_cast<QWidget*>(bRefresh_),
-                     static_cast<QWidget*>(cbTipo_)})
+                     static_cast<QWidget*>(cbTipo_), static_cast<QWidget*>(cbEnlazados_)})
     w->setEnabled(habilitados);
+  // The search boxes follow the pending-marks state once the work is done.
+  for (QWidget* w : {static_cast<QWidget*>(edFiltro_), static_cast<QWidget*>(edDesde_),
+                     static_cast<QWidget*>(edHasta_), static_cast<QWidget*>(cbCampoFiltro_),
+                     static_cast<QWidget*>(cbCampoRango_)})
+    w->setEnabled(habilitados && !pendientesMarcas_);
   acExport_->setEnabled(habilitados);
 }
 
@@ -291,8 +299,7 @@ void TFPrestaShopExportacion::CambiarTipoElemento() {
   edHasta_->clear();
   GuardarConfiguracionGrid();
   tipo_ = cbTipo_->currentIndex() - 1;
-  descendente_ = false;
-  ultimoCampo_.clear();
+  // (the sort state starts afresh with the row set, CrearDataSet)
   grid_->horizontalHeader()->setSortIndicatorShown(false);
   MarcarCambiosPendientes(false);
   CrearColumnas();
@@ -322,7 +329,12 @@ void TFPrestaShopExportacion::CrearColumnas() {
   }
 }
 
-void TFPrestaShopExportacion::CrearDataSet() { filas_.CrearDataSet(tipo_, ColumnasTipo(tipo_)); }
+// A rebuilt row set is in load order: the next sort starts ascending.
+void TFPrestaShopExportacion::CrearDataSet() {
+  filas_.CrearDataSet(tipo_, ColumnasTipo(tipo_));
+  ultimoCampo_.clear();
+  descendente_ = false;
+}
 
 void TFPrestaShopExportacion::CargarElementos() {
   toggleExportar_ = false;
@@ -444,14 +456,14 @@ void TFPrestaShopExportacion::MarcarCambiosPendientes(bool pendientes) {
   for (QWidget* w : {static_cast<QWidget*>(edFiltro_), static_cast<QWidget*>(edDesde_),
                      static_cast<QWidget*>(edHasta_), static_cast<QWidget*>(cbCampoFiltro_),
                      static_cast<QWidget*>(cbCampoRango_)})
-    w->setEnabled(!pendientes);
+    w->setEnabled(!pendientes && !ocupado_);
 }
 
 QMessageBox::StandardButton TFPrestaShopExportacion::PreguntarGuardarCambios() {
   if (!pendientesMarcas_) return QMessageBox::No;
   const auto r = Preguntar(QApplication::applicationName(),
                            QStringLiteral("Hay elementos marcados para exportar.\n¿Desea exportarlos?"),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
   if (r == QMessageBox::No) MarcarCambiosPendientes(false);
   return r;
 }
@@ -482,7 +494,7 @@ QString TFPrestaShopExportacion::ObtenerCampoColumna(const QString& titulo) cons
 }
 
 void TFPrestaShopExportacion::AplicarFiltro() {
-  if (!filas_.Activo()) return;
+  if (!filas_.Activo() || corriendo_) return;  // a run keeps the marked rows it began with
   FiltroExportacion f;
   if (!edFiltro_->text().isEmpty() && !cbCampoFiltro_->currentText().isEmpty()) {
     f.campoBusqueda = ObtenerCampoColumna(cbCampoFiltro_->currentText());

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
@@ -85,9 +86,12 @@ class TFPrestaShopExportacion : public QDialog {
   void done(int r) override;
   bool Ocupado() const { return ocupado_; }
 
-  // The questions and error boxes of the form (tests answer them).
+  // The questions and error boxes of the form (tests answer them); a
+  // question's default button is the one Enter presses (NoButton: the box
+  // picks it).
   std::function<QMessageBox::StandardButton(const QString& titulo, const QString& texto,
-                                            QMessageBox::StandardButtons botones)>
+                                            QMessageBox::StandardButtons botones,
+                                            QMessageBox::StandardButton porDefecto)>
       Preguntar;
   std::function<void(const QString& texto)> MostrarError;
 
@@ -146,7 +150,8 @@ class TFPrestaShopExportacion : public QDialog {
   // Takes an uploaded image back out of the shop; false when it stays.
   bool EliminarImagenTienda(int32_t idProducto, int32_t idImagen);
 
-  // The current row of the export run (a visible position).
+  // The row the export run is on: its position among the marked rows the
+  // run took when it began.
   int FilaActual() const { return actual_; }
 
  protected:
@@ -174,7 +179,9 @@ class TFPrestaShopExportacion : public QDialog {
   void Construir();
   DisposicionGrid Disposicion() const;
   void HabilitarComandos(bool habilitados);
-  QString Fila(const char* campo) const { return filas_.Valor(actual_, QString::fromLatin1(campo)); }
+  // A field of the run's current row (outside a run, of the visible row).
+  QString Fila(const char* campo) const;
+  QString ValorCorrida(int fila, const QString& campo) const;
   std::string FilaS(const char* campo) const { return Fila(campo).toStdString(); }
   void Log(uint8_t nivel, const std::string& texto);
   void MemoYLog(uint8_t nivel, const std::string& texto);
@@ -185,7 +192,17 @@ class TFPrestaShopExportacion : public QDialog {
   qv::http::HttpResponse Enviar(const char* metodo, const std::string& url, const std::string& cuerpo = {});
   std::string Cuerpo(const qv::XmlNode& root, unsigned tipoDebug);
   static std::string IdRespuesta(const qv::XmlDocument& respuesta, const std::string& elemento);
-  const qv::core::TPedidosPendientes& Pendientes();
+  // The pending shop orders of the run: one listing, then before each check
+  // after the first the orders placed since, so that each check sees the
+  // orders placed up to then.
+  qv::core::TPedidosPendientes& Pendientes();
+  bool ProductoListo(const std::string& idProducto);
+  bool CombinacionLista(const std::string& idCombinacion);
+  // Whether the shop still has the product `idProducto` of the article
+  // `articulo`, which a deleted `elemento` ("La combinación 7") belonged
+  // to; when it has not (or cannot say), the memo and the log say so and
+  // the element stays as it is.
+  bool ProductoEnTienda(const std::string& idProducto, const std::string& elemento, const std::string& articulo);
 
   // per-type exports
   void ExportarProducto(const qv::XmlNode& root);
@@ -227,6 +244,11 @@ class TFPrestaShopExportacion : public QDialog {
   // state
   int tipo_ = kTipoNinguno;
   int actual_ = -1;
+  // The marked rows of the run as they stood when it began (values by
+  // field), which the run works on whatever the grid shows meanwhile.
+  bool corriendo_ = false;
+  QStringList camposCorrida_;
+  std::vector<QStringList> corrida_;
   bool ocupado_ = false;
   bool toggleExportar_ = false, toggleActivo_ = true;
   QString ultimoCampo_;

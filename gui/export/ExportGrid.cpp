@@ -181,7 +181,9 @@ std::vector<std::string> SentenciaTipo(int tipo, int tarifa, int stock, bool pro
                          "INNER JOIN ARTICULO A ON A.ARTICULO_=OD.ARTICULO",
                          "INNER JOIN PS_ARTICULO PSA ON PSA.ARTICULO_=A.ARTICULO_",
                          "LEFT JOIN PS_PRECIOESPECIFICO PSP ON PSP.ARTICULO_=OD.ARTICULO AND PSP.OFERTA_=OD.OFERTA_",
-                         "WHERE ARTICULO IS NOT NULL AND ID_PRODUCT IS NOT NULL", "AND FECHAFIN >= 'NOW' "});
+                         "WHERE ARTICULO IS NOT NULL AND ID_PRODUCT IS NOT NULL",
+                         // an offer without an end date (none, or the ERP's empty date) never ends
+                         "AND (FECHAFIN >= 'NOW' OR FECHAFIN IS NULL OR FECHAFIN = '30.12.1899') "});
       break;
     default:
       return {};

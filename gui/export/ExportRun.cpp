@@ -125,12 +125,31 @@ std::string TFPrestaShopExportacion::Url(const std::string& ruta, const char* pa
 }
 
 qv::core::ShopContext TFPrestaShopExportacion::Tienda() {
+  // What the shop operations log as a failure or a warning (a refused
+  // stock, a check that could not ask the shop) the user reads in the
+  // memo too.
+  qv::core::ShopLogWriter log = [this](uint8_t nivel, bool usuario, const std::string& categoria,
+                                       const std::string& origen, const std::string& mensaje) {
+    if (entorno_.log) entorno_.log(nivel, usuario, categoria, origen, mensaje);
+    if (nivel <= qv::core::kLogWarning) MostrarInfo(Q(mensaje));
+  };
   return qv::core::ShopContext{*entorno_.settings,
                                entorno_.userAgentModulo.empty() ? userAgent_ : entorno_.userAgentModulo,
                                idHttp_,
                                idHttp1_,
                                net_,
-                               entorno_.log};
+                               std::move(log)};
+}
+
+QString TFPrestaShopExportacion::ValorCorrida(int fila, const QString& campo) const {
+  const qsizetype i = camposCorrida_.indexOf(campo);
+  if (i < 0 || fila < 0 || fila >= static_cast<int>(corrida_.size())) return {};
+  return corrida_[static_cast<size_t>(fila)].at(i);
+}
+
+QString TFPrestaShopExportacion::Fila(const char* campo) const {
+  const QString c = QString::fromLatin1(campo);
+  return corriendo_ ? ValorCorrida(actual_, c) : filas_.Valor(actual_, c);
 }
 
 qv::http::HttpResponse TFPrestaShopExportacion::Enviar(const char* metodo, const std::string& url,
@@ -165,13 +184,43 @@ void TFPrestaShopExportacion::MemoYLog(uint8_t nivel, const std::string& texto) 
 
 void TFPrestaShopExportacion::Avanzar() { pbCarga_->setValue(std::min(pbCarga_->maximum(), pbCarga_->value() + 1)); }
 
-const qv::core::TPedidosPendientes& TFPrestaShopExportacion::Pendientes() {
+qv::core::TPedidosPendientes& TFPrestaShopExportacion::Pendientes() {
   if (!pendientes_) {
     pendientes_ = qv::core::TPedidosPendientes::Leer(Tienda(), *q_, *qPedidos_);
     if (tr_->InTransaction()) tr_->Commit();
     if (trLecturas_->InTransaction()) trLecturas_->Commit();
   }
   return *pendientes_;
+}
+
+bool TFPrestaShopExportacion::ProductoListo(const std::string& idProducto) {
+  const bool listo = qv::core::ProductoListoParaActualizar(Tienda(), Pendientes(), idProducto);
+  if (tr_->InTransaction()) tr_->Commit();  // the refresh's PS_PEDIDO look-ups
+  return listo;
+}
+
+bool TFPrestaShopExportacion::CombinacionLista(const std::string& idCombinacion) {
+  const bool lista = qv::core::CombinacionListaParaActualizar(Tienda(), Pendientes(), idCombinacion);
+  if (tr_->InTransaction()) tr_->Commit();
+  return lista;
+}
+
+bool TFPrestaShopExportacion::ProductoEnTienda(const std::string& idProducto, const std::string& elemento,
+                                               const std::string& articulo) {
+  if (idProducto.empty()) {
+    MemoYLog(0, elemento + " ya no existe en PrestaShop y el artículo " + articulo +
+                    " no está enlazado a un producto: queda pendiente.");
+    return false;
+  }
+  const qv::http::HttpResponse r = Enviar("GET", Url("/api/products/" + qv::core::ShopId(idProducto), "/?ws_key="));
+  if (r.statusCode == 200) return true;
+  if (r.statusCode == 404)
+    MemoYLog(0, elemento + " ya no existe en PrestaShop y su producto " + idProducto + " tampoco: queda pendiente " +
+                    "hasta que el artículo " + articulo + " vuelva a estar en PrestaShop.");
+  else
+    MemoYLog(0, elemento + " ya no existe en PrestaShop y no se ha podido comprobar su producto " + idProducto + " (" +
+                    std::to_string(r.statusCode) + "): " + r.body);
+  return false;
 }
 
 namespace {
@@ -235,11 +284,20 @@ int TFPrestaShopExportacion::ContarElementosMarcados() {
 }
 
 int TFPrestaShopExportacion::ContarSubfamiliasSinCategoria() {
+  // The marked rows of the run, or of the grid outside one.
+  std::vector<std::string> subfamilias;
+  if (corriendo_) {
+    for (int r = 0; r < static_cast<int>(corrida_.size()); ++r)
+      subfamilias.push_back(ValorCorrida(r, QStringLiteral("SUBFAMILIA_")).toStdString());
+  } else {
+    for (int r = 0; r < filas_.FilasVisibles(); ++r)
+      if (filas_.Valor(r, QStringLiteral("EXPORTAR")) == QLatin1String("S"))
+        subfamilias.push_back(filas_.Valor(r, QStringLiteral("SUBFAMILIA_")).toStdString());
+  }
   int sin = 0;
-  for (int r = 0; r < filas_.FilasVisibles(); ++r) {
-    if (filas_.Valor(r, QStringLiteral("EXPORTAR")) != QLatin1String("S")) continue;
+  for (const std::string& subfamilia : subfamilias) {
     Sentencia(*q1_, {"SELECT ID_CATEGORIA FROM PS_CATEGORIA WHERE SUBFAMILIA_ = :SUBFAMILIA_"});
-    q1_->ParamByName("SUBFAMILIA_").SetString(filas_.Valor(r, QStringLiteral("SUBFAMILIA_")).toStdString());
+    q1_->ParamByName("SUBFAMILIA_").SetString(subfamilia);
     q1_->Open();
     if (q1_->IsEmpty()) ++sin;
     q1_->Close();
@@ -251,6 +309,26 @@ int TFPrestaShopExportacion::ContarSubfamiliasSinCategoria() {
 void TFPrestaShopExportacion::ExportarFilasMarcadas(const qv::XmlDocument& plantilla) {
   pbCarga_->setValue(0);
   const int marcados = ContarElementosMarcados();
+  // The run works on the marked rows as they stand now, whatever the grid
+  // shows while it goes on.
+  std::vector<QStringList> filas;
+  for (int r = 0; r < filas_.FilasVisibles(); ++r) {
+    if (filas_.Valor(r, QStringLiteral("EXPORTAR")) != QLatin1String("S")) continue;
+    QStringList valores;
+    for (const QString& campo : filas_.Campos()) valores << filas_.Valor(r, campo);
+    filas.push_back(std::move(valores));
+  }
+  struct Corrida {
+    TFPrestaShopExportacion& f;
+    ~Corrida() {
+      f.corriendo_ = false;
+      f.corrida_.clear();
+      f.actual_ = -1;
+    }
+  } corrida{*this};
+  camposCorrida_ = filas_.Campos();
+  corrida_ = std::move(filas);
+  corriendo_ = true;
   actual_ = 0;
   pbCarga_->setMaximum(std::max(1, marcados));
   pbCarga_->setValue(marcados > 0 ? 1 : 0);
@@ -258,23 +336,21 @@ void TFPrestaShopExportacion::ExportarFilasMarcadas(const qv::XmlDocument& plant
       Preguntar(windowTitle(),
                 QStringLiteral("Existen productos que no tienen asociada la subfamilia con una categoría en "
                                "PrestaShop. Está seguro de continuar?"),
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  for (actual_ = 0; marcados > 0 && actual_ < filas_.FilasVisibles(); ++actual_) {
+  for (actual_ = 0; actual_ < static_cast<int>(corrida_.size()); ++actual_) {
     Procesar();
     qv::XmlDocument copia = qv::XmlDocument::FromXml(plantilla.DocumentElement().Xml());
-    if (Fila("EXPORTAR") == QLatin1String("S")) {
-      const qv::XmlNode root = copia.DocumentElement();
-      switch (tipo_) {
-        case kTipoProductos: ExportarProducto(root); break;
-        case kTipoPropiedades: ExportarPropiedad(root); break;
-        case kTipoValores: ExportarValorPropiedad(root); break;
-        case kTipoCombinaciones: ExportarCombinacion(root); break;
-        case kTipoPrecios: ExportarPrecioEspecifico(root); break;
-        default: break;
-      }
-      Procesar();
+    const qv::XmlNode root = copia.DocumentElement();
+    switch (tipo_) {
+      case kTipoProductos: ExportarProducto(root); break;
+      case kTipoPropiedades: ExportarPropiedad(root); break;
+      case kTipoValores: ExportarValorPropiedad(root); break;
+      case kTipoCombinaciones: ExportarCombinacion(root); break;
+      case kTipoPrecios: ExportarPrecioEspecifico(root); break;
+      default: break;
     }
+    Procesar();
   }
   toggleExportar_ = false;
   pbCarga_->setValue(std::min(pbCarga_->maximum(), marcados));
@@ -292,7 +368,7 @@ void TFPrestaShopExportacion::ExportarProducto(const qv::XmlNode& root) {
       const std::string id = q1_->IsEmpty() ? std::string() : q1_->FieldByName("ID_PRODUCT").AsString();
       q1_->Close();
       Confirmar(*tr1_);
-      if (!qv::core::ProductoListoParaActualizar(Tienda(), Pendientes(), id)) {
+      if (!ProductoListo(id)) {
         MemoYLog(0, "El producto " + id + " (" + articulo +
                         ") no se ha podido actualizar debido a que existen pedidos no sincronizados entre "
                         "PrestaShop y el ERP que contienen dicho artículo.");
@@ -651,7 +727,7 @@ void TFPrestaShopExportacion::ExportarCombinacion(const qv::XmlNode& root) {
     Confirmar(*tr1_);
     if (id < 0) {
       InsertarCombinacion(root);
-    } else if (qv::core::CombinacionListaParaActualizar(Tienda(), Pendientes(), std::to_string(id))) {
+    } else if (CombinacionLista(std::to_string(id))) {
       ActualizarCombinacion(std::to_string(id), root);
     } else {
       MemoYLog(0, "La combinación " + std::to_string(id) +
@@ -714,8 +790,13 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
     const std::string url = Url("/api/combinations/" + qv::core::ShopId(id), "/?ws_key=");
     const qv::http::HttpResponse r = Enviar("GET", url);
     if (r.statusCode == 404) {
-      // The shop deleted it (with its product, for one): the variant is no
-      // longer linked and goes to the shop as a new combination.
+      // The shop deleted it: the variant goes to the shop as a new
+      // combination of its product, unless the product went too (a
+      // product's combinations go with it).
+      const std::string producto = qv::core::ObtenerIdProducto(*q1_, FilaS("ARTICULO_"));
+      q1_->Close();
+      Confirmar(*tr1_);
+      if (!ProductoEnTienda(producto, "La combinación " + id, FilaS("ARTICULO_"))) return;
       MostrarInfo(Q("La combinación " + id + " ya no existe en PrestaShop: se crea de nuevo."));
       InsertarCombinacion(plantilla);
       return;
@@ -777,7 +858,11 @@ void TFPrestaShopExportacion::EnviarPrecioEspecifico(const qv::XmlNode& root, in
     r = Enviar("PUT", Url("/api/specific_prices/" + qv::core::ShopId(id), "?ws_key="),
                Cuerpo(root, qv::core::kDebugPrecioEspecifico));
     if (r.statusCode == 404) {
-      // The shop no longer has it (its product was deleted): sent as new.
+      // The shop no longer has it: sent as new, unless its product went
+      // too (a product's specific prices go with it).
+      if (!ProductoEnTienda(qv::Trim(root.FindNode("specific_price").FindNode("id_product").Text()),
+                            "El precio específico " + std::to_string(id), FilaS("ARTICULO")))
+        return;
       MostrarInfo(Q("El precio específico " + std::to_string(id) + " ya no existe en PrestaShop: se crea de nuevo."));
       root.FindNode("specific_price").FindNode("id").SetText("");
       r = Enviar("POST", Url("/api/specific_prices?schema=blank", "&ws_key="),

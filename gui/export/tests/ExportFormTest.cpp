@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "core/ShopWebservice.h"
 #include "gui/export/ExportForm.h"
@@ -117,7 +119,9 @@ class ExportFormTest : public QObject {
   std::unique_ptr<TFPrestaShopExportacion> Form() {
     auto f = std::make_unique<TFPrestaShopExportacion>(nullptr, Entorno());
     f->MostrarError = [this](const QString& t) { errores_ << t; };
-    f->Preguntar = [](const QString&, const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+    f->Preguntar = [](const QString&, const QString&, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+      return QMessageBox::Yes;
+    };
     return f;
   }
   // A webservice reply of the shop, parsed.
@@ -571,7 +575,7 @@ class ExportFormTest : public QObject {
     auto f = Form();
     int preguntas = 0;
     QMessageBox::StandardButton respuesta = QMessageBox::Cancel;
-    f->Preguntar = [&](const QString&, const QString& texto, QMessageBox::StandardButtons) {
+    f->Preguntar = [&](const QString&, const QString& texto, QMessageBox::StandardButtons, QMessageBox::StandardButton) {
       ++preguntas;
       [&] { QVERIFY(texto.startsWith("Hay elementos marcados para exportar.")); }();
       return respuesta;
@@ -1018,34 +1022,57 @@ class ExportFormTest : public QObject {
     QCOMPARE(One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A2'"), std::string("77"));
   }
 
-  // A property whose link row is pending is updated in its group.
-  void pendingPropertyIsUpdated() {
+  // A linked property stays synchronised (the link table's trigger sets its
+  // flag from its id), so its green row cannot be marked. What a user can
+  // do is clear its shop id by hand (the association form) and export it
+  // again: it is linked again to its group of that name, and once the shop
+  // has lost the group too, to a new one; never a second group.
+  void propertyRelinkedByHand() {
     auto f = Form();
     f->ElegirTipo(kTipoPropiedades);
     Exportar(*f, "PROPIEDAD_", {"TALLA"});
     const std::string id = One("SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'");
     QVERIFY(id != "<none>");
-    Exec("UPDATE PROPIEDAD SET NOMBRE='Tallaje' WHERE PROPIEDAD_='TALLA'");
     Exec("UPDATE PS_PROPIEDAD SET PS_SINC='N' WHERE PROPIEDAD_='TALLA'");
+    QCOMPARE(One("SELECT PS_SINC FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'"), std::string("S"));
     f->ElegirTipo(kTipoPropiedades);
-    shop_->ResetCounts();
-    Exportar(*f, "PROPIEDAD_", {"TALLA"});
+    int fila = Row(*f, "PROPIEDAD_", "TALLA");
+    f->CeldaPulsada(fila, "EXPORTAR");
+    f->TeclaEspacio(fila, "EXPORTAR");
+    QCOMPARE(V(*f, fila, "EXPORTAR"), QString("N"));
+    f->TituloPulsado("EXPORTAR");  // marks every row but the synchronised one
+    QCOMPARE(V(*f, fila, "EXPORTAR"), QString("N"));
+    QCOMPARE(V(*f, Row(*f, "PROPIEDAD_", "COLOR"), "EXPORTAR"), QString("S"));
+
+    const auto exportarTalla = [&] {
+      f->ElegirTipo(kTipoPropiedades);
+      fila = Row(*f, "PROPIEDAD_", "TALLA");
+      QCOMPARE(V(*f, fila, "PS_SINC"), QString());  // grey: no shop id
+      f->CeldaPulsada(fila, "EXPORTAR");
+      QCOMPARE(V(*f, fila, "EXPORTAR"), QString("S"));
+      shop_->ResetCounts();
+      f->bExportarClick();
+    };
+    Exec("UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION=NULL WHERE PROPIEDAD_='TALLA'");
+    exportarTalla();
     QCOMPARE(shop_->Count("POST", "product_options"), 0);
-    QCOMPARE(shop_->Count("PUT", "product_options"), 1);
     QCOMPARE(ShopCount("product_options"), 1);
     QCOMPARE(One("SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'"), id);
     QCOMPARE(One("SELECT PS_SINC FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'"), std::string("S"));
-    const auto grupo = Shop("/api/product_options/" + id);
-    QVERIFY(grupo.DocumentElement().FindNode("product_option").FindNode("name").Xml().find("Tallaje") !=
-            std::string::npos);
-    // a group deleted in the shop is created anew and linked again
+    QVERIFY2(Memo(*f).contains("Propiedad actualizada en la tabla de enlace a PrestaShop, con el ID " +
+                               QString::fromStdString(id)),
+             qPrintable(Memo(*f)));
+    QCOMPARE(V(*f, Row(*f, "PROPIEDAD_", "TALLA"), "PS_SINC"), QString("S"));  // green after the reload
+
+    // the group deleted in the shop, the link cleared: a new group, linked
     shop_->WithStore([&](qv::shop::Store& s) { s.Remove(*qv::shop::FindResource("product_options"), std::stoll(id)); });
-    Exec("UPDATE PS_PROPIEDAD SET PS_SINC='N' WHERE PROPIEDAD_='TALLA'");
-    f->ElegirTipo(kTipoPropiedades);
-    Exportar(*f, "PROPIEDAD_", {"TALLA"});
+    Exec("UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION=NULL WHERE PROPIEDAD_='TALLA'");
+    exportarTalla();
+    QCOMPARE(shop_->Count("POST", "product_options"), 1);
     const std::string nuevo = One("SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'");
     QVERIFY(nuevo != id && nuevo != "<null>");
     QCOMPARE(ShopCount("product_options"), 1);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_PROPIEDAD WHERE PROPIEDAD_='TALLA'"), std::string("1"));
   }
 
   void valuesExport() {
@@ -1212,9 +1239,14 @@ class ExportFormTest : public QObject {
     Set("Subfamilia asociada", "1");
     auto f = Form();
     int preguntas = 0;
-    f->Preguntar = [&](const QString& titulo, const QString&, QMessageBox::StandardButtons) {
+    f->Preguntar = [&](const QString& titulo, const QString&, QMessageBox::StandardButtons botones,
+                       QMessageBox::StandardButton porDefecto) {
       ++preguntas;
-      [&] { QCOMPARE(titulo, QString("PrestaShop - Exportación / Actualización")); }();
+      [&] {
+        QCOMPARE(titulo, QString("PrestaShop - Exportación / Actualización"));
+        QCOMPARE(botones, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(porDefecto, QMessageBox::No);
+      }();
       return QMessageBox::No;
     };
     f->ElegirTipo(kTipoProductos);
@@ -1222,6 +1254,316 @@ class ExportFormTest : public QObject {
     QCOMPARE(preguntas, 1);
     QCOMPARE(ShopCount("products"), 0);
     QCOMPARE(V(*f, Row(*f, "ARTICULO_", "A1"), "EXPORTAR"), QString("N"));  // reloaded
+  }
+
+  // Places a shop order, not imported into the ERP, of one unit of each
+  // (product id, combination id or "0").
+  void PedidoEnTienda(const std::vector<std::pair<std::string, std::string>>& filas) {
+    shop_->WithStore([&](qv::shop::Store& s) {
+      const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
+                                               {"id_address_invoice", "1"}, {"id_carrier", "1"},
+                                               {"current_state", "2"}, {"module", "ps_wirepayment"},
+                                               {"id_currency", "1"}, {"id_lang", "1"}, {"id_cart", "1"}});
+      for (const auto& [producto, combinacion] : filas)
+        s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", producto},
+                                   {"product_attribute_id", combinacion}, {"product_quantity", "1"},
+                                   {"product_name", "Pedido " + producto}, {"product_price", "1"}});
+    });
+  }
+
+  // An order placed in the shop while a run goes on holds back the products
+  // it contains from the next check on, as the service's timer does: their
+  // shop stock keeps the units sold and the link row stays pending.
+  void orderPlacedDuringRunHoldsProductBack() {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1", "A2"});
+    const std::map<std::string, std::string> productos{
+        {"A1", One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'")},
+        {"A2", One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A2'")}};
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC='S'"), std::string("2"));
+    const auto stockTienda = [&](const std::string& articulo) {
+      return StockOf("filter[id_product]=[" + productos.at(articulo) + "]&filter[id_product_attribute]=[0]");
+    };
+    const std::map<std::string, std::string> antes{{"A1", stockTienda("A1")}, {"A2", stockTienda("A2")}};
+    Exec("UPDATE ARTALMACEN SET STOCK=20 WHERE ARTICULO_='A1' AND ALMACEN_='WEB'");
+    Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('A2', 'WEB', 9)");
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N'");
+    // While the first product goes out, a customer orders both.
+    qv::shop::Fault pedido;
+    pedido.method = "PUT";
+    pedido.pathPrefix = "/api/products/";
+    pedido.hold = [&] { PedidoEnTienda({{productos.at("A1"), "0"}, {productos.at("A2"), "0"}}); };
+    shop_->AddFault(pedido);
+    f->ElegirTipo(kTipoProductos);
+    shop_->ResetCounts();
+    Exportar(*f, "ARTICULO_", {"A1", "A2"});
+    QCOMPARE(shop_->Count("PUT", "products"), 1);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC='S'"), std::string("1"));
+    const std::string retenido = One("SELECT ARTICULO_ FROM PS_ARTICULO WHERE PS_SINC='N'");
+    QVERIFY2(Memo(*f).contains(QString::fromStdString("El producto " + productos.at(retenido) + " (" + retenido +
+                                                      ") no se ha podido actualizar debido a que existen pedidos")),
+             qPrintable(Memo(*f)));
+    QCOMPARE(stockTienda(retenido), antes.at(retenido));
+    const std::string enviado = retenido == "A1" ? "A2" : "A1";
+    QCOMPARE(stockTienda(enviado), std::string(enviado == "A1" ? "23" : "9"));
+
+    // The same for combinations: an order of both placed while the first goes out.
+    Set("Automatizar valores", "1");
+    f->ElegirTipo(kTipoPropiedades);
+    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {"1", "2"});
+    const std::map<std::string, std::string> combinaciones{
+        {"1", One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=1")},
+        {"2", One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_='A1' AND DESGLOSE_=2")}};
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE PS_SINC='S'"), std::string("2"));
+    Exec("UPDATE DESG_ALMACEN SET STOCK=11 WHERE ARTICULO_='A1' AND DESGLOSE_=1");
+    Exec("INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('WEB', 2, 'A1', 6)");
+    Exec("UPDATE PS_COMBINACION SET PS_SINC='N'");
+    pedido.pathPrefix = "/api/combinations/";
+    pedido.hold = [&] {
+      PedidoEnTienda({{productos.at("A1"), combinaciones.at("1")}, {productos.at("A1"), combinaciones.at("2")}});
+    };
+    shop_->AddFault(pedido);
+    f->ElegirTipo(kTipoCombinaciones);
+    shop_->ResetCounts();
+    Exportar(*f, "DESGLOSE_", {"1", "2"});
+    QCOMPARE(shop_->Count("PUT", "combinations"), 1);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE PS_SINC='S'"), std::string("1"));
+    const std::string retenida = One("SELECT DESGLOSE_ FROM PS_COMBINACION WHERE PS_SINC='N'");
+    QVERIFY2(Memo(*f).contains(QString::fromStdString("La combinación " + combinaciones.at(retenida) +
+                                                      " no se ha podido actualizar debido a que existen pedidos")),
+             qPrintable(Memo(*f)));
+    const std::string enviada = retenida == "1" ? "2" : "1";
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinaciones.at(enviada) + "]"),
+             std::string(enviada == "1" ? "11" : "6"));
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinaciones.at(retenida) + "]"),
+             std::string(retenida == "1" ? "4" : "0"));
+  }
+
+  // An offer without an end date (none stored, or the ERP's empty date) has
+  // no end: it is listed, and exported it is applied by the shop from its
+  // start on with no limit.
+  void offerWithoutEndDateIsListedAndExported() {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (1, 1)");
+    Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, HORAINI, DTO, PRECIO) VALUES (1, CURRENT_DATE - 10, "
+         "'00:00:00', 15, 0)");
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (2, 1)");
+    Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, FECHAFIN, DTO) VALUES (2, '2020-01-01', '30.12.1899', 5)");
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (3, 1)");
+    Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, FECHAFIN, DTO) VALUES (3, '2020-01-01', CURRENT_DATE - 1, 5)");
+    for (const char* o : {"1", "2", "3"})
+      Exec(std::string("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (") + o + ", 'ART', 1, 'A1')");
+    f->ElegirTipo(kTipoPrecios);
+    QStringList ofertas;
+    for (int r = 0; r < f->ClientDataSet1().FilasVisibles(); ++r) ofertas << V(*f, r, "OFERTA_");
+    ofertas.sort();
+    QCOMPARE(ofertas, QStringList({"1", "2"}));  // the one ended yesterday is not
+    Exportar(*f, "OFERTA_", {"1"});
+    const std::string id = One("SELECT ID_SPECIFIC_PRICE FROM PS_PRECIOESPECIFICO WHERE OFERTA_=1");
+    QVERIFY2(id != "<none>", qPrintable(Memo(*f)));
+    const auto precioDoc = Shop("/api/specific_prices/" + id);
+    QCOMPARE(precioDoc.DocumentElement().FindNode("specific_price").FindNode("to").Text(),
+             std::string("0000-00-00 00:00:00"));
+    // an order placed today gets the reduction
+    long long pedido = 0;
+    shop_->WithStore([&](qv::shop::Store& st) {
+      const long long carrito = st.Insert("carts", {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"}});
+      st.SetAssoc("carts", carrito, "cart_rows",
+                  {{{"id_product", producto}, {"id_product_attribute", "0"}, {"quantity", "1"}}});
+      pedido = st.PlaceOrder(carrito, {{"id_customer", "1"}, {"id_currency", "1"}, {"id_lang", "1"},
+                                       {"module", "ps_wirepayment"}, {"payment", "Transferencia"},
+                                       {"conversion_rate", "1"}});
+    });
+    const auto ordenDoc = Shop("/api/orders/" + std::to_string(pedido));
+    const auto fila =
+        ordenDoc.DocumentElement().FindNode("order").FindNode("associations").FindNode("order_rows").FindNode("order_row");
+    const double antes = qv::TextToReal(fila.FindNode("product_price").Text());
+    QVERIFY(antes > 0);
+    QVERIFY(std::abs(qv::TextToReal(fila.FindNode("unit_price_tax_excl").Text()) - antes * 0.85) < 1e-4);
+  }
+
+  // A run exports the marked rows as they stood when it began; the controls
+  // that change the row set are off while it goes on, and a change of them
+  // then does not reach the run.
+  void runKeepsTheRowsItBeganWith() {
+    struct Caso {
+      const char* nombre;
+      QString busqueda;  // the search before the run
+      std::function<void(TFPrestaShopExportacion&)> durante;
+      QStringList enviados;
+    };
+    const std::vector<Caso> casos{
+        {"linked only clicked", "",
+         [](TFPrestaShopExportacion& f) { f.cbMostrarEnlazados()->click(); },
+         {"A1", "A2"}},
+        {"search emptied", "caja",
+         [](TFPrestaShopExportacion& f) {
+           QTest::keyClick(f.edFiltro(), Qt::Key_A, Qt::ControlModifier);
+           QTest::keyClick(f.edFiltro(), Qt::Key_Backspace);
+           f.cbMostrarEnlazados()->click();
+           f.cbMostrarEnlazados()->click();
+         },
+         {"A2"}},
+    };
+    for (size_t i = 0; i < casos.size(); ++i) {
+      const Caso& c = casos[i];
+      if (i > 0) {  // a fresh database and shop for each case
+        cleanup();
+        init();
+      }
+      auto f = Form();
+      f->ElegirTipo(kTipoProductos);
+      f->cbCampoFiltro()->setCurrentIndex(f->cbCampoFiltro()->findText("Nombre"));
+      for (const char* a : {"A1", "A2"}) f->ClientDataSet1().AsignarValor(Row(*f, "ARTICULO_", a), "EXPORTAR", "S");
+      f->edFiltro()->setText(c.busqueda);
+      f->AplicarFiltro();
+      bool comprobado = false;
+      QTimer::singleShot(0, f.get(), [&] {
+        comprobado = true;
+        const std::vector<std::pair<const char*, QWidget*>> controles{
+            {"Mostrar sólo enlazados", f->cbMostrarEnlazados()}, {"Buscar", f->edFiltro()},
+            {"Campo", f->cbCampoFiltro()}, {"Desde", f->edRangoDesde()}, {"Hasta", f->edRangoHasta()},
+            {"Campo del rango", f->cbCampoRango()}, {"acBuscar", f->bBuscar()}, {"bRefresh", f->bRefresh()},
+            {"Tipo de elemento", f->cbTipoElemento()}};
+        for (const auto& [nombre, w] : controles)
+          [&] { QVERIFY2(!w->isEnabled(), qPrintable(QString(c.nombre) + ": " + QString::fromUtf8(nombre))); }();
+        c.durante(*f);
+      });
+      f->bExportarClick();
+      QVERIFY(comprobado);
+      QStringList enlazados;
+      for (const char* a : {"A1", "A2", "A3"})
+        if (One(std::string("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_='") + a + "'") == "1") enlazados << a;
+      QVERIFY2(enlazados == c.enviados, qPrintable(QString(c.nombre) + ": " + enlazados.join(",") + "\n" + Memo(*f)));
+      QCOMPARE(ShopCount("products"), static_cast<int>(c.enviados.size()));
+      QVERIFY(f->cbMostrarEnlazados()->isEnabled());
+      QVERIFY(f->edFiltro()->isEnabled());
+    }
+  }
+
+  // A combination or specific price whose product the shop deleted is not
+  // created again for the missing product: the run says so and leaves the
+  // element pending, its link as it was.
+  void deletedProductLeavesCombinationAndPricePending() {
+    Set("Automatizar valores", "1");
+    auto f = Form();
+    f->ElegirTipo(kTipoPropiedades);
+    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {"1"});
+    const std::string combinacion = One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE DESGLOSE_=1");
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (1, 1)");
+    Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, FECHAFIN, DTO) VALUES (1, '2026-01-01', CURRENT_DATE + 30, 15)");
+    Exec("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (1, 'ART', 1, 'A1')");
+    f->ElegirTipo(kTipoPrecios);
+    Exportar(*f, "OFERTA_", {"1"});
+    const std::string precio = One("SELECT ID_SPECIFIC_PRICE FROM PS_PRECIOESPECIFICO WHERE OFERTA_=1");
+    QVERIFY2(combinacion != "<none>" && precio != "<none>", qPrintable(Memo(*f)));
+
+    // the product deleted in the shop takes its combinations and prices along
+    shop_->WithStore([&](qv::shop::Store& s) { s.Remove(*qv::shop::FindResource("products"), std::stoll(producto)); });
+    Exec("UPDATE PS_COMBINACION SET PS_SINC='N'");
+    Exec("UPDATE PS_PRECIOESPECIFICO SET PS_SINC='N'");
+    shop_->ResetCounts();
+    logs_.clear();
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {"1"});
+    f->ElegirTipo(kTipoPrecios);
+    Exportar(*f, "OFERTA_", {"1"});
+    QCOMPARE(shop_->Count("POST", "combinations"), 0);
+    QCOMPARE(shop_->Count("POST", "specific_prices"), 0);
+    QCOMPARE(ShopCount("combinations"), 0);
+    QCOMPARE(ShopCount("specific_prices"), 0);
+    QCOMPARE(One("SELECT ID_COMBINACION || PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_=1"), combinacion + "N");
+    QCOMPARE(One("SELECT ID_SPECIFIC_PRICE || PS_SINC FROM PS_PRECIOESPECIFICO WHERE OFERTA_=1"), precio + "N");
+    const QString sinProducto = QString::fromStdString(" ya no existe en PrestaShop y su producto " + producto +
+                                                       " tampoco");
+    QVERIFY2(Memo(*f).contains("La combinación " + QString::fromStdString(combinacion) + sinProducto), qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains("El precio específico " + QString::fromStdString(precio) + sinProducto),
+             qPrintable(Memo(*f)));
+    QVERIFY(!Memo(*f).contains("se crea de nuevo"));
+    QCOMPARE(logs_.size(), size_t(2));
+    QCOMPARE(V(*f, Row(*f, "OFERTA_", "1"), "PS_SINC"), QString("N"));  // orange after the reload
+  }
+
+  // The subfamily question, answered with Enter, keeps the products home.
+  void subfamilyQuestionDefaultsToNo() {
+    Set("Subfamilia asociada", "1");
+    auto f = std::make_unique<TFPrestaShopExportacion>(nullptr, Entorno());
+    f->MostrarError = [this](const QString& t) { errores_ << t; };
+    f->ElegirTipo(kTipoProductos);
+    bool porDefectoNo = false;
+    QString texto;
+    QTimer espera;
+    int vueltas = 0;
+    QObject::connect(&espera, &QTimer::timeout, f.get(), [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        if (++vueltas > 2400) espera.stop();  // a minute at most
+        return;
+      }
+      espera.stop();
+      texto = box->text();
+      porDefectoNo = box->defaultButton() == box->button(QMessageBox::No);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    espera.start(25);
+    Exportar(*f, "ARTICULO_", {"A2"});  // its subfamily has no category
+    QVERIFY(texto.startsWith("Existen productos que no tienen asociada la subfamilia"));
+    QVERIFY(porDefectoNo);
+    QCOMPARE(ShopCount("products"), 0);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_ARTICULO"), std::string("0"));
+  }
+
+  // The reload that ends a run forgets the last sort: the next title click
+  // sorts ascending.
+  void reloadAfterRunForgetsTheSort() {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    f->TituloPulsado("NOMBRE");
+    QCOMPARE(V(*f, 0, "NOMBRE"), QString("CAJA grande"));
+    Exportar(*f, "ARTICULO_", {});  // nothing marked: the grid is reloaded
+    QVERIFY(Memo(*f).contains("Plantilla para insertar elementos recibida correctamente."));
+    f->TituloPulsado("NOMBRE");
+    QCOMPARE(V(*f, 0, "NOMBRE"), QString("CAJA grande"));
+    f->TituloPulsado("NOMBRE");
+    QCOMPARE(V(*f, 0, "NOMBRE"), QString("Camiseta azul"));
+  }
+
+  // What the shop refuses during a run is in the memo as in the log: the
+  // stock of a new product and of a linked one, a combination's stock.
+  void everyRefusalIsInTheMemo() {
+    Set("Automatizar valores", "1");
+    auto f = Form();
+    f->ElegirTipo(kTipoPropiedades);
+    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    logs_.clear();
+    const std::string caido = "<prestashop><errors><error><message>caido</message></error></errors></prestashop>";
+    f->ElegirTipo(kTipoProductos);
+    Fallo("PUT", "/api/stock_availables", 500, caido);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string id = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    f->ElegirTipo(kTipoProductos);
+    Fallo("GET", "/api/stock_availables", 500, caido);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    f->ElegirTipo(kTipoCombinaciones);
+    Fallo("PUT", "/api/stock_availables", 500, caido);
+    Exportar(*f, "DESGLOSE_", {"1"});
+    QVERIFY(logs_.size() >= 3);
+    QVERIFY(std::any_of(logs_.begin(), logs_.end(), [&](const Registro& r) {
+      return r.mensaje.rfind("Error actualizando stock del producto " + id, 0) == 0;
+    }));
+    for (const Registro& r : logs_)
+      QVERIFY2(Memo(*f).contains(QString::fromStdString(r.mensaje)), r.mensaje.c_str());
   }
 
   void screenshots() {
