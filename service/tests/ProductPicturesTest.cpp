@@ -43,22 +43,11 @@ void WriteLargeJpeg(const std::string& path, size_t size) {
 
 class ProductPicturesTest : public UpdatesEnv {
  protected:
-  std::string Carpeta(const std::string& articulo) {
-    const std::string d = PicturesDir() + "/" + articulo;
-    fs::create_directories(d);
-    return d;
-  }
   void Productos() { ActualizarProductosProgramado(modulo_, {}); }
   // An ERP change of the cap's rate 1: its link goes pending.
   void CambiarGorra(const std::string& tarifa) {
     ExecCompany("UPDATE ARTICULO SET TARIFA1 = " + tarifa + " WHERE ARTICULO_ = 'GOR001'");
     ASSERT_EQ(Sinc("GOR001"), "N");
-  }
-  int Posts() { return shop_->Count("POST", "images/products"); }
-  int ImagenesEnTienda(long long producto) {
-    int n = 0;
-    shop_->WithStore([&](qv::shop::Store& s) { n = static_cast<int>(s.ProductImages(producto).size()); });
-    return n;
   }
   std::vector<long long> IdsEnTienda(long long producto) {
     std::vector<long long> ids;
@@ -211,37 +200,67 @@ TEST_F(ProductPicturesTest, AnArticleWithoutAPictureFolderSaysNothingOfIt) {
 
 // An order imported while the tick takes its pending-order listing (its
 // stock already taken from the ERP) must not let the stock of before the
-// import reach the shop: the listing comes first, the stock after it.
+// import reach the shop: the listing comes first, the stock after it. So
+// for products and for combinations.
 TEST_F(ProductPicturesTest, TheStockSentIsNeverOlderThanThePendingOrderListing) {
-  ExecCompany("UPDATE ARTALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'");
-  CambiarGorra("12.10");
-  shop_->WithStore([](qv::shop::Store& s) {
-    const long long id = s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"},
-                                             {"id_address_invoice", "1"}, {"id_carrier", "1"},
-                                             {"current_state", "2"}, {"module", "ps_wirepayment"}},
-                                  3000);
-    s.Insert("order_details", {{"id_order", std::to_string(id)}, {"product_id", "4"},
-                               {"product_attribute_id", "0"}, {"product_quantity", "3"}, {"product_name", "Gorra"}});
-  });
-  // The order's delivery note, as its import stores it.
-  ExecCompany("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (10, 2, 900)");
-  bool importado = false;
-  qv::shop::Fault f;
-  f.method = "GET";
-  f.pathPrefix = "/api/orders";
-  f.times = 1;
-  f.hold = [&] {
-    // The order is imported while the listing is on its way: the ERP's
-    // stock goes down by the order's 3 and PS_PEDIDO holds the order.
-    ExecCompany("UPDATE ARTALMACEN SET STOCK = 37 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'");
-    ExecCompany("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (3000, 10, 2, 900)");
-    importado = true;
+  struct Caso {
+    const char* nombre;
+    std::string cambio;      // the ERP change that makes the element pending
+    std::string stock;       // the ERP stock before the order: 40
+    std::string importado;   // the ERP stock once the order is served: 37
+    long long producto, combinacion;
+    std::string enviado;     // what the shop must show: 37 and the other warehouses
+    std::function<void()> actualizar;
+    std::function<std::string()> sinc;
   };
-  shop_->AddFault(f);
-  Productos();
-  ASSERT_TRUE(importado);
-  EXPECT_EQ(ShopStock(4, 0), "44");  // 37 + 7: never the 47 of before the import
-  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  const std::vector<Caso> casos = {
+      {"a product", "UPDATE ARTICULO SET TARIFA1 = 12.10 WHERE ARTICULO_ = 'GOR001'",
+       "UPDATE ARTALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'",
+       "UPDATE ARTALMACEN SET STOCK = 37 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'", 4, 0, "44",
+       [this] { ActualizarProductosProgramado(modulo_, {}); }, [this] { return Sinc("GOR001"); }},
+      {"a combination", "UPDATE DESGLOSE SET TARIFA1 = 17.70 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2",
+       "UPDATE DESG_ALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2 AND ALMACEN_ = '001'",
+       "UPDATE DESG_ALMACEN SET STOCK = 37 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2 AND ALMACEN_ = '001'", 1, 2,
+       "42", [this] { ActualizarCombinacionesProgramado(modulo_, {}); }, [this] { return SincCombinacion(2); }},
+  };
+  long long pedido = 3000;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ++pedido;
+    ExecCompany(c.stock);
+    ExecCompany(c.cambio);
+    ASSERT_EQ(c.sinc(), "N");
+    shop_->WithStore([&](qv::shop::Store& s) {
+      s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"}, {"id_address_invoice", "1"},
+                          {"id_carrier", "1"}, {"current_state", "2"}, {"module", "ps_wirepayment"}},
+               pedido);
+      s.Insert("order_details", {{"id_order", std::to_string(pedido)}, {"product_id", std::to_string(c.producto)},
+                                 {"product_attribute_id", std::to_string(c.combinacion)}, {"product_quantity", "3"},
+                                 {"product_name", "x"}});
+    });
+    // The order's delivery note, as its import stores it.
+    ExecCompany("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (10, 2, " + std::to_string(pedido) +
+                ")");
+    bool importado = false;
+    qv::shop::Fault f;
+    f.method = "GET";
+    f.pathPrefix = "/api/orders";
+    f.times = 1;
+    f.hold = [&] {
+      // The order is imported while the listing is on its way: the ERP's
+      // stock goes down by the order's 3 and PS_PEDIDO holds the order.
+      ExecCompany(c.importado);
+      ExecCompany("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(pedido) +
+                  ", 10, 2, " + std::to_string(pedido) + ")");
+      importado = true;
+    };
+    shop_->ClearFaults();
+    shop_->AddFault(f);
+    c.actualizar();
+    ASSERT_TRUE(importado);
+    EXPECT_EQ(ShopStock(c.producto, c.combinacion), c.enviado);  // never the stock of before the import
+    EXPECT_EQ(c.sinc(), "S") << MainLog();
+  }
 }
 
 }  // namespace
