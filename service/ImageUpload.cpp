@@ -156,10 +156,17 @@ class MemoriaImagenes {
     anterior = rechazo;
     return mismo;
   }
-  void OlvidarRechazo(const Clave& clave) {
+  // The picture was refused for good while sending the article's change
+  // `cambio` (0: none known).
+  void RecordarRechazoFinal(const Clave& clave, int64_t cambio) {
+    std::lock_guard<std::mutex> l(m_);
+    estados_[clave].cambioRechazado = cambio;
+  }
+  bool RechazadaEnCambio(const Clave& clave, int64_t cambio) const {
+    if (cambio == 0) return false;
     std::lock_guard<std::mutex> l(m_);
     const auto it = estados_.find(clave);
-    if (it != estados_.end()) it->second.rechazo.reset();
+    return it != estados_.end() && it->second.cambioRechazado == cambio;
   }
   // The picture is in the shop and recorded.
   void Olvidar(const Clave& clave) {
@@ -171,6 +178,7 @@ class MemoriaImagenes {
   struct Estado {
     std::optional<std::set<int32_t>> antes;
     std::optional<std::string> rechazo;
+    int64_t cambioRechazado = 0;
   };
   mutable std::mutex m_;
   std::map<Clave, Estado> estados_;
@@ -256,7 +264,7 @@ void EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen
 // the next update of the product; a refusal that will not change is
 // recorded and does not hold the product.
 void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db::TIBQuery& query, int32_t idProducto,
-                 const std::string& ruta, ImagenesTienda& tienda, TResultadoImagenes& resultado) {
+                 const std::string& ruta, int64_t cambio, ImagenesTienda& tienda, TResultadoImagenes& resultado) {
   const std::string& key = a.tienda.key;
   const std::string nombre = fs::path(ruta).filename().string();
   const MemoriaImagenes::Clave clave{a.tienda.url, idProducto, nombre};
@@ -264,6 +272,7 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   std::optional<std::set<int32_t>> antes;
   try {
     if (LeerEnlaceImagen(query, idProducto, nombre) != -50) return;  // in the shop already
+    if (Memoria().RechazadaEnCambio(clave, cambio)) return;          // said already, for this change
     if (!EsImagenDeSuExtension(ruta)) {
       Registrar(kLogInfo, true, "La imagen " + nombre + " no es una imagen válida.");
       return;
@@ -322,15 +331,11 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   // refusal as at its last attempt) is said once and holds nothing: the
   // picture goes again at the article's next change.
   bool definitivo = false;
-  if (!AjenoALaImagen(estado)) {
-    if (estado >= 400 && estado <= 499) {
-      definitivo = true;
-      Memoria().OlvidarRechazo(clave);
-    } else {
-      definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body);
-    }
-  }
+  if (!AjenoALaImagen(estado))
+    definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body) ||
+                 (estado >= 400 && estado <= 499);
   if (definitivo) {
+    Memoria().RecordarRechazoFinal(clave, cambio);
     Registrar(kLogError, true,
               "La imagen " + nombre + " no se ha subido correctamente. La tienda no la acepta (" +
                   std::to_string(estado) + ": " + OcultarClave(MotivoDelRechazo(respuesta.body), key) +
@@ -397,7 +402,7 @@ bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t de
 
 TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query,
                                          const std::string& articulo,
-                                         const std::function<void()>& procesarPendientes) {
+                                         const std::function<void()>& procesarPendientes, int64_t cambio) {
   AjustesImagenes a;
   a.tienda = ShopSettings::Read(datos.Settings());
   if (auto ini = datos.Ini()) a.indy = ini->ReadInteger(kSeccionPrestaShop, "Imagen Stream", 0) != 0;
@@ -464,7 +469,7 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
         Registrar(kLogInfo, true,
                   "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg,bmp o png");
       } else {
-        SubirImagen(datos, a, query, idProducto, ruta, tienda, resultado);
+        SubirImagen(datos, a, query, idProducto, ruta, cambio, tienda, resultado);
       }
       Ceder(procesarPendientes);
     }

@@ -37,10 +37,15 @@ enum class TResultadoImagenes {
 // 4xx about it other than the key's, the product's or the shop's load, or
 // the same refusal as at the picture's last attempt) is recorded once and
 // leaves the result Enviadas: no link row is written, so the picture goes
-// again at the article's next change.
+// again at the article's next change. `cambio` names the change of the
+// article that this upload sends (the version of its link row; 0: none): a
+// picture refused for good while sending one change is not posted, nor
+// recorded, again for the same change (its product held back for another
+// reason comes again with the same change).
 TResultadoImagenes SubirImagenesProducto(qv::core::TPrestaShopServerData& datos, qv::db::TIBQuery& query,
                                          const std::string& articulo,
-                                         const std::function<void()>& procesarPendientes = {});
+                                         const std::function<void()>& procesarPendientes = {},
+                                         int64_t cambio = 0);
 
 // The DECLINATION of the last link row of that file name for the product,
 // -50 when there is none. Database failures raise.

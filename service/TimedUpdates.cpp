@@ -266,7 +266,7 @@ void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendien
     EscribirLog(kLogInfo, true, kCatProductos, "-", "Procedemos a actualizar el stock del producto " + p.id);
   }
   if (!datos.ActualizarStockProducto(p.id, p.stock)) completo = false;
-  const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion());
+  const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion(), p.enlace.version);
   if (imagenes == TResultadoImagenes::Fallidas) completo = false;
   // An unreadable folder has been reported; the clean-up would remove nothing.
   if (a.eliminarImagenes && imagenes != TResultadoImagenes::CarpetaIlegible)

@@ -145,6 +145,40 @@ TEST_F(ProductPicturesTest, ARefusedPictureLetsThePriceAndStockThrough) {
   EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
 }
 
+// A product held back for another reason (its stock not taken) comes again
+// with the same change: its refused picture is neither posted nor recorded
+// again for it.
+TEST_F(ProductPicturesTest, ARefusedPictureGoesOncePerChangeOfItsArticle) {
+  WriteBmp(Carpeta("GOR001") + "/foto.bmp");
+  const std::string rechazo = ", 0, Sistema, -, La imagen foto.bmp no se ha subido correctamente.";
+  qv::shop::Fault f;
+  f.method = "PUT";
+  f.pathPrefix = "/api/stock_availables";
+  f.status = 500;
+  f.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  f.times = 0;
+  shop_->AddFault(f);
+  CambiarGorra("12.10");
+  shop_->ResetCounts();
+  Productos();
+  EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+  EXPECT_EQ(Posts(), 1);
+  EXPECT_EQ(LogCount(rechazo), 1);
+
+  shop_->ClearFaults();
+  shop_->ResetCounts();
+  Productos();
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  EXPECT_EQ(Posts(), 0);
+  EXPECT_EQ(LogCount(rechazo), 1) << MainLog();
+
+  CambiarGorra("12.20");
+  Productos();
+  EXPECT_EQ(Posts(), 1);
+  EXPECT_EQ(LogCount(rechazo), 2);
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+}
+
 // A picture whose post reached the shop but whose answer was lost is
 // found among the product's images at the next attempt and linked there:
 // no second copy goes to the shop.
