@@ -251,11 +251,13 @@ std::string MotivoDelRechazo(const std::string& respuesta) {
 
 // Records the shop image `idImagen` as the picture `ruta` of the product,
 // committed at once: the picture is never sent again, whatever happens next.
-void EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen, const std::string& ruta,
+// False when the link row could not be written (logged).
+bool EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen, const std::string& ruta,
                    const std::string& nombre) {
-  if (GuardarEnlaceImagen(query, idProducto, idImagen, ruta, FechaModificacionArchivo(ruta)) && query.Transaction())
-    query.Transaction()->Commit();
   Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
+  if (!GuardarEnlaceImagen(query, idProducto, idImagen, ruta, FechaModificacionArchivo(ruta))) return false;
+  if (query.Transaction()) query.Transaction()->Commit();
+  return true;
 }
 
 // One picture of the folder that the shop may not have yet: linked to the
@@ -284,8 +286,7 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
       const std::set<int32_t> enlazadas = ImagenesEnlazadas(query, idProducto);
       for (int32_t id : *antes) {
         if (perdida->count(id) != 0 || enlazadas.count(id) != 0) continue;
-        Memoria().Olvidar(clave);
-        EnlazarImagen(query, idProducto, id, ruta, nombre);
+        if (EnlazarImagen(query, idProducto, id, ruta, nombre)) Memoria().Olvidar(clave);
         return;
       }
     }
@@ -313,7 +314,9 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
       const int32_t id = EnteroEstricto(idImagen);
       Memoria().Olvidar(clave);
       tienda.Tomada(antes, id);
-      EnlazarImagen(query, idProducto, id, ruta, nombre);
+      // An image the link table does not name is looked for at the next
+      // attempt, as after a lost answer.
+      if (!EnlazarImagen(query, idProducto, id, ruta, nombre) && antes) Memoria().RecordarPerdida(clave, *antes);
       return;
     }
   } catch (const std::exception&) {
