@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/IniFile.h"
 #include "service/PushedOrder.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
@@ -86,6 +87,31 @@ TEST_F(PushedCustomerStepTest, AFailureNamesTheRequestThatFailedOrTheErpDatabase
     EXPECT_EQ(Fallo(id), "");
     EXPECT_EQ(EnlacesDe(id), "1") << MainLog();
   }
+}
+
+// With the key in the URL too ("Url webservice" 1), the request named
+// carries no key.
+TEST_F(PushedCustomerStepTest, TheRequestNamedCarriesNoKey) {
+  qv::IniFile(dataDir_ + "/Quiventa.ini").WriteString("PrestaShop", "Url webservice", "1");
+  modulo_.datos->RecargarIni();
+  long long cliente = ClienteTienda();
+  if (cliente == 3) cliente = ClienteTienda();
+  PedidoEnTienda(90, cliente);
+  qv::shop::Fault f;
+  f.method = "GET";
+  f.pathPrefix = "/api/addresses/";
+  f.times = 1;
+  f.status = 500;
+  f.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  shop_->AddFault(f);
+  const std::string fallo = Fallo(90);
+  EXPECT_EQ(fallo.rfind("Error al importar el pedido 90 (/api/addresses/?display=full&filter[id_customer]=" +
+                            std::to_string(cliente) + "): ",
+                        0),
+            0u)
+      << fallo;
+  EXPECT_EQ(fallo.find(kOrderShopKey), std::string::npos) << fallo;
+  EXPECT_EQ(fallo.find("ws_key"), std::string::npos) << fallo;
 }
 
 }  // namespace
