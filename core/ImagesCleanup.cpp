@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -18,23 +17,38 @@ namespace {
 
 const std::string kCategory = "Sistema";
 
-// The names of a folder's entries, folded to lower case: the ERP's file
-// system compares names without regard to case. Nothing when the folder is
-// missing or cannot be listed to the end (no permission, an I/O error):
-// only a name absent from a complete listing counts as removed.
-std::optional<std::set<std::string>> ListarCarpeta(const std::string& path) {
+// A folder's listing: the names of its entries, folded to lower case (the
+// ERP's file system compares names without regard to case), or why there is
+// none. Only a name absent from a complete listing counts as removed.
+struct Listado {
+  enum class Estado { Completo, NoExiste, Ilegible };
+  Estado estado = Estado::NoExiste;
+  std::set<std::string> nombres;
+  std::string error;  // the file system's reason, for Ilegible
+};
+
+Listado ListarCarpeta(const std::string& path) {
   namespace fs = std::filesystem;
+  Listado l;
+  const auto ilegible = [&l](const std::error_code& ec) {
+    l.estado = Listado::Estado::Ilegible;
+    l.error = ec.message();
+    l.nombres.clear();
+    return l;
+  };
   std::error_code ec;
-  if (!fs::is_directory(path, ec) || ec) return std::nullopt;
-  std::set<std::string> names;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) return ilegible(ec);
+  if (ec || !fs::is_directory(st)) return l;  // no folder of its own: the article has no pictures
   fs::directory_iterator it(path, ec);
-  if (ec) return std::nullopt;
+  if (ec) return ilegible(ec);
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return std::nullopt;
-    names.insert(qv::AnsiLowerCase(it->path().filename().string()));
+    if (ec) return ilegible(ec);
+    l.nombres.insert(qv::AnsiLowerCase(it->path().filename().string()));
   }
-  if (ec) return std::nullopt;
-  return names;
+  if (ec) return ilegible(ec);
+  l.estado = Listado::Estado::Completo;
+  return l;
 }
 
 // A stored picture name that is a plain file name: no separator, no "..".
@@ -79,14 +93,19 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
             "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
     return;
   }
-  // An unreachable or missing folder would make every picture look removed.
+  // A code that could lead out of the picture folder names no folder of the
+  // article; a missing folder (an article without pictures, or a share that
+  // is not there) and one that cannot be listed would make every picture
+  // look removed: nothing is deleted. Only a folder that is there and cannot
+  // be read is a fault worth a record.
+  if (!NombrePlano(articulo)) return;
   const std::string articleFolder = qv::PathJoin(folder, articulo);
-  const std::optional<std::set<std::string>> present =
-      NombrePlano(articulo) ? ListarCarpeta(articleFolder) : std::nullopt;
-  if (!present) {
+  const Listado present = ListarCarpeta(articleFolder);
+  if (present.estado == Listado::Estado::NoExiste) return;
+  if (present.estado == Listado::Estado::Ilegible) {
     ctx.Log(kLogWarning, kCategory,
-            "No se puede leer la ruta de imágenes " + folder + " del artículo " + articulo +
-                ": no se elimina ninguna imagen de PrestaShop");
+            "No se puede leer la ruta de imágenes " + articleFolder + " del artículo " + articulo + " (" +
+                present.error + "): no se elimina ninguna imagen de PrestaShop");
     return;
   }
 
@@ -103,7 +122,7 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
 
   for (const ImageLink& link : links) {
     // A name that is no plain file name is never taken as removed.
-    if (!NombrePlano(link.name) || present->count(qv::AnsiLowerCase(link.name)) != 0) continue;
+    if (!NombrePlano(link.name) || present.nombres.count(qv::AnsiLowerCase(link.name)) != 0) continue;
     const std::string product = ShopId(link.product);
     if (link.image <= 0) {
       // A link of the marking after the migration (0 or below) names no

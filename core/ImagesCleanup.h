@@ -18,6 +18,8 @@ namespace qv::core {
 // case, is missing from a complete listing of the folder: nothing is deleted
 // when the folder is missing or cannot be listed, and a stored name (or an
 // article code) holding a path separator or ".." is never taken as removed.
+// A missing folder is an article without pictures and says nothing; a
+// folder that is there and cannot be listed is recorded, naming it.
 // An image the shop no longer has (404, or 400 with error code 57) only loses
 // its link row, and so does, without a request, a link that names no shop
 // image (DECLINATION 0 or below: the marking of pictures already in the

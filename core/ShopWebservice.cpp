@@ -142,12 +142,51 @@ void PrepararClienteRetado(HttpClient& client, const std::string& userAgent) {
   client.SetUserAgent(userAgent);
 }
 
+namespace {
+
+thread_local TPeticionesDelPaso* t_paso = nullptr;
+
+// The URL without the scheme and the address, and without any ws_key
+// parameter: "/api/countries/6".
+std::string RecursoDeUrl(std::string_view url) {
+  const size_t esquema = url.find("://");
+  const size_t inicio = esquema == std::string_view::npos ? 0 : url.find('/', esquema + 3);
+  std::string recurso(inicio == std::string_view::npos ? std::string_view("/") : url.substr(inicio));
+  static constexpr std::string_view kClave = "ws_key=";
+  for (size_t pos = recurso.find(kClave); pos != std::string::npos; pos = recurso.find(kClave, pos)) {
+    if (pos == 0 || (recurso[pos - 1] != '?' && recurso[pos - 1] != '&')) {
+      pos += kClave.size();
+      continue;
+    }
+    size_t fin = recurso.find('&', pos);
+    if (fin == std::string::npos) {
+      recurso.erase(pos - 1);  // the parameter and its '?' or '&'
+    } else {
+      recurso.erase(pos, fin + 1 - pos);  // the parameter and the '&' after it
+    }
+  }
+  if (recurso.size() > 1 && recurso.back() == '/') recurso.pop_back();
+  return MaskWsKey(recurso);
+}
+
+}  // namespace
+
+TPeticionesDelPaso::TPeticionesDelPaso() : anterior_(t_paso) { t_paso = this; }
+
+TPeticionesDelPaso::~TPeticionesDelPaso() { t_paso = anterior_; }
+
+void TPeticionesDelPaso::Notar(std::string_view url) {
+  if (t_paso) t_paso->ultima_ = RecursoDeUrl(url);
+}
+
 HttpResponse EnviarGet(HttpClient& client, const std::string& url) {
+  TPeticionesDelPaso::Notar(url);
   return client.Send("GET", url, {}, "application/x-www-form-urlencoded");
 }
 
 HttpResponse EnviarXml(HttpClient& client, std::string_view method, const std::string& url,
                        const std::string& body) {
+  TPeticionesDelPaso::Notar(url);
   return client.Send(method, url, body, "text/xml");
 }
 

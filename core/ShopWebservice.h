@@ -124,6 +124,29 @@ qv::http::HttpResponse EnviarGet(qv::http::HttpClient& client, const std::string
 qv::http::HttpResponse EnviarXml(qv::http::HttpClient& client, std::string_view method,
                                  const std::string& url, const std::string& body = {});
 
+// Notes the requests that EnviarGet and EnviarXml send on this thread while
+// it lives (the innermost one when they nest), so that a step of several
+// requests that fails can name the request it was making when it failed.
+class TPeticionesDelPaso {
+ public:
+  TPeticionesDelPaso();
+  ~TPeticionesDelPaso();
+  TPeticionesDelPaso(const TPeticionesDelPaso&) = delete;
+  TPeticionesDelPaso& operator=(const TPeticionesDelPaso&) = delete;
+
+  // The last request sent in the step, as a record may show it: its path
+  // and query without the shop's address and without the key ("/api/
+  // countries/6"); empty while none was sent.
+  const std::string& Ultima() const { return ultima_; }
+
+  // Notes a request's URL in the step of this thread, if any.
+  static void Notar(std::string_view url);
+
+ private:
+  TPeticionesDelPaso* anterior_;
+  std::string ultima_;
+};
+
 enum class AuthTarget { Server, Proxy };
 // The answer to an authentication challenge: the key as user name and as
 // password for the server; nothing for a proxy.

@@ -1,8 +1,14 @@
 #include "service/ImageUpload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "core/LogFiles.h"
@@ -11,7 +17,9 @@
 #include "core/PrestaShopServerData.h"
 #include "core/ShopWebservice.h"
 #include "platform/http/Url.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/IniFile.h"
+#include "platform/runtime/StrUtils.h"
 #include "service/PictureFolders.h"
 
 namespace qv::service {
@@ -54,9 +62,10 @@ int32_t EnteroEstricto(const std::string& texto) {
   return static_cast<int32_t>(v);
 }
 
-// Posts the file to the product's images; the shop's reply body.
-std::string EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, int32_t idProducto,
-                         const std::string& ruta) {
+// Posts the file to the product's images; the shop's reply. On the
+// pre-authenticating client ("Imagen Stream" not 0) an error status raises.
+qv::http::HttpResponse EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, int32_t idProducto,
+                                    const std::string& ruta) {
   // The key travels as the basic-authentication user, as with every other
   // request, and in the URL only where "Url webservice" asks for it: a key
   // in the URL lands in the shop's and any proxy's access logs.
@@ -66,7 +75,7 @@ std::string EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a,
   auto cerrojo = datos.BloquearTienda();
   if (!a.indy) {
     PrepararClienteRetado(datos.NetHTTPClient1, datos.UserAgent());
-    return datos.NetHTTPClient1.Post(url, form).body;
+    return datos.NetHTTPClient1.Post(url, form);
   }
   qv::http::HttpClient& cliente = datos.IdHTTP1;
   cliente.RequestHeaders().Clear();
@@ -76,7 +85,273 @@ std::string EnviarImagen(TPrestaShopServerData& datos, const AjustesImagenes& a,
   cliente.SetCredentials(a.tienda.key, "");
   cliente.SetPreemptiveAuthentication(true);
   cliente.SetUserAgent(datos.UserAgent());
-  return cliente.Post(url, form).body;  // an error status raises here
+  return cliente.Post(url, form);  // an error status raises here
+}
+
+// The ids of the product's images in the shop; an empty set when it has
+// none (the shop answers 404), nothing when the shop cannot be asked.
+std::optional<std::set<int32_t>> ImagenesDelProducto(TPrestaShopServerData& datos, const AjustesImagenes& a,
+                                                     int32_t idProducto) {
+  try {
+    qv::http::HttpResponse r;
+    {
+      auto cerrojo = datos.BloquearTienda();
+      PrepararClienteGet(datos.IdHTTP, a.tienda, datos.UserAgent());
+      r = EnviarGet(datos.IdHTTP, ShopUrl(a.tienda, "/api/images/products/" + ShopId(idProducto), "?ws_key="));
+    }
+    std::set<int32_t> ids;
+    const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(r.body));
+    for (const qv::XmlNode d : doc.DocumentElement().FindNode("image").ChildNodes()) {
+      if (d.NodeType() != qv::XmlNodeType::Element || d.NodeName() != "declination") continue;
+      int32_t id = 0;
+      if (qv::TryStrToInt(d.Attribute("id"), id) && id > 0) ids.insert(id);
+    }
+    return ids;
+  } catch (const qv::http::EHttpProtocolError& e) {
+    if (e.StatusCode() == 404) return std::set<int32_t>{};
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// The shop images of the product that a link row names.
+std::set<int32_t> ImagenesEnlazadas(qv::db::TIBQuery& query, int32_t idProducto) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID_PRODUCT");
+  query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
+  query.Open();
+  std::set<int32_t> ids;
+  for (query.First(); !query.Eof(); query.Next()) ids.insert(query.FieldByName("DECLINATION").AsInteger());
+  query.Close();
+  return ids;
+}
+
+// What the process remembers of a picture between two attempts: a post
+// whose answer never came (with the product's shop images before it), so
+// that the next attempt looks for the image before posting it again; and
+// the shop's last refusal of it, so that the same refusal at the next
+// attempt counts as one that will not change. A picture is one file name
+// of one product of one shop.
+class MemoriaImagenes {
+ public:
+  using Clave = std::tuple<std::string, int32_t, std::string>;
+
+  void RecordarPerdida(const Clave& clave, std::set<int32_t> antes) {
+    std::lock_guard<std::mutex> l(m_);
+    estados_[clave].antes = std::move(antes);
+  }
+  std::optional<std::set<int32_t>> Perdida(const Clave& clave) const {
+    std::lock_guard<std::mutex> l(m_);
+    const auto it = estados_.find(clave);
+    if (it == estados_.end()) return std::nullopt;
+    return it->second.antes;
+  }
+  // Whether the shop refused the picture so at its last attempt too; the
+  // refusal is remembered for the next one.
+  bool MismoRechazo(const Clave& clave, const std::string& rechazo) {
+    std::lock_guard<std::mutex> l(m_);
+    std::optional<std::string>& anterior = estados_[clave].rechazo;
+    const bool mismo = anterior == rechazo;
+    anterior = rechazo;
+    return mismo;
+  }
+  // The picture was refused for good while sending the article's change
+  // `cambio` (0: none known).
+  void RecordarRechazoFinal(const Clave& clave, int64_t cambio) {
+    std::lock_guard<std::mutex> l(m_);
+    estados_[clave].cambioRechazado = cambio;
+  }
+  bool RechazadaEnCambio(const Clave& clave, int64_t cambio) const {
+    if (cambio == 0) return false;
+    std::lock_guard<std::mutex> l(m_);
+    const auto it = estados_.find(clave);
+    return it != estados_.end() && it->second.cambioRechazado == cambio;
+  }
+  // The picture is in the shop and recorded.
+  void Olvidar(const Clave& clave) {
+    std::lock_guard<std::mutex> l(m_);
+    estados_.erase(clave);
+  }
+
+ private:
+  struct Estado {
+    std::optional<std::set<int32_t>> antes;
+    std::optional<std::string> rechazo;
+    int64_t cambioRechazado = 0;
+  };
+  mutable std::mutex m_;
+  std::map<Clave, Estado> estados_;
+};
+
+MemoriaImagenes& Memoria() {
+  static MemoriaImagenes memoria;
+  return memoria;
+}
+
+// A status that says nothing of the picture itself: the key, the product,
+// the shop's load or a gateway on the way, a redirection. The picture goes
+// again, whatever the shop said before.
+bool AjenoALaImagen(int estado) {
+  switch (estado) {
+    case 401: case 403: case 404: case 407: case 408: case 429: case 502: case 503: case 504: return true;
+    default: return estado < 200 || (estado >= 300 && estado < 400);
+  }
+}
+
+// The product's images in the shop as last asked for, kept while nothing
+// has been posted since (a picture taken adds its own id).
+class ImagenesTienda {
+ public:
+  ImagenesTienda(TPrestaShopServerData& datos, const AjustesImagenes& a, int32_t idProducto)
+      : datos_(datos), a_(a), idProducto_(idProducto) {}
+  const std::optional<std::set<int32_t>>& Ids() {
+    if (!vigente_) {
+      ids_ = ImagenesDelProducto(datos_, a_, idProducto_);
+      vigente_ = true;
+    }
+    return ids_;
+  }
+  // A post is on its way: the shop's images are asked for again next time.
+  void Caducar() { vigente_ = false; }
+  // The post went through: the images of before it and the new one.
+  void Tomada(const std::optional<std::set<int32_t>>& antes, int32_t id) {
+    if (!antes) return;
+    ids_ = antes;
+    ids_->insert(id);
+    vigente_ = true;
+  }
+
+ private:
+  TPrestaShopServerData& datos_;
+  const AjustesImagenes& a_;
+  int32_t idProducto_;
+  std::optional<std::set<int32_t>> ids_;
+  bool vigente_ = false;
+};
+
+// The messages of the shop's error document, or the reply itself (cut)
+// when it holds none.
+std::string MotivoDelRechazo(const std::string& respuesta) {
+  std::string motivo;
+  try {
+    const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(respuesta));
+    for (const qv::XmlNode e : doc.DocumentElement().FindNode("errors").ChildNodes()) {
+      if (e.NodeType() != qv::XmlNodeType::Element) continue;
+      const std::string m = qv::Trim(e.FindNode("message").Text());
+      if (m.empty()) continue;
+      if (!motivo.empty()) motivo += "; ";
+      motivo += m;
+    }
+  } catch (const std::exception&) {
+  }
+  if (motivo.empty()) motivo = qv::Trim(respuesta).substr(0, 200);
+  return motivo;
+}
+
+// Records the shop image `idImagen` as the picture `ruta` of the product,
+// committed at once: the picture is never sent again, whatever happens next.
+// False when the link row could not be written (logged).
+bool EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen, const std::string& ruta,
+                   const std::string& nombre) {
+  Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
+  if (!GuardarEnlaceImagen(query, idProducto, idImagen, ruta, FechaModificacionArchivo(ruta))) return false;
+  if (query.Transaction()) query.Transaction()->Commit();
+  return true;
+}
+
+// One picture of the folder that the shop may not have yet: linked to the
+// image a lost answer left in the shop, or posted, and what the shop said
+// recorded. `resultado` turns Fallidas when the picture must go again at
+// the next update of the product; a refusal that will not change is
+// recorded and does not hold the product.
+void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db::TIBQuery& query, int32_t idProducto,
+                 const std::string& ruta, int64_t cambio, ImagenesTienda& tienda, TResultadoImagenes& resultado) {
+  const std::string& key = a.tienda.key;
+  const std::string nombre = fs::path(ruta).filename().string();
+  const MemoriaImagenes::Clave clave{a.tienda.url, idProducto, nombre};
+  qv::http::HttpResponse respuesta;
+  std::optional<std::set<int32_t>> antes;
+  try {
+    if (LeerEnlaceImagen(query, idProducto, nombre) != -50) return;  // in the shop already
+    if (Memoria().RechazadaEnCambio(clave, cambio)) return;          // said already, for this change
+    if (!EsImagenDeSuExtension(ruta)) {
+      Registrar(kLogInfo, true, "La imagen " + nombre + " no es una imagen válida.");
+      return;
+    }
+    antes = tienda.Ids();
+    if (const auto perdida = Memoria().Perdida(clave); perdida && antes) {
+      // A post of this picture whose answer never came: an image that the
+      // shop has got since and that no link names is that post's.
+      const std::set<int32_t> enlazadas = ImagenesEnlazadas(query, idProducto);
+      for (int32_t id : *antes) {
+        if (perdida->count(id) != 0 || enlazadas.count(id) != 0) continue;
+        if (EnlazarImagen(query, idProducto, id, ruta, nombre)) Memoria().Olvidar(clave);
+        return;
+      }
+    }
+    tienda.Caducar();
+    respuesta = EnviarImagen(datos, a, idProducto, ruta);
+  } catch (const qv::http::EHttpProtocolError& e) {
+    // The pre-authenticating client's error status: the shop answered.
+    respuesta.statusCode = e.StatusCode();
+    respuesta.statusText = e.StatusText();
+    respuesta.body = e.Body();
+  } catch (const std::exception& e) {
+    // A failed look-up, or no answer: the shop may have taken the picture
+    // all the same, and the next attempt looks for it first.
+    resultado = TResultadoImagenes::Fallidas;
+    if (antes && dynamic_cast<const qv::http::EHttpError*>(&e)) Memoria().RecordarPerdida(clave, *antes);
+    Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(e.what(), key));
+    return;
+  }
+
+  const int estado = respuesta.statusCode;
+  bool legible = true;
+  try {
+    const std::string idImagen = IdImagenDeRespuesta(respuesta.body);
+    if (!idImagen.empty()) {
+      const int32_t id = EnteroEstricto(idImagen);
+      Memoria().Olvidar(clave);
+      tienda.Tomada(antes, id);
+      // An image the link table does not name is looked for at the next
+      // attempt, as after a lost answer.
+      if (!EnlazarImagen(query, idProducto, id, ruta, nombre) && antes) Memoria().RecordarPerdida(clave, *antes);
+      return;
+    }
+  } catch (const std::exception&) {
+    legible = false;
+  }
+  if (!legible && estado >= 200 && estado <= 299) {
+    // A success whose reply cannot be read: the image may be in the shop.
+    resultado = TResultadoImagenes::Fallidas;
+    if (antes) Memoria().RecordarPerdida(clave, *antes);
+    Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
+    return;
+  }
+  // The shop answered and did not take the picture. A refusal of the
+  // picture itself that will not change (a 4xx about it, or the very same
+  // refusal as at its last attempt) is said once and holds nothing: the
+  // picture goes again at the article's next change.
+  bool definitivo = false;
+  if (!AjenoALaImagen(estado))
+    definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body) ||
+                 (estado >= 400 && estado <= 499);
+  if (definitivo) {
+    Memoria().RecordarRechazoFinal(clave, cambio);
+    Registrar(kLogError, true,
+              "La imagen " + nombre + " no se ha subido correctamente. La tienda no la acepta (" +
+                  std::to_string(estado) + ": " + OcultarClave(MotivoDelRechazo(respuesta.body), key) +
+                  "); se enviará de nuevo cuando cambie el artículo.");
+    return;
+  }
+  resultado = TResultadoImagenes::Fallidas;
+  if (a.indy && estado >= 400)
+    Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(respuesta.statusText, key));
+  else if (legible)
+    Registrar(kLogError, true, "La imagen " + nombre + " no se ha subido correctamente.");
+  else
+    Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
 }
 
 }  // namespace
@@ -130,7 +405,7 @@ bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t de
 
 TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query,
                                          const std::string& articulo,
-                                         const std::function<void()>& procesarPendientes) {
+                                         const std::function<void()>& procesarPendientes, int64_t cambio) {
   AjustesImagenes a;
   a.tienda = ShopSettings::Read(datos.Settings());
   if (auto ini = datos.Ini()) a.indy = ini->ReadInteger(kSeccionPrestaShop, "Imagen Stream", 0) != 0;
@@ -181,9 +456,11 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
     if (id.empty()) throw qv::Exception("el artículo " + articulo + " no está enlazado a un producto de la tienda");
     const int32_t idProducto = EnteroEstricto(id);
 
+    // The product's images in the shop, asked for before the first post:
+    // the image a lost answer leaves behind is found among them later.
+    ImagenesTienda tienda(datos, a, idProducto);
     Ceder(procesarPendientes);
     for (const std::string& ruta : ficheros) {
-      std::string respuesta;
       Ceder(procesarPendientes);
       const std::string nombre = fs::path(ruta).filename().string();
       std::error_code ec;
@@ -195,40 +472,7 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
         Registrar(kLogInfo, true,
                   "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg,bmp o png");
       } else {
-        bool enviada = false;
-        try {
-          if (LeerEnlaceImagen(query, idProducto, nombre) == -50) {
-            if (!EsImagenDeSuExtension(ruta)) {
-              Registrar(kLogInfo, true, "La imagen " + nombre + " no es una imagen válida.");
-            } else {
-              respuesta = EnviarImagen(datos, a, idProducto, ruta);
-              enviada = true;
-            }
-          }
-        } catch (const std::exception& e) {
-          resultado = TResultadoImagenes::Fallidas;
-          Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(e.what(), key));
-        }
-        if (enviada) {
-          try {
-            const std::string idImagen = IdImagenDeRespuesta(respuesta);
-            if (idImagen.empty()) {
-              resultado = TResultadoImagenes::Fallidas;
-              Registrar(kLogError, true, "La imagen " + nombre + " no se ha subido correctamente.");
-            } else {
-              // The link first, committed at once: the picture is never
-              // sent again, whatever happens next.
-              if (GuardarEnlaceImagen(query, idProducto, EnteroEstricto(idImagen), ruta,
-                                      FechaModificacionArchivo(ruta)) &&
-                  query.Transaction())
-                query.Transaction()->Commit();
-              Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
-            }
-          } catch (const std::exception&) {
-            resultado = TResultadoImagenes::Fallidas;
-            Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta, key));
-          }
-        }
+        SubirImagen(datos, a, query, idProducto, ruta, cambio, tienda, resultado);
       }
       Ceder(procesarPendientes);
     }

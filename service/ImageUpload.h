@@ -19,8 +19,8 @@ namespace qv::service {
 
 // How an upload of an article's pictures ended.
 enum class TResultadoImagenes {
-  Enviadas,        // every picture posted was taken (or none was due)
-  Fallidas,        // a post failed or the shop did not take the picture: it goes again
+  Enviadas,        // every picture posted was taken, or refused for good (none was due, too)
+  Fallidas,        // a post failed or the shop did not take the picture for now: it goes again
   CarpetaIlegible, // the article's folder could not be read: nothing was posted
 };
 
@@ -28,9 +28,24 @@ enum class TResultadoImagenes {
 // database and a transaction that this operation commits after each
 // recorded image. `procesarPendientes` runs between two files. Every
 // failure becomes a log record (category "Sistema"); nothing is raised.
+//
+// Before its first post it asks the shop for the product's images: a post
+// whose answer was lost (no reply, or a success that cannot be read) is
+// remembered by this process with them, and the next attempt of that
+// picture links the image the shop has got since in place of posting a
+// second copy. A refusal of the picture itself that will not change (a
+// 4xx about it other than the key's, the product's or the shop's load, or
+// the same refusal as at the picture's last attempt) is recorded once and
+// leaves the result Enviadas: no link row is written, so the picture goes
+// again at the article's next change. `cambio` names the change of the
+// article that this upload sends (the version of its link row; 0: none): a
+// picture refused for good while sending one change is not posted, nor
+// recorded, again for the same change (its product held back for another
+// reason comes again with the same change).
 TResultadoImagenes SubirImagenesProducto(qv::core::TPrestaShopServerData& datos, qv::db::TIBQuery& query,
                                          const std::string& articulo,
-                                         const std::function<void()>& procesarPendientes = {});
+                                         const std::function<void()>& procesarPendientes = {},
+                                         int64_t cambio = 0);
 
 // The DECLINATION of the last link row of that file name for the product,
 // -50 when there is none. Database failures raise.

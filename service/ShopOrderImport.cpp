@@ -52,6 +52,29 @@ int32_t EstadoDePedido(const qv::XmlNode& order, const std::string& idPedido) {
   return valor;
 }
 
+// The customer step of a pushed order, which asks the shop for the
+// customer, its addresses and their countries and reads and writes the
+// ERP: a failure names the order and what failed, the ERP database or the
+// shop request the step was making (a message that names the order
+// already keeps its text).
+template <typename F>
+auto PasoDelCliente(const std::string& idPedido, const std::string& recurso, F&& paso) -> decltype(paso()) {
+  TPeticionesDelPaso peticiones;
+  std::string fallo;
+  try {
+    return paso();
+  } catch (const qv::db::EIBError& e) {
+    fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
+  } catch (const qv::db::EIBClientError& e) {
+    fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
+  } catch (const std::exception& e) {
+    const std::string mensaje = e.what();
+    if (mensaje.find("pedido " + idPedido) != std::string::npos) throw;
+    fallo = (peticiones.Ultima().empty() ? recurso : peticiones.Ultima()) + "): " + mensaje;
+  }
+  throw qv::Exception(qv::transform::PrefijoErrorPedido(idPedido) + " (" + fallo);
+}
+
 void Rechazar(const std::string& mensaje, bool aviso) {
   EscribirLog(kLogError, true, "Sistema", "-", mensaje);
   if (aviso) AgregarAvisoCorreo(mensaje);
@@ -96,9 +119,10 @@ std::optional<std::string> TImportadorPedidos::Importar(const std::string& idPed
       // the order's commit stores the customer, a failure takes it back.
       const qv::XmlNode idCustomer = order.FindNode("id_customer");
       const std::string cliente = idCustomer ? idCustomer.Text() : std::string();
-      // A failure names the order and the resource, as the sweep's does.
-      if (!ClienteEnlazado(query, cliente) && !qv::transform::ConRecurso(idPedido, "/api/customers/" + cliente, [&] {
-            return ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente,
+      // A failure names the order and what failed.
+      if (!PasoDelCliente(idPedido, "/api/customers/" + cliente, [&] {
+            return ClienteEnlazado(query, cliente) ||
+                   ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente,
                                    qv::transform::TTransaccionImport::DelLlamador, &clienteNuevo);
           })) {
         qv::transform::DeshacerTransaccion(query);

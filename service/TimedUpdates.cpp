@@ -266,7 +266,7 @@ void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendien
     EscribirLog(kLogInfo, true, kCatProductos, "-", "Procedemos a actualizar el stock del producto " + p.id);
   }
   if (!datos.ActualizarStockProducto(p.id, p.stock)) completo = false;
-  const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion());
+  const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion(), p.enlace.version);
   if (imagenes == TResultadoImagenes::Fallidas) completo = false;
   // An unreadable folder has been reported; the clean-up would remove nothing.
   if (a.eliminarImagenes && imagenes != TResultadoImagenes::CarpetaIlegible)
@@ -338,12 +338,16 @@ void Recorrer(ModuloServicio& modulo, const std::function<void()>& procesar, con
               Actualizar actualizar, Fallo fallo) {
   if (!modulo.datos) return;
   Trabajo t(modulo, procesar, parar);
-  const std::vector<Pendiente> filas = LeerSeleccion(t.Datos(), sql, a, combinaciones);
-  if (filas.empty()) {
+  if (LeerSeleccion(t.Datos(), sql, a, combinaciones).empty()) {
     EscribirLog(kLogInfo, true, categoria, "-", todoSincronizado);
     return;
   }
+  // The pending-order listing first, the stock after it: an order imported
+  // while the listing is taken is then either pending in it (its elements
+  // wait) or in the stock read, never missing from both with the stock of
+  // before its import sent.
   TPrestaShopServerData::RondaPedidos ronda(t.Datos(), t.Query());
+  const std::vector<Pendiente> filas = LeerSeleccion(t.Datos(), sql, a, combinaciones);
   for (const Pendiente& p : filas) {
     try {
       if (t.Parando()) throw Trabajo::Parada{};

@@ -8,6 +8,7 @@ qv_test(service_updates_tests
     tests/UpdatesTestSupport.cpp
     tests/UpdatesTest.cpp
     tests/ImageUploadTest.cpp
+    tests/ProductPicturesTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
 

@@ -346,6 +346,11 @@ TEST_F(ImagesTest, OnlyTheImageWhoseFileWentIsDeleted) {
                                   std::to_string(product_) + ")");
 }
 
+// Nothing is deleted without a complete listing of the article's folder.
+// An empty folder setting is said; a folder that is not there (an article
+// without pictures of its own, a share that is not plugged in) is no
+// fault and says nothing; a folder that is there and cannot be read is
+// said, naming it.
 TEST_F(ImagesTest, MissingOrEmptyFolderDeletesNothing) {
   for (const std::string& folder : {std::string(), (dir_ / "unplugged").string(), std::string("C:\\Ordalis\\Docs"),
                                     (dir_ / "Quiventa.ini").string()}) {
@@ -354,8 +359,10 @@ TEST_F(ImagesTest, MissingOrEmptyFolderDeletesNothing) {
     Check();
     EXPECT_EQ(server_->TotalCount(), 0) << folder;
     EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
-    ASSERT_EQ(records_.size(), 1u);
-    EXPECT_EQ(records_[0].level, kLogWarning);
+    ASSERT_EQ(records_.size(), folder.empty() ? 1u : 0u) << folder;
+    if (folder.empty()) {
+      EXPECT_EQ(records_[0].level, kLogWarning);
+    }
   }
   // The picture folder is there but the article's own folder is not.
   records_.clear();
@@ -364,8 +371,20 @@ TEST_F(ImagesTest, MissingOrEmptyFolderDeletesNothing) {
   Check();
   EXPECT_EQ(server_->TotalCount(), 0);
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+  EXPECT_TRUE(records_.empty()) << records_[0].message;
+  // The article's folder is there and cannot be read (a loop of links, which
+  // no account can follow).
+  fs::create_directory_symlink("ART1", pictures_ / "ART1");
+  Check();
+  EXPECT_EQ(server_->TotalCount(), 0);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
   ASSERT_EQ(records_.size(), 1u);
   EXPECT_EQ(records_[0].level, kLogWarning);
+  EXPECT_EQ(records_[0].message.rfind("No se puede leer la ruta de imágenes " + (pictures_ / "ART1").string() +
+                                          " del artículo ART1 (",
+                                      0),
+            0u)
+      << records_[0].message;
   EXPECT_EQ(ShopImages(), 3);
 }
 

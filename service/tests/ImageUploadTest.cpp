@@ -24,11 +24,6 @@ namespace {
 
 class ImageUploadTest : public UpdatesEnv {
  protected:
-  std::string Carpeta(const std::string& articulo) {
-    const std::string d = PicturesDir() + "/" + articulo;
-    fs::create_directories(d);
-    return d;
-  }
   // The upload of the article's pictures on a work query of its own.
   void Subir(const std::string& articulo) {
     qv::db::TIBDatabase db;
@@ -41,12 +36,6 @@ class ImageUploadTest : public UpdatesEnv {
     SubirImagenesProducto(*modulo_.datos, q, articulo);
     if (tr.InTransaction()) tr.Rollback();  // whatever is recorded was committed at once
     db.Close();
-  }
-  int Posts() { return shop_->Count("POST", "images/products"); }
-  int ImagenesEnTienda(long long producto) {
-    int n = 0;
-    shop_->WithStore([&](qv::shop::Store& s) { n = static_cast<int>(s.ProductImages(producto).size()); });
-    return n;
   }
 };
 

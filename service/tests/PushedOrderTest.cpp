@@ -205,10 +205,11 @@ TEST_F(PushedOrderTest, AShopFailureLeavesNothingAndTheNextCallImportsOnce) {
     EXPECT_EQ(Pedidos(), pedidos);
     EXPECT_EQ(Albaranes(), albaranes);
     EXPECT_EQ(Enlaces(), enlaces);
-    // The record names the order and the resource asked for, as the
-    // sweep's does (the customer's step covers its addresses).
-    const std::string recurso =
-        c.ruta == "/api/orders/" ? "/api/orders/" + std::to_string(id) : "/api/customers/" + std::to_string(cliente);
+    // The record names the order and the request that failed.
+    const std::string recurso = c.ruta == "/api/orders/" ? "/api/orders/" + std::to_string(id)
+                                : c.ruta == "/api/customers/"
+                                    ? "/api/customers/" + std::to_string(cliente)
+                                    : "/api/addresses/?display=full&filter[id_customer]=" + std::to_string(cliente);
     EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido " + std::to_string(id) + " (" +
                         recurso + "): "),
               1)

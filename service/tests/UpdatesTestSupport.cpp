@@ -84,6 +84,20 @@ void UpdatesEnv::StartModule() {
   ASSERT_TRUE(modulo_.datos);
 }
 
+std::string UpdatesEnv::Carpeta(const std::string& articulo) {
+  const std::string d = PicturesDir() + "/" + articulo;
+  fs::create_directories(d);
+  return d;
+}
+
+int UpdatesEnv::Posts() const { return shop_->Count("POST", "images/products"); }
+
+int UpdatesEnv::ImagenesEnTienda(long long producto) {
+  int n = 0;
+  shop_->WithStore([&](qv::shop::Store& s) { n = static_cast<int>(s.ProductImages(producto).size()); });
+  return n;
+}
+
 std::string UpdatesEnv::Sinc(const std::string& articulo) {
   return One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = '" + articulo + "'");
 }

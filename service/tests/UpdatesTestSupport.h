@@ -46,6 +46,12 @@ class UpdatesEnv : public ServiceEnv {
   int LogCount(const std::string& text) const;
 
   std::string PicturesDir() const { return dir_ + "/pictures"; }
+  // The article's own picture folder, made when missing.
+  std::string Carpeta(const std::string& articulo);
+  // Image uploads the shop was asked for since its counters were reset.
+  int Posts() const;
+  // The images the shop holds for the product.
+  int ImagenesEnTienda(long long producto);
 
   ModuloServicio modulo_;
   std::unique_ptr<qv::shop::ShopServer> shop_;

@@ -400,7 +400,8 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
   // The shop matches keys without regard to case.
   record.keyValid = !key.empty() && SecretEquals(ToLower(key), ToLower(options.key));
 
-  if (const auto fault = TakeFault(req.method, req.path)) {
+  const auto fault = TakeFault(req.method, req.path);
+  if (fault) {
     if (fault->hold) fault->hold();
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
@@ -449,6 +450,14 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
     }
   }
   record.status = res.status;
+  if (fault && fault->dropAfter) {
+    // Served, and the reply lost on its way back.
+    record.status = 0;
+    Record(std::move(record));
+    DropConnection(req.local_port, req.remote_port);
+    res.status = 500;
+    return;
+  }
   Record(std::move(record));
 }
 
@@ -642,6 +651,20 @@ void ShopServer::Impl::Images(const httplib::Request& req, httplib::Response& re
       throw ShopFailure(400, {{64, "Please set an \"image\" parameter with image data for value"}});
     std::string bytes = req.get_file_value("image").content;
     const std::string type = SniffImageType(bytes);
+    // The size and the format are checked once the image row is made, and
+    // a refusal keeps the row, as with a picture that cannot be read.
+    if (bytes.size() > options.imageMaxBytes) {
+      store.AddImage(productId, std::move(bytes), "", true);
+      Persist();
+      throw ShopFailure(400, {{72, "The image size is too large (maximum allowed is " +
+                                       std::to_string(options.imageMaxBytes / 1000) + " KB)"}});
+    }
+    if (type.empty() && bytes.size() > 2 && bytes.compare(0, 2, "BM") == 0) {
+      store.AddImage(productId, std::move(bytes), "", true);
+      Persist();
+      throw ShopFailure(400, {{73, "This type of image format is not recognized, allowed formats are: image/gif\", "
+                                   "\"image/jpg\", \"image/jpeg\", \"image/pjpeg\", \"image/png\", \"image/x-png"}});
+    }
     if (type.empty() || !WholePicture(bytes, type)) {
       // The shop makes the image row before it reads the picture, and keeps
       // it when the picture cannot be read.
@@ -719,6 +742,7 @@ void ShopServer::Impl::Control(const httplib::Request& req, httplib::Response& r
       f.body = j.value("body", "");
       f.contentType = j.value("content_type", std::string(kXmlType));
       f.drop = j.value("drop", false);
+      f.dropAfter = j.value("drop_after", false);
       std::lock_guard lock(statsMutex);
       faults.push_back(std::move(f));
       json({{"ok", true}});

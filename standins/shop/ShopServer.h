@@ -12,7 +12,7 @@
 //                               ?data=demo|empty also reloads a data set
 //   POST   /_control/fault      a fault as JSON: {"method": "PUT", "path": "/api/stock_availables",
 //                               "times": 1, "delay_ms": 0, "status": 500, "body": "...",
-//                               "content_type": "...", "drop": false}
+//                               "content_type": "...", "drop": false, "drop_after": false}
 //   DELETE /_control/fault      all faults removed
 #pragma once
 
@@ -32,6 +32,9 @@ struct ShopOptions {
   std::string stateFile;          // loaded at start when it exists, written after every change
   std::string shopName = "Quiventa test shop";
   int threads = 16;               // connections served at the same time
+  // The largest picture an image upload takes (the shop's
+  // PS_PRODUCT_PICTURE_MAX_SIZE); a larger one is refused with error 72.
+  size_t imageMaxBytes = 8388608;
 };
 
 // A failure to inject into the requests whose method and decoded path match.
@@ -44,6 +47,9 @@ struct Fault {
   std::string body;          // the body of that answer
   std::string contentType = "text/xml;charset=utf-8";
   bool drop = false;         // the connection is closed without a reply
+  // The shop serves the request (its change is made), then the connection
+  // is closed without the reply: an answer lost on its way back.
+  bool dropAfter = false;
   // In-process tests only: run on the request's thread before anything
   // else, the request held until it returns (a change made while the
   // client waits for its reply).

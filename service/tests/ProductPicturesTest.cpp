@@ -1,0 +1,301 @@
+// The pictures of a timed product update against the shop stand-in: a
+// picture the shop refuses for good is said once and does not keep its
+// product pending, a picture whose answer was lost is never posted twice,
+// an article without a picture folder of its own says nothing of it, and
+// the stock sent is never older than the pending-order listing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "service/TimedUpdates.h"
+#include "service/tests/UpdatesTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace qv::service::testing {
+namespace {
+
+// A BMP of one pixel: a picture the service takes and the shop does not.
+void WriteBmp(const std::string& path) {
+  const unsigned char bytes[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0,
+                                 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+                                 0x20, 0x40, 0x80, 0};  // one pixel and its padding
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A JPEG beyond the shop's size limit (its end marker last, so the service
+// takes it as a picture).
+void WriteLargeJpeg(const std::string& path, size_t size) {
+  WriteJpeg(path);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 4u);
+  bytes.insert(bytes.size() - 2, std::string(size - bytes.size(), '\0'));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class ProductPicturesTest : public UpdatesEnv {
+ protected:
+  void Productos() { ActualizarProductosProgramado(modulo_, {}); }
+  // An ERP change of the cap's rate 1: its link goes pending.
+  void CambiarGorra(const std::string& tarifa) {
+    ExecCompany("UPDATE ARTICULO SET TARIFA1 = " + tarifa + " WHERE ARTICULO_ = 'GOR001'");
+    ASSERT_EQ(Sinc("GOR001"), "N");
+  }
+  std::vector<long long> IdsEnTienda(long long producto) {
+    std::vector<long long> ids;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* i : s.ProductImages(producto)) ids.push_back(i->id);
+    });
+    return ids;
+  }
+  static constexpr const char* kGorraEnviada =
+      ", 3, ActualizarProductos, -, Artículo 4 (GOR001) actualizado correctamente.";
+};
+
+// A picture the shop will not take as it stands (a format it does not
+// read, a file over its size limit: a 4xx with its error document; or the
+// same refusal at two ticks in a row) is recorded once and lets its product
+// go synchronised with its price and stock; the picture is tried again at
+// the article's next change.
+TEST_F(ProductPicturesTest, APictureTheShopRefusesForGoodIsRecordedOnceAndHoldsNothing) {
+  struct Caso {
+    const char* nombre;
+    const char* fichero;
+    std::function<void(const std::string&)> escribir;
+    int estado;        // a fault's status; 0: the stand-in answers
+    int ticksRetenido; // ticks the product stays pending before the refusal counts as final
+  };
+  const std::string documento =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+      "<errors>\n<error>\n<code><![CDATA[66]]></code>\n<message><![CDATA[Unable to save this image]]></message>\n"
+      "</error>\n</errors>\n</prestashop>\n";
+  const std::vector<Caso> casos = {
+      {"a format the shop does not read", "foto.bmp", WriteBmp, 0, 0},
+      {"a file over the shop's size limit", "grande.jpg",
+       [](const std::string& p) { WriteLargeJpeg(p, 8388608 + 4096); }, 0, 0},
+      {"a 500 with the shop's error document, twice", "foto.jpg", WriteJpeg, 500, 1},
+  };
+  int precio = 12;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove_all(PicturesDir() + "/GOR001");
+    ExecCompany("DELETE FROM PS_IMAGEN_ARTICULO");
+    c.escribir(Carpeta("GOR001") + "/" + c.fichero);
+    shop_->ClearFaults();
+    if (c.estado != 0) {
+      qv::shop::Fault f;
+      f.method = "POST";
+      f.pathPrefix = "/api/images/products/4";
+      f.status = c.estado;
+      f.body = documento;
+      f.times = 0;
+      shop_->AddFault(f);
+    }
+    const std::string rechazo = ", 0, Sistema, -, La imagen " + std::string(c.fichero) + " no se ha subido correctamente.";
+    const std::string final = rechazo + " La tienda no la acepta";
+    const int rechazos = LogCount(rechazo), finales = LogCount(final), enviadas = LogCount(kGorraEnviada);
+    const int pendientes = LogCount("queda pendiente y se enviará de nuevo");
+    CambiarGorra(std::to_string(++precio));
+    shop_->ResetCounts();
+    for (int tick = 0; tick < c.ticksRetenido; ++tick) {
+      Productos();
+      EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    }
+    Productos();
+    EXPECT_EQ(Posts(), c.ticksRetenido + 1);
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(LogCount(kGorraEnviada), enviadas + 1) << MainLog();
+    // One record of the refusal that counts; the final one names it as such.
+    EXPECT_EQ(LogCount(rechazo), rechazos + c.ticksRetenido + 1) << MainLog();
+    EXPECT_EQ(LogCount(final), finales + 1) << MainLog();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "0");
+    EXPECT_EQ(LogCount("queda pendiente y se enviará de nuevo"), pendientes + c.ticksRetenido);
+
+    // Nothing pending: nothing asked, nothing said.
+    shop_->ResetCounts();
+    Productos();
+    EXPECT_EQ(Posts(), 0);
+    EXPECT_EQ(LogCount(rechazo), rechazos + c.ticksRetenido + 1);
+
+    // The article's next change tries the picture again, once.
+    CambiarGorra(std::to_string(++precio));
+    shop_->ResetCounts();
+    Productos();
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  }
+}
+
+// The price sent with a refused picture is the ERP's.
+TEST_F(ProductPicturesTest, ARefusedPictureLetsThePriceAndStockThrough) {
+  WriteBmp(Carpeta("GOR001") + "/foto.bmp");
+  ExecCompany("UPDATE ARTALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'");
+  CambiarGorra("12.10");
+  Productos();
+  EXPECT_EQ(ShopField("products", 4, "price"), "10.000000");
+  EXPECT_EQ(ShopStock(4, 0), "47");
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+}
+
+// A product held back for another reason (its stock not taken) comes again
+// with the same change: its refused picture is neither posted nor recorded
+// again for it.
+TEST_F(ProductPicturesTest, ARefusedPictureGoesOncePerChangeOfItsArticle) {
+  WriteBmp(Carpeta("GOR001") + "/foto.bmp");
+  const std::string rechazo = ", 0, Sistema, -, La imagen foto.bmp no se ha subido correctamente.";
+  qv::shop::Fault f;
+  f.method = "PUT";
+  f.pathPrefix = "/api/stock_availables";
+  f.status = 500;
+  f.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  f.times = 0;
+  shop_->AddFault(f);
+  CambiarGorra("12.10");
+  shop_->ResetCounts();
+  Productos();
+  EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+  EXPECT_EQ(Posts(), 1);
+  EXPECT_EQ(LogCount(rechazo), 1);
+
+  shop_->ClearFaults();
+  shop_->ResetCounts();
+  Productos();
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  EXPECT_EQ(Posts(), 0);
+  EXPECT_EQ(LogCount(rechazo), 1) << MainLog();
+
+  CambiarGorra("12.20");
+  Productos();
+  EXPECT_EQ(Posts(), 1);
+  EXPECT_EQ(LogCount(rechazo), 2);
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+}
+
+// A picture whose post reached the shop but whose answer was lost is
+// found among the product's images at the next attempt and linked there:
+// no second copy goes to the shop.
+TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostIsNotPostedAgain) {
+  for (const char* stream : {"0", "1"}) {
+    SCOPED_TRACE(std::string("Imagen Stream ") + stream);
+    Settings({{"PrestaShop", "Imagen Stream", stream}});
+    fs::remove_all(PicturesDir() + "/GOR001");
+    ExecCompany("DELETE FROM PS_IMAGEN_ARTICULO");
+    WriteJpeg(Carpeta("GOR001") + "/perdida.jpg");
+    const std::vector<long long> antes = IdsEnTienda(4);
+    qv::shop::Fault f;
+    f.method = "POST";
+    f.pathPrefix = "/api/images/products/4";
+    f.dropAfter = true;
+    f.times = 1;
+    shop_->ClearFaults();
+    shop_->AddFault(f);
+    CambiarGorra(std::string(stream) == "0" ? "13" : "14");
+    shop_->ResetCounts();
+    Productos();
+    ASSERT_EQ(Posts(), 1);
+    EXPECT_EQ(ImagenesEnTienda(4), static_cast<int>(antes.size()) + 1);  // the shop took it
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "0");
+    EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+
+    shop_->ResetCounts();
+    Productos();
+    EXPECT_EQ(Posts(), 0) << MainLog();
+    EXPECT_EQ(ImagenesEnTienda(4), static_cast<int>(antes.size()) + 1);
+    const std::vector<long long> despues = IdsEnTienda(4);
+    ASSERT_FALSE(despues.empty());
+    EXPECT_EQ(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'perdida.jpg'"),
+              std::to_string(despues.back()));
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(LogCount(", 3, Sistema, -, Imagen perdida.jpg añadida correctamente"),
+              std::string(stream) == "0" ? 1 : 2);
+  }
+}
+
+// With "Eliminar Imagenes" on, an article without a picture folder of its
+// own is no fault: its update says nothing of pictures.
+TEST_F(ProductPicturesTest, AnArticleWithoutAPictureFolderSaysNothingOfIt) {
+  Settings({{"PrestaShop", "Eliminar Imagenes", "1"}});
+  ASSERT_FALSE(fs::exists(PicturesDir() + "/GOR001"));
+  CambiarGorra("12.10");
+  const size_t desde = MainLog().size();
+  Productos();
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  EXPECT_EQ(LogCount("No se puede leer la ruta de imágenes"), 0) << MainLog();
+  EXPECT_EQ(MainLog().find(", Sistema, -, ", desde), std::string::npos) << MainLog();
+}
+
+// An order imported while the tick takes its pending-order listing (its
+// stock already taken from the ERP) must not let the stock of before the
+// import reach the shop: the listing comes first, the stock after it. So
+// for products and for combinations.
+TEST_F(ProductPicturesTest, TheStockSentIsNeverOlderThanThePendingOrderListing) {
+  struct Caso {
+    const char* nombre;
+    std::string cambio;      // the ERP change that makes the element pending
+    std::string stock;       // the ERP stock before the order: 40
+    std::string importado;   // the ERP stock once the order is served: 37
+    long long producto, combinacion;
+    std::string enviado;     // what the shop must show: 37 and the other warehouses
+    std::function<void()> actualizar;
+    std::function<std::string()> sinc;
+  };
+  const std::vector<Caso> casos = {
+      {"a product", "UPDATE ARTICULO SET TARIFA1 = 12.10 WHERE ARTICULO_ = 'GOR001'",
+       "UPDATE ARTALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'",
+       "UPDATE ARTALMACEN SET STOCK = 37 WHERE ARTICULO_ = 'GOR001' AND ALMACEN_ = '001'", 4, 0, "44",
+       [this] { ActualizarProductosProgramado(modulo_, {}); }, [this] { return Sinc("GOR001"); }},
+      {"a combination", "UPDATE DESGLOSE SET TARIFA1 = 17.70 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2",
+       "UPDATE DESG_ALMACEN SET STOCK = 40 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2 AND ALMACEN_ = '001'",
+       "UPDATE DESG_ALMACEN SET STOCK = 37 WHERE ARTICULO_ = 'CAM001' AND DESGLOSE_ = 2 AND ALMACEN_ = '001'", 1, 2,
+       "42", [this] { ActualizarCombinacionesProgramado(modulo_, {}); }, [this] { return SincCombinacion(2); }},
+  };
+  long long pedido = 3000;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ++pedido;
+    ExecCompany(c.stock);
+    ExecCompany(c.cambio);
+    ASSERT_EQ(c.sinc(), "N");
+    shop_->WithStore([&](qv::shop::Store& s) {
+      s.Insert("orders", {{"id_customer", "1"}, {"id_address_delivery", "1"}, {"id_address_invoice", "1"},
+                          {"id_carrier", "1"}, {"current_state", "2"}, {"module", "ps_wirepayment"}},
+               pedido);
+      s.Insert("order_details", {{"id_order", std::to_string(pedido)}, {"product_id", std::to_string(c.producto)},
+                                 {"product_attribute_id", std::to_string(c.combinacion)}, {"product_quantity", "3"},
+                                 {"product_name", "x"}});
+    });
+    // The order's delivery note, as its import stores it.
+    ExecCompany("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (10, 2, " + std::to_string(pedido) +
+                ")");
+    bool importado = false;
+    qv::shop::Fault f;
+    f.method = "GET";
+    f.pathPrefix = "/api/orders";
+    f.times = 1;
+    f.hold = [&] {
+      // The order is imported while the listing is on its way: the ERP's
+      // stock goes down by the order's 3 and PS_PEDIDO holds the order.
+      ExecCompany(c.importado);
+      ExecCompany("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(pedido) +
+                  ", 10, 2, " + std::to_string(pedido) + ")");
+      importado = true;
+    };
+    shop_->ClearFaults();
+    shop_->AddFault(f);
+    c.actualizar();
+    ASSERT_TRUE(importado);
+    EXPECT_EQ(ShopStock(c.producto, c.combinacion), c.enviado);  // never the stock of before the import
+    EXPECT_EQ(c.sinc(), "S") << MainLog();
+  }
+}
+
+}  // namespace
+}  // namespace qv::service::testing
