@@ -20,8 +20,8 @@ namespace {
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
 
 
-// The ERP country of the shop country's ISO code; refused by name when the
-// ERP has none.
+}  // namespace
+
 int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
   const std::string pais = qv::core::ObtenerPaisPorISO(iso, query);
   int32_t codigo = 0;
@@ -30,6 +30,14 @@ int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
     throw qv::Exception("No existe en Ordalis ERP el país de código ISO '" + iso + "'");
   return codigo;
 }
+
+void PaisDeDireccion(qv::db::TIBQuery& query, const std::string& iso, TDireccionEnvio& direccion) {
+  direccion.Pais->SetCodigo(PaisDeIso(query, iso));
+  direccion.Pais->Consulta(&query);
+  direccion.ENVIO_Pais = direccion.Pais->Nombre;
+}
+
+namespace {
 
 void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
               TCliente& destino, const qv::core::ShopContext& tienda, bool confirmar) {
