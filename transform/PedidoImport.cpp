@@ -424,6 +424,18 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     pedido.DireccionEnvio = ConRecurso(p, "/api/addresses/" + std::to_string(p.idAddressDelivery), [&] {
       return ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery), &idPais);
     });
+    // Its texts cut to the order's columns too, on whole characters.
+    {
+      qv::business::TDireccionEnvio& d = *pedido.DireccionEnvio;
+      const auto columna = [&](std::string& texto, size_t corte, const char* nombre) {
+        texto = TextoParaColumna(query, texto, corte, "SALIDAALMACEN", nombre);
+      };
+      columna(d.ENVIO_Direccion, 45, "ENVIO_DIRECCION");
+      columna(d.ENVIO_Poblacion, 35, "ENVIO_POBLACION");
+      columna(d.ENVIO_CPostal, 10, "ENVIO_CPOSTAL");
+      columna(d.ENVIO_Telefono1, 15, "ENVIO_TELEFONO1");
+      columna(d.ENVIO_Telefono2, 15, "ENVIO_TELEFONO2");
+    }
     // The delivery address carries its country, code and name, as the
     // customer's addresses do.
     if (!idPais.empty() && idPais != "0") {

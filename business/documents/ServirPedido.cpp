@@ -89,8 +89,9 @@ void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQue
   posible.Cliente->CLIENTE_ = nuevo->CLIENTE_;
   posible.Update(sql);
   *nota.Cliente = *nuevo;
-  qv::ShowInformation(kTituloPrograma, "El posible cliente " + nuevo->NOMBRE + "\n" + "ha sido traspasado a la tabla clientes " +
-                                   "\n" + "con código '" + std::to_string(nuevo->CLIENTE_) + "'");
+  qv::ShowInformation(kTituloPrograma, "El posible cliente " + nuevo->NOMBRE + "\n" +
+                                           "ha sido traspasado a la tabla clientes " + "\n" + "con código '" +
+                                           std::to_string(nuevo->CLIENTE_) + "'");
 }
 
 namespace {

@@ -688,7 +688,8 @@ TEST_F(PedidoImportTest, ASurchargedCustomersCarriageIsTheSameOnOrderAndNote) {
   Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
   db_.Tr().Commit();
   const std::string xml = ConTotales(
-      Pedido(80, 3, direccion_, {{31, 0, 2, "Gorra", 10, 12.1}, {34, 0, 10, "Barrita", 1, 1.1}}), 0, 43.67, 37, 8.47, 7);
+      Pedido(80, 3, direccion_, {{31, 0, 2, "Gorra", 10, 12.1}, {34, 0, 10, "Barrita", 1, 1.1}}), 0, 43.67, 37,
+      8.47, 7);
   ASSERT_EQ(Importar(xml), "<no error>");
   const auto recargo = PedidoYAlbaran(80, "RECPORTES");
   EXPECT_NEAR(qv::TextToReal(recargo.first), 7.00 * 5.2 / 100, 1e-6);
@@ -795,6 +796,47 @@ TEST_F(PedidoImportTest, AnOrderWithNothingServedSaysSo) {
   EXPECT_FALSE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
   EXPECT_TRUE(Registrado("El pedido no se ha servido a albarán: ninguna de sus líneas ha podido servirse "
                          "(configuración adicional del módulo)"));
+}
+
+}  // namespace
+}  // namespace qv::transform::test
+
+namespace qv::transform::test {
+namespace {
+
+// The delivery address's texts are cut to the order's columns on whole
+// characters: columns narrower than the import's own cuts each take a text
+// of two-byte characters one character too long for them; the note served
+// from the order holds the same.
+TEST_F(PedidoImportTest, TheDeliveryAddressIsCutToItsColumnsOnWholeCharacters) {
+  struct Columna {
+    const char* columna;
+    int ancho;
+    const char* esperado;
+  };
+  const Columna columnas[] = {{"ENVIO_DIRECCION", 8, "Gran Vía"},
+                              {"ENVIO_POBLACION", 6, "Parísé"},
+                              {"ENVIO_CPOSTAL", 4, "2801"},
+                              {"ENVIO_TELEFONO1", 5, "60011"}};
+  for (const Columna& c : columnas) {
+    Exec(std::string("ALTER TABLE SALIDAALMACEN DROP ") + c.columna);
+    db_.Tr().Commit();
+    Exec(std::string("ALTER TABLE SALIDAALMACEN ADD ") + c.columna + " VARCHAR(" + std::to_string(c.ancho) + ")");
+    db_.Tr().Commit();
+  }
+  long long id = 0;
+  server_->WithStore([&](Store& s) {
+    id = s.Insert("addresses", {{"id_customer", "3"}, {"id_country", "6"}, {"alias", "Casa"}, {"firstname", "A"},
+                                {"lastname", "B"}, {"address1", "Gran Vía"}, {"address2", ""}, {"postcode", "28013"},
+                                {"city", "Parísés"}, {"phone", "600111"}, {"dni", "1Z"}});
+  });
+  ASSERT_EQ(Importar(Pedido(120, 3, id, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  for (const Columna& c : columnas) {
+    SCOPED_TRACE(c.columna);
+    const auto v = PedidoYAlbaran(120, c.columna);
+    EXPECT_EQ(v.first, c.esperado);
+    EXPECT_EQ(v.second, c.esperado);
+  }
 }
 
 }  // namespace

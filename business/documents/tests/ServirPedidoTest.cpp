@@ -454,8 +454,9 @@ TEST_F(ServirPedidoTest, TheProspectTurnedCustomerMessageHasTheProgramsTitle) {
   const auto informes = informes_->Entries();
   ASSERT_EQ(informes.size(), 1u);
   EXPECT_EQ(informes[0].caption, "Quiventa Server");
-  EXPECT_EQ(informes[0].text, "El posible cliente Nueva Tienda\nha sido traspasado a la tabla clientes \ncon código '" +
-                                  std::to_string(cliente) + "'");
+  EXPECT_EQ(informes[0].text,
+            "El posible cliente Nueva Tienda\nha sido traspasado a la tabla clientes \ncon código '" +
+                std::to_string(cliente) + "'");
 }
 
 }  // namespace
