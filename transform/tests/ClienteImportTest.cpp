@@ -261,12 +261,7 @@ TEST_F(ClienteImportTest, EveryTextIsCutToItsColumnOnWholeCharacters) {
   // read it), so that the column can be declared anew.
   Exec("DROP VIEW VIEW_VENCIMIENTOS");
   db_.Tr().Commit();
-  for (const Columna& c : columnas) {
-    Exec(std::string("ALTER TABLE ") + c.tabla + " DROP " + c.columna);
-    db_.Tr().Commit();
-    Exec(std::string("ALTER TABLE ") + c.tabla + " ADD " + c.columna + " VARCHAR(" + std::to_string(c.ancho) + ")");
-    db_.Tr().Commit();
-  }
+  for (const Columna& c : columnas) EstrecharColumna(c.tabla, c.columna, c.ancho);
   const long long id = Customer("ÑÑÑÑÑ", "ÑÑÑÑ", "abcde@f.es");
   Address(id, 6, "Ñoño 123", "º", "28013", "Cádiz ñu", "600111", "Ñ234567");
   Address(id, 8, "Gran Vía", "", "75001", "Parísés", "061122", "");

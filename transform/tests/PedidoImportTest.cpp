@@ -818,12 +818,7 @@ TEST_F(PedidoImportTest, TheDeliveryAddressIsCutToItsColumnsOnWholeCharacters) {
                               {"ENVIO_POBLACION", 6, "Parísé"},
                               {"ENVIO_CPOSTAL", 4, "2801"},
                               {"ENVIO_TELEFONO1", 5, "60011"}};
-  for (const Columna& c : columnas) {
-    Exec(std::string("ALTER TABLE SALIDAALMACEN DROP ") + c.columna);
-    db_.Tr().Commit();
-    Exec(std::string("ALTER TABLE SALIDAALMACEN ADD ") + c.columna + " VARCHAR(" + std::to_string(c.ancho) + ")");
-    db_.Tr().Commit();
-  }
+  for (const Columna& c : columnas) EstrecharColumna("SALIDAALMACEN", c.columna, c.ancho);
   long long id = 0;
   server_->WithStore([&](Store& s) {
     id = s.Insert("addresses", {{"id_customer", "3"}, {"id_country", "6"}, {"alias", "Casa"}, {"firstname", "A"},

@@ -57,6 +57,15 @@ class ServirPedidoTest : public DocumentosVentaTest {
              "ALMACEN_ = '001' AND DESGLOSE_ = 2");
   }
 
+  // The one delivery note of series 1 stored, loaded; null when it does not load.
+  std::unique_ptr<TAlbaranVenta> NotaServida() {
+    auto n = std::make_unique<TAlbaranVenta>();
+    n->Serie->SetSerie(1);
+    n->Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
+    if (n->Consulta(q_.get()) != 1) return nullptr;
+    return n;
+  }
+
   void Ajustes(int propiedades, const std::string& completo) {
     SetFuenteAjustesServirPedido([=] { return AjustesServirPedido{propiedades, completo}; });
   }
@@ -225,10 +234,9 @@ TEST_F(ServirPedidoTest, DynamicPropertiesSpreadTheLineOverTheVariantsInStock) {
     Linea(*p, "PAN001", 5, 45.45);
     auto pedido = Guardado(*p);
     pedido->GenerarAlbaran(q_.get(), sql_.get());
-    TAlbaranVenta n;
-    n.Serie->SetSerie(1);
-    n.Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
-    ASSERT_EQ(n.Consulta(q_.get()), 1);
+    const auto nota = NotaServida();
+    ASSERT_TRUE(nota);
+    const TAlbaranVenta& n = *nota;
     ASSERT_EQ(n.Lineas.Count(), static_cast<int>(c.lineas.size()));
     for (size_t i = 0; i < c.lineas.size(); ++i) EXPECT_DOUBLE_EQ(n.Lineas[i]->CANTIDAD, c.lineas[i]) << i;
     EXPECT_DOUBLE_EQ(StockVariante(1), c.restoS);
@@ -398,10 +406,9 @@ TEST_F(ServirPedidoTest, ALineSplitOverVariantsSharesItsExtraTax) {
     Linea(*p, "PAN001", 5, 10.00)->SetImporteTasas(c.tasas);
     auto pedido = Guardado(*p);
     pedido->GenerarAlbaran(q_.get(), sql_.get());
-    TAlbaranVenta n;
-    n.Serie->SetSerie(1);
-    n.Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
-    ASSERT_EQ(n.Consulta(q_.get()), 1);
+    const auto nota = NotaServida();
+    ASSERT_TRUE(nota);
+    const TAlbaranVenta& n = *nota;
     ASSERT_EQ(n.Lineas.Count(), 2);
     EXPECT_DOUBLE_EQ(n.Lineas[0]->CANTIDAD, 3);
     EXPECT_NEAR(n.Lineas[0]->IMPORTETASAS, c.partes[0], 1e-6);
