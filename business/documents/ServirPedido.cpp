@@ -168,7 +168,7 @@ void RepartirTasas(const std::vector<TLineaAlmacen*>& partes) {
   for (size_t i = 0; i < partes.size(); ++i) {
     TLineaAlmacen& l = *partes[i];
     if (i + 1 == partes.size()) {
-      l.IMPORTETASAS = std::round((total - repartido) * 100) / 100;
+      l.IMPORTETASAS = total - repartido;
     } else {
       l.IMPORTETASAS = cantidad == 0 ? 0 : std::round(total * l.CANTIDAD / cantidad * 100) / 100;
       repartido += l.IMPORTETASAS;
