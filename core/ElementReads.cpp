@@ -24,7 +24,8 @@ std::string FirstChars(const std::string& text, size_t count) {
 
 std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopContext& ctx,
                                                                      qv::http::HttpClient& client,
-                                                                     const std::string& idDireccion) {
+                                                                     const std::string& idDireccion,
+                                                                     std::string* idPais) {
   const ShopSettings s = ShopSettings::Read(ctx.settings);
   PrepararClienteGet(client, s, ctx.userAgent);
   const qv::http::HttpResponse reply =
@@ -41,6 +42,7 @@ std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopC
   result->SetCPostal(FirstChars(address.FindNode("postcode").Text(), 10));
   result->SetTelefono1(FirstChars(address.FindNode("phone").Text(), 15));
   result->SetTelefono2(FirstChars(address.FindNode("phone_mobile").Text(), 15));
+  if (idPais != nullptr) *idPais = qv::Trim(address.FindNode("id_country").Text());
   return result;
 }
 

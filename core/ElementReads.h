@@ -21,10 +21,12 @@ namespace qv::core {
 // (address1, a blank, address2), city, postcode and both phones, each cut to
 // the length the ERP keeps (45, 35, 10, 15, 15 characters, not bytes); its
 // province and country are left as a new address has them. Raises when the
-// request or the reading fails.
+// request or the reading fails. `idPais`, when given, receives the address's
+// shop country id (id_country), for the caller to look its country up.
 std::unique_ptr<qv::business::TDireccionEnvio> ObtenerDireccionEnvio(const ShopContext& ctx,
                                                                      qv::http::HttpClient& client,
-                                                                     const std::string& idDireccion);
+                                                                     const std::string& idDireccion,
+                                                                     std::string* idPais = nullptr);
 
 // The iso_code of the shop country, asked of `baseUrl` with the given key
 // and connect time-out through the data module's GET client. Raises when the

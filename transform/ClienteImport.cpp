@@ -20,8 +20,8 @@ namespace {
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
 
 
-// The ERP country of the shop country's ISO code; refused by name when the
-// ERP has none.
+}  // namespace
+
 int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
   const std::string pais = qv::core::ObtenerPaisPorISO(iso, query);
   int32_t codigo = 0;
@@ -30,6 +30,14 @@ int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
     throw qv::Exception("No existe en Ordalis ERP el país de código ISO '" + iso + "'");
   return codigo;
 }
+
+void PaisDeDireccion(qv::db::TIBQuery& query, const std::string& iso, TDireccionEnvio& direccion) {
+  direccion.Pais->SetCodigo(PaisDeIso(query, iso));
+  direccion.Pais->Consulta(&query);
+  direccion.ENVIO_Pais = direccion.Pais->Nombre;
+}
+
+namespace {
 
 void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
               TCliente& destino, const qv::core::ShopContext& tienda, bool confirmar) {
@@ -59,8 +67,13 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
 
   destino.SetCliente(destino.NuevoCodigoRango(&query, 1, variante.codigoMaximo));
-  destino.SetNombre(PrimerosCaracteres(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80));
-  destino.SetEmail(PrimerosCaracteres(Texto(customer, "email"), 100));
+  // Every text cut to its column too, on whole characters.
+  const auto columna = [&](const std::string& texto, size_t corte, const char* tabla, const char* nombre) {
+    return TextoParaColumna(query, texto, corte, tabla, nombre);
+  };
+  destino.SetNombre(
+      columna(Texto(customer, "firstname") + " " + Texto(customer, "lastname"), 80, "CLIENTE", "NOMBRE"));
+  destino.SetEmail(columna(Texto(customer, "email"), 100, "CLIENTE", "EMAIL"));
   destino.SetEnvioDocsEmail(true);
   destino.SetObservaciones(variante.nota);
 
@@ -82,17 +95,22 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
   for (pugi::xml_node n = direcciones.Raw().first_child(); n; n = n.next_sibling()) {
     if (n.type() != pugi::node_element) continue;
     const qv::XmlNode d(n);
-    const std::string linea = PrimerosCaracteres(Texto(d, "address1") + " " + Texto(d, "address2"), 100);
-    const std::string cp = PrimerosCaracteres(Texto(d, "postcode"), 10);
-    const std::string telefono = PrimerosCaracteres(Texto(d, "phone"), 15);
-    const std::string poblacion = PrimerosCaracteres(Texto(d, "city"), 35);
+    // The first address is the customer's own, the others its shipping
+    // addresses: each text to the columns of its table.
+    const char* tabla = i == 0 ? "CLIENTE" : "DIRECCIONENVIO";
+    const bool propia = i == 0;
+    const std::string linea = columna(Texto(d, "address1") + " " + Texto(d, "address2"), 100, tabla,
+                                      propia ? "DIRECCION" : "ENVIO_DIRECCION");
+    const std::string cp = columna(Texto(d, "postcode"), 10, tabla, propia ? "CPOSTAL" : "ENVIO_CPOSTAL");
+    const std::string telefono = columna(Texto(d, "phone"), 15, tabla, propia ? "TLFMOVIL" : "ENVIO_TELEFONO1");
+    const std::string poblacion = columna(Texto(d, "city"), 35, tabla, propia ? "POBLACION" : "ENVIO_POBLACION");
     const std::string idPais = std::to_string(IdDeElemento(d, "id_country"));
     const std::string iso = ObtenerISOPais(tienda, s.url, s.timeoutSeconds, idPais, s.key);
     if (i == 0) {
       destino.SetDireccion(linea);
       destino.SetCPostal(cp);
       destino.SetTlfMovil(telefono);
-      destino.SetNIF(PrimerosCaracteres(Texto(d, "dni"), 20));
+      destino.SetNIF(columna(Texto(d, "dni"), 20, "CLIENTE", "NIF"));
       destino.SetPoblacion(poblacion);
       if (iso == "ES") {
         const int32_t provincia = ObtenerProvinciaDeCP(Texto(d, "postcode"), query);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
 #include "core/ShopWebservice.h"
 #include "platform/db/IBX.h"
 #include "platform/http/HttpClient.h"
@@ -13,6 +14,13 @@
 #include "transform/ImportSupport.h"
 
 namespace qv::transform {
+
+// The ERP country of the shop country's ISO code; refused by name when the
+// ERP has none.
+int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso);
+// The shipping address takes the ERP country of `iso`: its code and its
+// name, as a customer's address does (refused as above).
+void PaisDeDireccion(qv::db::TIBQuery& query, const std::string& iso, qv::business::TDireccionEnvio& direccion);
 
 // Imports the `customer` element of a shop reply into `destino` (created
 // and cleared by the caller), asking the shop for the customer's addresses

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -217,6 +218,8 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
     TLineaAlmacen& linea =
         AgregarLineaDeFila(p, l, codigo, articulos, pedido, a.empujado ? std::string::npos : size_t{100});
     auto& articulo = *linea.Articulo;
+    // The article's own VAT rate, before the row's prices decide the line's.
+    const double ivaArticulo = articulo.Iva->Iva;
 
     qv::business::TDesglose* desglose = nullptr;
     if (l.productAttributeId != 0) {
@@ -253,9 +256,10 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
 
     if (tarifaCliente) {
       const double tarifa = articulo.GetPrecioTarifa(&sql, cliente.TARIFA, desglose, false, cliente.INCREMENTO);
-      linea.PRECIO = ivaIncluido
-                         ? RedondearDecimales(ctx.decimales, tarifa / (articulo.Iva->Iva / 100 + 1))
-                         : tarifa;
+      // A rate that includes VAT includes the article's own: its price net
+      // of that VAT, on which the line's VAT type then applies.
+      linea.PRECIO =
+          ivaIncluido ? RedondearDecimales(ctx.decimales, tarifa / (ivaArticulo / 100 + 1)) : tarifa;
     }
     if (!a.dtoFamilia.empty() && articulo.Familia != nullptr && articulo.Familia->Codigo == a.dtoFamilia &&
         cliente.DTO > 0)
@@ -320,16 +324,31 @@ TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTien
   return linea;
 }
 
+double RedondeoIvaPosible(const TPedidoCliente& pedido) {
+  // Each VAT rate's amount is rounded once by the shop (on its base) and
+  // line by line here: a cent or two per rate between the two.
+  std::set<double> tipos;
+  for (const TLineaAlmacen* l : pedido.Lineas)
+    if (l != nullptr && l->IVA != 0) tipos.insert(l->IVA);
+  if (pedido.PORTES != 0 && pedido.IvaPortes && pedido.IvaPortes->Iva != 0) tipos.insert(pedido.IvaPortes->Iva);
+  return 0.02 * static_cast<double>(std::max<size_t>(tipos.size(), 1));
+}
+
 std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedido) {
   const double erp = qv::core::RedondearDecimales(2, pedido.TOTAL);
   const double tienda = qv::core::RedondearDecimales(2, p.totalPaidTaxIncl);
-  if (std::fabs(erp - tienda) < 0.005) return std::string();
+  const double diferencia = std::fabs(erp - tienda);
+  if (diferencia < 0.005) return std::string();
   const auto importe = [](double v) { return qv::FormatFloat("0.00", v, qv::TFormatSettings{}); };
-  return "El total del pedido " + p.idTexto + " de la tienda (" + importe(tienda) +
-         ") no coincide con el de Ordalis ERP (" + importe(erp) + ") en el pedido " +
-         qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
-         qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7) +
-         ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
+  std::string texto = "El total del pedido " + p.idTexto + " de la tienda (" + importe(tienda) +
+                      ") no coincide con el de Ordalis ERP (" + importe(erp) + ") en el pedido " +
+                      qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
+                      qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7);
+  // The cause is named only when the difference is one the rounding of the
+  // VAT can make; a larger one is left for the user to look into.
+  if (diferencia <= RedondeoIvaPosible(pedido) + 0.0005)
+    return texto + ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
+  return texto + ": la diferencia es mayor que la del redondeo del IVA; revise los importes del pedido.";
 }
 
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
@@ -401,9 +420,31 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     // The pushed order's road keeps the shop's reference alone, and its
     // discount has no case of its own for an order paid with nothing.
     pedido.SetReferencia(a.empujado ? p.reference : p.Referencia());
+    std::string idPais;
     pedido.DireccionEnvio = ConRecurso(p, "/api/addresses/" + std::to_string(p.idAddressDelivery), [&] {
-      return ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery));
+      return ObtenerDireccionEnvio(tienda, cliente, std::to_string(p.idAddressDelivery), &idPais);
     });
+    // Its texts cut to the order's columns too, on whole characters.
+    {
+      qv::business::TDireccionEnvio& d = *pedido.DireccionEnvio;
+      const auto columna = [&](std::string& texto, size_t corte, const char* nombre) {
+        texto = TextoParaColumna(query, texto, corte, "SALIDAALMACEN", nombre);
+      };
+      columna(d.ENVIO_Direccion, 45, "ENVIO_DIRECCION");
+      columna(d.ENVIO_Poblacion, 35, "ENVIO_POBLACION");
+      columna(d.ENVIO_CPostal, 10, "ENVIO_CPOSTAL");
+      columna(d.ENVIO_Telefono1, 15, "ENVIO_TELEFONO1");
+      columna(d.ENVIO_Telefono2, 15, "ENVIO_TELEFONO2");
+    }
+    // The delivery address carries its country, code and name, as the
+    // customer's addresses do.
+    if (!idPais.empty() && idPais != "0") {
+      const std::string iso = ConRecurso(p, "/api/countries/" + idPais, [&] {
+        const ShopSettings s = ShopSettings::Read(tienda.settings);
+        return ObtenerISOPais(tienda, s.url, s.timeoutSeconds, idPais, s.key);
+      });
+      PaisDeDireccion(query, iso, *pedido.DireccionEnvio);
+    }
     if (a.empujado) {
       if (p.totalDiscountsTaxIncl != 0) pedido.SetPorDto(PorcentajeDescuento(p));
     } else {
@@ -411,11 +452,17 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
     }
     pedido.SetTotal(p.totalPaidTaxIncl);
     pedido.SetSubtotal(p.totalPaidTaxExcl);
-    pedido.SetPortes(!a.empujado && pedido.PORDTO == 100 ? 0 : p.totalShippingTaxExcl);
+    // The carriage goes only when nothing at all was paid: goods fully
+    // discounted with the carriage paid keep it, whatever noise the
+    // discount's percentage carries.
+    pedido.SetPortes(!a.empujado && NadaPagado(p) ? 0 : p.totalShippingTaxExcl);
     const TIvaPortes ivaPortes = IvaPortesPedido(p, cliente, query, ctx.settings);
     if (ivaPortes.porcentaje != 0) {
+      // The whole VAT type, its surcharge too, as the delivery note loads
+      // it: a surcharged customer's order and note agree on the carriage.
       pedido.IvaPortes->SetCodigo(ivaPortes.codigo);
       pedido.IvaPortes->SetIva(ivaPortes.porcentaje);
+      pedido.IvaPortes->SetRecargo(ivaPortes.recargo);
     }
 
     const double litros = LineasPedido(p, enlaces, query, sql, pedido, ctx, a);
@@ -440,7 +487,10 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
       Registro(tienda, "El pedido no se sirve a albarán (configuración adicional del módulo)");
     } else {
       pedido.GenerarAlbaran(&query, &sql);
-      Registro(tienda, "El pedido se sirve a albarán (configuración adicional del módulo)");
+      Registro(tienda, pedido.AlbaranGenerado != 0
+                           ? "El pedido se sirve a albarán (configuración adicional del módulo)"
+                           : "El pedido no se ha servido a albarán: ninguna de sus líneas ha podido servirse "
+                             "(configuración adicional del módulo)");
     }
     EnlazarPedido(query, p.id, pedido);
     diferencia = DiferenciaTotales(p, pedido);

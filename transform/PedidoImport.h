@@ -91,7 +91,10 @@ qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TL
                                                 qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
 
 // The reconciliation record of a saved order whose TOTAL is not what the
-// shop charged; empty when both agree to the cent.
+// shop charged, with both totals; empty when both agree to the cent. It
+// blames the VAT's rounding only for a difference within that rounding (two
+// cents per VAT rate of the order's lines and carriage).
+double RedondeoIvaPosible(const qv::business::TPedidoCliente& pedido);
 std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
 
 // The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`

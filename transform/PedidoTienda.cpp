@@ -75,10 +75,11 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& q
 double DescuentoPedido(const TPedidoTienda& p, double actual) {
   const double d = p.totalDiscountsTaxIncl;
   if (d == 0) return actual;
-  const double t = p.totalPaidTaxIncl + d;
-  if (t == d) return 100;
+  if (NadaPagado(p)) return 100;
   return PorcentajeDescuento(p);
 }
+
+bool NadaPagado(const TPedidoTienda& p) { return std::fabs(p.totalPaidTaxIncl) < 0.005; }
 
 double PorcentajeDescuento(const TPedidoTienda& p) {
   const double d = p.totalDiscountsTaxIncl;
@@ -121,13 +122,14 @@ TIvaPortes IvaPortesPedido(const TPedidoTienda& p, qv::http::HttpClient& cliente
   query.Close();
   query.SQL().Clear();
   query.SQL().Add(
-      "SELECT P.IVA_ AS CODIGO, I.IVA_ AS TIPO, I.IVA FROM PS_IVA P LEFT OUTER JOIN IVA I ON I.IVA_ = P.IVA_ "
+      "SELECT P.IVA_ AS CODIGO, I.IVA_ AS TIPO, I.IVA, I.REC FROM PS_IVA P LEFT OUTER JOIN IVA I ON I.IVA_ = P.IVA_ "
       "WHERE P.ID_IVA = :GRUPOIVA");
   query.ParamByName("GRUPOIVA").SetInteger(grupo);
   query.Open();
   iva.codigo = query.IsEmpty() ? 0 : query.FieldByName("CODIGO").AsInteger();
   const bool existe = iva.codigo > 0 && !query.FieldByName("TIPO").IsNull();
   iva.porcentaje = existe ? query.FieldByName("IVA").AsDouble() : 0;
+  iva.recargo = existe && !query.FieldByName("REC").IsNull() ? query.FieldByName("REC").AsDouble() : 0;
   query.Close();
   if (!existe)
     throw EPedidoRechazado(EPedidoRechazado::Motivo::IvaPortesNoEnlazado,

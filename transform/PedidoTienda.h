@@ -109,18 +109,22 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& pedido, qv::db::TIBQue
 // none. Goods worth nothing before a discount cannot take a percentage: the
 // order is refused with a message instead of a division by zero.
 double DescuentoPedido(const TPedidoTienda& pedido, double actual);
+// Whether the order was paid with nothing: its total within half a cent of
+// 0, whatever the noise of the amounts that make it.
+bool NadaPagado(const TPedidoTienda& pedido);
 // The discount as a percentage of the goods before it, VAT included, with no
 // case of its own for an order paid with nothing; refused as above.
 double PorcentajeDescuento(const TPedidoTienda& pedido);
 
-// The carriage's VAT type: code and rate of the ERP VAT type linked to the
-// carrier's tax rules group; code 0 and rate 0 when the carriage carries no
+// The carriage's VAT type: code, rate and surcharge rate of the ERP VAT
+// type linked to the carrier's tax rules group; all 0 when the carriage carries no
 // VAT (no carrier request then). Refused with the import's text when the
 // group is not linked (EPedidoRechazado), and naming the order and the
 // carrier when the shop does not answer the carrier's request.
 struct TIvaPortes {
   int32_t codigo = 0;
   double porcentaje = 0;
+  double recargo = 0;
 };
 TIvaPortes IvaPortesPedido(const TPedidoTienda& pedido, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                            const qv::core::SettingsHolder& settings);

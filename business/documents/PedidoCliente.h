@@ -58,7 +58,10 @@ class TPedidoCliente : public TAlbaranVenta {
   // transaction (ServirPedido.cpp). Nothing is committed here: the caller
   // commits once, so that the order, its note and the links are stored
   // together or not at all.
+  // The number of the note the last call stored is kept in AlbaranGenerado
+  // (0 when nothing could be served and no note was stored).
   void GenerarAlbaran(qv::db::TIBQuery* query, qv::db::TIBSQL* sql) override;
+  int32_t AlbaranGenerado = 0;
   // Brings the lines' stored served states in line with their served
   // quantities, takes the order's served state from them and its bought
   // state as stored (its own when the order has no stored row), sets the

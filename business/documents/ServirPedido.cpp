@@ -41,6 +41,9 @@ using qv::db::TIBSQL;
 
 namespace {
 
+// The caption of the program's own messages.
+const char* const kTituloPrograma = "Quiventa Server";
+
 // Quantities below this are taken as nothing left to serve.
 constexpr double kTolerancia = 1e-6;
 
@@ -86,8 +89,9 @@ void TraspasarPosibleCliente(TAlbaranVenta& nota, TPedidoCliente& pedido, TIBQue
   posible.Cliente->CLIENTE_ = nuevo->CLIENTE_;
   posible.Update(sql);
   *nota.Cliente = *nuevo;
-  qv::ShowInformation("Error", "El posible cliente " + nuevo->NOMBRE + "\n" + "ha sido traspasado a la tabla clientes " +
-                                   "\n" + "con código '" + std::to_string(nuevo->CLIENTE_) + "'");
+  qv::ShowInformation(kTituloPrograma, "El posible cliente " + nuevo->NOMBRE + "\n" +
+                                           "ha sido traspasado a la tabla clientes " + "\n" + "con código '" +
+                                           std::to_string(nuevo->CLIENTE_) + "'");
 }
 
 namespace {
@@ -150,6 +154,26 @@ std::string RepartirLineaNegativa(TSalidaAlmacen& pedido, TLineaAlmacen& lp) {
     }
   }
   return texto;
+}
+
+// The extra tax of a line split per variant is the whole line's: each
+// part takes its share by quantity, to the cent, the last part the rest, so
+// that the note charges what the order did.
+void RepartirTasas(const std::vector<TLineaAlmacen*>& partes) {
+  const double total = partes.front()->IMPORTETASAS;
+  if (total == 0) return;
+  double cantidad = 0;
+  for (const TLineaAlmacen* l : partes) cantidad += l->CANTIDAD;
+  double repartido = 0;
+  for (size_t i = 0; i < partes.size(); ++i) {
+    TLineaAlmacen& l = *partes[i];
+    if (i + 1 == partes.size()) {
+      l.IMPORTETASAS = total - repartido;
+    } else {
+      l.IMPORTETASAS = cantidad == 0 ? 0 : std::round(total * l.CANTIDAD / cantidad * 100) / 100;
+      repartido += l.IMPORTETASAS;
+    }
+  }
 }
 
 }  // namespace
@@ -248,6 +272,7 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
       TArticulo& art = *l->Articulo;
       if (l->Desglosada != 0 || art.Desgloses->NumDesgloses() == 0 || !ConPropiedadesDinamicas(art)) continue;
       int k = 0;
+      std::vector<TLineaAlmacen*> partes{l};  // the line and its copies, in the note's order
       for (TDesglose* d : art.Desgloses->Desgloses) {
         if (d->CantidadSeleccionada == 0) continue;
         ++k;
@@ -276,12 +301,14 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
         const std::string t = TextoSeleccionado(*copia->Articulo);
         if (!t.empty()) copia->CONCEPTO = art.Nombre + " " + t;
         Lineas.Insert(static_cast<size_t>(i) + 1, copia);
+        partes.insert(partes.begin() + 1, copia);
         l->Desglosada = 1;
         copia->Desglosada = 1;
         d->Seleccionado = false;
         d->CantidadSeleccionada = 0;
         partida = true;
       }
+      if (partes.size() > 1) RepartirTasas(partes);
     }
     if (partida) {
       for (int i = 0; i < Lineas.Count(); ++i) Lineas[static_cast<size_t>(i)]->NUM_LIN = i;
@@ -301,13 +328,16 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
 }
 
 void TPedidoCliente::GenerarAlbaran(TIBQuery* query, TIBSQL* sql) {
+  AlbaranGenerado = 0;
   if (Lineas.Empty()) return;
   TAlbaranVenta nota;
   if (nota.ServirPedido(this, query, sql, nullptr) <= 0) return;
   if (nota.Lineas.Empty()) {
     // Nothing could be served: the empty note goes, in the caller's
-    // transaction (the caller commits or rolls back, once).
+    // transaction (the caller commits or rolls back, once), and so does
+    // the number it took, which the series' counter gets back.
     nota.Eliminar(sql);
+    EscribirContadorSerie(sql, *nota.Serie, kTipoAlbaran, nota.Numero);
     return;
   }
   nota.REFERENCIA = "N/Ped: " + Formato("%04d/%07d", Serie->SERIE_, Numero);
@@ -317,6 +347,7 @@ void TPedidoCliente::GenerarAlbaran(TIBQuery* query, TIBSQL* sql) {
   *nota.Subcuenta = *Subcuenta;
   if (Anticipos.Empty()) {
     nota.Save(sql);
+    AlbaranGenerado = nota.Numero;
     FECHAREALENTREGA = qv::Now();
     ActualizarEstadoServido(sql);
     for (TLineaAlmacen* l : nota.Lineas) {
@@ -347,6 +378,7 @@ void TPedidoCliente::GenerarAlbaran(TIBQuery* query, TIBSQL* sql) {
     nota.ANTICIPOTOTAL += importe;
   }
   nota.Save(sql);
+  AlbaranGenerado = nota.Numero;
   FECHAREALENTREGA = qv::Now();
   ActualizarEstadoServido(sql);
   if (OnCambio) OnCambio(nullptr);

@@ -229,3 +229,52 @@ TEST_F(ClienteImportTest, DamagedShopRepliesAreRefusedByNameAndLeaveNothingBehin
 
 }  // namespace
 }  // namespace qv::transform::test
+
+namespace qv::transform::test {
+namespace {
+
+// Every text the customer import writes is cut to its column on whole
+// characters: columns narrower than the import's own cuts (an ERP database
+// may declare them so) each take a shop text of two-byte characters one
+// character too long for them as its first characters.
+TEST_F(ClienteImportTest, EveryTextIsCutToItsColumnOnWholeCharacters) {
+  struct Columna {
+    const char* tabla;
+    const char* columna;
+    int ancho;
+    const char* esperado;
+  };
+  const Columna columnas[] = {
+      {"CLIENTE", "NOMBRE", 9, "ÑÑÑÑÑ ÑÑÑ"},
+      {"CLIENTE", "EMAIL", 9, "abcde@f.e"},
+      {"CLIENTE", "DIRECCION", 9, "Ñoño 123 "},
+      {"CLIENTE", "CPOSTAL", 4, "2801"},
+      {"CLIENTE", "TLFMOVIL", 5, "60011"},
+      {"CLIENTE", "NIF", 6, "Ñ23456"},
+      {"CLIENTE", "POBLACION", 7, "Cádiz ñ"},
+      {"DIRECCIONENVIO", "ENVIO_DIRECCION", 8, "Gran Vía"},
+      {"DIRECCIONENVIO", "ENVIO_CPOSTAL", 4, "7500"},
+      {"DIRECCIONENVIO", "ENVIO_TELEFONO1", 5, "06112"},
+      {"DIRECCIONENVIO", "ENVIO_POBLACION", 6, "Parísé"},
+  };
+  // The one view on the customer's name goes first (the import does not
+  // read it), so that the column can be declared anew.
+  Exec("DROP VIEW VIEW_VENCIMIENTOS");
+  db_.Tr().Commit();
+  for (const Columna& c : columnas) EstrecharColumna(c.tabla, c.columna, c.ancho);
+  const long long id = Customer("ÑÑÑÑÑ", "ÑÑÑÑ", "abcde@f.es");
+  Address(id, 6, "Ñoño 123", "º", "28013", "Cádiz ñu", "600111", "Ñ234567");
+  Address(id, 8, "Gran Vía", "", "75001", "Parísés", "061122", "");
+  qv::XmlDocument doc = CustomerDoc(id);
+  TCliente destino;
+  ASSERT_EQ(Message(doc.DocumentElement().FindNode("customer")), "<no error>");
+  const std::string codigo = One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id));
+  for (const Columna& c : columnas) {
+    SCOPED_TRACE(c.columna);
+    EXPECT_EQ(One(std::string("SELECT ") + c.columna + " FROM " + c.tabla + " WHERE CLIENTE_ = " + codigo),
+              c.esperado);
+  }
+}
+
+}  // namespace
+}  // namespace qv::transform::test

@@ -3,6 +3,7 @@
 // its PS_PEDIDO row read back; a customer imported with its addresses once;
 // the options; failures at every stage leaving nothing in the ERP tables.
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Cliente.h"
 #include "business/documents/PedidoCliente.h"
+#include "business/documents/SeleccionDesglose.h"
 #include "platform/runtime/NumberText.h"
 #include "transform/PedidoImport.h"
 #include "transform/tests/TransformTestSupport.h"
@@ -60,12 +62,13 @@ class PedidoImportTest : public TransformTest {
     direccion_ = Direccion(3, "Calle Mayor 1", "28013");
   }
 
-  long long Direccion(long long cliente, const std::string& linea, const std::string& cp) {
+  long long Direccion(long long cliente, const std::string& linea, const std::string& cp,
+                     const std::string& pais = "6", const std::string& ciudad = "Madrid") {
     long long id = 0;
     server_->WithStore([&](Store& s) {
-      id = s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", "6"}, {"alias", "Casa"},
+      id = s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", pais}, {"alias", "Casa"},
                                   {"firstname", "A"}, {"lastname", "B"}, {"address1", linea}, {"address2", ""},
-                                  {"postcode", cp}, {"city", "Madrid"}, {"phone", "600111222"}, {"dni", "1Z"}});
+                                  {"postcode", cp}, {"city", ciudad}, {"phone", "600111222"}, {"dni", "1Z"}});
     });
     return id;
   }
@@ -123,6 +126,38 @@ class PedidoImportTest : public TransformTest {
     if (db_.Tr().InTransaction()) db_.Tr().Commit();
     return db_.Count(tabla);
   }
+  // The order's totals as the shop gives them: discounts, paid with and
+  // without VAT, carriage with and without VAT.
+  static std::string ConTotales(std::string xml, double descuentos, double pagado, double pagadoSinIva,
+                                double portes = 5, double portesSinIva = 4.13) {
+    const auto poner = [&](const std::string& campo, double valor) {
+      const std::string abre = "<" + campo + ">", cierra = "</" + campo + ">";
+      const size_t a = xml.find(abre), b = xml.find(cierra);
+      xml.replace(a + abre.size(), b - a - abre.size(), qv::core::TextoReal(valor));
+    };
+    poner("total_discounts_tax_incl", descuentos);
+    poner("total_paid_tax_incl", pagado);
+    poner("total_paid_tax_excl", pagadoSinIva);
+    poner("total_shipping_tax_incl", portes);
+    poner("total_shipping_tax_excl", portesSinIva);
+    return xml;
+  }
+  // The level-1 records of amounts that differ.
+  std::vector<std::string> Diferencias() {
+    std::vector<std::string> v;
+    for (const auto& r : logs_)
+      if (r.message.rfind("El total del pedido ", 0) == 0) v.push_back(r.message);
+    return v;
+  }
+  // One column of the order (TIPO_ 9) of shop order `id` and of its note.
+  std::pair<std::string, std::string> PedidoYAlbaran(int id, const std::string& columna) {
+    const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = " + std::to_string(id));
+    return {One("SELECT " + columna + " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " +
+                numero),
+            One("SELECT " + columna + " FROM SALIDAALMACEN WHERE TIPO_ = 10 AND REFERENCIA = 'N/Ped: 0002/" +
+                std::string(7 - numero.size(), '0') + numero + "'")};
+  }
+
   bool Registrado(const std::string& mensaje) {
     for (const auto& r : logs_)
       if (r.message == mensaje) return true;
@@ -608,6 +643,194 @@ TEST_F(PedidoImportTest, AFailureAnywhereLeavesNothingBehind) {
     for (size_t i = 0; i < tablas.size(); ++i) EXPECT_EQ(Filas(tablas[i]), antes[i]) << tablas[i];
     EXPECT_EQ(One("SELECT SUM(STOCK) FROM ARTALMACEN"), stock);
     EXPECT_FALSE(Registrado("Cliente " + std::to_string(clientes + 1) + " añadido correctamente a Ordalis ERP."));
+  }
+}
+
+}  // namespace
+}  // namespace qv::transform::test
+
+namespace qv::transform::test {
+namespace {
+
+// Goods fully discounted with the carriage paid keep the carriage, however
+// many free rows make the discount (its percentage comes out as 100 or a
+// hair below it); only an order paid with nothing loses it. The note agrees.
+TEST_F(PedidoImportTest, TheCarriageGoesOnlyWhenNothingWasPaid) {
+  struct Caso {
+    int filas;
+    bool pagaPortes;
+  };
+  int id = 70;
+  for (const Caso& c : {Caso{1, true}, Caso{2, true}, Caso{3, true}, Caso{1, false}, Caso{3, false}}) {
+    SCOPED_TRACE(std::to_string(c.filas) + (c.pagaPortes ? " free rows, carriage paid" : " free rows, nothing paid"));
+    logs_.clear();
+    std::vector<Fila> filas;
+    for (int i = 0; i < c.filas; ++i) filas.push_back({31, 0, 1, "Gorra " + std::to_string(i), 10, 12.1});
+    const double bienes = 12.1 * c.filas;
+    const std::string xml = c.pagaPortes ? ConTotales(Pedido(++id, 3, direccion_, filas), bienes, 5, 4.13)
+                                         : ConTotales(Pedido(++id, 3, direccion_, filas), bienes + 5, 0, 0);
+    ASSERT_EQ(Importar(xml), "<no error>");
+    const auto portes = PedidoYAlbaran(id, "PORTES");
+    const auto total = PedidoYAlbaran(id, "TOTAL");
+    EXPECT_NEAR(qv::TextToReal(portes.first), c.pagaPortes ? 4.13 : 0, 1e-9);
+    EXPECT_NEAR(qv::TextToReal(total.first), c.pagaPortes ? 5 : 0, 1e-9);
+    EXPECT_NEAR(qv::TextToReal(portes.second), qv::TextToReal(portes.first), 1e-9);
+    EXPECT_NEAR(qv::TextToReal(total.second), qv::TextToReal(total.first), 1e-9);
+    EXPECT_TRUE(Diferencias().empty()) << Diferencias().front();
+  }
+}
+
+// A surcharged customer's carriage: the order carries the carriage's
+// surcharge as the delivery note served from it computes it (7.00 x 5.2 %),
+// with lines at 21 % and 10 %, and both agree on every total.
+TEST_F(PedidoImportTest, ASurchargedCustomersCarriageIsTheSameOnOrderAndNote) {
+  Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
+  db_.Tr().Commit();
+  const std::string xml = ConTotales(
+      Pedido(80, 3, direccion_, {{31, 0, 2, "Gorra", 10, 12.1}, {34, 0, 10, "Barrita", 1, 1.1}}), 0, 43.67, 37,
+      8.47, 7);
+  ASSERT_EQ(Importar(xml), "<no error>");
+  const auto recargo = PedidoYAlbaran(80, "RECPORTES");
+  EXPECT_NEAR(qv::TextToReal(recargo.first), 7.00 * 5.2 / 100, 1e-6);
+  for (const char* columna : {"RECPORTES", "IVAPORTES", "TOTALRECARGO", "TOTALIVA", "TOTALBASE", "TOTAL"}) {
+    SCOPED_TRACE(columna);
+    const auto v = PedidoYAlbaran(80, columna);
+    EXPECT_NE(v.first, "<none>");
+    EXPECT_EQ(v.first, v.second);
+  }
+}
+
+// The customer's rate with VAT-inclusive ERP prices: the rate's price is net
+// of the article's own VAT first (GOR001 21 %: 10.21 -> 8.44; BAR001 10 %:
+// 1.30 -> 1.18), whatever VAT the row was sold with; the line's VAT type is
+// then the row's.
+TEST_F(PedidoImportTest, TheCustomersRateIsNetOfTheArticlesOwnVatWhateverTheLinesVat) {
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
+  Exec("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', "
+       "'TRUE') MATCHING (SECTION, OPTIONNAME)");
+  db_.Tr().Commit();
+  Set("Aplicar Tarifa Cliente", "1");
+  Set("Calcular IVA Pedidos", "1");
+  struct Esperada {
+    Fila fila;
+    std::string precio;
+    double iva;
+  };
+  const std::vector<Esperada> casos = {
+      {{31, 0, 1, "Gorra al 0", 10, 10}, "8.44", 0},      {{31, 0, 1, "Gorra al 10", 10, 11}, "8.44", 10},
+      {{31, 0, 1, "Gorra al 21", 10, 12.1}, "8.44", 21},  {{34, 0, 1, "Barrita al 0", 1, 1}, "1.18", 0},
+      {{34, 0, 1, "Barrita al 10", 1, 1.1}, "1.18", 10},  {{34, 0, 1, "Barrita al 21", 1, 1.21}, "1.18", 21},
+  };
+  std::vector<Fila> filas;
+  for (const Esperada& e : casos) filas.push_back(e.fila);
+  ASSERT_EQ(Importar(Pedido(90, 3, direccion_, filas)), "<no error>");
+  const std::string lin = " FROM LINEASALIDA WHERE TIPO_ = 9 AND NUMERO_ = " +
+                          One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = 90");
+  for (const Esperada& e : casos) {
+    SCOPED_TRACE(e.fila.nombre);
+    const std::string fila = lin + " AND CONCEPTO = '" + e.fila.nombre + "'";
+    EXPECT_EQ(One("SELECT CAST(PRECIO AS NUMERIC(18, 2))" + fila), e.precio);
+    EXPECT_DOUBLE_EQ(qv::TextToReal(One("SELECT IVA" + fila)), e.iva);
+  }
+}
+
+// A returning customer's order delivered to Paris: the order's and the
+// note's delivery address carry the country, code and name, as the
+// customer's addresses do; a Spanish one Spain.
+TEST_F(PedidoImportTest, TheDeliveryAddressCarriesItsCountry) {
+  const long long paris = Direccion(3, "10 Rue de Rivoli", "75001", "8", "Paris");
+  ASSERT_EQ(Importar(Pedido(95, 3, paris, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  const auto pais = PedidoYAlbaran(95, "ENVIO_PAIS");
+  EXPECT_EQ(pais.first, "Francia");
+  EXPECT_EQ(pais.second, "Francia");
+  EXPECT_EQ(PedidoYAlbaran(95, "ENVIO_POBLACION").second, "Paris");
+  ASSERT_EQ(Importar(Pedido(96, 3, direccion_, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  EXPECT_EQ(PedidoYAlbaran(96, "ENVIO_PAIS").first, "España");
+}
+
+// The record of totals that differ gives both totals, and names the VAT's
+// rounding only when the difference is within it (a cent on two rows of
+// 1.785 VAT each); a difference the customer's rate made is not blamed on it.
+TEST_F(PedidoImportTest, TheAmountsDifferRecordNamesTheRoundingOnlyWithinIt) {
+  const std::string redondeo = "la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea";
+  // 2 x 8.50 at 21 %: the shop's VAT 3.57 on the base, the ERP's 1.79 twice.
+  ASSERT_EQ(Importar(ConTotales(Pedido(100, 3, direccion_, {{31, 0, 1, "Gorra A", 8.5, 10.285},
+                                                             {31, 0, 1, "Gorra B", 8.5, 10.285}}),
+                                0, 25.57, 21.13)),
+            "<no error>");
+  ASSERT_EQ(Diferencias().size(), 1u);
+  EXPECT_NE(Diferencias()[0].find("(25.57)"), std::string::npos) << Diferencias()[0];
+  EXPECT_NE(Diferencias()[0].find("(25.58)"), std::string::npos) << Diferencias()[0];
+  EXPECT_NE(Diferencias()[0].find(redondeo), std::string::npos) << Diferencias()[0];
+  // The customer's rate: the line's price is the rate's, 10.21 against the
+  // shop's 10.00; the difference is no rounding.
+  logs_.clear();
+  Exec("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'IvaIncPrecios', "
+       "'FALSE') MATCHING (SECTION, OPTIONNAME)");
+  db_.Tr().Commit();
+  Set("Aplicar Tarifa Cliente", "1");
+  ASSERT_EQ(Importar(ConTotales(Pedido(101, 3, direccion_, {{31, 0, 4, "Gorra", 10, 12.1}}), 0, 53.4, 44.13)),
+            "<no error>");
+  ASSERT_EQ(Diferencias().size(), 1u);
+  EXPECT_NE(Diferencias()[0].find("(53.40)"), std::string::npos) << Diferencias()[0];
+  EXPECT_EQ(Diferencias()[0].find(redondeo), std::string::npos) << Diferencias()[0];
+}
+
+// Nothing of the order can be served (its only row is of a variant without
+// stock of an article with dynamic properties, and "Pedidos propiedades
+// dinamicas" is 0): the order is stored and linked, no note is made, the
+// record says so and the notes' counter has not moved.
+TEST_F(PedidoImportTest, AnOrderWithNothingServedSaysSo) {
+  Exec("UPDATE PROPIEDAD SET VALORESDINAMICOS = 1 WHERE PROPIEDAD_ = 'TALLA'");
+  Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'CAM001'");
+  db_.Tr().Commit();
+  qv::business::SetFuenteAjustesServirPedido([] { return qv::business::AjustesServirPedido{0, "0"}; });
+  const std::string contador = One("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 2");
+  const std::string error = Importar(Pedido(110, 3, direccion_, {{32, 45, 1, "Camiseta - Talla : M", 16.49, 19.95}}));
+  qv::business::SetFuenteAjustesServirPedido(nullptr);
+  ASSERT_EQ(error, "<no error>");
+  EXPECT_EQ(Filas("PS_PEDIDO"), 1);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "0");
+  EXPECT_EQ(One("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 2"), contador);
+  EXPECT_FALSE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
+  EXPECT_TRUE(Registrado("El pedido no se ha servido a albarán: ninguna de sus líneas ha podido servirse "
+                         "(configuración adicional del módulo)"));
+}
+
+}  // namespace
+}  // namespace qv::transform::test
+
+namespace qv::transform::test {
+namespace {
+
+// The delivery address's texts are cut to the order's columns on whole
+// characters: columns narrower than the import's own cuts each take a text
+// of two-byte characters one character too long for them; the note served
+// from the order holds the same.
+TEST_F(PedidoImportTest, TheDeliveryAddressIsCutToItsColumnsOnWholeCharacters) {
+  struct Columna {
+    const char* columna;
+    int ancho;
+    const char* esperado;
+  };
+  const Columna columnas[] = {{"ENVIO_DIRECCION", 8, "Gran Vía"},
+                              {"ENVIO_POBLACION", 6, "Parísé"},
+                              {"ENVIO_CPOSTAL", 4, "2801"},
+                              {"ENVIO_TELEFONO1", 5, "60011"}};
+  for (const Columna& c : columnas) EstrecharColumna("SALIDAALMACEN", c.columna, c.ancho);
+  long long id = 0;
+  server_->WithStore([&](Store& s) {
+    id = s.Insert("addresses", {{"id_customer", "3"}, {"id_country", "6"}, {"alias", "Casa"}, {"firstname", "A"},
+                                {"lastname", "B"}, {"address1", "Gran Vía"}, {"address2", ""}, {"postcode", "28013"},
+                                {"city", "Parísés"}, {"phone", "600111"}, {"dni", "1Z"}});
+  });
+  ASSERT_EQ(Importar(Pedido(120, 3, id, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  for (const Columna& c : columnas) {
+    SCOPED_TRACE(c.columna);
+    const auto v = PedidoYAlbaran(120, c.columna);
+    EXPECT_EQ(v.first, c.esperado);
+    EXPECT_EQ(v.second, c.esperado);
   }
 }
 

@@ -51,6 +51,14 @@ class TransformTest : public ::testing::Test {
   // "<null>" for NULL).
   std::string One(const std::string& sql);
   void Exec(const std::string& sql) { db_.Exec(sql); }
+  // Declares the column anew, empty, as VARCHAR(ancho): an ERP database
+  // whose column is narrower than the stand-in's.
+  void EstrecharColumna(const std::string& tabla, const std::string& columna, int ancho) {
+    Exec("ALTER TABLE " + tabla + " DROP " + columna);
+    db_.Tr().Commit();
+    Exec("ALTER TABLE " + tabla + " ADD " + columna + " VARCHAR(" + std::to_string(ancho) + ")");
+    db_.Tr().Commit();
+  }
   // Stores whether the ERP's sales prices include VAT (option IvaIncPrecios
   // 'TRUE' or 'FALSE'; without the option the ERP's prices include VAT).
   void IvaIncluido(bool incluido);

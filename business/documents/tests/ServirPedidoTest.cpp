@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "business/catalogue/Desglose.h"
+#include "business/catalogue/PosibleCliente.h"
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/PedidoCliente.h"
 #include "business/documents/SeleccionDesglose.h"
@@ -54,6 +55,15 @@ class ServirPedidoTest : public DocumentosVentaTest {
              "ALMACEN_ = '001' AND DESGLOSE_ = 1");
     db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 4, DESGFECHAALTA = '2024-06-01' WHERE ARTICULO_ = 'PAN001' AND "
              "ALMACEN_ = '001' AND DESGLOSE_ = 2");
+  }
+
+  // The one delivery note of series 1 stored, loaded; null when it does not load.
+  std::unique_ptr<TAlbaranVenta> NotaServida() {
+    auto n = std::make_unique<TAlbaranVenta>();
+    n->Serie->SetSerie(1);
+    n->Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
+    if (n->Consulta(q_.get()) != 1) return nullptr;
+    return n;
   }
 
   void Ajustes(int propiedades, const std::string& completo) {
@@ -224,10 +234,9 @@ TEST_F(ServirPedidoTest, DynamicPropertiesSpreadTheLineOverTheVariantsInStock) {
     Linea(*p, "PAN001", 5, 45.45);
     auto pedido = Guardado(*p);
     pedido->GenerarAlbaran(q_.get(), sql_.get());
-    TAlbaranVenta n;
-    n.Serie->SetSerie(1);
-    n.Numero = Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10");
-    ASSERT_EQ(n.Consulta(q_.get()), 1);
+    const auto nota = NotaServida();
+    ASSERT_TRUE(nota);
+    const TAlbaranVenta& n = *nota;
     ASSERT_EQ(n.Lineas.Count(), static_cast<int>(c.lineas.size()));
     for (size_t i = 0; i < c.lineas.size(); ++i) EXPECT_DOUBLE_EQ(n.Lineas[i]->CANTIDAD, c.lineas[i]) << i;
     EXPECT_DOUBLE_EQ(StockVariante(1), c.restoS);
@@ -372,6 +381,89 @@ TEST_F(ServirPedidoTest, AnOrderWithAnAdvanceIsServedWithoutCommitting) {
   db_.Tr().Rollback();
   EXPECT_EQ(db_.Count("SALIDAALMACEN"), 0);
   EXPECT_EQ(db_.Count("REFERENCIASVTO"), 0);
+}
+
+}  // namespace
+}  // namespace qv::business::testing
+
+namespace qv::business::testing {
+namespace {
+
+// A line split over two variants charges its extra tax once: each part takes
+// its share by quantity, to the cent, the last the rest, so the note's
+// taxes and total are the order's.
+TEST_F(ServirPedidoTest, ALineSplitOverVariantsSharesItsExtraTax) {
+  struct Caso {
+    double tasas;
+    double partes[2];  // the S part (3 units) and the M part (2 units)
+  };
+  for (const Caso& c : {Caso{2.00, {1.20, 0.80}}, Caso{1.00, {0.60, 0.40}}, Caso{0.01, {0.01, 0.00}}}) {
+    SCOPED_TRACE(c.tasas);
+    db_.Tr().Rollback();
+    TallasDinamicas();
+    Ajustes(0, "1");
+    auto p = Nuevo<TPedidoCliente>();
+    Linea(*p, "PAN001", 5, 10.00)->SetImporteTasas(c.tasas);
+    auto pedido = Guardado(*p);
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+    const auto nota = NotaServida();
+    ASSERT_TRUE(nota);
+    const TAlbaranVenta& n = *nota;
+    ASSERT_EQ(n.Lineas.Count(), 2);
+    EXPECT_DOUBLE_EQ(n.Lineas[0]->CANTIDAD, 3);
+    EXPECT_NEAR(n.Lineas[0]->IMPORTETASAS, c.partes[0], 1e-6);
+    EXPECT_NEAR(n.Lineas[1]->IMPORTETASAS, c.partes[1], 1e-6);
+    EXPECT_NEAR(n.TOTALTASAS, pedido->TOTALTASAS, 1e-6);
+    EXPECT_NEAR(n.TOTALTASAS, c.tasas, 1e-6);
+    EXPECT_NEAR(n.TOTAL, pedido->TOTAL, 1e-6);
+    EXPECT_NEAR(n.TOTAL, 60.50 + c.tasas, 1e-6);
+    EXPECT_NEAR(Valor("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 10").ToDouble(),
+                Valor("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9").ToDouble(), 1e-6);
+  }
+}
+
+// Nothing of an order can be served (no stock for its only line, without
+// the completeness rule): the empty note goes and so does its number, which
+// the next note of the series takes.
+TEST_F(ServirPedidoTest, AnOrderWithNothingToServeGivesTheNotesNumberBack) {
+  TallasDinamicas();
+  db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'PAN001'");
+  Ajustes(0, "0");
+  const int contador = Entero("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", 2, 45.45);
+  auto pedido = Guardado(*p);
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_EQ(pedido->AlbaranGenerado, 0);
+  EXPECT_EQ(Entero("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), 0);
+  EXPECT_EQ(Entero("SELECT SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"), contador);
+  auto otro = Nuevo<TPedidoCliente>();
+  Linea(*otro, "GUI001", 1, 24.0);
+  auto servido = Guardado(*otro);
+  servido->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_EQ(servido->AlbaranGenerado, contador);
+  EXPECT_EQ(Entero("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10"), contador);
+}
+
+// A prospect's order served into a note: the message about the new
+// customer is the program's, not an error.
+TEST_F(ServirPedidoTest, TheProspectTurnedCustomerMessageHasTheProgramsTitle) {
+  db_.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE, NIF) VALUES (7, 'Nueva Tienda', 'B1234567')");
+  auto p = Nuevo<TPedidoCliente>(1, 0);
+  p->PosibleCliente->Codigo = 7;
+  p->PosibleCliente->Consulta(q_.get());
+  Linea(*p, "GUI001", 1, 24.0);
+  p->CalcularTotales(q_.get());
+  ASSERT_EQ(p->Save(sql_.get()), 1);
+  p->GenerarAlbaran(q_.get(), sql_.get());
+  const int32_t cliente = Entero("SELECT CLIENTE_ FROM POSIBLECLIENTE WHERE POSIBLECLIENTE_ = 7");
+  ASSERT_GT(cliente, 0);
+  const auto informes = informes_->Entries();
+  ASSERT_EQ(informes.size(), 1u);
+  EXPECT_EQ(informes[0].caption, "Quiventa Server");
+  EXPECT_EQ(informes[0].text,
+            "El posible cliente Nueva Tienda\nha sido traspasado a la tabla clientes \ncon código '" +
+                std::to_string(cliente) + "'");
 }
 
 }  // namespace
