@@ -32,7 +32,13 @@ int32_t PaisDeIso(qv::db::TIBQuery& query, const std::string& iso) {
 }
 
 void PaisDeDireccion(qv::db::TIBQuery& query, const std::string& iso, TDireccionEnvio& direccion) {
-  direccion.Pais->SetCodigo(PaisDeIso(query, iso));
+  // A delivery country the ERP does not know leaves the delivery country
+  // empty, as it always did: the order itself is still imported.
+  const std::string pais = qv::core::ObtenerPaisPorISO(iso, query);
+  int32_t codigo = 0;
+  const auto [fin, ec] = std::from_chars(pais.data(), pais.data() + pais.size(), codigo);
+  if (pais.empty() || ec != std::errc() || fin != pais.data() + pais.size()) return;
+  direccion.Pais->SetCodigo(codigo);
   direccion.Pais->Consulta(&query);
   direccion.ENVIO_Pais = direccion.Pais->Nombre;
 }

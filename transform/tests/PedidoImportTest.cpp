@@ -747,6 +747,15 @@ TEST_F(PedidoImportTest, TheDeliveryAddressCarriesItsCountry) {
   EXPECT_EQ(PedidoYAlbaran(95, "ENVIO_POBLACION").second, "Paris");
   ASSERT_EQ(Importar(Pedido(96, 3, direccion_, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
   EXPECT_EQ(PedidoYAlbaran(96, "ENVIO_PAIS").first, "España");
+  // A delivery country the ERP does not know refuses nothing: the order is
+  // imported with its delivery country empty, as before.
+  Exec("UPDATE PAIS SET ISO3166_2 = 'XF' WHERE PAIS_ = 250");
+  db_.Tr().Commit();
+  ASSERT_EQ(Importar(Pedido(97, 3, paris, {{31, 0, 1, "Gorra", 10, 12.1}})), "<no error>");
+  const auto desconocido = PedidoYAlbaran(97, "ENVIO_PAIS");
+  EXPECT_EQ(desconocido.first, "");
+  EXPECT_EQ(desconocido.second, "");
+  EXPECT_EQ(PedidoYAlbaran(97, "ENVIO_POBLACION").second, "Paris");
 }
 
 // The record of totals that differ gives both totals, and names the VAT's
