@@ -393,6 +393,7 @@ TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(ContextoAsociac
       item->setText(item->data(kGuardado).toString());
       cargando_ = false;
     }
+    AjustarPrimeraColumna();  // a longer id typed in stays readable beside the button
   });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, grid_->viewport(),
           [this] { grid_->viewport()->update(); });

@@ -86,11 +86,16 @@ void CapturaSelectorColumnas(TFPrestaShopInterface& window, qv::core::TPrestaSho
 void CapturaBotonBusqueda(TFPrestaShopAsociacionElementos& form, int tipo, const QString& folder, const QString& name) {
   form.cbTipoElemento()->setCurrentIndex(tipo + 1);
   form.CambiarTipoElemento();
-  if (form.Filas().rowCount() > 1) {
+  const bool fila = form.Filas().rowCount() > 1;
+  if (fila) {
     form.dbgPrestaShop()->setFocus();
     form.dbgPrestaShop()->setCurrentIndex(form.Filas().index(1, 1));
+    // A five-digit id typed in the current row, to show that the id stays
+    // readable beside the button; it is never posted.
+    form.Editar(1, QStringLiteral("31337"));
   }
   Guardar(form, folder, name);
+  if (fila) form.Cancelar();
 }
 
 // The variant window over a demo article, as the serving of an order shows

@@ -554,6 +554,12 @@ class AssociationFormTest : public QObject {
     const int necesario = grid->fontMetrics().horizontalAdvance(QStringLiteral("31337")) + 8;
     QVERIFY2(grid->columnWidth(0) - TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda >= necesario,
              qPrintable(QString::number(grid->columnWidth(0))));
+    // A longer id typed in (not yet posted) stays readable too.
+    QVERIFY(f.Editar(moc, QStringLiteral("3133777")));
+    const int tecleado = grid->fontMetrics().horizontalAdvance(QStringLiteral("3133777")) + 8;
+    QVERIFY2(grid->columnWidth(0) - TFPrestaShopAsociacionElementos::kAnchoBotonBusqueda >= tecleado,
+             qPrintable(QString::number(grid->columnWidth(0))));
+    f.Cancelar();
   }
 
   // A typed id is asked of the shop before it is written: an id the shop
