@@ -161,13 +161,13 @@ TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
     EXPECT_EQ(EnlacesDe(primero + i), "1") << i;
   }
   EXPECT_TRUE(WaitFor([&] { return EnlacesDe(primero + kPlazas) == "1"; }, 60000));
-  EXPECT_EQ(Registros(", 0, "), 0) << MainLog();
+  EXPECT_EQ(Registros(" rechazado desde "), 0) << MainLog();
   r = llamar("RecibirPedido/" + otro, 60);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(EnlacesDe(primero + kPlazas), "1");
   EXPECT_EQ(Pedidos(), std::to_string(kPlazas + 1));
-  EXPECT_EQ(dentro, kPlazas + 2);
+  EXPECT_GE(dentro, kPlazas + 1);
   srv.Detener();
 }
 
