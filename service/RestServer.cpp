@@ -523,7 +523,7 @@ void Ocupado(httplib::Response& res) {
   Responder(res, 503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
 }
 
-void RegistrarSinRegistro(int rechazos) {
+void RegistrarOtrosRechazos(int rechazos) {
   EscribirLog(kLogError, true, "Sistema", "-",
               std::to_string(rechazos) + " pedidos más rechazados en el mismo segundo por la misma causa (HTTP 503)");
 }
@@ -538,7 +538,7 @@ void RegistrarRechazosDelSegundo(ServidorRest::Estado& estado) {
     sinRegistro = estado.rechazosSinRegistro;
     estado.rechazosSinRegistro = 0;
   }
-  RegistrarSinRegistro(sinRegistro);
+  RegistrarOtrosRechazos(sinRegistro);
 }
 
 void Atender(ServidorRest::Estado& estado, const httplib::Request& req, httplib::Response& res) {
@@ -607,7 +607,7 @@ void Atender(ServidorRest::Estado& estado, const httplib::Request& req, httplib:
               ++estado.rechazosSinRegistro;
             }
           }
-          if (previos > 0) RegistrarSinRegistro(previos);
+          if (previos > 0) RegistrarOtrosRechazos(previos);
           if (!texto.empty()) {
             Registrar(texto);
           } else {
