@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -372,6 +373,59 @@ TEST_F(RestBurstTest, PushedOrdersKeptOverARestartAreImportedOnce) {
   EXPECT_EQ(Pedidos(), "3");
   EXPECT_EQ(Albaranes(), "3");
   EXPECT_EQ(Registros(", 0, "), 0) << MainLog();
+}
+
+// The service program killed while its pushes wait for their imports (the
+// first held by the shop), with the panel's default settings, so that no
+// timer or sweep would import them: at its next start it imports every one
+// of them without any call, each once.
+class RestProgramTest : public OrderEnv {};
+
+TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextStart) {
+  const int puerto = FreePort();
+  PrepararPedidos(true, {{"DataSnap Server", "HttpPort", std::to_string(puerto)}}, false);
+  if (IsSkipped()) return;
+  const long long primero = 141;
+  for (int i = 0; i < 3; ++i) PedidoEnTienda(primero + i, 3);
+  qv::shop::Fault f;
+  f.method = "GET";
+  f.pathPrefix = "/api/orders/" + std::to_string(primero);
+  f.delayMs = 8000;
+  shop_->AddFault(f);
+  shop_->ResetCounts();
+
+  ProgramaServicio programa(erpDir_);
+  const std::string iniciado = "Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(puerto);
+  ASSERT_TRUE(programa.Start());
+  ASSERT_TRUE(WaitFor([&] { return MainLog().find(iniciado) != std::string::npos; }, 60000)) << MainLog();
+  std::vector<std::thread> llamadas;
+  const auto empujar = [&](long long id) {
+    llamadas.emplace_back([&, id] {
+      httplib::Client cli("127.0.0.1", puerto);
+      cli.set_read_timeout(30, 0);
+      cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
+    });
+  };
+  empujar(primero);
+  ASSERT_TRUE(WaitFor([&] { return shop_->Count("GET", "orders") >= 1; }, 60000)) << MainLog();
+  empujar(primero + 1);
+  empujar(primero + 2);
+  const std::string archivo = dataDir_ + "/Temp/PedidosRecibidos.txt";
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(archivo).size() == 12; })) << ReadFile(archivo);
+  programa.Signal(SIGKILL);
+  EXPECT_EQ(programa.Wait(), 128 + SIGKILL);
+  for (auto& t : llamadas) t.join();
+  shop_->ClearFaults();
+  EXPECT_EQ(Enlaces(), "0");
+
+  ASSERT_TRUE(programa.Start());
+  EXPECT_TRUE(WaitFor([&] { return Enlaces() == "3"; }, 60000)) << MainLog();
+  programa.Signal(SIGTERM);
+  EXPECT_EQ(programa.Wait(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(EnlacesDe(primero + i), "1") << primero + i;
+  EXPECT_EQ(Pedidos(), "3");
+  EXPECT_EQ(Albaranes(), "3");
+  EXPECT_EQ(ReadFile(archivo), "");
 }
 
 }  // namespace
