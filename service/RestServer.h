@@ -37,8 +37,8 @@ struct OpcionesServidorRest {
   std::string clave;
   std::string fraseClave;              // pass phrase of the key file; empty: none. Never logged
   int hilos = 16;                      // calls served at once
-  // Connections accepted and waiting for a thread; beyond them a caller is
-  // answered 503 at once instead of waiting until it times out.
+  // Whole requests waiting for a thread; beyond them a caller is answered
+  // 503 at once instead of waiting until it times out.
   int enEspera = 1024;
   // RecibirPedido calls that may wait for their import; one more is
   // answered 202 at once, its order kept for its import. Always fewer than

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,6 +39,7 @@
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceTimers.h"
+#include "service/tests/LoopbackSocket.h"
 #include "service/tests/SweepTestSupport.h"
 
 namespace {
@@ -104,20 +104,6 @@ class BurstEnv : public qv::service::testing::OrderEnv {
   int AlbaranesErp() { return std::stoi(Albaranes()); }
   ModuloServicio& Modulo() { return modulo_; }
 };
-
-int Conectar(int puerto) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_port = htons(static_cast<uint16_t>(puerto));
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
 
 // A burst of pushes of distinct orders, each pushed `times` times, all at
 // once, with Conectado probes one after another until every order is in
@@ -190,7 +176,7 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
       trickler = std::thread([&] {
         const std::string head = "GET " + base + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         std::vector<int> socks;
-        for (int i = 0; i < trickle; ++i) socks.push_back(Conectar(srv.Puerto()));
+        for (int i = 0; i < trickle; ++i) socks.push_back(qv::service::testing::ConectarLoopback(srv.Puerto()));
         std::vector<bool> open(socks.size(), true);
         size_t pos = 0;
         auto lastByte = std::chrono::steady_clock::now() - std::chrono::seconds(2);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,6 +24,7 @@
 #include "core/LogFiles.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
+#include "service/tests/LoopbackSocket.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
 
@@ -43,27 +42,6 @@ OpcionesServidorRest PorDefecto() {
   o.direccion = "127.0.0.1";
   o.puerto = 0;
   return o;
-}
-
-// A raw connection to the server, for callers that write and read by hand.
-int Conectar(int puerto) {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_port = htons(static_cast<uint16_t>(puerto));
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
-    ::close(s);
-    return -1;
-  }
-  int si = 1;
-  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &si, sizeof si);
-  return s;
-}
-
-bool Enviar(int s, const std::string& texto) {
-  return ::send(s, texto.data(), texto.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(texto.size());
 }
 
 // One whole reply (head and Content-Length body) read from `s` within
@@ -205,10 +183,10 @@ TEST_F(RestBurstTest, IdleKeptAliveConnectionsNeverKeepTheProbeWaiting) {
   // Forty callers ask at once and keep their connections afterwards.
   std::vector<int> conexiones;
   for (int i = 0; i < 40; ++i) {
-    const int s = Conectar(srv.Puerto());
+    const int s = ConectarLoopback(srv.Puerto());
     ASSERT_GE(s, 0);
     conexiones.push_back(s);
-    ASSERT_TRUE(Enviar(s, Peticion(i % 2 ? "Conectado" : "RecibirPedido/" + std::to_string(200 + i))));
+    ASSERT_TRUE(EnviarTodo(s, Peticion(i % 2 ? "Conectado" : "RecibirPedido/" + std::to_string(200 + i))));
   }
   // The probe, and each of the forty, is answered well within the 5 seconds
   // that a connection may stay idle (the ceiling).
@@ -225,7 +203,7 @@ TEST_F(RestBurstTest, IdleKeptAliveConnectionsNeverKeepTheProbeWaiting) {
   r = cli.Get(kBase + "Conectado");
   EXPECT_TRUE(r && r->body == "{\"result\":[true]}") << "the probe waited for the idle connections";
   // Kept alive: the same connection is served again.
-  ASSERT_TRUE(Enviar(conexiones.back(), Peticion("Conectado")));
+  ASSERT_TRUE(EnviarTodo(conexiones.back(), Peticion("Conectado")));
   EXPECT_NE(LeerRespuesta(conexiones.back(), 3000).find("{\"result\":[true]}"), std::string::npos);
   for (int s : conexiones) ::close(s);
   srv.Detener();
@@ -244,7 +222,7 @@ TEST_F(RestBurstTest, SlowCallersAreCutOffAndNeverTakeTheThreads) {
     const std::string texto = Peticion("Conectado");
     std::vector<int> conexiones;
     for (int i = 0; i < lentos; ++i) {
-      const int s = Conectar(srv.Puerto());
+      const int s = ConectarLoopback(srv.Puerto());
       ASSERT_GE(s, 0);
       conexiones.push_back(s);
     }
@@ -259,7 +237,7 @@ TEST_F(RestBurstTest, SlowCallersAreCutOffAndNeverTakeTheThreads) {
       while (!parar && cerradas < static_cast<int>(conexiones.size()) && Reloj::now() - inicio < std::chrono::seconds(20)) {
         for (size_t i = 0; i < conexiones.size(); ++i) {
           if (cerrada[i]) continue;
-          if (CerradaPorElServidor(conexiones[i]) || !Enviar(conexiones[i], texto.substr(pos % texto.size(), 1))) {
+          if (CerradaPorElServidor(conexiones[i]) || !EnviarTodo(conexiones[i], texto.substr(pos % texto.size(), 1))) {
             cerrada[i] = true;
             ++cerradas;
             ultimaCerradaMs = std::chrono::duration_cast<std::chrono::milliseconds>(Reloj::now() - inicio).count();
@@ -286,10 +264,10 @@ TEST_F(RestBurstTest, SlowCallersAreCutOffAndNeverTakeTheThreads) {
       cli.set_read_timeout(5, 0);
       auto r = cli.Get(kBase + "RecibirPedido/7");
       EXPECT_EQ(r ? r->status : 0, 200);
-      const int s = Conectar(srv.Puerto());
+      const int s = ConectarLoopback(srv.Puerto());
       ASSERT_GE(s, 0);
       for (size_t i = 0; i < texto.size(); i += texto.size() / 3 + 1) {
-        EXPECT_TRUE(Enviar(s, texto.substr(i, texto.size() / 3 + 1)));
+        EXPECT_TRUE(EnviarTodo(s, texto.substr(i, texto.size() / 3 + 1)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       }
       EXPECT_NE(LeerRespuesta(s, 5000).find("{\"result\":[true]}"), std::string::npos);
