@@ -43,7 +43,7 @@ class ColaPedidosRecibidos {
     // after `intentos` failures it is dropped with a record.
     std::chrono::milliseconds primeraEspera{5000};
     std::chrono::milliseconds esperaMaxima{300000};
-    int intentos = 6;
+    int intentos = 10;
   };
   // `importar` imports one order; it raises what the import cannot do.
   ColaPedidosRecibidos(Opciones opciones, std::function<void(const std::string&)> importar);

@@ -24,6 +24,7 @@
 #include "core/LogFiles.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
+#include "service/ShopOrderImport.h"
 #include "service/tests/LoopbackSocket.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
@@ -357,6 +358,48 @@ TEST_F(RestBurstTest, PushedOrdersKeptOverARestartAreImportedOnce) {
 // first held by the shop), with the panel's default settings, so that no
 // timer or sweep would import them: at its next start it imports every one
 // of them without any call, each once.
+// A push answered at once whose import then fails (the shop answers 500
+// once) is tried again by the service, with the record of the failure,
+// and imported once; no call comes again.
+TEST_F(RestBurstTest, AKeptPushWhoseImportFailsIsTriedAgain) {
+  PedidoEnTienda(151, 3);
+  PedidoEnTienda(152, 3);
+  ServidorRest srv(MetodosServidor{nullptr, [this](const std::string& id) { RecibirPedido(modulo_, id); }});
+  OpcionesServidorRest o = PorDefecto();
+  o.hilos = 3;
+  o.pedidosEnEspera = 1;
+  ASSERT_TRUE(srv.Iniciar(o));
+  qv::shop::Fault f;
+  f.method = "GET";
+  f.pathPrefix = "/api/orders/152";
+  f.status = 500;
+  f.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  shop_->AddFault(f);
+  std::unique_lock<std::mutex> importaciones(CerrojoImportacionPedidos());
+  std::thread primera([&] {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    cli.set_read_timeout(60, 0);
+    auto r = cli.Get(kBase + "RecibirPedido/151");
+    EXPECT_EQ(r ? r->status : 0, 200);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    httplib::Client cli("127.0.0.1", srv.Puerto());
+    cli.set_read_timeout(5, 0);
+    auto r = cli.Get(kBase + "RecibirPedido/152");
+    EXPECT_EQ(r ? r->status : 0, 202);
+  }
+  importaciones.unlock();
+  primera.join();
+  EXPECT_TRUE(WaitFor([&] { return EnlacesDe(152) == "1"; }, 60000)) << MainLog();
+  srv.Detener();
+  EXPECT_EQ(EnlacesDe(151), "1");
+  EXPECT_EQ(Pedidos(), "2");
+  EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido 152 (/api/orders/152): "), 1)
+      << MainLog();
+  EXPECT_EQ(Registros(", 3, Sistema, -, Pedido 152 añadido a la tabla de enlace correctamente. ("), 1);
+}
+
 class RestProgramTest : public OrderEnv {};
 
 TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextStart) {
