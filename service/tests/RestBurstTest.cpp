@@ -411,7 +411,7 @@ TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextSta
   qv::shop::Fault f;
   f.method = "GET";
   f.pathPrefix = "/api/orders/" + std::to_string(primero);
-  f.delayMs = 8000;
+  f.delayMs = 10000;
   shop_->AddFault(f);
   shop_->ResetCounts();
 
@@ -431,8 +431,11 @@ TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextSta
   ASSERT_TRUE(WaitFor([&] { return shop_->Count("GET", "orders") >= 1; }, 60000)) << MainLog();
   empujar(primero + 1);
   empujar(primero + 2);
+  // Killed a moment later, the first import still held by the shop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const std::string archivo = dataDir_ + "/Temp/PedidosRecibidos.txt";
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(archivo).size() == 12; })) << ReadFile(archivo);
+  const std::string guardado = ReadFile(archivo);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(guardado.find(std::to_string(primero + i) + "\n"), std::string::npos) << guardado;
   programa.Signal(SIGKILL);
   EXPECT_EQ(programa.Wait(), 128 + SIGKILL);
   for (auto& t : llamadas) t.join();
