@@ -771,6 +771,8 @@ void ServidorRest::Detener() {
   rutas_.reset();
 }
 
+int ServidorRest::PedidosEsperando() const { return estado_->pedidos.load(); }
+
 bool ServidorRest::Activo() const { return servidor_ && servidor_->is_running(); }
 
 }  // namespace qv::service

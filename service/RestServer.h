@@ -79,6 +79,8 @@ class ServidorRest {
   void Detener();
   bool Activo() const;
   int Puerto() const { return puerto_; }
+  // RecibirPedido calls waiting for their import now.
+  int PedidosEsperando() const;
 
   struct Estado;  // what the calls share (defined with the server)
 

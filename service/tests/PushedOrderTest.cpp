@@ -137,8 +137,7 @@ TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
       estados[static_cast<size_t>(i)] = r ? r->status : -1;
     });
   // One import under way (held), the other pushes waiting for theirs.
-  EXPECT_TRUE(WaitFor([&] { return dentro == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(WaitFor([&] { return dentro == 1 && srv.PedidosEsperando() == kPlazas; }));
 
   const std::string otro = std::to_string(primero + kPlazas);
   // Answered within the client's time-out, or not at all (a failure).

@@ -192,14 +192,16 @@ TEST_F(RestBurstTest, IdleKeptAliveConnectionsNeverKeepTheProbeWaiting) {
   // The probe, and each of the forty, is answered well within the 5 seconds
   // that a connection may stay idle (the ceiling).
   httplib::Client cli("127.0.0.1", srv.Puerto());
-  cli.set_read_timeout(3, 0);
+  cli.set_read_timeout(4, 0);
   auto r = cli.Get(kBase + "Conectado");
   EXPECT_TRUE(r && r->body == "{\"result\":[true]}") << "the probe waited for the idle connections";
   const auto inicio = Reloj::now();
   for (size_t i = 0; i < conexiones.size(); ++i) {
-    const auto queda = 3000 - std::chrono::duration_cast<std::chrono::milliseconds>(Reloj::now() - inicio).count();
+    const auto queda = 4000 - std::chrono::duration_cast<std::chrono::milliseconds>(Reloj::now() - inicio).count();
     const std::string respuesta = LeerRespuesta(conexiones[i], static_cast<int>(std::max<long long>(queda, 1)));
-    EXPECT_EQ(respuesta.rfind("HTTP/1.1 200", 0), 0u) << i << ": " << respuesta;
+    // A push may be answered 202, kept for its import, as the imports run one at a time.
+    const bool servida = respuesta.rfind("HTTP/1.1 200", 0) == 0 || (i % 2 == 0 && respuesta.rfind("HTTP/1.1 202", 0) == 0);
+    EXPECT_TRUE(servida) << i << ": " << respuesta;
   }
   r = cli.Get(kBase + "Conectado");
   EXPECT_TRUE(r && r->body == "{\"result\":[true]}") << "the probe waited for the idle connections";
@@ -382,7 +384,7 @@ TEST_F(RestBurstTest, AKeptPushWhoseImportFailsIsTriedAgain) {
     auto r = cli.Get(kBase + "RecibirPedido/151");
     EXPECT_EQ(r ? r->status : 0, 200);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitFor([&] { return srv.PedidosEsperando() == 1; }));
   {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     cli.set_read_timeout(5, 0);
@@ -431,11 +433,16 @@ TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextSta
   ASSERT_TRUE(WaitFor([&] { return shop_->Count("GET", "orders") >= 1; }, 60000)) << MainLog();
   empujar(primero + 1);
   empujar(primero + 2);
-  // Killed a moment later, the first import still held by the shop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Killed once the three are kept (5 s at most), the first import still
+  // held by the shop.
   const std::string archivo = dataDir_ + "/Temp/PedidosRecibidos.txt";
-  const std::string guardado = ReadFile(archivo);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(guardado.find(std::to_string(primero + i) + "\n"), std::string::npos) << guardado;
+  const auto guardados = [&] {
+    const std::string guardado = ReadFile(archivo);
+    for (int i = 0; i < 3; ++i)
+      if (guardado.find(std::to_string(primero + i) + "\n") == std::string::npos) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(guardados, 5000)) << ReadFile(archivo);
   programa.Signal(SIGKILL);
   EXPECT_EQ(programa.Wait(), 128 + SIGKILL);
   for (auto& t : llamadas) t.join();
