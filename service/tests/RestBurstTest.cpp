@@ -406,7 +406,13 @@ class RestProgramTest : public OrderEnv {};
 
 TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextStart) {
   const int puerto = FreePort();
-  PrepararPedidos(true, {{"DataSnap Server", "HttpPort", std::to_string(puerto)}}, false);
+  // The settings the panel writes by default: the orders timer off, no
+  // sweep after a push.
+  PrepararPedidos(true,
+                  {{"DataSnap Server", "HttpPort", std::to_string(puerto)},
+                   {"PrestaShop", "Tipo intervalo pedidos", "1"},
+                   {"PrestaShop", "Importar Pedidos Pendientes", "0"}},
+                  false);
   if (IsSkipped()) return;
   const long long primero = 141;
   for (int i = 0; i < 3; ++i) PedidoEnTienda(primero + i, 3);
