@@ -36,7 +36,7 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
+const std::string kRutaMetodos = "/datasnap/rest/TPrestaShopServerMethods/";
 
 OpcionesServidorRest PorDefecto() {
   OpcionesServidorRest o;  // the service's threads and places
@@ -78,7 +78,7 @@ bool CerradaPorElServidor(int s) {
 }
 
 std::string Peticion(const std::string& ruta) {
-  return "GET " + kBase + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+  return "GET " + kRutaMetodos + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
 }
 
 // Probes Conectado one after another while `seguir` holds; counts those not
@@ -92,7 +92,7 @@ class Sonda {
         httplib::Client cli("127.0.0.1", puerto);
         cli.set_connection_timeout(ceilingMs / 1000, (ceilingMs % 1000) * 1000);
         cli.set_read_timeout(ceilingMs / 1000, (ceilingMs % 1000) * 1000);
-        auto r = cli.Get(kBase + "Conectado");
+        auto r = cli.Get(kRutaMetodos + "Conectado");
         ++sondas_;
         if (!r || r->status != 200 || r->body != "{\"result\":[true]}") ++fallidas_;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -145,7 +145,7 @@ TEST_F(RestBurstTest, TwentyOrdersPushedFiveTimesEachAtOnceAreEachImportedOnce) 
       }
       httplib::Client cli("127.0.0.1", srv.Puerto());
       cli.set_read_timeout(120, 0);
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(primero + i % kPedidos));
+      auto r = cli.Get(kRutaMetodos + "RecibirPedido/" + std::to_string(primero + i % kPedidos));
       // Served (200) or kept for its import (202): nothing asks it to come again.
       if (r && (r->status == 200 || r->status == 202) && r->get_header_value("Retry-After").empty())
         ++bien;
@@ -193,7 +193,7 @@ TEST_F(RestBurstTest, IdleKeptAliveConnectionsNeverKeepTheProbeWaiting) {
   // that a connection may stay idle (the ceiling).
   httplib::Client cli("127.0.0.1", srv.Puerto());
   cli.set_read_timeout(4, 0);
-  auto r = cli.Get(kBase + "Conectado");
+  auto r = cli.Get(kRutaMetodos + "Conectado");
   EXPECT_TRUE(r && r->body == "{\"result\":[true]}") << "the probe waited for the idle connections";
   const auto inicio = Reloj::now();
   for (size_t i = 0; i < conexiones.size(); ++i) {
@@ -203,7 +203,7 @@ TEST_F(RestBurstTest, IdleKeptAliveConnectionsNeverKeepTheProbeWaiting) {
     const bool servida = respuesta.rfind("HTTP/1.1 200", 0) == 0 || (i % 2 == 0 && respuesta.rfind("HTTP/1.1 202", 0) == 0);
     EXPECT_TRUE(servida) << i << ": " << respuesta;
   }
-  r = cli.Get(kBase + "Conectado");
+  r = cli.Get(kRutaMetodos + "Conectado");
   EXPECT_TRUE(r && r->body == "{\"result\":[true]}") << "the probe waited for the idle connections";
   // Kept alive: the same connection is served again.
   ASSERT_TRUE(EnviarTodo(conexiones.back(), Peticion("Conectado")));
@@ -265,7 +265,7 @@ TEST_F(RestBurstTest, SlowCallersAreCutOffAndNeverTakeTheThreads) {
       // A push, and a caller that sends its request in three pieces.
       httplib::Client cli("127.0.0.1", srv.Puerto());
       cli.set_read_timeout(5, 0);
-      auto r = cli.Get(kBase + "RecibirPedido/7");
+      auto r = cli.Get(kRutaMetodos + "RecibirPedido/7");
       EXPECT_EQ(r ? r->status : 0, 200);
       const int s = ConectarLoopback(srv.Puerto());
       ASSERT_GE(s, 0);
@@ -317,13 +317,13 @@ TEST_F(RestBurstTest, PushedOrdersKeptOverARestartAreImportedOnce) {
     std::thread primera([&] {
       httplib::Client cli("127.0.0.1", antes.Puerto());
       cli.set_read_timeout(30, 0);
-      cli.Get(kBase + "RecibirPedido/" + std::to_string(primero));
+      cli.Get(kRutaMetodos + "RecibirPedido/" + std::to_string(primero));
     });
     EXPECT_TRUE(WaitFor([&] { return dentro == 1; }));
     for (const long long id : {primero + 1, primero + 2, primero + 1, primero}) {
       httplib::Client cli("127.0.0.1", antes.Puerto());
       cli.set_read_timeout(5, 0);
-      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
+      auto r = cli.Get(kRutaMetodos + "RecibirPedido/" + std::to_string(id));
       EXPECT_EQ(r ? r->status : 0, 202) << id;
     }
     guardado = ReadFile(archivo);
@@ -381,14 +381,14 @@ TEST_F(RestBurstTest, AKeptPushWhoseImportFailsIsTriedAgain) {
   std::thread primera([&] {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     cli.set_read_timeout(60, 0);
-    auto r = cli.Get(kBase + "RecibirPedido/151");
+    auto r = cli.Get(kRutaMetodos + "RecibirPedido/151");
     EXPECT_EQ(r ? r->status : 0, 200);
   });
   EXPECT_TRUE(WaitFor([&] { return srv.PedidosEsperando() == 1; }));
   {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     cli.set_read_timeout(5, 0);
-    auto r = cli.Get(kBase + "RecibirPedido/152");
+    auto r = cli.Get(kRutaMetodos + "RecibirPedido/152");
     EXPECT_EQ(r ? r->status : 0, 202);
   }
   importaciones.unlock();
@@ -432,7 +432,7 @@ TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextSta
     llamadas.emplace_back([&, id] {
       httplib::Client cli("127.0.0.1", puerto);
       cli.set_read_timeout(30, 0);
-      cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
+      cli.Get(kRutaMetodos + "RecibirPedido/" + std::to_string(id));
     });
   };
   empujar(primero);
