@@ -92,6 +92,8 @@ bool TQuiventa::IniciarServidor() {
   ro.direccion = o_.direccionRest;
   ro.puerto = ini->ReadInteger("DataSnap Server", "HttpPort", 8085);
   ro.https = ini->ReadBool("DataSnap Server", "Habilitar https", false);
+  // The pushed orders not imported yet outlive the service's stop.
+  ro.colaPedidos = modulo_.datos->CarpetaTemp() + "/" + kArchivoPedidosRecibidos;
   if (ro.https) {
     ro.certificado = ini->ReadString("DataSnap Server", "Certificado", "");
     ro.clave = ini->ReadString("DataSnap Server", "Clave certificado", "");

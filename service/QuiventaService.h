@@ -21,6 +21,8 @@
 namespace qv::service {
 
 inline constexpr const char* kNombreServicio = "Quiventa";
+// In the "Temp" folder: the ids of the pushed orders not imported yet.
+inline constexpr const char* kArchivoPedidosRecibidos = "PedidosRecibidos.txt";
 // The exit status of a restart the service asks for itself (the memory
 // watchdog): a failure, which its service manager answers with a new start
 // (the registration's restart on failure).

@@ -3,21 +3,31 @@
 //   the method's, 503 included), time-outs, and the process's memory after
 //   them (goal: 0 errors, 0 time-outs, memory that does not grow from one
 //   iteration to the next);
-// - a burst of 100 concurrent RecibirPedido calls of distinct orders (real
-//   imports: the shop stand-in on loopback, the stand-in company database)
-//   with Conectado probes beside them: the probes' median, 99th percentile
-//   and worst time (goal: worst under 100 ms), the pushes answered 503 (each
-//   comes again after its Retry-After and a share of a second of its own), the pushes' errors (any other
-//   answer) and the orders lost or imported twice (goal: none);
+// - bursts of concurrent RecibirPedido calls (real imports: the shop
+//   stand-in on loopback, the stand-in company database, the panel's default
+//   settings) with Conectado probes beside them until every order is in the
+//   ERP: 100 distinct orders, or 20 orders pushed 5 times each; the same over
+//   20 or 100 connections kept alive; the same beside 20 or 100 callers that
+//   send their request heads a byte every 2 s. Reported: the probes'
+//   median, 99th percentile and worst time (goal: worst under 100 ms), the
+//   pushes answered 202 (kept for their import), 503 or otherwise (callers
+//   never come again), the orders lost or imported twice and the sales
+//   orders and delivery notes not one per order (goal: none), and how soon
+//   the trickling callers were closed;
 // - timer cycles on the event loop: the process's memory growth over 10,000
 //   cycles (goal: under 1 MB).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/io_context.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -29,6 +39,7 @@
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
 #include "service/ServiceTimers.h"
+#include "service/tests/LoopbackSocket.h"
 #include "service/tests/SweepTestSupport.h"
 
 namespace {
@@ -84,16 +95,25 @@ class BurstEnv : public qv::service::testing::OrderEnv {
   void Preparar() {
     SetUpTestSuite();
     SetUp();
-    PrepararPedidos(false);
+    PrepararPedidos(false);  // the panel's defaults: no orders timer, no sweep after a push
   }
   void Terminar() { TearDown(); }
   void Pedido(long long id) { PedidoEnTienda(id, 3); }
   int Enlaces(long long id) { return std::stoi(EnlacesDe(id)); }
+  int PedidosErp() { return std::stoi(Pedidos()); }
+  int AlbaranesErp() { return std::stoi(Albaranes()); }
   ModuloServicio& Modulo() { return modulo_; }
 };
 
-void BM_PushBurstWithProbes(benchmark::State& state) {
-  const int pushes = static_cast<int>(state.range(0));
+// A burst of pushes of distinct orders, each pushed `times` times, all at
+// once, with Conectado probes one after another until every order is in
+// the ERP (5 minutes at most). Pushers that never come again (the shop's
+// way): a 503 is counted, not retried. With `keepAlive` > 0 the pushes go
+// over that many connections kept alive, each idle after its last push
+// until the burst ends; with `trickle` > 0 that many callers send a request
+// head one byte every 2 s from the burst's start until the server closes
+// them.
+void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, int trickle) {
   BurstEnv env;
   env.Preparar();
   ServidorRest srv({nullptr, [&](const std::string& id) { RecibirPedido(env.Modulo(), id); }});
@@ -105,44 +125,96 @@ void BM_PushBurstWithProbes(benchmark::State& state) {
   long long next = 1000;
   std::vector<double> probes;
   double worstAt = 0, worst = 0;  // when the worst probe started, in ms from its burst's start
-  int64_t busy = 0, errors = 0, lost = 0, twice = 0, probeErrors = 0;
+  int64_t accepted = 0, refused = 0, errors = 0, lost = 0, twice = 0, probeErrors = 0, extraErp = 0;
+  int64_t trickleClosed = 0, trickleLeft = 0;
+  double trickleWorstOpen = 0, importedAfter = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const long long first = next;
-    for (int i = 0; i < pushes; ++i) env.Pedido(next++);
+    for (int i = 0; i < orders; ++i) env.Pedido(next++);
+    const int pedidosAntes = env.PedidosErp(), albaranesAntes = env.AlbaranesErp();
     state.ResumeTiming();
-    std::atomic<int> left{pushes};
-    std::atomic<int64_t> busyNow{0}, errorsNow{0}, probeErrorsNow{0};
+    const int pushes = orders * times;
+    std::atomic<int> answered{0};
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> acceptedNow{0}, refusedNow{0}, errorsNow{0}, probeErrorsNow{0};
     std::mutex m;
     const auto burst = std::chrono::steady_clock::now();
+    const auto push = [&](httplib::Client& cli, int k) {
+      auto r = cli.Get(base + "RecibirPedido/" + std::to_string(first + k % orders));
+      if (r && r->status == 202)
+        ++acceptedNow;
+      else if (r && r->status == 503)
+        ++refusedNow;
+      else if (!r || r->status != 200)
+        ++errorsNow;
+      ++answered;
+    };
     std::vector<std::thread> callers;
-    callers.reserve(static_cast<size_t>(pushes));
-    for (int i = 0; i < pushes; ++i)
-      callers.emplace_back([&, i] {
-        std::minstd_rand rng(static_cast<unsigned>(first + i));
-        std::uniform_int_distribution<int> jitter(0, 999);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        for (;;) {
+    if (keepAlive > 0) {
+      for (int c = 0; c < keepAlive; ++c)
+        callers.emplace_back([&, c] {
+          httplib::Client cli("127.0.0.1", srv.Puerto());
+          cli.set_keep_alive(true);
+          cli.set_connection_timeout(30, 0);
+          cli.set_read_timeout(300, 0);
+          for (int k = c; k < pushes; k += keepAlive) push(cli, k);
+          // Idle, its connection kept, until the burst ends.
+          while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    } else {
+      for (int k = 0; k < pushes; ++k)
+        callers.emplace_back([&, k] {
           httplib::Client cli("127.0.0.1", srv.Puerto());
           cli.set_connection_timeout(30, 0);
           cli.set_read_timeout(300, 0);
-          auto r = cli.Get(base + "RecibirPedido/" + std::to_string(first + i));
-          if (r && r->status == 503 && std::chrono::steady_clock::now() < deadline) {
-            ++busyNow;
-            // At least the time asked for, plus a share of a second of its
-            // own, as callers spread their retries.
-            const int wait = std::max(1, std::atoi(r->get_header_value("Retry-After").c_str()));
-            std::this_thread::sleep_for(std::chrono::seconds(wait) + std::chrono::milliseconds(jitter(rng)));
-            continue;
+          push(cli, k);
+        });
+    }
+    std::thread trickler;
+    if (trickle > 0)
+      trickler = std::thread([&] {
+        const std::string head = "GET " + base + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::vector<int> socks;
+        for (int i = 0; i < trickle; ++i) socks.push_back(qv::service::testing::ConectarLoopback(srv.Puerto()));
+        std::vector<bool> open(socks.size(), true);
+        size_t pos = 0;
+        auto lastByte = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+        for (int left = trickle; left > 0 && std::chrono::steady_clock::now() - burst < std::chrono::seconds(60);) {
+          const bool send = std::chrono::steady_clock::now() - lastByte >= std::chrono::seconds(2);
+          if (send) lastByte = std::chrono::steady_clock::now();
+          for (size_t i = 0; i < socks.size(); ++i) {
+            if (!open[i]) continue;
+            pollfd p{socks[i], POLLIN, 0};
+            char c;
+            bool closed = socks[i] < 0 ||
+                          (::poll(&p, 1, 0) > 0 && ::recv(socks[i], &c, 1, MSG_DONTWAIT) <= 0);
+            if (!closed && send)
+              closed = ::send(socks[i], head.data() + pos % head.size(), 1, MSG_NOSIGNAL) != 1;
+            if (closed) {
+              open[i] = false;
+              --left;
+              const double ms =
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - burst).count();
+              std::lock_guard<std::mutex> l(m);
+              ++trickleClosed;
+              trickleWorstOpen = std::max(trickleWorstOpen, ms);
+            }
           }
-          if (!r || r->status != 200) ++errorsNow;
-          break;
+          if (send) ++pos;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        --left;
+        for (size_t i = 0; i < socks.size(); ++i) {
+          if (open[i]) {
+            std::lock_guard<std::mutex> l(m);
+            ++trickleLeft;
+          }
+          if (socks[i] >= 0) ::close(socks[i]);
+        }
       });
     // One probe after another for as long as the burst lasts.
     std::thread prober([&] {
-      while (left > 0) {
+      while (!done) {
         httplib::Client cli("127.0.0.1", srv.Puerto());
         cli.set_connection_timeout(30, 0);
         cli.set_read_timeout(300, 0);
@@ -162,35 +234,79 @@ void BM_PushBurstWithProbes(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
+    // Every push answered, then every order in the ERP (or 5 minutes).
+    while (answered < pushes && std::chrono::steady_clock::now() - burst < std::chrono::minutes(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (;;) {
+      int in = 0;
+      for (int i = 0; i < orders; ++i) in += env.Enlaces(first + i) > 0 ? 1 : 0;
+      if (in == orders || std::chrono::steady_clock::now() - burst > std::chrono::minutes(5)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    importedAfter = std::max(
+        importedAfter, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - burst).count());
+    done = true;
     for (auto& t : callers) t.join();
     prober.join();
+    if (trickler.joinable()) trickler.join();
     state.PauseTiming();
-    busy += busyNow;
+    accepted += acceptedNow;
+    refused += refusedNow;
     errors += errorsNow;
     probeErrors += probeErrorsNow;
-    for (int i = 0; i < pushes; ++i) {
+    for (int i = 0; i < orders; ++i) {
       const int n = env.Enlaces(first + i);
       if (n == 0) ++lost;
       if (n > 1) ++twice;
     }
+    extraErp += std::abs(env.PedidosErp() - pedidosAntes - orders) + std::abs(env.AlbaranesErp() - albaranesAntes - orders);
     state.ResumeTiming();
   }
   srv.Detener();
   std::sort(probes.begin(), probes.end());
-  state.counters["pushes_per_iteration"] = pushes;
+  state.counters["orders_per_iteration"] = orders;
+  state.counters["pushes_per_order"] = times;
+  state.counters["keep_alive_pushers"] = keepAlive;
+  state.counters["trickling_callers"] = trickle;
   state.counters["probes"] = static_cast<double>(probes.size());
   state.counters["probe_median_ms"] = probes.empty() ? 0 : probes[probes.size() / 2];
   state.counters["probe_p99_ms"] = probes.empty() ? 0 : probes[probes.size() * 99 / 100];
   state.counters["probe_worst_ms"] = probes.empty() ? 0 : probes.back();
   state.counters["probe_worst_started_at_ms"] = worstAt;
   state.counters["probe_errors"] = static_cast<double>(probeErrors);
-  state.counters["push_503_retried"] = static_cast<double>(busy);
+  state.counters["push_202_kept"] = static_cast<double>(accepted);
+  state.counters["push_503"] = static_cast<double>(refused);
   state.counters["push_errors"] = static_cast<double>(errors);
   state.counters["orders_lost"] = static_cast<double>(lost);
   state.counters["orders_twice"] = static_cast<double>(twice);
+  state.counters["erp_documents_off"] = static_cast<double>(extraErp);  // sales orders and notes not one per order
+  state.counters["all_imported_after_ms_worst"] = importedAfter;
+  if (trickle > 0) {
+    state.counters["trickling_closed"] = static_cast<double>(trickleClosed);
+    state.counters["trickling_left_open"] = static_cast<double>(trickleLeft);
+    state.counters["trickling_last_closed_ms"] = trickleWorstOpen;
+  }
   env.Terminar();
 }
-BENCHMARK(BM_PushBurstWithProbes)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Distinct orders pushed once each, or 20 orders pushed 5 times each.
+void BM_PushBurstWithProbes(benchmark::State& state) {
+  PushBurst(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0, 0);
+}
+BENCHMARK(BM_PushBurstWithProbes)->Args({100, 1})->Args({20, 5})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 20 orders pushed 5 times each over 20 or 100 connections kept alive.
+void BM_PushBurstKeepAlive(benchmark::State& state) {
+  PushBurst(state, 20, 5, static_cast<int>(state.range(0)), 0);
+}
+BENCHMARK(BM_PushBurstKeepAlive)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 20 orders pushed 5 times each beside 20 or 100 callers that trickle
+// their request heads.
+void BM_PushBurstTrickle(benchmark::State& state) {
+  PushBurst(state, 20, 5, 0, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PushBurstTrickle)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Runs `cycles` cycles of one timer that is switched off for its handler and
 // on again after it, as the update timers are.

@@ -103,10 +103,10 @@ TEST_F(PushedOrderTest, OneOrderPushedSixteenTimesAtOnceIsImportedOnce) {
 }
 
 // A burst while the imports are held (a sweep holds the import lock): the
-// pushes fill their waiting places, one more is answered 503 with
-// Retry-After at once, and a probe and a refusal of a bad id find a free
-// thread meanwhile. Once the imports go on, every accepted push is imported
-// exactly once; the refused one is imported when it comes again.
+// pushes fill their waiting places, one more is answered 202 at once, its
+// order kept, and a probe and a refusal of a bad id find a free thread
+// meanwhile. Once the imports go on, every push is imported exactly once,
+// the one answered at once too, without its caller coming again.
 TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
   constexpr int kHilos = 4, kPlazas = 3;
   const long long primero = 61;
@@ -136,20 +136,21 @@ TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
       auto r = llamar("RecibirPedido/" + std::to_string(primero + i), 60);
       estados[static_cast<size_t>(i)] = r ? r->status : -1;
     });
-  EXPECT_TRUE(WaitFor([&] { return dentro == kPlazas; }));
+  // One import under way (held), the other pushes waiting for theirs.
+  EXPECT_TRUE(WaitFor([&] { return dentro == 1 && srv.PedidosEsperando() == kPlazas; }));
 
   const std::string otro = std::to_string(primero + kPlazas);
   // Answered within the client's time-out, or not at all (a failure).
   auto r = llamar("RecibirPedido/" + otro, 5);
   EXPECT_TRUE(r) << "the push beyond the waiting places was not answered";
-  EXPECT_EQ(r ? r->status : 0, 503);
-  EXPECT_EQ(r ? r->get_header_value("Retry-After") : "", "1");
+  EXPECT_EQ(r ? r->status : 0, 202);
+  EXPECT_EQ(r ? r->get_header_value("Retry-After") : "x", "");
   r = llamar("Conectado", 5);
   EXPECT_EQ(r ? r->body : "<no answer>", "{\"result\":[true]}");
   r = llamar("RecibirPedido/12abc", 5);
   EXPECT_EQ(r ? r->status : 0, 400);
-  // All of it while every accepted push still waited.
-  EXPECT_EQ(dentro, kPlazas);
+  // All of it while every push still waited.
+  EXPECT_EQ(dentro, 1);
   EXPECT_EQ(Enlaces(), "0");
 
   barrido.unlock();
@@ -158,13 +159,14 @@ TEST_F(PushedOrderTest, PushesWaitForTheirTurnWithoutHoldingEveryThread) {
     EXPECT_EQ(estados[static_cast<size_t>(i)], 200) << i;
     EXPECT_EQ(EnlacesDe(primero + i), "1") << i;
   }
-  EXPECT_EQ(EnlacesDe(primero + kPlazas), "0");
-  EXPECT_EQ(Registros(", 0, Sistema, -, Pedido " + otro + " rechazado desde 127.0.0.1: "), 1) << MainLog();
+  EXPECT_TRUE(WaitFor([&] { return EnlacesDe(primero + kPlazas) == "1"; }, 60000));
+  EXPECT_EQ(Registros(" rechazado desde "), 0) << MainLog();
   r = llamar("RecibirPedido/" + otro, 60);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(EnlacesDe(primero + kPlazas), "1");
   EXPECT_EQ(Pedidos(), std::to_string(kPlazas + 1));
+  EXPECT_GE(dentro, kPlazas + 1);
   srv.Detener();
 }
 

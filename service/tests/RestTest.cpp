@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -208,41 +210,55 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), (bad.size() + 2) * 500);
 }
 
-// Pushed imports hold at most their waiting places, fewer than the
-// threads; a caller answered 503 comes again and is served.
+// Pushed imports run one at a time; the calls waiting for theirs hold at
+// most their waiting places, fewer than the threads, and the others are
+// answered 202 at once: every order is imported all the same, without the
+// caller coming again.
 TEST_F(RestServerTest, CallsServedAtOnceAreBounded) {
   std::atomic<int> now{0}, most{0};
-  ServidorRest srv({nullptr, [&](const std::string&) {
+  std::mutex m;
+  std::vector<std::string> importados;
+  ServidorRest srv({nullptr, [&](const std::string& id) {
                       const int n = ++now;
                       int prev = most.load();
                       while (n > prev && !most.compare_exchange_weak(prev, n)) {
                       }
                       std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                      {
+                        std::lock_guard<std::mutex> l(m);
+                        importados.push_back(id);
+                      }
                       --now;
                     }});
   ASSERT_TRUE(srv.Iniciar(Local(3, 2)));
-  std::atomic<int> ok{0}, ocupado{0};
+  std::atomic<int> ok{0}, aceptado{0}, otros{0};
   std::vector<std::thread> th;
   for (int i = 0; i < 12; ++i)
     th.emplace_back([&, i] {
-      for (int intento = 0; intento < 400; ++intento) {
-        httplib::Client cli("127.0.0.1", srv.Puerto());
-        cli.set_read_timeout(20, 0);
-        auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
-        if (r && r->status == 503 && r->get_header_value("Retry-After") == "1") {
-          ++ocupado;
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          continue;
-        }
-        if (r && r->status == 200) ++ok;
-        return;
+      httplib::Client cli("127.0.0.1", srv.Puerto());
+      cli.set_read_timeout(20, 0);
+      auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(i + 1));
+      if (r && r->status == 200) {
+        ++ok;
+      } else if (r && r->status == 202 && r->body == "{\"result\":[]}" && r->get_header_value("Retry-After").empty()) {
+        ++aceptado;
+      } else {
+        ++otros;
       }
     });
   for (auto& t : th) t.join();
-  EXPECT_EQ(ok, 12);
-  EXPECT_GE(ocupado, 1);
-  EXPECT_LE(most, 2);
-  EXPECT_GE(most, 2);
+  EXPECT_EQ(otros, 0);
+  EXPECT_EQ(ok + aceptado, 12);
+  EXPECT_GE(aceptado, 1);
+  EXPECT_LE(ok, 12 - aceptado);
+  EXPECT_TRUE(qv::service::testing::WaitFor([&] {
+    std::lock_guard<std::mutex> l(m);
+    return importados.size() == 12;
+  }));
+  srv.Detener();
+  EXPECT_EQ(most, 1);
+  std::sort(importados.begin(), importados.end());
+  EXPECT_EQ(std::unique(importados.begin(), importados.end()), importados.end());
 }
 
 // The listening socket takes the kernel's backlog, not the library's 5:
@@ -316,55 +332,51 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
   EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
 }
 
-// Pushes refused for want of a waiting place leave one record a second at
-// most, the next one counting those left out meanwhile: a burst never keeps
-// the threads writing the log.
+// Pushes whose ids cannot be kept (the queue's file cannot be written) are
+// answered 503 with Retry-After and leave one record a second at most; those
+// left out meanwhile are counted in a record of that second, written once
+// it has passed, and never in the record of a later refusal.
 TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
-  std::mutex m;
-  std::condition_variable cv;
-  bool soltar = false;
-  std::atomic<int> dentro{0};
-  ServidorRest srv({nullptr, [&](const std::string&) {
-                      ++dentro;
-                      std::unique_lock<std::mutex> l(m);
-                      cv.wait(l, [&] { return soltar; });
-                    }});
-  ASSERT_TRUE(srv.Iniciar(Local(2, 1)));
-  std::thread retenido([&] {
-    httplib::Client cli("127.0.0.1", srv.Puerto());
-    cli.set_read_timeout(30, 0);
-    cli.Get(kBase + "RecibirPedido/1");
-  });
-  EXPECT_TRUE(qv::service::testing::WaitFor([&] { return dentro == 1; }));
+  std::atomic<int> importados{0};
+  ASSERT_TRUE(std::ofstream(dir_ + "/archivo").good());
+  ServidorRest srv({nullptr, [&](const std::string&) { ++importados; }});
+  OpcionesServidorRest o = Local(4, 2);
+  o.colaPedidos = dir_ + "/archivo/cola.txt";  // below a file: never written
+  ASSERT_TRUE(srv.Iniciar(o));
   const auto rechazar = [&](int id) {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
     EXPECT_EQ(r ? r->status : 0, 503) << id;
+    EXPECT_EQ(r ? r->get_header_value("Retry-After") : "", "1") << id;
   };
   const auto primero = std::chrono::steady_clock::now();
   for (int id = 2; id <= 4; ++id) rechazar(id);
   const bool dentroDelSegundo = std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(900);
+  const std::string resumen = ", 0, Sistema, -, 2 pedidos más rechazados en el mismo segundo por la misma causa (HTTP 503)";
+  // Written once the second has passed, without another refusal.
+  if (dentroDelSegundo) {
+    EXPECT_TRUE(qv::service::testing::WaitFor([&] { return MainLog().find(resumen) != std::string::npos; }))
+        << MainLog();
+  }
   while (std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(1100))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   rechazar(5);
-  {
-    std::lock_guard<std::mutex> l(m);
-    soltar = true;
-  }
-  cv.notify_all();
-  retenido.join();
   srv.Detener();
+  EXPECT_EQ(importados, 0);
   const std::string log = MainLog();
-  EXPECT_NE(log.find(", 0, Sistema, -, Pedido 2 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503)"),
+  EXPECT_NE(log.find(", 0, Sistema, -, Pedido 2 rechazado desde 127.0.0.1: no se puede guardar para su importación "
+                     "(HTTP 503)"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(", 0, Sistema, -, Pedido 5 rechazado desde 127.0.0.1: no se puede guardar para su importación "
+                     "(HTTP 503)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("más rechazados antes"), std::string::npos) << log;
   // (A machine too slow to refuse three calls within the second records more.)
   if (!dentroDelSegundo) return;
-  EXPECT_EQ(log.size(), 2 * 500u) << log;
-  EXPECT_NE(log.find("Pedido 5 rechazado desde 127.0.0.1: hay 1 pedidos esperando su turno (HTTP 503); 2 más "
-                       "rechazados antes por la misma causa"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(log.size(), 3 * 500u) << log;
+  EXPECT_LT(log.find(resumen), log.find("Pedido 5 rechazado")) << log;
 }
 
 // https options on a new self-signed certificate and its key file (under
