@@ -293,20 +293,20 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
 void BM_PushBurstWithProbes(benchmark::State& state) {
   PushBurst(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0, 0);
 }
-BENCHMARK(BM_PushBurstWithProbes)->Args({100, 1})->Args({20, 5})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PushBurstWithProbes)->Args({100, 1})->Args({20, 5})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 // 20 orders pushed 5 times each over 20 or 100 connections kept alive.
 void BM_PushBurstKeepAlive(benchmark::State& state) {
   PushBurst(state, 20, 5, static_cast<int>(state.range(0)), 0);
 }
-BENCHMARK(BM_PushBurstKeepAlive)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PushBurstKeepAlive)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 // 20 orders pushed 5 times each beside 20 or 100 callers that trickle
 // their request heads.
 void BM_PushBurstTrickle(benchmark::State& state) {
   PushBurst(state, 20, 5, 0, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_PushBurstTrickle)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PushBurstTrickle)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 // Runs `cycles` cycles of one timer that is switched off for its handler and
 // on again after it, as the update timers are.
