@@ -1,0 +1,13 @@
+# The service under a hostile machine: long timer intervals, a file-size
+# limit, a migration that fails halfway, an installation of an earlier
+# version, backups as the service account.
+qv_test(service_resilience_tests
+  SOURCES
+    tests/ServiceTestSupport.cpp
+    tests/LongIntervalTest.cpp
+    tests/FileSizeLimitTest.cpp
+  LIBS service erp_testing shop_standin_lib
+  LABELS db)
+target_compile_definitions(service_resilience_tests PRIVATE
+  QV_SERVICE_PROGRAM="$<TARGET_FILE:QuiventaServerSvc>")
+add_dependencies(service_resilience_tests QuiventaServerSvc)
