@@ -86,6 +86,7 @@ bool PrepareAccount(const std::string& account, const std::string& dataFolder, s
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::core::IgnorarSenalLimiteFichero();
   std::vector<std::string> switches;
   for (int i = 1; i < argc; ++i) switches.push_back(Switch(argv[i]));
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
