@@ -169,6 +169,11 @@ class ServiceRunner : public ServiceManager {
 struct SystemdOptions {
   std::string unit_folder = "/etc/systemd/system";
   std::string systemctl = "systemctl";  // program that drives systemd
+  // How long a call of systemctl may take before it is given up (killed):
+  // the state query, and the commands (start, stop, reload, enable...). A
+  // stalled service manager then answers Unknown or a failure.
+  std::chrono::milliseconds query_timeout{std::chrono::seconds(5)};
+  std::chrono::milliseconds command_timeout{std::chrono::seconds(30)};
 };
 
 class SystemdServiceManager : public ServiceManager {

@@ -92,6 +92,7 @@ bool Contains(const std::string& text, const char* part) {
 
 ServiceResult FromCommand(const CommandResult& r) {
   if (!r.spawn_error.empty()) return Error(ServiceError::Failed, "Cannot run systemctl: " + r.spawn_error);
+  if (r.timed_out) return Error(ServiceError::Failed, "systemctl did not answer in time");
   if (r.exit_code == 0) return {};
   std::string text = r.err.empty() ? r.out : r.err;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -118,8 +119,9 @@ std::string SystemdServiceManager::UnitName(const std::string& name) {
 ServiceState SystemdServiceManager::QueryState(const std::string& name) {
   if (!IsValidServiceName(name)) return ServiceState::Unknown;
   const CommandResult r = RunCommand({options_.systemctl, "show", "--no-pager", "--property=LoadState",
-                                      "--property=ActiveState", "--property=SubState", UnitName(name)});
-  if (!r.spawn_error.empty() || r.exit_code != 0) return ServiceState::Unknown;
+                                      "--property=ActiveState", "--property=SubState", UnitName(name)},
+                                     options_.query_timeout);
+  if (!r.spawn_error.empty() || r.timed_out || r.exit_code != 0) return ServiceState::Unknown;
   std::string load, active;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
@@ -189,10 +191,10 @@ ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registra
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
             "Cannot write " + path + ": " + std::strerror(e)};
   }
-  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"})); !r) {
+  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout)); !r) {
     return r;
   }
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "enable", unit}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "enable", unit}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
@@ -206,7 +208,7 @@ ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
   if (state != ServiceState::Stopped && state != ServiceState::Unknown) {
     if (ServiceResult r = Stop(name); !r && r.error != ServiceError::NotRunning) return r;
   }
-  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "disable", unit}));
+  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "disable", unit}, options_.command_timeout));
       !r && r.error != ServiceError::NotInstalled) {
     return r;
   }
@@ -215,7 +217,7 @@ ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
             "Cannot remove " + path + ": " + std::strerror(e)};
   }
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Start(const std::string& name) {
@@ -223,7 +225,7 @@ ServiceResult SystemdServiceManager::Start(const std::string& name) {
   const ServiceState state = QueryState(name);
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Running) return Error(ServiceError::AlreadyRunning, "The service is already running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "start", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "start", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Stop(const std::string& name) {
@@ -231,19 +233,19 @@ ServiceResult SystemdServiceManager::Stop(const std::string& name) {
   const ServiceState state = QueryState(name);
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Pause(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Continue(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}, options_.command_timeout));
 }
 
 }  // namespace qv
