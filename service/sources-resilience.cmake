@@ -7,6 +7,7 @@ qv_test(service_resilience_tests
     tests/LongIntervalTest.cpp
     tests/FileSizeLimitTest.cpp
     tests/MergeNoteTest.cpp
+    tests/RestartUpgradeTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
 target_compile_definitions(service_resilience_tests PRIVATE

@@ -106,6 +106,47 @@ ServiceResult FromCommand(const CommandResult& r) {
   return Error(ServiceError::Failed, text.empty() ? "systemctl failed with code " + std::to_string(r.exit_code) : text);
 }
 
+ServiceResult ValidateUnit(const ServiceRegistration& registration) {
+  if (ServiceResult v = service_detail::ValidateRegistration(registration); !v) return v;
+  for (const std::string* s : {&registration.display_name, &registration.description, &registration.working_dir}) {
+    // A final backslash would join the next line of the unit file to this one.
+    if (!s->empty() && s->back() == '\\') {
+      return Error(ServiceError::InvalidRegistration, "A registration text may not end in a backslash");
+    }
+  }
+  return {};
+}
+
+// The unit file of a registration.
+std::string UnitText(const ServiceRegistration& registration) {
+  std::string exec;
+  for (const std::string& word : registration.command) exec += (exec.empty() ? "" : " ") + QuoteWord(word);
+  std::string text = "[Unit]\n";
+  text += "Description=" + EscapeSpecifiers(registration.description.empty() ? registration.display_name
+                                                                              : registration.description) + "\n";
+  text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
+  text += "After=network.target\n";
+  if (registration.restart_on_failure) {
+    text += "StartLimitIntervalSec=" + std::to_string(kRestartInterval.count()) + "\n";
+    text += "StartLimitBurst=" + std::to_string(kRestartBurst) + "\n";
+  }
+  text += "\n[Service]\nType=simple\nExecStart=" + exec + "\n";
+  if (registration.restart_on_failure)
+    text += "Restart=on-failure\nRestartSec=" + std::to_string(kRestartDelay.count()) + "\n";
+  if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
+  if (!registration.user.empty()) text += "User=" + registration.user + "\n";
+  text += "\n[Install]\nWantedBy=multi-user.target\n";
+  return text;
+}
+
+ServiceResult WriteUnit(const std::string& path, const ServiceRegistration& registration) {
+  if (int e = service_detail::WriteFileAtomic(path, UnitText(registration), 0644)) {
+    return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
+            "Cannot write " + path + ": " + std::strerror(e)};
+  }
+  return {};
+}
+
 }  // namespace
 
 SystemdServiceManager::SystemdServiceManager(SystemdOptions options) : options_(std::move(options)) {}
@@ -158,43 +199,27 @@ std::optional<ServiceRegistration> SystemdServiceManager::QueryRegistration(cons
 }
 
 ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registration) {
-  if (ServiceResult v = service_detail::ValidateRegistration(registration); !v) return v;
-  for (const std::string* s : {&registration.display_name, &registration.description, &registration.working_dir}) {
-    // A final backslash would join the next line of the unit file to this one.
-    if (!s->empty() && s->back() == '\\') {
-      return Error(ServiceError::InvalidRegistration, "A registration text may not end in a backslash");
-    }
-  }
+  if (ServiceResult v = ValidateUnit(registration); !v) return v;
   const std::string unit = UnitName(registration.name);
   const std::string path = options_.unit_folder + "/" + unit;
   if (::access(path.c_str(), F_OK) == 0 || QueryState(registration.name) != ServiceState::Unknown) {
     return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
   }
-  std::string exec;
-  for (const std::string& word : registration.command) exec += (exec.empty() ? "" : " ") + QuoteWord(word);
-  std::string text = "[Unit]\n";
-  text += "Description=" + EscapeSpecifiers(registration.description.empty() ? registration.display_name
-                                                                              : registration.description) + "\n";
-  text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
-  text += "After=network.target\n";
-  if (registration.restart_on_failure) {
-    text += "StartLimitIntervalSec=" + std::to_string(kRestartInterval.count()) + "\n";
-    text += "StartLimitBurst=" + std::to_string(kRestartBurst) + "\n";
-  }
-  text += "\n[Service]\nType=simple\nExecStart=" + exec + "\n";
-  if (registration.restart_on_failure)
-    text += "Restart=on-failure\nRestartSec=" + std::to_string(kRestartDelay.count()) + "\n";
-  if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
-  if (!registration.user.empty()) text += "User=" + registration.user + "\n";
-  text += "\n[Install]\nWantedBy=multi-user.target\n";
-  if (int e = service_detail::WriteFileAtomic(path, text, 0644)) {
-    return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
-            "Cannot write " + path + ": " + std::strerror(e)};
-  }
+  if (ServiceResult w = WriteUnit(path, registration); !w) return w;
   if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout)); !r) {
     return r;
   }
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "enable", unit}, options_.command_timeout));
+}
+
+ServiceResult SystemdServiceManager::Update(const ServiceRegistration& registration) {
+  if (ServiceResult v = ValidateUnit(registration); !v) return v;
+  const std::string path = options_.unit_folder + "/" + UnitName(registration.name);
+  if (::access(path.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + registration.name + " is not installed in " + options_.unit_folder);
+  }
+  if (ServiceResult w = WriteUnit(path, registration); !w) return w;
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
