@@ -133,12 +133,13 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
       const std::string fichero = opciones.ficheroBackup ? opciones.ficheroBackup(ruta)
                                                          : NombreFicheroBackup(ruta, std::time(nullptr));
       EscribirLog(kLogInfo, true, "Sistema", "-", "Realizando backup de la base de datos... No pare el servicio");
-      r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero);
+      std::string escrito = fichero;
+      r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero, &escrito);
       if (r.backupRealizado) {
         memoria.hayBackup = true;
         memoria.conexion = conexion;
         memoria.version = registrada;
-        memoria.fichero = fichero;
+        memoria.fichero = escrito;
       }
     } catch (const std::exception&) {
       r.backupRealizado = false;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DatabaseBackup.h"
 #include "core/LogFiles.h"
 #include "core/QuiventaVersion.h"
 #include "platform/service/ServiceProcess.h"
@@ -117,6 +118,14 @@ int main(int argc, char** argv) {
           if (!silent) std::cerr << error << "\n";
           return 1;
         }
+        // The account's backups beside a database of this machine, which it
+        // could not keep closed in the server's own folder.
+        const qv::core::PartesConexion bd =
+            qv::core::DividirCadenaConexion(modulo.datos->Conexiones().AlmacenDB.DatabaseName());
+        const passwd* pw = account.empty() || ::geteuid() != 0 ? nullptr : ::getpwnam(account.c_str());
+        if (pw && !bd.ruta.empty() && qv::core::EnEstaMaquina(bd.servidor) &&
+            !qv::core::PrepararCarpetaBackupsPropia(bd.ruta, pw->pw_uid, error) && !silent)
+          std::cerr << error << "\n";
         qv::ServiceRegistration reg;
         reg.name = kNombreServicio;
         reg.display_name = kNombreServicio;
