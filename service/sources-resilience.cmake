@@ -13,3 +13,9 @@ qv_test(service_resilience_tests
 target_compile_definitions(service_resilience_tests PRIVATE
   QV_SERVICE_PROGRAM="$<TARGET_FILE:QuiventaServerSvc>")
 add_dependencies(service_resilience_tests QuiventaServerSvc)
+# The admin panel's signal set-up is checked on the program as well.
+if(EXISTS ${CMAKE_SOURCE_DIR}/gui/CMakeLists.txt)
+  target_compile_definitions(service_resilience_tests PRIVATE
+    QV_GUI_PROGRAM="$<TARGET_FILE:QuiventaServerGUI>")
+  add_dependencies(service_resilience_tests QuiventaServerGUI)
+endif()

@@ -95,3 +95,38 @@ TEST_F(FileSizeLimitTest, ALogRecordPastTheLimitIsUndoneAndTheProgramGoesOn) {
   ASSERT_NE(err.find(said), std::string::npos) << err;
   EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
 }
+
+#ifdef QV_GUI_PROGRAM
+// The admin panel sets the signal up the same way, first thing.
+TEST_F(FileSizeLimitTest, TheAdminPanelIgnoresTheSignalToo) {
+  WriteSettings({{"PrestaShop", "BD Ordalis ERP", ""}});
+  const std::string run = dir_ + "/run";
+  fs::create_directories(run);
+  ::chmod(run.c_str(), 0700);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execl(QV_GUI_PROGRAM, QV_GUI_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  const bool ignored = WaitFor([&] {
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    return ended || IgnoraSigxfsz(pid);
+  }, 30000) && !ended;
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ignored) << (ended ? "the panel ended at once" : "SIGXFSZ not ignored");
+}
+#endif
