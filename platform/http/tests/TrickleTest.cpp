@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -89,26 +90,30 @@ std::string Outcome(HttpClient& client, const std::string& url) {
 }
 
 TEST(TricklingReply, EndsAtTheOverallLimit) {
-  for (const ClientKind kind : {ClientKind::PreAuthenticating, ClientKind::Challenged}) {
-    SCOPED_TRACE(static_cast<int>(kind));
+  // total: the overall limit set, or none (ten times the read time-out).
+  struct Case {
+    ClientKind kind;
+    std::chrono::milliseconds read;
+    std::optional<std::chrono::milliseconds> total;
+  };
+  const Case cases[] = {
+      {ClientKind::PreAuthenticating, 1s, std::nullopt},  // "Timeout" 1: 10 s in all
+      {ClientKind::Challenged, 1s, std::nullopt},
+      {ClientKind::PreAuthenticating, 5s, 2s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    SCOPED_TRACE(c.read.count());
     // 300 bytes at one each 100 ms: 30 s of a reply that is never silent
     // for a second.
     TricklingServer server(300, 100ms);
-    HttpClient client(kind);
+    HttpClient client(c.kind);
     client.SetConnectTimeout(1s);
-    client.SetReadTimeout(1s);  // "Timeout" 1: an overall limit of 10 s
+    client.SetReadTimeout(c.read);
+    if (c.total) client.SetTotalTimeout(*c.total);
     EXPECT_EQ(Outcome(client, server.Url()), "timeout Request timed out.");
     EXPECT_LT(server.Sent(), 300);
   }
-}
-
-TEST(TricklingReply, AnOverallLimitOfItsOwn) {
-  TricklingServer server(300, 100ms);
-  HttpClient client(ClientKind::PreAuthenticating);
-  client.SetReadTimeout(5s);
-  client.SetTotalTimeout(2s);
-  EXPECT_EQ(Outcome(client, server.Url()), "timeout Request timed out.");
-  EXPECT_LT(server.Sent(), 300);
 }
 
 TEST(TricklingReply, AReplyWithinTheLimitIsWhole) {
