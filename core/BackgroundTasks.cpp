@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -93,6 +96,15 @@ struct BackgroundTasks::State {
   std::string ip;
   std::string lastIp;
   std::mutex noIpRun;      // one dynamic-DNS update at a time
+  // The last refused login (under noIpRun): a digest of account, password
+  // and host, until when nothing is sent with them, and the next wait.
+  std::size_t refusedLogin = 0;
+  std::chrono::steady_clock::time_point refusedUntil{};
+  std::chrono::milliseconds nextBackoff{0};
+
+  std::chrono::steady_clock::time_point Now() const {
+    return options.now ? options.now() : std::chrono::steady_clock::now();
+  }
 
   std::string Ip() const {
     std::lock_guard<std::mutex> lock(addressMutex);
@@ -237,6 +249,8 @@ void BackgroundTasks::State::ActualizarNoIp() {
       last = lastIp;
     }
     const std::string address = Ip();
+    // Set only when the service took the address ("good" or "nochg").
+    std::optional<std::string> sent;
     if (address != last) {
       try {
         const std::shared_ptr<qv::IniFile> ini = settings.Get();
@@ -244,6 +258,10 @@ void BackgroundTasks::State::ActualizarNoIp() {
         const std::string user = ini->ReadString(kSeccionNoIp, "Usuario", "");
         const std::string password = qv::UUDecode(ini->ReadString(kSeccionNoIp, "Password", ""));
         const std::string host = ini->ReadString(kSeccionNoIp, "Host", "");
+        const std::size_t login = std::hash<std::string>{}(user + '\n' + password + '\n' + host);
+        // A refused login is not tried again with the same values before
+        // its wait is over: a wrong password must not hammer the provider.
+        if (nextBackoff.count() > 0 && login == refusedLogin && Now() < refusedUntil) return;
         // The credentials travel only in the Authorization header.
         const std::string url = options.noIpBaseUrl + "/nic/update?hostname=" +
                                 qv::http::UrlEncode(host) + "&myip=" + qv::http::UrlEncode(address);
@@ -266,11 +284,14 @@ void BackgroundTasks::State::ActualizarNoIp() {
         const bool nochg = text.find("nochg") != std::string::npos;
         const bool good = !nochg && text.find("good") != std::string::npos;
         const std::string dada = qv::Trim(QuitarTodos(text, nochg ? "nochg " : "good "));
+        const bool refused = reply.statusCode == 200 && qv::Trim(text).rfind("badauth", 0) == 0;
         if (reply.statusCode == 200) {
           if (nochg && EsDireccionIp(dada)) {
             SetIp(dada);
+            sent = dada;
           } else if (good && EsDireccionIp(dada)) {
             SetIp(dada);
+            sent = dada;
             Registrar(kLogInfo, "Servidor No-ip actualizado: La IP ha cambiado a " + dada);
           } else {
             Registrar(kLogWarning, "Servidor No-ip no actualizado.  Error " + text);
@@ -278,12 +299,21 @@ void BackgroundTasks::State::ActualizarNoIp() {
         } else {
           Registrar(kLogWarning, "No se ha podido actualizar la IP. Error: " + text);
         }
+        if (refused) {
+          const auto wait = login == refusedLogin && nextBackoff.count() > 0 ? nextBackoff : options.noIpBackoff;
+          refusedLogin = login;
+          refusedUntil = Now() + wait;
+          nextBackoff = std::min<std::chrono::milliseconds>(wait * 2, options.noIpMaxBackoff);
+        } else if (sent) {
+          nextBackoff = std::chrono::milliseconds(0);
+        }
       } catch (const std::exception& e) {
         Registrar(kLogWarning, std::string("Error actualizando ip: ") + e.what());
       }
     }
+    if (!sent) return;
     std::lock_guard<std::mutex> lock(addressMutex);
-    lastIp = ip;
+    lastIp = *sent;
   } catch (...) {
   }
 }

@@ -1,6 +1,9 @@
 // The data module's background work on the thread pool: the notice e-mail
 // (the notice spool sent as one message), the public-address lookup and the
-// dynamic-DNS (No-IP) update that follows it.
+// dynamic-DNS (No-IP) update that follows it. An address counts as sent
+// only after the service's "good" or "nochg": any other outcome sends it
+// again at the next update (a refused login after a wait, see
+// BackgroundTaskOptions).
 //
 // BackgroundTasks keeps the state these tasks share (the mail failure flag,
 // the public address as last learned and as last sent) behind locks, reads
@@ -47,6 +50,13 @@ struct BackgroundTaskOptions {
   std::string caFile;
   // Time allowed for connecting and for each silence of a reply.
   std::chrono::milliseconds timeout{60000};
+  // After a "badauth" reply the update is not sent again with the same
+  // account and host for this long, doubled at each further refusal up to
+  // `noIpMaxBackoff`; a change of account, password or host lifts it.
+  std::chrono::milliseconds noIpBackoff{std::chrono::minutes(30)};
+  std::chrono::milliseconds noIpMaxBackoff{std::chrono::hours(24)};
+  // The clock of that wait (tests give their own).
+  std::function<std::chrono::steady_clock::time_point()> now;
   // Opens an address in the user's browser (the administration program).
   // Empty (the service): a Gmail refusal is only logged.
   std::function<void(const std::string&)> openBrowser;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -50,12 +52,12 @@ qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const C
   return sc;
 }
 
-namespace {
-
 bool EnEstaMaquina(const std::string& servidor) {
   return servidor.empty() || servidor == "localhost" || servidor == "127.0.0.1" || servidor == "::1" ||
          servidor == "[::1]";
 }
+
+namespace {
 
 std::string Octal(unsigned modo) {
   std::string s;
@@ -65,59 +67,110 @@ std::string Octal(unsigned modo) {
 
 }  // namespace
 
-void BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
-                                  const std::function<void()>& backup) {
+namespace {
+
+// Makes the empty copy `fichero` that the server writes into: the database's
+// mode, and its account, or its group with write for the group. False (and
+// nothing left) when the server could not write into it.
+bool CopiaPreparada(const std::string& fichero, const struct stat& bd, mode_t modo) {
+  const int fd = ::open(fichero.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat hecho {};
+  bool escribible = ::geteuid() == bd.st_uid;
+  if (!escribible && ::fchown(fd, bd.st_uid, bd.st_gid) == 0) escribible = true;
+  // The group of the database: given here, or taken from a folder that
+  // passes its group on (set-group-ID).
+  const bool grupo = ::fstat(fd, &hecho) == 0 && hecho.st_gid == bd.st_gid;
+  if (!escribible && (grupo || ::fchown(fd, static_cast<uid_t>(-1), bd.st_gid) == 0))
+    escribible = (modo & S_IWGRP) != 0;
+  const bool modoPuesto = ::fchmod(fd, modo) == 0;
+  ::close(fd);
+  if (escribible && modoPuesto) return true;
+  ::unlink(fichero.c_str());
+  return false;
+}
+
+std::string NombreDeFichero(const std::string& ruta) {
+  const size_t barra = ruta.find_last_of('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+}  // namespace
+
+std::string CarpetaBackupsPropia(const std::string& rutaBD) {
+  const size_t barra = rutaBD.find_last_of('/');
+  return (barra == std::string::npos ? std::string(".") : rutaBD.substr(0, barra)) + "/Copias Quiventa";
+}
+
+bool PrepararCarpetaBackupsPropia(const std::string& rutaBD, unsigned uid, std::string& error) {
+  struct stat bd {};
+  if (::stat(rutaBD.c_str(), &bd) != 0) {
+    error = "No se encuentra la base de datos " + rutaBD;
+    return false;
+  }
+  const std::string carpeta = CarpetaBackupsPropia(rutaBD);
+  if (::mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "No se puede crear la carpeta " + carpeta + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat c {};
+  if (::lstat(carpeta.c_str(), &c) != 0 || !S_ISDIR(c.st_mode) ||
+      ::chown(carpeta.c_str(), static_cast<uid_t>(uid), bd.st_gid) != 0 || ::chmod(carpeta.c_str(), 02770) != 0) {
+    error = "No se puede preparar la carpeta " + carpeta;
+    return false;
+  }
+  return true;
+}
+
+std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
+                                         const std::function<void(const std::string& fichero)>& backup) {
   struct stat bd {};
   if (!EnEstaMaquina(partes.servidor) || ::stat(partes.ruta.c_str(), &bd) != 0) {
     // The database file is not here to follow.
-    backup();
-    return;
+    backup(fichero);
+    return fichero;
   }
   const mode_t modo = bd.st_mode & 0666;
-  bool creado = false;
-  const int fd = ::open(fichero.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    // The server writes the copy as the database file's account: the copy
-    // gets that account, or at least its group, and the database's mode.
-    bool escribible = ::geteuid() == bd.st_uid;
-    if (!escribible && ::fchown(fd, bd.st_uid, bd.st_gid) == 0) escribible = true;
-    if (!escribible && ::fchown(fd, static_cast<uid_t>(-1), bd.st_gid) == 0) escribible = (modo & S_IWGRP) != 0;
-    const bool modoPuesto = ::fchmod(fd, modo) == 0;
-    ::close(fd);
-    creado = true;
-    if (!escribible || !modoPuesto) {
-      // The server could not write into it: it makes the file itself.
-      ::unlink(fichero.c_str());
-      creado = false;
+  std::string destino = fichero;
+  bool creado = CopiaPreparada(destino, bd, modo);
+  if (!creado) {
+    // The service's own folder beside the database, when INSTALL made one.
+    const std::string propio = CarpetaBackupsPropia(partes.ruta) + "/" + NombreDeFichero(fichero);
+    if (CopiaPreparada(propio, bd, modo)) {
+      destino = propio;
+      creado = true;
     }
   }
   try {
-    backup();
+    backup(destino);
   } catch (...) {
     struct stat c {};
-    if (creado && ::stat(fichero.c_str(), &c) == 0 && c.st_size == 0) ::unlink(fichero.c_str());
+    if (creado && ::stat(destino.c_str(), &c) == 0 && c.st_size == 0) ::unlink(destino.c_str());
     throw;
   }
-  if (::chmod(fichero.c_str(), modo) != 0) {
+  if (::chmod(destino.c_str(), modo) != 0) {
     // Not this process's file: what the server gave it stays.
   }
   struct stat copia {};
-  if (::stat(fichero.c_str(), &copia) == 0 && (copia.st_mode & 0777 & ~modo) != 0)
+  if (::stat(destino.c_str(), &copia) == 0 && (copia.st_mode & 0777 & ~modo) != 0)
     EscribirLog(kLogWarning, true, "Sistema", "-",
-                "La copia de seguridad " + fichero + " tiene permisos " + Octal(copia.st_mode & 0777) +
+                "La copia de seguridad " + destino + " tiene permisos " + Octal(copia.st_mode & 0777) +
                     ", más abiertos que los de la base de datos (" + Octal(bd.st_mode & 0777) + ").");
+  return destino;
 }
 
 bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
-                    const std::string& ficheroBackup) {
+                    const std::string& ficheroBackup, std::string* hecho) {
   try {
     const PartesConexion partes = DividirCadenaConexion(conexion);
     const qv::db::ServiceConnection sc = ConexionServicio(partes, credenciales);
     std::vector<std::string> salida;
     // Returns once the server has written the whole backup; a failure of the
     // backup itself comes back as an exception here.
-    BackupConModoDeLaBaseDeDatos(partes, ficheroBackup,
-                                 [&] { qv::db::BackupDatabase(sc, partes.ruta, ficheroBackup, &salida); });
+    const std::string escrito = BackupConModoDeLaBaseDeDatos(partes, ficheroBackup, [&](const std::string& f) {
+      qv::db::BackupDatabase(sc, partes.ruta, f, &salida);
+    });
+    if (hecho) *hecho = escrito;
     EscribirLog(kLogInfo, true, "Sistema", "-",
                           "Backup de la base de datos realizado correctamente.");
     return true;

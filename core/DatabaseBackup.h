@@ -23,6 +23,9 @@ struct PartesConexion {
 // letter "C:\..." is a local path).
 PartesConexion DividirCadenaConexion(const std::string& conexion);
 
+// Whether a server part names this machine (or none: the embedded engine).
+bool EnEstaMaquina(const std::string& servidor);
+
 // The backup file for a database path and a local time: only the final
 // extension of the file name is taken away ("/d/a.fdb.fdb" keeps "/d/a.fdb").
 std::string NombreFicheroBackup(const std::string& rutaBD, std::time_t cuando);
@@ -36,24 +39,40 @@ struct CredencialesBD {
 // engine) without a server, else "host" or "host/port".
 qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const CredencialesBD& credenciales);
 
-// Runs `backup`, which has the database server write the copy `fichero` of
-// the database, so that the copy ends no more open than the database file
-// (its read and write bits, its account and group): when the database file
-// lies on this machine the copy is made beforehand, empty, with that mode and
-// the database file's account (or group) where this process may give them,
-// so that the server, which may write under its own account, writes into it;
-// afterwards the mode is set again, should the server have made the file
-// anew. A copy left more open than the database is recorded (level 1). An
-// empty copy made here is removed when the backup fails.
-void BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
-                                  const std::function<void()>& backup);
+// Runs `backup`, which has the database server write a copy of the
+// database into the file it is given, so that the copy ends no more open
+// than the database file (its read and write bits, its account and group):
+// when the database file lies on this machine the copy is made beforehand,
+// empty, with that mode and the database file's account (or group) where
+// this process may give them, so that the server, which may write under its
+// own account, writes into it; afterwards the mode is set again, should the
+// server have made the file anew. Where this process cannot make it so
+// beside the database (the server's own folder, or an account that cannot
+// hand a file to the server's group), the copy goes into the folder of the
+// service's own backups beside the database (CarpetaBackupsPropia), when
+// there is one. Returns the file written: `fichero` or the one in that
+// folder. A copy left more open than the database is recorded (level 1).
+// An empty copy made here is removed when the backup fails.
+std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
+                                         const std::function<void(const std::string& fichero)>& backup);
+
+// The folder of the service's own backups beside a database file:
+// "<folder of the database>/Copias Quiventa". INSTALL (run as root) makes it
+// for the service's account: that account's, with the database file's group
+// (the server's), mode 2770, so that the server writes there, the files it
+// writes keep that group and nobody else reaches them.
+std::string CarpetaBackupsPropia(const std::string& rutaBD);
+// Makes (or brings to that owner, group and mode) the folder for a local
+// database file; false with the reason when that fails.
+bool PrepararCarpetaBackupsPropia(const std::string& rutaBD, unsigned uid, std::string& error);
 
 // Backs the database of the connection string up into `ficheroBackup` and
 // waits for the server to finish. True, with the record "Backup de la base
 // de datos realizado correctamente.", only when the backup service ended
 // without error; otherwise "Excepción haciendo backup: " and the message
 // (level 0) and false.
+// `hecho`, when given, receives the file written (see BackupConModoDeLaBaseDeDatos).
 bool RealizarBackup(const std::string& conexion, const CredencialesBD& credenciales,
-                    const std::string& ficheroBackup);
+                    const std::string& ficheroBackup, std::string* hecho = nullptr);
 
 }  // namespace qv::core

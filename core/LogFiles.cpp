@@ -8,10 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "platform/runtime/StrUtils.h"
 
@@ -48,19 +49,38 @@ void WriteWhole(int fd, const std::string& data) {
 // goes; a write that comes back short (a full disk, a file size limit) is
 // cut away again, so that every later record of every program still sits
 // at its offset.
-void AppendRecord(int fd, const std::string& record) {
+// Answers 0, or the error of a record that did not go in whole.
+int AppendRecord(int fd, const std::string& record) {
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return;
+  if (fd < 0) return 0;
+  if (::fstat(fd, &st) != 0) return errno;
   ssize_t n;
   do {
     n = ::write(fd, record.data(), record.size());
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(record.size())) {
+    // A short write leaves no error of its own: the next one would give it.
+    const int error = n < 0 ? errno : ENOSPC;
     while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
     }
-    return;
+    return error;
   }
   ::fdatasync(fd);
+  return 0;
+}
+
+// A record a log file could not take goes to the standard error once; the
+// flag is set again by the next record that goes in.
+void InformarFallo(int error, const std::string& path, bool& informado) {
+  if (error == 0) {
+    informado = false;
+    return;
+  }
+  if (informado) return;
+  informado = true;
+  std::fprintf(stderr, "No se ha podido escribir en el fichero de log %s: %s\n", path.c_str(),
+               std::strerror(error));
+  std::fflush(stderr);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -222,6 +242,7 @@ struct LogFiles::Impl {
   // One record at a time in this process (size test, rotation, writes).
   std::mutex writeMutex;
   bool rotate = false;
+  bool mainFailed = false, userFailed = false;  // reported on the standard error
   std::string logFolder, appCode;
   uint64_t limit = 20000000;
 };
@@ -327,14 +348,14 @@ void LogFiles::Write(uint8_t level, bool toUserLog, const std::string& category,
                        FormatRecord(FormatTimestamp(now), kLogInfo, "Sistema", text, text));
         }
       }
-      AppendRecord(impl_->mainFd, record);
+      InformarFallo(AppendRecord(impl_->mainFd, record), impl_->mainPath, impl_->mainFailed);
     }
     if (toUserLog && impl_->userFd >= 0) {
       FileLockGuard exclusive(impl_->userFd, LOCK_EX);
       if (impl_->rotate && FileSize(impl_->userFd) > impl_->limit && ::ftruncate(impl_->userFd, 0) != 0) {
         // The record still goes to the full log.
       }
-      AppendRecord(impl_->userFd, record);
+      InformarFallo(AppendRecord(impl_->userFd, record), impl_->userPath, impl_->userFailed);
     }
   } catch (...) {
   }
@@ -467,6 +488,13 @@ void AgregarAvisoCorreo(const std::string& texto) {
     if (auto files = LogFiles::Current()) files->AppendNotice(texto);
   } catch (...) {
   }
+}
+
+void IgnorarSenalLimiteFichero() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 void EscribirAvisoUnaVez(const std::string& texto) {

@@ -35,7 +35,9 @@ class LogFiles {
 
   // One 500-byte record, appended with a single write and flushed, under
   // the file's exclusive lock (shared with every other program's writer); a
-  // write the file cannot take whole (a full disk) is cut away again.
+  // write the file cannot take whole (a full disk, a file-size limit) is cut
+  // away again and reported once on the standard error, until a record of
+  // that file goes through again.
   void Write(uint8_t level, bool toUserLog, const std::string& category, const std::string& origin,
              const std::string& message);
   // One spool line (the trimmed text and CR LF).
@@ -116,6 +118,14 @@ void EscribirLog(uint8_t nivel, bool usuario, const std::string& categoria,
 void EscribirLogSinComas(uint8_t nivel, const std::string& categoria, const std::string& origen,
                          const std::string& mensaje);
 void AgregarAvisoCorreo(const std::string& texto);
+
+// A write past the process's file-size limit (RLIMIT_FSIZE, systemd's
+// LimitFSIZE) raises SIGXFSZ, whose default ends the process before the
+// writer can undo the part it wrote. Both programs call this first thing:
+// the signal is ignored, the write fails with EFBIG, the writers cut it
+// back, and the log writer reports it on the standard error (the service
+// manager's journal).
+void IgnorarSenalLimiteFichero();
 
 // A warning record (category "Sistema", main log only) written once per
 // process for each distinct text: the notices of the HTTP and mail clients

@@ -61,18 +61,13 @@ void TQuiventa::ConfigurarTimers() {
   if (ini->ReadBool("Email avisos", "HabilitarEnvio", false)) {
     const int64_t cantidad = ini->ReadInteger("Email avisos", "Cantidad", 1);
     const int medida = ini->ReadInteger("Email avisos", "Medida", 0);
-    const int64_t unidad = medida == 0 ? 60000 : medida == 1 ? 3600000 : medida == 2 ? 86400000 : 0;
-    const int64_t ms = cantidad * unidad;
-    timerMail_->SetInterval(ms > 0 && ms <= 0xFFFFFFFFLL ? static_cast<uint32_t>(ms) : 0);
+    timerMail_->SetInterval(IntervaloAvisosMs(cantidad, medida));
     timerMail_->SetEnabled(true);
   } else {
     timerMail_->SetEnabled(false);
   }
   timerNoIp_->SetEnabled(ini->ReadBool("No-Ip", "HabilitarNoIp", false));
-  auto minutos = [](int64_t m) {
-    const int64_t ms = m * 60000;
-    return ms > 0 && ms <= 0xFFFFFFFFLL ? static_cast<uint32_t>(ms) : 0u;
-  };
+  const auto minutos = IntervaloMinutosMs;
   if (ini->ReadInteger("PrestaShop", "Tipo intervalo productos", 0) == 0) {
     timerActualizar_->SetInterval(minutos(ini->ReadInteger("PrestaShop", "Intervalo productos", 30)));
     timerActualizar_->SetEnabled(true);

@@ -133,12 +133,13 @@ ResultadoMigracion ActualizarBDModulo(qv::core::TPrestaShopServerData& dm, const
       const std::string fichero = opciones.ficheroBackup ? opciones.ficheroBackup(ruta)
                                                          : NombreFicheroBackup(ruta, std::time(nullptr));
       EscribirLog(kLogInfo, true, "Sistema", "-", "Realizando backup de la base de datos... No pare el servicio");
-      r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero);
+      std::string escrito = fichero;
+      r.backupRealizado = RealizarBackup(conexion, Credenciales(dm), fichero, &escrito);
       if (r.backupRealizado) {
         memoria.hayBackup = true;
         memoria.conexion = conexion;
         memoria.version = registrada;
-        memoria.fichero = fichero;
+        memoria.fichero = escrito;
       }
     } catch (const std::exception&) {
       r.backupRealizado = false;
@@ -232,19 +233,27 @@ void MarcarTodasImagenesSincronizadas(qv::db::TIBQuery& query) {
 
 namespace qv::service {
 
+ScriptEsquema ScriptDe(const qv::schema::TSchemaScript& s) {
+  return {s.Name, TVersion(s.Version[0], s.Version[1], s.Version[2], s.Version[3]),
+          [script = s](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
+            // Rows the script's new keys refuse are merged first, in a
+            // commit of their own: each merge is told in both logs as soon
+            // as it is committed, so that a script that then fails does not
+            // leave links gone without a word.
+            if (script.Reconcile) {
+              qv::schema::TSchemaScript fusion = script;
+              fusion.Text = {};
+              for (const std::string& nota : qv::schema::RunSchemaScript(fusion, db, tr))
+                EscribirLog(kLogInfo, true, "Sistema", "-",
+                            "Ajuste de datos antes del script " + script.Name + ": " + nota);
+            }
+            qv::schema::RunSchemaScript(script.Text, db, tr);
+          }};
+}
+
 std::vector<ScriptEsquema> ScriptsDelPrograma() {
   std::vector<ScriptEsquema> out;
-  for (const auto& s : qv::schema::SchemaScripts()) {
-    const qv::schema::TSchemaScript* script = &s;
-    out.push_back({s.Name, TVersion(s.Version[0], s.Version[1], s.Version[2], s.Version[3]),
-                   [script](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
-                     // Rows the script's new keys refuse are merged first: each
-                     // merge is told in both logs.
-                     for (const std::string& nota : qv::schema::RunSchemaScript(*script, db, tr))
-                       EscribirLog(kLogInfo, true, "Sistema", "-",
-                                   "Ajuste de datos antes del script " + script->Name + ": " + nota);
-                   }});
-  }
+  for (const auto& s : qv::schema::SchemaScripts()) out.push_back(ScriptDe(s));
   return out;
 }
 

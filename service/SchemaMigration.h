@@ -17,6 +17,9 @@
 namespace qv::core {
 class TPrestaShopServerData;
 }
+namespace qv::schema {
+struct TSchemaScript;
+}
 
 namespace qv::service {
 
@@ -30,6 +33,9 @@ struct ScriptEsquema {
 
 // The schema scripts this program carries, in version order.
 std::vector<ScriptEsquema> ScriptsDelPrograma();
+// One of them (or one like them): its merge of the rows its new keys refuse,
+// each merge told in both logs as it is committed, then the script.
+ScriptEsquema ScriptDe(const qv::schema::TSchemaScript& script);
 
 // What the migrations of this process remember from one attempt to the next:
 // the last backup (of which database, at which recorded version) and the

@@ -1,11 +1,12 @@
 // QuiventaServerSvc: the service program. Without arguments it runs as the
 // service "Quiventa"; "INSTALL" registers it with the machine's service
-// manager (under the system account "quiventa", made when missing),
-// "UNINSTALL" removes it, "SILENT" leaves out the messages of both; "START"
-// and "STOP" ask the service manager to start or stop it (what "net start"
-// and "net stop" do for a Windows service). Every
-// start runs the data module's start-up first, the database checks and a
-// due migration included.
+// manager (under the system account "quiventa", made when missing; run
+// again over an installation of this program, it brings the registration up
+// to date), "UNINSTALL" removes it, "SILENT" leaves out the messages of
+// both; "START" and "STOP" ask the service manager to start or stop it
+// (what "net start" and "net stop" do for a Windows service). Every start
+// runs the data module's start-up first, the database checks and a due
+// migration included.
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DatabaseBackup.h"
 #include "core/LogFiles.h"
 #include "core/QuiventaVersion.h"
 #include "platform/service/ServiceProcess.h"
@@ -86,6 +88,7 @@ bool PrepareAccount(const std::string& account, const std::string& dataFolder, s
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::core::IgnorarSenalLimiteFichero();
   std::vector<std::string> switches;
   for (int i = 1; i < argc; ++i) switches.push_back(Switch(argv[i]));
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<qv::ServiceManager> manager = qv::CreateServiceManager();
     if (install || uninstall) {
       qv::ServiceResult r;
+      bool actualizado = false;
       if (install) {
         std::string error;
         const std::string account = ServiceAccount();
@@ -114,6 +118,14 @@ int main(int argc, char** argv) {
           if (!silent) std::cerr << error << "\n";
           return 1;
         }
+        // The account's backups beside a database of this machine, which it
+        // could not keep closed in the server's own folder.
+        const qv::core::PartesConexion bd =
+            qv::core::DividirCadenaConexion(modulo.datos->Conexiones().AlmacenDB.DatabaseName());
+        const passwd* pw = account.empty() || ::geteuid() != 0 ? nullptr : ::getpwnam(account.c_str());
+        if (pw && !bd.ruta.empty() && qv::core::EnEstaMaquina(bd.servidor) &&
+            !qv::core::PrepararCarpetaBackupsPropia(bd.ruta, pw->pw_uid, error) && !silent)
+          std::cerr << error << "\n";
         qv::ServiceRegistration reg;
         reg.name = kNombreServicio;
         reg.display_name = kNombreServicio;
@@ -124,13 +136,27 @@ int main(int argc, char** argv) {
         // The watchdog's restart is an exit with a failure status.
         reg.restart_on_failure = true;
         r = manager->Install(reg);
+        if (r.error == qv::ServiceError::AlreadyInstalled) {
+          // INSTALL run again over an installation of this program (of an
+          // earlier version, whose registration or unit may lack the
+          // restart on failure the watchdog's exit needs): it is brought up
+          // to date, its state left as it is.
+          const auto existing = manager->QueryRegistration(kNombreServicio);
+          if (existing && existing->command == reg.command && *existing != reg) {
+            r = manager->Update(reg);
+            actualizado = r.ok();
+          }
+        }
         if (r) qv::core::EscribirLog(qv::core::kLogInfo, true, "Sistema", "-", "ServiceAfterInstall");
       } else {
         r = manager->Uninstall(kNombreServicio);
       }
       if (!silent) {
         if (r)
-          std::cout << (install ? "Servicio Quiventa instalado" : "Servicio Quiventa desinstalado") << "\n";
+          std::cout << (actualizado ? "Servicio Quiventa actualizado"
+                        : install   ? "Servicio Quiventa instalado"
+                                    : "Servicio Quiventa desinstalado")
+                    << "\n";
         else
           std::cerr << r.message << "\n";
       }

@@ -566,23 +566,29 @@ class NoIpTest : public BackgroundTasksTest {
 };
 
 TEST_F(NoIpTest, UpdateSendsCredentialsOnlyInTheHeaderAndLogsTheOutcome) {
+  // sentAfter: the address kept as sent ("" when the service did not take
+  // it); resends: the requests of a second update without an address change.
   struct Case {
     int status;
     std::string reply;
     std::string ipAfter;
+    std::string sentAfter;
+    size_t resends;
     std::vector<Record> records;
   };
   const std::vector<Case> cases = {
-      {200, "good 203.0.113.9", "203.0.113.9",
+      {200, "good 203.0.113.9", "203.0.113.9", "203.0.113.9", 0,
        {{2, "Servidor No-ip actualizado: La IP ha cambiado a 203.0.113.9"}}},
-      {200, "nochg 203.0.113.7\r\n", "203.0.113.7", {}},
-      {200, "badauth", "203.0.113.7", {{1, "Servidor No-ip no actualizado.  Error badauth"}}},
-      {500, "911", "203.0.113.7", {{1, "No se ha podido actualizar la IP. Error: 911"}}},
+      {200, "nochg 203.0.113.7\r\n", "203.0.113.7", "203.0.113.7", 0, {}},
+      // A refused login waits before it is tried again.
+      {200, "badauth", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error badauth"}}},
+      // A passing failure is tried again at the next update.
+      {500, "911", "203.0.113.7", "", 1, {{1, "No se ha podido actualizar la IP. Error: 911"}}},
       // Only a literal IP address is taken from a "good" or "nochg" reply.
-      {200, "good <script>", "203.0.113.7", {{1, "Servidor No-ip no actualizado.  Error good <script>"}}},
-      {200, "nochg evil.example.com", "203.0.113.7",
+      {200, "good <script>", "203.0.113.7", "", 1, {{1, "Servidor No-ip no actualizado.  Error good <script>"}}},
+      {200, "nochg evil.example.com", "203.0.113.7", "", 1,
        {{1, "Servidor No-ip no actualizado.  Error nochg evil.example.com"}}},
-      {200, "good 2001:db8::5", "2001:db8::5",
+      {200, "good 2001:db8::5", "2001:db8::5", "2001:db8::5", 0,
        {{2, "Servidor No-ip actualizado: La IP ha cambiado a 2001:db8::5"}}},
   };
   for (const auto& c : cases) {
@@ -603,13 +609,18 @@ TEST_F(NoIpTest, UpdateSendsCredentialsOnlyInTheHeaderAndLogsTheOutcome) {
     ASSERT_EQ(requests.size(), 1u);
     CheckUpdateRequest(requests[0], "203.0.113.7");
     EXPECT_EQ(tasks.IpExterna(), c.ipAfter);
-    EXPECT_EQ(tasks.UltimaIpExterna(), c.ipAfter);
+    EXPECT_EQ(tasks.UltimaIpExterna(), c.sentAfter);
     EXPECT_EQ(UserRecords(), c.records);
 
-    // Without a change of address nothing more is sent, even after a failure.
+    // Without a change of address an address the service took is not sent
+    // again; one it did not take is.
     tasks.ActualizarNoIp();
-    EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(UserRecords(), c.records);
+    requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u + c.resends);
+    if (c.resends) CheckUpdateRequest(requests[1], "203.0.113.7");
+    std::vector<Record> twice = c.records;
+    if (c.resends) twice.insert(twice.end(), c.records.begin(), c.records.end());
+    EXPECT_EQ(UserRecords(), twice);
     EXPECT_EQ(AllLogs().find(kPassword), std::string::npos);
   }
 }
@@ -624,8 +635,55 @@ TEST_F(NoIpTest, AnUnreachableServiceIsLoggedAsAWarning) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, 1);
   EXPECT_EQ(records[0].message.rfind("Error actualizando ip: ", 0), 0u) << records[0].message;
-  EXPECT_EQ(tasks.UltimaIpExterna(), "203.0.113.7");
+  // Not sent: the next update tries again.
+  EXPECT_EQ(tasks.UltimaIpExterna(), "");
+  tasks.ActualizarNoIp();
+  EXPECT_EQ(UserRecords().size(), 2u);
   EXPECT_EQ(AllLogs().find(kPassword), std::string::npos);
+}
+
+// A refused login waits, doubling, before the same account is tried again;
+// a changed password is tried at once; a success ends the waiting.
+TEST_F(NoIpTest, ARefusedLoginBacksOffUntilTheAccountChanges) {
+  std::atomic<bool> accept{false};
+  HttpsServer server(*certificate_, [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(accept ? "good 203.0.113.7" : "badauth", "text/plain");
+  });
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  BackgroundTaskOptions options = Options();
+  options.noIpBaseUrl = server.Url();
+  options.noIpBackoff = std::chrono::minutes(30);
+  options.noIpMaxBackoff = std::chrono::minutes(90);
+  options.now = [now] { return *now; };
+  BackgroundTasks tasks(pool_, settings_, logs_, options);
+  tasks.SetIpExterna("203.0.113.7");
+  auto tick = [&](std::chrono::minutes later) {
+    *now += later;
+    tasks.ActualizarNoIp();
+    return server.Requests().size();
+  };
+  EXPECT_EQ(tick(0min), 1u);
+  // Every ten minutes (the service's timer): held for 30, then 60, then 90
+  // (the ceiling), then 90 again.
+  EXPECT_EQ(tick(10min), 1u);
+  EXPECT_EQ(tick(10min), 1u);
+  EXPECT_EQ(tick(10min), 2u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(10min), 2u) << i;
+  EXPECT_EQ(tick(10min), 3u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(tick(10min), 3u) << i;
+  EXPECT_EQ(tick(10min), 4u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(tick(10min), 4u) << i;
+  EXPECT_EQ(tick(10min), 5u);
+  // The user mends the password: the next update goes out at once.
+  WriteIni(std::string("[No-Ip]\nHost=casa.ddns.net\nUsuario=") + kUser + "\nPassword=" + qv::UUEncode("otra") + "\n");
+  accept = true;
+  EXPECT_EQ(tick(1min), 6u);
+  EXPECT_EQ(tasks.UltimaIpExterna(), "203.0.113.7");
+  EXPECT_EQ(tick(10min), 6u);
+  const auto records = UserRecords();
+  ASSERT_EQ(records.size(), 6u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(records[i], (Record{1, "Servidor No-ip no actualizado.  Error badauth"}));
+  EXPECT_EQ(records[5], (Record{2, "Servidor No-ip actualizado: La IP ha cambiado a 203.0.113.7"}));
 }
 
 TEST_F(NoIpTest, TheLookupTaskRunsTheUpdateOnlyForKindTwo) {

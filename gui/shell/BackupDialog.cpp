@@ -219,12 +219,16 @@ void TFIBBackup::acBackupExecute() {
   Cursor cursor;
   Ocupar(true);
   try {
-    qv::core::BackupConModoDeLaBaseDeDatos({ServidorBD, PuertoBD, RutaFicheroBD}, fichero.toStdString(), [&] {
-      qv::db::BackupDatabase(Conexion(), RutaFicheroBD, fichero.toStdString(),
-                             [this](const std::string& l) { Listar(l); });
-    });
+    // The copy may go into the service's own backup folder beside the
+    // database, when this account cannot keep it no more open than the
+    // database where the user chose: the settings files go beside it.
+    const std::string escrito = qv::core::BackupConModoDeLaBaseDeDatos(
+        {ServidorBD, PuertoBD, RutaFicheroBD}, fichero.toStdString(), [&](const std::string& f) {
+          qv::db::BackupDatabase(Conexion(), RutaFicheroBD, f, [this](const std::string& l) { Listar(l); });
+        });
+    if (escrito != fichero.toStdString()) edTargetDB_->setText(QString::fromStdString(escrito));
     lvStatus_->scrollToBottom();
-    CopiarConfiguracion(true, fichero.toStdString());
+    CopiarConfiguracion(true, escrito);
   } catch (const std::exception& e) {
     const QString texto = QString::fromUtf8("Excepción haciendo backup: ") + QString::fromUtf8(e.what());
     Listar(texto.toStdString());

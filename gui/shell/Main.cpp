@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "business/documents/SeleccionDesglose.h"
+#include "core/LogFiles.h"
 #include "core/PrestaShopServerData.h"
 #include "core/QuiventaVersion.h"
 #include "core/ServiceStatus.h"
@@ -24,6 +25,7 @@
 #include "gui/shell/SingleInstance.h"
 
 int main(int argc, char** argv) {
+  qv::core::IgnorarSenalLimiteFichero();
   QApplication app(argc, argv);
   qv::gui::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running one shows its window

@@ -62,7 +62,9 @@ void NoticeTlsOnce(unsigned& reported, TlsMethod method, const LogCallback& log)
 void ReadTimeoutWatch::Install(CURL* curl) {
   armed_ = false;
   fired_ = false;
-  if (timeout_.count() <= 0) return;
+  totalFired_ = false;
+  start_ = std::chrono::steady_clock::now();
+  if (timeout_.count() <= 0 && total_.count() <= 0) return;
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReadTimeoutWatch::OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -80,8 +82,12 @@ void ReadTimeoutWatch::Activity() { last_ = std::chrono::steady_clock::now(); }
 int ReadTimeoutWatch::OnProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t,
                                  curl_off_t ulnow) {
   auto* watch = static_cast<ReadTimeoutWatch*>(self);
-  if (!watch->armed_ || watch->timeout_.count() <= 0) return 0;
   const auto now = std::chrono::steady_clock::now();
+  if (watch->total_.count() > 0 && now - watch->start_ > watch->total_) {
+    watch->totalFired_ = true;
+    return 1;
+  }
+  if (!watch->armed_ || watch->timeout_.count() <= 0) return 0;
   if (dlnow != watch->lastDown_ || ulnow != watch->lastUp_) {
     watch->lastDown_ = dlnow;
     watch->lastUp_ = ulnow;

@@ -40,25 +40,36 @@ void NoticeTlsOnce(unsigned& reported, TlsMethod method, const LogCallback& log)
 // Fired() tells the abort from any other failure. The caller arms it from its
 // CURLOPT_PREREQFUNCTION (connection established, request not sent yet) and
 // reports activity from its data callbacks.
+//
+// It also holds the transfer's overall limit: counted from Install (the
+// start of the request), a transfer still running after it is aborted too
+// and TotalFired() tells so, however steadily its bytes trickle in.
 class ReadTimeoutWatch {
  public:
   void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-  // Installs the progress callback on the handle; nothing when no time-out.
+  // Zero: no overall limit.
+  void SetTotalTimeout(std::chrono::milliseconds total) { total_ = total; }
+  // Installs the progress callback on the handle; nothing when there is
+  // neither a time-out nor an overall limit.
   void Install(CURL* curl);
   void Arm();
   void Activity();
-  bool Fired() const { return fired_; }
+  bool Fired() const { return fired_ || totalFired_; }
+  bool TotalFired() const { return totalFired_; }
 
  private:
   static int OnProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                         curl_off_t ulnow);
 
   std::chrono::milliseconds timeout_{0};
+  std::chrono::milliseconds total_{0};
+  std::chrono::steady_clock::time_point start_{};
   std::chrono::steady_clock::time_point last_{};
   curl_off_t lastDown_ = 0;
   curl_off_t lastUp_ = 0;
   bool armed_ = false;
   bool fired_ = false;
+  bool totalFired_ = false;
 };
 
 }  // namespace qv::http::detail

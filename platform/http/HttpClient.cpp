@@ -341,6 +341,7 @@ struct HttpClient::Impl {
   std::optional<AcceptedAnswer> accepted;
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds readTimeout{0};
+  std::optional<std::chrono::milliseconds> totalTimeout;  // unset: derived from readTimeout
   bool followRedirects = true;
   long maxRedirects = 15;
   std::string userAgent;
@@ -567,6 +568,7 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   watch.SetTimeout(readTimeout);
+  watch.SetTotalTimeout(totalTimeout ? *totalTimeout : readTimeout * HttpClient::kTotalTimeoutFactor);
   watch.Install(curl);
 
   // Every option of the request itself is set each time, to its default
@@ -648,6 +650,7 @@ HttpResponse HttpClient::Impl::Perform(std::string_view method, const std::strin
   current = nullptr;
   if (rc != CURLE_OK && Aborted()) throw EHttpError("Request aborted", CURLE_ABORTED_BY_CALLBACK);
   if (rc != CURLE_OK) {
+    if (watch.TotalFired()) throw EHttpReadTimeout("Request timed out.", CURLE_OPERATION_TIMEDOUT);
     if (watch.Fired()) throw EHttpReadTimeout("Read timed out.", CURLE_OPERATION_TIMEDOUT);
     const std::string message = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
     throw EHttpError(message, rc);
@@ -686,6 +689,7 @@ void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout) {
   impl_->connectTimeout = timeout;
 }
 void HttpClient::SetReadTimeout(std::chrono::milliseconds timeout) { impl_->readTimeout = timeout; }
+void HttpClient::SetTotalTimeout(std::chrono::milliseconds timeout) { impl_->totalTimeout = timeout; }
 void HttpClient::SetFollowRedirects(bool on) { impl_->followRedirects = on; }
 void HttpClient::SetMaxRedirects(int count) { impl_->maxRedirects = std::max(0, count); }
 void HttpClient::SetUserAgent(std::string userAgent) { impl_->userAgent = std::move(userAgent); }

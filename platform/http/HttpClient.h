@@ -201,6 +201,14 @@ class HttpClient {
   // Longest silence allowed once connected; zero waits for ever. A transfer
   // that exceeds it raises EHttpReadTimeout (checked about once a second).
   void SetReadTimeout(std::chrono::milliseconds timeout);
+  // Longest a request may take as a whole, from its start to the last byte
+  // of the reply (each try of a challenged request counts apart): a reply
+  // that trickles in never outlasts it. Past it the transfer is aborted
+  // with EHttpReadTimeout (checked about once a second). Unless set, it is
+  // kTotalTimeoutFactor times the read time-out (none without one); zero
+  // sets none.
+  void SetTotalTimeout(std::chrono::milliseconds timeout);
+  static constexpr int kTotalTimeoutFactor = 10;
 
   void SetFollowRedirects(bool on);  // default: on
   void SetMaxRedirects(int count);   // default: 15; too many raises EHttpError

@@ -76,7 +76,8 @@ struct ServiceRegistration {
   // SIGPIPE) that no stop asked for: systemd's Restart=on-failure, after
   // kRestartDelay; after kRestartBurst such starts within
   // kRestartInterval it is left stopped. A service asks for its own restart
-  // by ending with a failure status.
+  // by ending with a failure status. A runner registration written before
+  // this flag existed (no such entry) restarts too, as those services did.
   bool restart_on_failure = false;
 
   bool operator==(const ServiceRegistration&) const = default;
@@ -115,6 +116,13 @@ class ServiceManager {
   // The registration as stored; nullopt when there is none or it cannot be read.
   virtual std::optional<ServiceRegistration> QueryRegistration(const std::string& name) = 0;
   virtual ServiceResult Install(const ServiceRegistration& registration) = 0;
+  // Rewrites the registration of an installed service (NotInstalled when
+  // there is none), leaving its state as it is: an installation of an
+  // earlier version is brought up to date. The change reaches the service
+  // at its next start.
+  virtual ServiceResult Update(const ServiceRegistration& registration) {
+    return {ServiceError::Failed, "The registration of " + registration.name + " cannot be updated"};
+  }
   // Stops a running service first, then removes its registration.
   virtual ServiceResult Uninstall(const std::string& name) = 0;
   // Returns once the program has been started (state running) or failed to.
@@ -145,6 +153,7 @@ class ServiceRunner : public ServiceManager {
   ServiceState QueryState(const std::string& name) override;
   std::optional<ServiceRegistration> QueryRegistration(const std::string& name) override;
   ServiceResult Install(const ServiceRegistration& registration) override;
+  ServiceResult Update(const ServiceRegistration& registration) override;
   ServiceResult Uninstall(const std::string& name) override;
   ServiceResult Start(const std::string& name) override;
   ServiceResult Stop(const std::string& name) override;
@@ -169,6 +178,11 @@ class ServiceRunner : public ServiceManager {
 struct SystemdOptions {
   std::string unit_folder = "/etc/systemd/system";
   std::string systemctl = "systemctl";  // program that drives systemd
+  // How long a call of systemctl may take before it is given up (killed):
+  // the state query, and the commands (start, stop, reload, enable...). A
+  // stalled service manager then answers Unknown or a failure.
+  std::chrono::milliseconds query_timeout{std::chrono::seconds(5)};
+  std::chrono::milliseconds command_timeout{std::chrono::seconds(30)};
 };
 
 class SystemdServiceManager : public ServiceManager {
@@ -178,6 +192,7 @@ class SystemdServiceManager : public ServiceManager {
   ServiceState QueryState(const std::string& name) override;
   std::optional<ServiceRegistration> QueryRegistration(const std::string& name) override;
   ServiceResult Install(const ServiceRegistration& registration) override;
+  ServiceResult Update(const ServiceRegistration& registration) override;
   ServiceResult Uninstall(const std::string& name) override;
   ServiceResult Start(const std::string& name) override;
   ServiceResult Stop(const std::string& name) override;

@@ -21,9 +21,13 @@ struct CommandResult {
   std::string out;
   std::string err;
   std::string spawn_error;  // why it could not be run; empty when it ran
+  bool timed_out = false;   // it did not end within the time allowed
 };
 // Runs argv (the program looked up on PATH when it has no '/') and waits.
-CommandResult RunCommand(const std::vector<std::string>& argv);
+// With a time-out, a program still running after it is killed with the
+// processes it started (its own process group) and timed_out is set.
+CommandResult RunCommand(const std::vector<std::string>& argv,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // A process told apart from a later one that reuses its number: its start
 // time in clock ticks since boot, as the kernel reports it.

@@ -186,24 +186,20 @@ std::optional<ServiceRegistration> ServiceRunner::QueryRegistration(const std::s
     r.command = j.at("command").get<std::vector<std::string>>();
     r.working_dir = j.value("working_dir", "");
     r.user = j.value("user", "");
-    r.restart_on_failure = j.value("restart_on_failure", false);
+    // The runner of the earlier version wrote no such entry; the service it
+    // registered restarted itself from outside, which a failure status now
+    // asks for.
+    r.restart_on_failure = j.value("restart_on_failure", true);
     return r;
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
-ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
-  if (ServiceResult v = ValidateRegistration(registration); !v) return v;
-  std::error_code ec;
-  fs::create_directories(root_, ec);
-  if (ec) return ErrnoResult(ec.value(), "Cannot make " + root_);
-  const Paths p(root_, registration.name);
-  FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
-  if (::access(p.registration.c_str(), F_OK) == 0) {
-    return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
-  }
+namespace {
+// The registration file; with an account (and root) its state folder and
+// lock file are handed to it.
+ServiceResult WriteRegistration(const Paths& p, const ServiceRegistration& registration) {
   const nlohmann::json j = {{"name", registration.name},
                             {"display_name", registration.display_name},
                             {"description", registration.description},
@@ -211,9 +207,6 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
                             {"working_dir", registration.working_dir},
                             {"user", registration.user},
                             {"restart_on_failure", registration.restart_on_failure}};
-  fs::create_directories(p.folder, ec);
-  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
-  if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
   if (int e = WriteFileAtomic(p.registration, j.dump(2) + "\n", 0644)) {
     return ErrnoResult(e, "Cannot write " + p.registration);
   }
@@ -228,6 +221,40 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
   }
   return Ok();
 }
+}  // namespace
+
+ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
+  if (ServiceResult v = ValidateRegistration(registration); !v) return v;
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec) return ErrnoResult(ec.value(), "Cannot make " + root_);
+  const Paths p(root_, registration.name);
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (::access(p.registration.c_str(), F_OK) == 0) {
+    return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
+  }
+  fs::create_directories(p.folder, ec);
+  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
+  if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
+  return WriteRegistration(p, registration);
+}
+
+ServiceResult ServiceRunner::Update(const ServiceRegistration& registration) {
+  if (ServiceResult v = ValidateRegistration(registration); !v) return v;
+  const Paths p(root_, registration.name);
+  auto missing = [&] {
+    return ::access(p.registration.c_str(), F_OK) != 0
+               ? Error(ServiceError::NotInstalled, "The service " + registration.name + " is not installed")
+               : Ok();
+  };
+  if (ServiceResult m = missing(); !m) return m;
+  FileLock lock(p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (ServiceResult m = missing(); !m) return m;  // removed meanwhile
+  return WriteRegistration(p, registration);
+}
+
 
 ServiceResult ServiceRunner::Uninstall(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);

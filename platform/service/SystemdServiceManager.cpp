@@ -92,6 +92,7 @@ bool Contains(const std::string& text, const char* part) {
 
 ServiceResult FromCommand(const CommandResult& r) {
   if (!r.spawn_error.empty()) return Error(ServiceError::Failed, "Cannot run systemctl: " + r.spawn_error);
+  if (r.timed_out) return Error(ServiceError::Failed, "systemctl did not answer in time");
   if (r.exit_code == 0) return {};
   std::string text = r.err.empty() ? r.out : r.err;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -103,6 +104,47 @@ ServiceResult FromCommand(const CommandResult& r) {
     return Error(ServiceError::NotInstalled, text);
   }
   return Error(ServiceError::Failed, text.empty() ? "systemctl failed with code " + std::to_string(r.exit_code) : text);
+}
+
+ServiceResult ValidateUnit(const ServiceRegistration& registration) {
+  if (ServiceResult v = service_detail::ValidateRegistration(registration); !v) return v;
+  for (const std::string* s : {&registration.display_name, &registration.description, &registration.working_dir}) {
+    // A final backslash would join the next line of the unit file to this one.
+    if (!s->empty() && s->back() == '\\') {
+      return Error(ServiceError::InvalidRegistration, "A registration text may not end in a backslash");
+    }
+  }
+  return {};
+}
+
+// The unit file of a registration.
+std::string UnitText(const ServiceRegistration& registration) {
+  std::string exec;
+  for (const std::string& word : registration.command) exec += (exec.empty() ? "" : " ") + QuoteWord(word);
+  std::string text = "[Unit]\n";
+  text += "Description=" + EscapeSpecifiers(registration.description.empty() ? registration.display_name
+                                                                              : registration.description) + "\n";
+  text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
+  text += "After=network.target\n";
+  if (registration.restart_on_failure) {
+    text += "StartLimitIntervalSec=" + std::to_string(kRestartInterval.count()) + "\n";
+    text += "StartLimitBurst=" + std::to_string(kRestartBurst) + "\n";
+  }
+  text += "\n[Service]\nType=simple\nExecStart=" + exec + "\n";
+  if (registration.restart_on_failure)
+    text += "Restart=on-failure\nRestartSec=" + std::to_string(kRestartDelay.count()) + "\n";
+  if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
+  if (!registration.user.empty()) text += "User=" + registration.user + "\n";
+  text += "\n[Install]\nWantedBy=multi-user.target\n";
+  return text;
+}
+
+ServiceResult WriteUnit(const std::string& path, const ServiceRegistration& registration) {
+  if (int e = service_detail::WriteFileAtomic(path, UnitText(registration), 0644)) {
+    return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
+            "Cannot write " + path + ": " + std::strerror(e)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -118,8 +160,9 @@ std::string SystemdServiceManager::UnitName(const std::string& name) {
 ServiceState SystemdServiceManager::QueryState(const std::string& name) {
   if (!IsValidServiceName(name)) return ServiceState::Unknown;
   const CommandResult r = RunCommand({options_.systemctl, "show", "--no-pager", "--property=LoadState",
-                                      "--property=ActiveState", "--property=SubState", UnitName(name)});
-  if (!r.spawn_error.empty() || r.exit_code != 0) return ServiceState::Unknown;
+                                      "--property=ActiveState", "--property=SubState", UnitName(name)},
+                                     options_.query_timeout);
+  if (!r.spawn_error.empty() || r.timed_out || r.exit_code != 0) return ServiceState::Unknown;
   std::string load, active;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
@@ -156,43 +199,27 @@ std::optional<ServiceRegistration> SystemdServiceManager::QueryRegistration(cons
 }
 
 ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registration) {
-  if (ServiceResult v = service_detail::ValidateRegistration(registration); !v) return v;
-  for (const std::string* s : {&registration.display_name, &registration.description, &registration.working_dir}) {
-    // A final backslash would join the next line of the unit file to this one.
-    if (!s->empty() && s->back() == '\\') {
-      return Error(ServiceError::InvalidRegistration, "A registration text may not end in a backslash");
-    }
-  }
+  if (ServiceResult v = ValidateUnit(registration); !v) return v;
   const std::string unit = UnitName(registration.name);
   const std::string path = options_.unit_folder + "/" + unit;
   if (::access(path.c_str(), F_OK) == 0 || QueryState(registration.name) != ServiceState::Unknown) {
     return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
   }
-  std::string exec;
-  for (const std::string& word : registration.command) exec += (exec.empty() ? "" : " ") + QuoteWord(word);
-  std::string text = "[Unit]\n";
-  text += "Description=" + EscapeSpecifiers(registration.description.empty() ? registration.display_name
-                                                                              : registration.description) + "\n";
-  text += "X-DisplayName=" + EscapeSpecifiers(registration.display_name) + "\n";
-  text += "After=network.target\n";
-  if (registration.restart_on_failure) {
-    text += "StartLimitIntervalSec=" + std::to_string(kRestartInterval.count()) + "\n";
-    text += "StartLimitBurst=" + std::to_string(kRestartBurst) + "\n";
-  }
-  text += "\n[Service]\nType=simple\nExecStart=" + exec + "\n";
-  if (registration.restart_on_failure)
-    text += "Restart=on-failure\nRestartSec=" + std::to_string(kRestartDelay.count()) + "\n";
-  if (!registration.working_dir.empty()) text += "WorkingDirectory=" + EscapeSpecifiers(registration.working_dir) + "\n";
-  if (!registration.user.empty()) text += "User=" + registration.user + "\n";
-  text += "\n[Install]\nWantedBy=multi-user.target\n";
-  if (int e = service_detail::WriteFileAtomic(path, text, 0644)) {
-    return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
-            "Cannot write " + path + ": " + std::strerror(e)};
-  }
-  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"})); !r) {
+  if (ServiceResult w = WriteUnit(path, registration); !w) return w;
+  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout)); !r) {
     return r;
   }
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "enable", unit}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "enable", unit}, options_.command_timeout));
+}
+
+ServiceResult SystemdServiceManager::Update(const ServiceRegistration& registration) {
+  if (ServiceResult v = ValidateUnit(registration); !v) return v;
+  const std::string path = options_.unit_folder + "/" + UnitName(registration.name);
+  if (::access(path.c_str(), F_OK) != 0) {
+    return Error(ServiceError::NotInstalled, "The service " + registration.name + " is not installed in " + options_.unit_folder);
+  }
+  if (ServiceResult w = WriteUnit(path, registration); !w) return w;
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
@@ -206,7 +233,7 @@ ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
   if (state != ServiceState::Stopped && state != ServiceState::Unknown) {
     if (ServiceResult r = Stop(name); !r && r.error != ServiceError::NotRunning) return r;
   }
-  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "disable", unit}));
+  if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "disable", unit}, options_.command_timeout));
       !r && r.error != ServiceError::NotInstalled) {
     return r;
   }
@@ -215,7 +242,7 @@ ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
             "Cannot remove " + path + ": " + std::strerror(e)};
   }
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Start(const std::string& name) {
@@ -223,7 +250,7 @@ ServiceResult SystemdServiceManager::Start(const std::string& name) {
   const ServiceState state = QueryState(name);
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Running) return Error(ServiceError::AlreadyRunning, "The service is already running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "start", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "start", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Stop(const std::string& name) {
@@ -231,19 +258,19 @@ ServiceResult SystemdServiceManager::Stop(const std::string& name) {
   const ServiceState state = QueryState(name);
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Pause(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Continue(const std::string& name) {
   if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
   if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
-  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}));
+  return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}, options_.command_timeout));
 }
 
 }  // namespace qv
