@@ -28,9 +28,7 @@ TEST_F(MergeNoteTest, AMergeIsLoggedWhenTheScriptAfterItFails) {
   const auto todos = o.scripts;
   // A database at 1.6.0.0 with two payment modules linked to one ERP
   // payment form, legal under that version's key.
-  o.scripts.clear();
-  for (const auto& s : todos)
-    if (!VersionMenor(TVersion(1, 6, 0, 0), s.version)) o.scripts.push_back(s);
+  o.scripts = qv::service::testing::ScriptsHasta(todos, TVersion(1, 6, 0, 0));
   ArrancarModuloDatos(modulo, o);
   ASSERT_EQ(One("SELECT V_MAYOR || '.' || V_MENOR || '.' || V_RELEASE || '.' || V_COMPILACION FROM PS_APP_VERSION"),
             "1.6.0.0");
@@ -43,8 +41,7 @@ TEST_F(MergeNoteTest, AMergeIsLoggedWhenTheScriptAfterItFails) {
     if (s.Name != "V_1_06_01_000") continue;
     qv::schema::TSchemaScript roto = s;
     roto.Text = "INSERT INTO TABLA_QUE_NO_EXISTE (X) VALUES (1);\n";
-    for (const auto& t : todos)
-      if (!VersionMenor(TVersion(1, 6, 0, 0), t.version)) scripts.push_back(t);
+    scripts = qv::service::testing::ScriptsHasta(todos, TVersion(1, 6, 0, 0));
     scripts.push_back(ScriptDe(roto));
   }
   ASSERT_EQ(scripts.back().nombre, "V_1_06_01_000");

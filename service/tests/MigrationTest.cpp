@@ -91,9 +91,7 @@ TEST_F(MigrationTest, FromARecordedVersionOnlyNewerScriptsRun) {
   OpcionesArranque o = Arranque();
   auto todos = o.scripts;
   // Bring the database to 1.2.1.1 first.
-  o.scripts.clear();
-  for (const auto& s : todos)
-    if (!VersionMenor(TVersion(1, 2, 1, 1), s.version)) o.scripts.push_back(s);
+  o.scripts = qv::service::testing::ScriptsHasta(todos, TVersion(1, 2, 1, 1));
   ArrancarModuloDatos(modulo, o);
   ASSERT_EQ(VersionRow(modulo), "1.2.1.1");
   std::vector<std::string> run;
@@ -128,9 +126,7 @@ TEST_F(MigrationTest, RowsTheNewKeyRefusesAreMergedAndLogged) {
   ModuloServicio modulo;
   OpcionesArranque o = Arranque();
   const auto todos = o.scripts;
-  o.scripts.clear();
-  for (const auto& s : todos)
-    if (!VersionMenor(TVersion(1, 6, 0, 0), s.version)) o.scripts.push_back(s);
+  o.scripts = qv::service::testing::ScriptsHasta(todos, TVersion(1, 6, 0, 0));
   ArrancarModuloDatos(modulo, o);
   ASSERT_EQ(VersionRow(modulo), "1.6.0.0");
   auto& cx = modulo.datos->Conexiones();

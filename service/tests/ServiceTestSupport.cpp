@@ -16,6 +16,7 @@
 #include "core/QuiventaVersion.h"
 #include "platform/db/IBX.h"
 #include "platform/runtime/IniFile.h"
+#include "service/ServiceVersions.h"
 #include "service/schema/LinkSchema.h"
 #include "standins/erp/ErpStandin.h"
 #include "standins/erp/testing/ErpTestDb.h"
@@ -190,6 +191,13 @@ bool ServiceEnv::WriteServerSettings(const std::vector<std::tuple<std::string, s
   serverUser_ = server.user;
   serverPassword_ = server.password;
   return true;
+}
+
+std::vector<ScriptEsquema> ScriptsHasta(const std::vector<ScriptEsquema>& todos, const qv::core::TVersion& version) {
+  std::vector<ScriptEsquema> hasta;
+  for (const auto& s : todos)
+    if (!VersionMenor(version, s.version)) hasta.push_back(s);
+  return hasta;
 }
 
 OpcionesArranque ServiceEnv::Arranque() {

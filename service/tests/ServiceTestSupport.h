@@ -55,6 +55,10 @@ class ProgramaServicio {
   pid_t pid_ = 0;
 };
 
+// The scripts of `todos` up to `version` (inclusive): a database migrated
+// with them stands at that version.
+std::vector<ScriptEsquema> ScriptsHasta(const std::vector<ScriptEsquema>& todos, const qv::core::TVersion& version);
+
 // One ERP stand-in per test process, copied afresh for each test.
 class ServiceEnv : public ::testing::Test {
  protected:
