@@ -49,9 +49,13 @@ bool ProcesoEnEjecucion(const std::string& nombrePrograma) {
   bool found = false;
   while (dirent* e = ::readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
     std::string argv0;
-    std::getline(in, argv0, '\0');
+    try {
+      std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+      std::getline(in, argv0, '\0');
+    } catch (const std::ios_base::failure&) {
+      continue;  // the process ended while its command line was read
+    }
     const size_t slash = argv0.rfind('/');
     if ((slash == std::string::npos ? argv0 : argv0.substr(slash + 1)) == nombrePrograma) {
       found = true;

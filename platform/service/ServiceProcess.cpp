@@ -408,9 +408,13 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::optional<std
 
 std::optional<unsigned long long> ProcessStartTime(int pid) {
   if (pid <= 0) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return std::nullopt;
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read with plain system calls: a process that ends and is reaped between
+  // the open and the read makes the read fail (ESRCH), which a stream turns
+  // into an exception; here it is only a process that is gone.
+  char buffer[1024];
+  const int n = ReadSmall(("/proc/" + std::to_string(pid) + "/stat").c_str(), buffer, sizeof buffer);
+  if (n <= 0) return std::nullopt;
+  const std::string stat(buffer, static_cast<std::size_t>(n));
   // The command name (field 2) may hold blanks and brackets: fields are
   // counted from the last ')'.
   const std::size_t close = stat.rfind(')');

@@ -134,12 +134,6 @@ TEST_F(CatalogoImportTest, AttributeValuesJoinTheirLinkedPropertyLastWithTheirLi
             "33|COL     |Azul_marino");
 }
 
-std::string Veces(const std::string& t, size_t n) {
-  std::string r;
-  for (size_t i = 0; i < n; ++i) r += t;
-  return r;
-}
-
 // A text one character longer than what its column (or the import's own
 // cut, where that is shorter) holds is stored cut there, on whole UTF-8
 // characters: the groups' name (15) and public name (50), the categories'

@@ -140,12 +140,6 @@ TEST_F(ProductoImportTest, RatesFollowTheVatRuleAndTheChosenColumn) {
   }
 }
 
-std::string Veces(const std::string& t, size_t n) {
-  std::string r;
-  for (size_t i = 0; i < n; ++i) r += t;
-  return r;
-}
-
 // Each text is cut to the column it goes into, in characters (a two-byte
 // 'ñ' counts one and is never split), or to the import's own cut where the
 // column is wider: a long short description or manufacturer no longer

@@ -78,6 +78,12 @@ class TransformTest : public ::testing::Test {
   std::vector<LogRecord> logs_;
 };
 
+// `t` written `n` times: texts of a given length for the column tests.
+inline std::string Veces(const std::string& t, size_t n) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += t;
+  return r;
+}
 // The text of a field of an element ("price", or a path "associations/categories/category/id").
 std::string Campo(const qv::XmlNode& elemento, const std::string& ruta);
 // The text of the language entry of that id of a multi-language field.
