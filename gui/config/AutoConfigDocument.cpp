@@ -13,7 +13,7 @@ int IXMLServerType::Port() const {
   } catch (const std::exception&) {
     pos = std::string::npos;
   }
-  if (t.empty() || pos != t.size()) throw qv::EConvertError("'" + t + "' is not a valid integer value");
+  if (t.empty() || pos != t.size()) throw qv::EConvertError("'" + t + "' no es un valor entero válido");
   return v;
 }
 

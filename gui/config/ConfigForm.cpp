@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <string_view>
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -22,6 +23,7 @@
 #include "gui/config/AutoConfigDocument.h"
 #include "gui/config/ShopWriteTest.h"
 #include "gui/shell/PanelDialogs.h"
+#include "gui/shell/SafeSlot.h"
 #include "platform/http/Url.h"
 #include "platform/runtime/StrUtils.h"
 #include "platform/runtime/UUE.h"
@@ -243,7 +245,7 @@ void TFPrestaShopConfig::CrearControles() {
     auto p = panel("pnBaseDatos", QStringLiteral("Base de datos"), 0);
     auto* ipSis = edit(p.page, "EIPSistema");
     auto* ptoSis = edit(p.page, "edPuertoSistema");
-    ptoSis->setValidator(nullptr);
+    SoloDigitos(ptoSis);
     ipSis->setMaximumWidth(140);
     ptoSis->setMaximumWidth(70);
     p.form->addRow(QStringLiteral("IP BD Sistema:"), row(ipSis, new QLabel(QStringLiteral("Puerto:")), ptoSis));
@@ -263,12 +265,14 @@ void TFPrestaShopConfig::CrearControles() {
     rl->addWidget(browse);
     p.form->addRow(QStringLiteral("Base de datos:"), rw);
     connect(browse, &QToolButton::clicked, this, [this, ruta] {
-      const QString f = QFileDialog::getOpenFileName(
-          this, QStringLiteral("Elige base de datos"), ruta->text(),
-          QStringLiteral("Base de datos Firebird (*.fdb);;Base de datos Interbase (*.ib *.gdb);;Todos los Archivos (*)"));
-      if (!f.isEmpty()) ruta->setText(f);
+      Orden([this, ruta] {
+        const QString f = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Elige base de datos"), ruta->text(),
+            QStringLiteral("Base de datos Firebird (*.fdb);;Base de datos Interbase (*.ib *.gdb);;Todos los Archivos (*)"));
+        if (!f.isEmpty()) ruta->setText(f);
+      });
     });
-    connect(ruta, &QLineEdit::textChanged, this, [this] { edRutaChange(); });
+    connect(ruta, &QLineEdit::textChanged, this, [this] { Orden([this] { edRutaChange(); }); });
     p.form->addRow(QString::fromUtf8("Tarifa ERP para importación:"), combo(p.page, "cbTarifaImportacion", tarifas));
     p.form->addRow(QString::fromUtf8("Tarifa ERP para exportación:"), combo(p.page, "cbTarifaExportacion", tarifas));
     p.form->addRow(QString::fromUtf8("Almacén PrestaShop: "), combo(p.page, "cbAlmacenPs"));
@@ -276,7 +280,9 @@ void TFPrestaShopConfig::CrearControles() {
     p.form->addRow(QString::fromUtf8("Stock de almacén a exportar:"), combo(p.page, "cbStockExportar"));
     for (const char* n : {"cbAlmacenPs", "cbTarifaImportacion", "cbSeriePrestaShop"})
       connect(Control<QComboBox>(n), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-        if (!cargando_) CargarOpcionesStock();
+        Orden([this] {
+          if (!cargando_) CargarOpcionesStock();
+        });
       });
     p.box->addStretch(1);
   }
@@ -323,11 +329,11 @@ void TFPrestaShopConfig::CrearControles() {
     auto* test = new QPushButton(QString::fromUtf8("Test conexión"), p.page);
     test->setObjectName(QStringLiteral("btnTestConexion"));
     p.form->addRow(QString(), row(test, nullptr));
-    connect(test, &QPushButton::clicked, this, [this] { btnTestConexionClick(); });
+    connect(test, &QPushButton::clicked, this, [this] { Orden([this] { btnTestConexionClick(); }); });
     connect(Control<QComboBox>("cbIntervaloPedidos"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { ActualizarIntervalos(); });
+            [this] { Orden([this] { ActualizarIntervalos(); }); });
     connect(Control<QComboBox>("cbIntervaloProductos"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this] { ActualizarIntervalos(); });
+            [this] { Orden([this] { ActualizarIntervalos(); }); });
     p.box->addStretch(1);
   }
   // Exportación (3)
@@ -395,8 +401,8 @@ void TFPrestaShopConfig::CrearControles() {
     bv->addStretch(1);
     lh->addLayout(bv);
     p.form->addRow(lw);
-    connect(add, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(del, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(add, &QPushButton::clicked, this, [this] { Orden([this] { BitBtn1Click(); }); });
+    connect(del, &QPushButton::clicked, this, [this] { Orden([this] { BitBtn2Click(); }); });
     p.box->addStretch(1);
   }
   // Configuración adicional (5)
@@ -436,6 +442,7 @@ void TFPrestaShopConfig::CrearControles() {
                                   {"edMaxMem", "Máxima memoria a utilizar (MB):   "}}) {
       auto* e = edit(p.page, n);
       e->setMaximumWidth(80);
+      if (std::string_view(n) == "edHttpPort") SoloDigitos(e);
       p.form->addRow(QString::fromUtf8(text), e);
     }
     p.box->addSpacing(12);
@@ -452,7 +459,7 @@ void TFPrestaShopConfig::CrearControles() {
     nf->addRow(note(p.page, QString::fromUtf8("* Recuerde revisar la configuración de su red interna para redirigir "
                                               "los puertos necesarios a este equipo. ")));
     p.box->addLayout(nf);
-    connect(b, &QPushButton::clicked, this, [this] { btnoipClick(); });
+    connect(b, &QPushButton::clicked, this, [this] { Orden([this] { btnoipClick(); }); });
     p.box->addStretch(1);
   }
   // Avisos por Email (8)
@@ -492,8 +499,8 @@ void TFPrestaShopConfig::CrearControles() {
     est->setWordWrap(true);
     est->setVisible(false);
     p.form->addRow(QString(), est);
-    connect(ac, &QPushButton::clicked, this, [this] { FAutoConfigSMTP(); });
-    connect(pr, &QPushButton::clicked, this, [this] { btProbarClick(); });
+    connect(ac, &QPushButton::clicked, this, [this] { Orden([this] { FAutoConfigSMTP(); }); });
+    connect(pr, &QPushButton::clicked, this, [this] { Orden([this] { btProbarClick(); }); });
     p.box->addStretch(1);
   }
   // Test Funcionamiento (9)
@@ -517,7 +524,7 @@ void TFPrestaShopConfig::CrearControles() {
     bar->addWidget(pb, 1);
     bar->addWidget(go);
     p.box->addLayout(bar);
-    connect(go, &QPushButton::clicked, this, [this] { bTestWebClick(); });
+    connect(go, &QPushButton::clicked, this, [this] { Orden([this] { bTestWebClick(); }); });
   }
 
   // The option tree.
@@ -539,10 +546,12 @@ void TFPrestaShopConfig::CrearControles() {
   node(svc, QStringLiteral("Avisos Correo"), 8);
   node(nullptr, QStringLiteral("Test Funcionamiento"), 9);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!item) return;
-    const int n = item->data(0, Qt::UserRole).toInt();
-    auto it = panelIndex_.find(n);
-    if (it != panelIndex_.end()) stack_->setCurrentIndex(it->second);
+    Orden([this, item] {
+      if (!item) return;
+      const int n = item->data(0, Qt::UserRole).toInt();
+      auto it = panelIndex_.find(n);
+      if (it != panelIndex_.end()) stack_->setCurrentIndex(it->second);
+    });
   });
 
   // The buttons.
@@ -563,12 +572,22 @@ void TFPrestaShopConfig::CrearControles() {
   bottom->addWidget(cancel);
   bottom->addWidget(ok);
   root->addLayout(bottom);
-  connect(refresh, &QPushButton::clicked, this, [this] { btnRefreshClick(); });
+  connect(refresh, &QPushButton::clicked, this, [this] { Orden([this] { btnRefreshClick(); }); });
   connect(cancel, &QPushButton::clicked, this, [this] {
-    if (!ocupado_) reject();
+    Orden([this] {
+      if (!ocupado_) reject();
+    });
   });
-  connect(ok, &QPushButton::clicked, this, [this] { btnAceptarClick(); });
+  connect(ok, &QPushButton::clicked, this, [this] { Orden([this] { btnAceptarClick(); }); });
   resize(880, 560);
+}
+
+void TFPrestaShopConfig::Orden(const std::function<void()>& orden) {
+  EjecutarProtegido(this, orden, [this] {
+    cargando_ = false;
+    if (ocupado_) Ocupar(false);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  });
 }
 
 // --- Loading --------------------------------------------------------------
@@ -761,8 +780,12 @@ void TFPrestaShopConfig::ActualizarIntervalos() {
 
 void TFPrestaShopConfig::ConectarBD(const QString& address, const QString& path) {
   auto ini = data_.Ini();
+  // The port typed in the form; before the settings are shown (the
+  // connection of the form's creation), the stored one, read as the data
+  // module reads it.
   const QString puerto = Control<QLineEdit>("edPuertoEmpresa")->text().trimmed();
-  const std::string port = puerto.isEmpty() ? "3050" : S(puerto);
+  const std::string port =
+      !puerto.isEmpty() ? S(puerto) : std::to_string(ini ? ini->ReadInteger(kSecPrestaShop, "PuertoEmpresa", 3050) : 3050);
   query_.reset();
   tr_.reset();
   db_ = std::make_unique<qv::db::TIBDatabase>();

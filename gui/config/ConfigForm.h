@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -130,6 +131,9 @@ class TFPrestaShopConfig : public QDialog {
   // focuses its edit; false when all are valid.
   bool MostrarCampoInvalido(const PanelSettings& s, bool prestashop, bool service);
   void Ocupar(bool on);
+  // Runs a command of the dialog's controls: what it lets through is shown
+  // in a box, and the dialog is usable again (not busy, no wait cursor).
+  void Orden(const std::function<void()>& orden);
 
   qv::core::TPrestaShopServerData& data_;
   QTreeWidget* tree_;

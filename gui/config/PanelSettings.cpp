@@ -159,11 +159,11 @@ std::optional<std::string> PuertoInvalido(const Campos& fields) {
 }  // namespace
 
 std::optional<std::string> PanelSettings::InvalidPrestaShopPort() const {
-  return PuertoInvalido({{"edPuertoEmpresa", &puertoEmpresa}});
+  return PuertoInvalido({{"edPuertoSistema", &puertoServidor}, {"edPuertoEmpresa", &puertoEmpresa}});
 }
 
 std::optional<std::string> PanelSettings::InvalidServicePort() const {
-  return PuertoInvalido({{"edPuerto", &smtpPort}});
+  return PuertoInvalido({{"edHttpPort", &httpPort}, {"edPuerto", &smtpPort}});
 }
 
 std::optional<std::string> PanelSettings::InvalidServiceField() const {

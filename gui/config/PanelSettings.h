@@ -117,8 +117,9 @@ struct PanelSettings {
     return f ? f : InvalidServiceField();
   }
 
-  // The first port edit ("edPuertoEmpresa"; "edPuerto") that does not hold
-  // a port number, 1 to 65535 in digits; nothing when all do.
+  // The first port edit ("edPuertoSistema", "edPuertoEmpresa"; "edHttpPort",
+  // "edPuerto") that does not hold a port number, 1 to 65535 in digits;
+  // nothing when all do.
   std::optional<std::string> InvalidPrestaShopPort() const;
   std::optional<std::string> InvalidServicePort() const;
 

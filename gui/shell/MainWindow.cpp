@@ -23,6 +23,7 @@
 #include "gui/import/ImportForm.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/PanelDialogs.h"
+#include "gui/shell/SafeSlot.h"
 
 namespace qv::gui {
 
@@ -94,7 +95,9 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   }
   service_->SetAutoArranque(true);
   connect(watcher_, &FolderWatcher::Changed, this, [this] {
-    if (isVisible()) ActualizarVistaLog();
+    EjecutarProtegido(this, [this] {
+      if (isVisible()) ActualizarVistaLog();
+    });
   });
   labelActualizacion_->setText(QString::fromUtf8("Última actualización lista: "));
   svcVersion_->setText(QStringLiteral("Ver.: ") + QString::fromStdString(qv::core::VersionServicio()));
@@ -103,15 +106,17 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   ActualizarVistaLog();
 
   connect(service_.get(), &ServiceController::EstadoCambiado, this, [this](int state, const QString& text) {
-    estado_->setText(text);
-    if (state == 1) {
-      bActualizar_->setEnabled(false);
-      bRecibir_->setEnabled(false);
-    } else if (state == 4 && !ocupado_) {
-      bActualizar_->setEnabled(true);
-      bRecibir_->setEnabled(true);
-    }
-    ActualizarAcciones();
+    EjecutarProtegido(this, [&] {
+      estado_->setText(text);
+      if (state == 1) {
+        bActualizar_->setEnabled(false);
+        bRecibir_->setEnabled(false);
+      } else if (state == 4 && !ocupado_) {
+        bActualizar_->setEnabled(true);
+        bRecibir_->setEnabled(true);
+      }
+      ActualizarAcciones();
+    });
   });
   ActualizarAcciones();
   service_->Start();
@@ -125,10 +130,12 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
     menu->addAction(acSalir_);
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-      if (r == QSystemTrayIcon::Trigger) {
-        if (isVisible() && !isMinimized()) hide();
-        else MostrarDesdeBandeja();
-      }
+      EjecutarProtegido(this, [&] {
+        if (r == QSystemTrayIcon::Trigger) {
+          if (isVisible() && !isMinimized()) hide();
+          else MostrarDesdeBandeja();
+        }
+      });
     });
     tray_->show();
   }
@@ -175,32 +182,36 @@ void TFPrestaShopInterface::CrearMenus() {
   auto* ayuda = menuBar()->addMenu(QStringLiteral("A&yuda"));
   ayuda->addAction(acAcerca_);
 
-  connect(acIniciar_, &QAction::triggered, this, [this] { service_->Iniciar(); });
-  connect(acParar_, &QAction::triggered, this, [this] { service_->Parar(); });
-  connect(acReiniciar_, &QAction::triggered, this, [this] { service_->Reiniciar(); });
-  connect(acSalir_, &QAction::triggered, this, [this] { acSalirExecute(); });
-  connect(acConfig_, &QAction::triggered, this, [this] { acPrestashopConfigExecute(); });
-  connect(acExportacion_, &QAction::triggered, this, [this] {
+  // Every command of the window: what it lets through is told, never thrown at Qt.
+  auto orden = [this](QAction* a, auto cuerpo) {
+    connect(a, &QAction::triggered, this, [this, cuerpo] { EjecutarProtegido(this, cuerpo); });
+  };
+  orden(acIniciar_, [this] { service_->Iniciar(); });
+  orden(acParar_, [this] { service_->Parar(); });
+  orden(acReiniciar_, [this] { service_->Reiniciar(); });
+  orden(acSalir_, [this] { acSalirExecute(); });
+  orden(acConfig_, [this] { acPrestashopConfigExecute(); });
+  orden(acExportacion_, [this] {
     if (ocupado_) return;
     TFPrestaShopExportacion form(this, EntornoDelModulo());
     form.exec();
   });
-  connect(acImportacion_, &QAction::triggered, this, [this] {
+  orden(acImportacion_, [this] {
     if (ocupado_) return;
     TFPrestaShopImportacion form(ContextoDeModulo(data_), this);
     form.exec();
   });
-  connect(acAsociacion_, &QAction::triggered, this, [this] {
+  orden(acAsociacion_, [this] {
     if (ocupado_) return;
     TFPrestaShopAsociacionElementos form(ContextoAsociacionDeModulo(data_), this);
     form.exec();
   });
-  connect(acAcerca_, &QAction::triggered, this, [this] {
+  orden(acAcerca_, [this] {
     if (!about_) return;
     about_->exec();
     about_->bCerrar()->setVisible(false);
   });
-  connect(acAbrirCarpetaLog_, &QAction::triggered, this, [this] {
+  orden(acAbrirCarpetaLog_, [this] {
     if (openUrl) openUrl(QUrl::fromLocalFile(QString::fromStdString(data_.CarpetaLog())).toString());
   });
 }
@@ -293,8 +304,8 @@ void TFPrestaShopInterface::CrearPaginas() {
   estado_->setCursor(Qt::PointingHandCursor);
   estado_->installEventFilter(this);
   statusBar()->addWidget(estado_, 1);
-  connect(bActualizar_, &QPushButton::clicked, this, [this] { bActualizarListaClick(); });
-  connect(bRecibir_, &QPushButton::clicked, this, [this] { bRecibirPedidosClick(); });
+  connect(bActualizar_, &QPushButton::clicked, this, [this] { EjecutarProtegido(this, [this] { bActualizarListaClick(); }); });
+  connect(bRecibir_, &QPushButton::clicked, this, [this] { EjecutarProtegido(this, [this] { bRecibirPedidosClick(); }); });
 }
 
 void TFPrestaShopInterface::SetOrderImporter(OrderImporter importer) {
@@ -441,13 +452,25 @@ void TFPrestaShopInterface::bRecibirPedidosClick() {
 
 void TFPrestaShopInterface::acPrestashopConfigExecute() {
   if (ocupado_) return;
+  bool avisado = false;
   try {
     TFPrestaShopConfig form(data_, this);
     form.exec();
   } catch (const std::exception& e) {  // the settings file cannot be read
     Dialogs().Error(this, QString::fromUtf8(e.what()));
+    avisado = true;
   }
-  data_.AbrirBDEmpresa();
+  // The company database again, as the settings may name another now (none
+  // named: none opened, as at start). A settings file that cannot be read
+  // (since the form opened, say) is told once.
+  try {
+    auto ini = data_.Ini();
+    if (ini && !ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) data_.AbrirBDEmpresa();
+    else data_.Conexiones().AlmacenDB.Close();
+  } catch (const std::exception& e) {
+    qv::core::EscribirLog(0, true, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
+    if (!avisado) Dialogs().Error(this, QString::fromUtf8(e.what()));
+  }
 }
 
 }  // namespace qv::gui

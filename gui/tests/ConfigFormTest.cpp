@@ -4,6 +4,7 @@
 // SMTP autoconfiguration against loopback servers.
 #include <httplib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,10 @@
 #include "core/PrestaShopServerData.h"
 #include "core/QuiventaVersion.h"
 #include "gui/config/ConfigForm.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/shell/PanelDialogs.h"
+#include "platform/service/ServiceControl.h"
+#include "service/tests/ExactlyOnceProxy.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "platform/runtime/UUE.h"
 #include "standins/shop/ShopServer.h"
@@ -48,6 +52,46 @@ struct LocalServer {
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
+
+// A service that is installed and stopped, and is never started.
+class StoppedService : public qv::ServiceManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override { return qv::ServiceState::Stopped; }
+  std::optional<qv::ServiceRegistration> QueryRegistration(const std::string&) override { return std::nullopt; }
+  qv::ServiceResult Install(const qv::ServiceRegistration&) override { return {}; }
+  qv::ServiceResult Uninstall(const std::string&) override { return {}; }
+  qv::ServiceResult Start(const std::string&) override { return {qv::ServiceError::Failed, "no"}; }
+  qv::ServiceResult Stop(const std::string&) override { return {}; }
+  qv::ServiceResult Pause(const std::string&) override { return {}; }
+  qv::ServiceResult Continue(const std::string&) override { return {}; }
+};
+
+// Puts a folder where the settings file was (the file then exists and cannot
+// be read as one), and the file back when it goes.
+struct UnreadableSettings {
+  std::string path, kept;
+  explicit UnreadableSettings(std::string p) : path(std::move(p)), kept(path + ".kept") {
+    std::filesystem::rename(path, kept);
+    std::filesystem::create_directories(path + "/x");
+  }
+  ~UnreadableSettings() {
+    std::filesystem::remove_all(path);
+    std::filesystem::rename(kept, path);
+  }
+};
+
+// A TCP port of the loopback on which nothing listens.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 size_t Products(qv::shop::ShopServer& shop) {
   size_t n = 0;
@@ -298,7 +342,7 @@ class ConfigFormTest : public QObject {
     Start({});
     TFPrestaShopConfig f(*data_);
     f.show();
-    for (const char* name : {"edPuerto", "edPuertoEmpresa"}) {
+    for (const char* name : {"edPuerto", "edPuertoEmpresa", "edPuertoSistema", "edHttpPort"}) {
       auto* e = f.Control<QLineEdit>(name);
       e->clear();
       QTest::keyClicks(e, "5a7-");
@@ -309,6 +353,8 @@ class ConfigFormTest : public QObject {
     }
     f.Control<QLineEdit>("edPuerto")->setText("587");
     f.Control<QLineEdit>("edPuertoEmpresa")->setText("3050");
+    f.Control<QLineEdit>("edPuertoSistema")->setText("3050");
+    f.Control<QLineEdit>("edHttpPort")->setText("8085");
     const std::string before = qv::guitest::ReadFile(IniPath());
     struct Caso {
       const char* edit;
@@ -317,7 +363,10 @@ class ConfigFormTest : public QObject {
     };
     for (const Caso& c : {Caso{"edPuerto", "", false}, Caso{"edPuerto", "70000", false}, Caso{"edPuerto", "0", true},
                           Caso{"edPuerto", "", true}, Caso{"edPuertoEmpresa", "", false},
-                          Caso{"edPuertoEmpresa", "65536", false}}) {
+                          Caso{"edPuertoEmpresa", "65536", false}, Caso{"edPuertoSistema", "", false},
+                          Caso{"edPuertoSistema", "70000", false}, Caso{"edPuertoSistema", "0", false},
+                          Caso{"edHttpPort", "70000", false}, Caso{"edHttpPort", "0", false},
+                          Caso{"edHttpPort", "70000", true}}) {
       rec_->texts.clear();
       auto* e = f.Control<QLineEdit>(c.edit);
       const QString good = e->text();
@@ -333,11 +382,15 @@ class ConfigFormTest : public QObject {
     }
     f.Control<QLineEdit>("edPuerto")->setText("65535");
     f.Control<QLineEdit>("edPuertoEmpresa")->setText("1");
+    f.Control<QLineEdit>("edPuertoSistema")->setText("3051");
+    f.Control<QLineEdit>("edHttpPort")->setText("65535");
     f.btnAceptarClick();
     QVERIFY(f.Guardado());
     qv::IniFile ini(IniPath());
     QCOMPARE(ini.ReadString("Email avisos", "SMTPPort", ""), std::string("65535"));
     QCOMPARE(ini.ReadString("PrestaShop", "PuertoEmpresa", ""), std::string("1"));
+    QCOMPARE(ini.ReadString("PrestaShop", "PuertoServidor", ""), std::string("3051"));
+    QCOMPARE(ini.ReadString("DataSnap Server", "HttpPort", ""), std::string("65535"));
   }
 
   // A settings file that exists but cannot be read is said to be so, and
@@ -351,7 +404,9 @@ class ConfigFormTest : public QObject {
     std::filesystem::create_directories(IniPath() + "/x");  // there, and unreadable as a file
     f.btnRefreshClick();
     QCOMPARE(rec_->texts.size(), 1);
-    QVERIFY2(rec_->texts.front().contains(QStringLiteral("Unable to read")), qPrintable(rec_->texts.front()));
+    QVERIFY2(rec_->texts.front().startsWith(QString::fromUtf8("No se puede leer el fichero ") +
+                                            QString::fromStdString(IniPath()) + ": "),
+             qPrintable(rec_->texts.front()));
     QCOMPARE(f.Control<QLineEdit>("edURLPrestaShop")->text(), QStringLiteral("https://old.example"));
     rec_->texts.clear();
     f.btnAceptarClick();
@@ -364,6 +419,191 @@ class ConfigFormTest : public QObject {
     f.reject();
     std::filesystem::remove_all(IniPath());
     std::filesystem::rename(keep, IniPath());
+  }
+
+  // A settings file that becomes unreadable while the dialog is open: each
+  // command tells it and the dialog goes on, usable; no exception leaves a
+  // slot.
+  void AnUnreadableSettingsFileNeverEndsTheDialog() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    auto noEscapa = [](const char* what, const std::function<void()>& command) {
+      try {
+        command();
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(what) + ": " + QString::fromUtf8(e.what())));
+      }
+    };
+    const QString leer = QString::fromUtf8("No se puede leer el fichero ") + QString::fromStdString(IniPath());
+    {
+      TFPrestaShopConfig f(*data_);
+      f.show();
+      UnreadableSettings gone(IniPath());
+      rec_->texts.clear();
+      noEscapa("BitBtn1", [&] { QTest::mouseClick(f.Control<QPushButton>("BitBtn1"), Qt::LeftButton); });
+      QCOMPARE(rec_->texts.size(), 1);
+      QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
+      QVERIFY(!f.Ocupado());
+      QVERIFY(f.Control<QPushButton>("BitBtn1")->isEnabled());
+      QVERIFY(QApplication::overrideCursor() == nullptr);
+      rec_->texts.clear();
+      noEscapa("bTestWeb", [&] { QTest::mouseClick(f.Control<QPushButton>("bTestWeb"), Qt::LeftButton); });
+      QCOMPARE(rec_->texts.size(), 1);
+      QVERIFY(!f.Ocupado());
+      rec_->texts.clear();
+      noEscapa("btnRefresh", [&] { QTest::mouseClick(f.Control<QPushButton>("btnRefresh"), Qt::LeftButton); });
+      QCOMPARE(rec_->texts.size(), 1);
+      f.reject();
+    }
+  }
+
+  // The configuration command of the main window with a settings file that
+  // cannot be read before it, or becomes unreadable while its dialog is
+  // open: told once, and the reopening of the company database after it
+  // throws nothing at Qt.
+  void TheConfigurationCommandGoesOnWithUnreadableSettings() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    auto noEscapa = [](const char* what, const std::function<void()>& command) {
+      try {
+        command();
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(what) + ": " + QString::fromUtf8(e.what())));
+      }
+    };
+    const QString leer = QString::fromUtf8("No se puede leer el fichero ") + QString::fromStdString(IniPath());
+    TFPrestaShopInterface w(*data_, std::make_shared<StoppedService>());
+    // Unreadable before the command: one box, and the panel goes on.
+    {
+      UnreadableSettings gone(IniPath());
+      rec_->texts.clear();
+      noEscapa("Configuración", [&] { w.acPrestashopConfigExecute(); });
+      QCOMPARE(rec_->texts.size(), 1);
+      QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
+    }
+    // Unreadable while the dialog is open: closing it tells it once.
+    rec_->texts.clear();
+    std::unique_ptr<UnreadableSettings> gone;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* dlg = qobject_cast<TFPrestaShopConfig*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      poll.stop();
+      gone = std::make_unique<UnreadableSettings>(IniPath());
+      dlg->reject();
+    });
+    poll.start();
+    noEscapa("Configuración abierta", [&] { w.acPrestashopConfigExecute(); });
+    QVERIFY(gone);
+    QCOMPARE(rec_->texts.size(), 1);
+    QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
+    gone.reset();
+    rec_->texts.clear();
+    noEscapa("Configuración otra vez", [&] {
+      QTimer::singleShot(0, this, [] {
+        if (auto* dlg = qobject_cast<TFPrestaShopConfig*>(QApplication::activeModalWidget())) dlg->reject();
+      });
+      w.acPrestashopConfigExecute();
+    });
+    QVERIFY2(rec_->texts.isEmpty(), qPrintable(rec_->texts.join("|")));
+  }
+
+  // A read-only settings file is not replaced: the save says so, the file
+  // and its mode stay as they were.
+  void AReadOnlySettingsFileIsRefused() {
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    ::chmod(IniPath().c_str(), 0444);
+    const std::string before = qv::guitest::ReadFile(IniPath());
+    TFPrestaShopConfig f(*data_);
+    f.show();
+    f.Control<QLineEdit>("edURLPrestaShop")->setText("https://new.example");
+    f.btnAceptarClick();
+    QVERIFY(!f.Guardado());
+    QVERIFY(f.isVisible());
+    QCOMPARE(rec_->texts.size(), 1);
+    QVERIFY2(rec_->texts.front().startsWith(QString::fromUtf8("No se puede escribir en el fichero ")) &&
+                 rec_->texts.front().contains(QString::fromUtf8("solo lectura")),
+             qPrintable(rec_->texts.front()));
+    rec_->texts.clear();
+    f.btProbarClick();
+    QCOMPARE(rec_->texts.size(), 1);
+    QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+    struct stat st {};
+    QCOMPARE(::stat(IniPath().c_str(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0444);
+    ::chmod(IniPath().c_str(), 0644);
+  }
+
+  // A save by root keeps the service account's file its own.
+  void ASaveKeepsTheFilesOwner() {
+    if (::geteuid() != 0) QSKIP("needs root to give the file another owner");
+    Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
+    QCOMPARE(::chown(IniPath().c_str(), 65534, 65534), 0);
+    ::chmod(IniPath().c_str(), 0600);
+    TFPrestaShopConfig f(*data_);
+    f.Control<QLineEdit>("edURLPrestaShop")->setText("https://new.example");
+    f.btnAceptarClick();
+    QVERIFY2(f.Guardado(), qPrintable(rec_->texts.join("|")));
+    struct stat st {};
+    QCOMPARE(::stat(IniPath().c_str(), &st), 0);
+    QCOMPARE(int(st.st_uid), 65534);
+    QCOMPARE(qv::IniFile(IniPath()).ReadString("PrestaShop", "URL PrestaShop", ""), std::string("https://new.example"));
+  }
+
+  // The form's own connection to the company database goes to the port the
+  // settings hold, not to 3050: through a relay on another port it opens and
+  // fills its lists; on a port where nothing listens it does not open,
+  // though a server listens on 3050 (the lost connection told in Spanish).
+  void TheCompanyDatabaseIsOpenedOnTheStoredPort() {
+    const char* server = std::getenv("QV_FB_SERVER");
+    if (!server || !*server) QSKIP("no Firebird server (QV_FB_SERVER)");
+    const std::string text = server;
+    const std::string host = text.substr(0, text.find('/'));
+    const int port = text.find('/') == std::string::npos ? 3050 : std::stoi(text.substr(text.find('/') + 1));
+    const std::string folder = qv::guitest::TempDir("port");
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string company = folder + "/EMPRESA.FDB";
+    std::filesystem::copy_file(qv::testing::ErpTemplatePath(true), company);
+    std::filesystem::permissions(company, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                                              std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_write);
+    const char* user = std::getenv("QV_FB_USER");
+    const char* password = std::getenv("QV_FB_PASSWORD");
+    qv::service::testing::ProxyTcp relay(host, port);
+    auto settings = [&](int puerto) {
+      return std::vector<std::tuple<std::string, std::string, std::string>>{
+          {"Base de datos", "Embebido", "0"},
+          {"Base de datos", "Usuario", user && *user ? user : "SYSDBA"},
+          {"Base de datos", "Clave", password ? password : ""},
+          {"PrestaShop", "IpEmpresa", host},
+          {"PrestaShop", "PuertoEmpresa", std::to_string(puerto)},
+          {"PrestaShop", "BD Ordalis ERP", company}};
+    };
+    {
+      Start(settings(relay.Puerto()));
+      const int before = relay.Aceptadas();
+      rec_->texts.clear();
+      TFPrestaShopConfig f(*data_);
+      QVERIFY2(f.BDConectada(), qPrintable(rec_->texts.join("|")));
+      QVERIFY(relay.Aceptadas() > before);
+      QVERIFY(f.Control<QComboBox>("cbAlmacenPs")->count() > 0);
+      QVERIFY(f.Control<QComboBox>("cbSeriePrestaShop")->count() > 0);
+      QCOMPARE(f.Control<QLineEdit>("edPuertoEmpresa")->text(), QString::number(relay.Puerto()));
+      QVERIFY2(rec_->texts.isEmpty(), qPrintable(rec_->texts.join("|")));
+    }
+    {
+      Start(settings(FreePort()));
+      rec_->texts.clear();
+      TFPrestaShopConfig f(*data_);
+      QVERIFY(!f.BDConectada());
+      QCOMPARE(f.Control<QComboBox>("cbAlmacenPs")->count(), 0);
+      QCOMPARE(rec_->texts, QStringList{QString::fromUtf8("La base de datos no está conectada")});
+      const auto log = qv::guitest::LogMessages(data_->Logs()->UserLogPath());
+      QVERIFY(!log.empty());
+      QVERIFY2(log.back().rfind("Error abriendo BD: Sin conexión con la base de datos: ", 0) == 0, log.back().c_str());
+    }
+    data_.reset();
+    std::filesystem::remove_all(folder);
   }
 
   void ShopWriteTest() {

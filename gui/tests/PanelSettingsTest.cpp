@@ -162,31 +162,44 @@ class PanelSettingsTest : public QObject {
     QCOMPARE(EnteroEstricto(" -7 ").value_or(0), -7);
   }
 
-  // The two port edits: digits giving 1 to 65535, or the save is refused
+  // Every port edit: digits giving 1 to 65535, or the save is refused
   // before anything is written.
   void BadPortWritesNothing() {
     const std::string path = Path("port.ini");
     qv::IniFile ini(path);
     ini.WriteString(kSecEmail, "SMTP", "smtp.old");
     const std::string before = qv::guitest::ReadFile(path);
-    for (const char* bad : {"", "0", "65536", "5a7", "-25", "+25", "99999999999"}) {
-      PanelSettings s;
-      s.smtp = "smtp.new";
-      s.smtpPort = bad;
-      QCOMPARE(s.InvalidServicePort().value_or(""), std::string("edPuerto"));
-      QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.SaveService(ini));
-      PanelSettings t;
-      t.puertoEmpresa = bad;
-      QCOMPARE(t.InvalidPrestaShopPort().value_or(""), std::string("edPuertoEmpresa"));
-      QVERIFY_THROWS_EXCEPTION(qv::EConvertError, t.Save(ini, true, true));
-      QCOMPARE(qv::guitest::ReadFile(path), before);
+    struct Puerto {
+      std::string PanelSettings::*field;
+      const char* edit;
+      bool service;
+    };
+    const Puerto puertos[] = {{&PanelSettings::puertoServidor, "edPuertoSistema", false},
+                              {&PanelSettings::puertoEmpresa, "edPuertoEmpresa", false},
+                              {&PanelSettings::httpPort, "edHttpPort", true},
+                              {&PanelSettings::smtpPort, "edPuerto", true}};
+    for (const Puerto& p : puertos) {
+      for (const char* bad : {"", "0", "65536", "70000", "5a7", "-25", "+25", "99999999999"}) {
+        PanelSettings s;
+        s.smtp = "smtp.new";
+        s.*p.field = bad;
+        const auto invalid = p.service ? s.InvalidServicePort() : s.InvalidPrestaShopPort();
+        QVERIFY2(invalid.value_or("") == p.edit, qPrintable(QString::fromUtf8(p.edit) + " " + bad));
+        QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.Save(ini, !p.service, p.service));
+        QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.Save(ini, true, true));
+        QCOMPARE(qv::guitest::ReadFile(path), before);
+      }
     }
     PanelSettings ok;  // the defaults pass
     QVERIFY(!ok.InvalidPrestaShopPort() && !ok.InvalidServicePort());
     ok.smtpPort = "65535";
     ok.puertoEmpresa = "1";
+    ok.puertoServidor = "3051";
+    ok.httpPort = "65535";
     ok.Save(ini, true, true);
     QCOMPARE(ini.ReadString(kSecEmail, "SMTPPort", ""), std::string("65535"));
+    QCOMPARE(ini.ReadString(kSecPrestaShop, "PuertoServidor", ""), std::string("3051"));
+    QCOMPARE(ini.ReadString(kSecDataSnap, "HttpPort", ""), std::string("65535"));
   }
 
   // A password of any length is one value of the file; values stored

@@ -35,6 +35,23 @@ locale_t CLocale() {
   return c;
 }
 
+// A status that tells of a connection to the server that failed, broke or
+// was shut down, anywhere in its vector.
+bool IsConnectionLoss(const ISC_STATUS* errors) {
+  static constexpr ISC_STATUS kLoss[] = {isc_network_error, isc_net_connect_err, isc_net_read_err,
+                                         isc_net_write_err, isc_lost_db_connection, isc_conn_lost,
+                                         isc_att_shutdown,  isc_shutdown,          isc_connect_reject};
+  for (const ISC_STATUS* p = errors; p && *p != isc_arg_end;) {
+    const ISC_STATUS kind = p[0];
+    if (kind == isc_arg_gds) {
+      for (ISC_STATUS c : kLoss)
+        if (p[1] == c) return true;
+    }
+    p += kind == isc_arg_cstring ? 3 : 2;  // a counted string carries its length and its text
+  }
+  return false;
+}
+
 }  // namespace
 
 ClientLocale::ClientLocale() : previous_(uselocale(CLocale())) {}
@@ -49,7 +66,8 @@ void RaiseStatus(Firebird::IStatus* status) {
   Util()->formatStatus(text, sizeof text, status);
   std::string message(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  if (message.empty()) message = "Firebird error " + std::to_string(code);
+  if (message.empty()) message = "Error de Firebird " + std::to_string(code);
+  if (IsConnectionLoss(errors)) message = "Sin conexión con la base de datos: " + message;
   const int sqlCode = errors ? static_cast<int>(isc_sqlcode(errors)) : 0;
   throw EIBError(message, code, sqlCode);
 }

@@ -136,7 +136,7 @@ TIBDatabase::~TIBDatabase() {
 
 void TIBDatabase::SetDatabaseName(const std::string& name) {
   if (impl_->att && name != impl_->name) {
-    throw EIBClientError("Cannot change the database name of an open connection");
+    throw EIBClientError("No se puede cambiar el nombre de la base de datos de una conexión abierta");
   }
   impl_->name = name;
 }
@@ -146,7 +146,7 @@ const std::string& TIBDatabase::User() const { return impl_->user; }
 void TIBDatabase::SetPassword(const std::string& password) { impl_->password = password; }
 void TIBDatabase::SetCharset(const std::string& charset) {
   if (impl_->att && charset != impl_->charset) {
-    throw EIBClientError("Cannot change the character set of an open connection");
+    throw EIBClientError("No se puede cambiar el juego de caracteres de una conexión abierta");
   }
   impl_->charset = charset;
 }
@@ -173,7 +173,7 @@ size_t TIBDatabase::CachedStatements() const {
 void TIBDatabase::SetDefaultTransaction(TIBTransaction* tr) {
   if (tr && !tr->DefaultDatabase()) tr->SetDefaultDatabase(this);
   if (tr && tr->DefaultDatabase() != this) {
-    throw EIBClientError("The default transaction must belong to this database");
+    throw EIBClientError("La transacción por defecto debe pertenecer a esta base de datos");
   }
   impl_->defaultTransaction = tr;
 }
@@ -181,7 +181,7 @@ TIBTransaction* TIBDatabase::DefaultTransaction() const { return impl_->defaultT
 
 void TIBDatabase::Open() {
   if (impl_->att) return;
-  if (impl_->name.empty()) throw EIBClientError("Database name is empty");
+  if (impl_->name.empty()) throw EIBClientError("El nombre de la base de datos está vacío");
   Status st;
   Xpb dpb(Firebird::IXpbBuilder::DPB);
   if (!impl_->user.empty()) dpb.Str(isc_dpb_user_name, impl_->user);
@@ -216,7 +216,7 @@ void TIBDatabase::SetConnected(bool connected) {
 }
 
 std::vector<std::string> TIBDatabase::GetTableNames() {
-  if (!impl_->att) throw EIBClientError("Database not open");
+  if (!impl_->att) throw EIBClientError("La base de datos no está abierta");
   TIBTransaction tr(this);
   tr.SetParams({"read_committed", "rec_version", "nowait", "read"});
   TIBSQL sql(this, &tr);
@@ -236,7 +236,7 @@ std::vector<std::string> TIBDatabase::GetTableNames() {
 
 void TIBDatabase::CreateDatabase(const std::string& name, const std::string& user,
                                  const std::string& password, const std::string& defaultCharset) {
-  if (name.empty()) throw EIBClientError("Database name is empty");
+  if (name.empty()) throw EIBClientError("El nombre de la base de datos está vacío");
   Status st;
   Xpb dpb(Firebird::IXpbBuilder::DPB);
   dpb.Int(isc_dpb_page_size, 8192);
@@ -257,7 +257,7 @@ void TIBDatabase::CreateDatabase(const std::string& name, const std::string& use
 
 void TIBDatabase::DropDatabase() {
   DatabaseImpl* d = impl_.get();
-  if (!d->att) throw EIBClientError("Database not open");
+  if (!d->att) throw EIBClientError("La base de datos no está abierta");
   d->CloseAll();
   Status st;
   d->att->dropDatabase(&st);  // releases the handle when it succeeds
@@ -312,7 +312,7 @@ void AddTpbParam(Xpb& tpb, const std::string& raw) {
       seconds = std::stoi(value, &used);
       if (used != value.size() || seconds < 0) throw std::invalid_argument(value);
     } catch (const std::exception&) {
-      throw EIBClientError("Invalid transaction parameter: " + raw);
+      throw EIBClientError("Parámetro de transacción no válido: " + raw);
     }
     tpb.Int(isc_tpb_lock_timeout, seconds);
     return;
@@ -325,7 +325,7 @@ void AddTpbParam(Xpb& tpb, const std::string& raw) {
       }
     }
   }
-  throw EIBClientError("Invalid transaction parameter: " + raw);
+  throw EIBClientError("Parámetro de transacción no válido: " + raw);
 }
 
 }  // namespace
@@ -353,7 +353,7 @@ TIBTransaction::~TIBTransaction() {
 void TIBTransaction::SetDefaultDatabase(TIBDatabase* db) {
   TransactionImpl* t = impl_.get();
   if (db == t->db) return;
-  if (t->tra) throw EIBClientError("Cannot change the database of an active transaction");
+  if (t->tra) throw EIBClientError("No se puede cambiar la base de datos de una transacción activa");
   if (t->db) {
     if (t->db->Impl().defaultTransaction == this) t->db->Impl().defaultTransaction = nullptr;
     t->db->Impl().Unlink(t);
@@ -368,10 +368,10 @@ const std::vector<std::string>& TIBTransaction::Params() const { return impl_->p
 
 void TIBTransaction::StartTransaction() {
   TransactionImpl* t = impl_.get();
-  if (t->tra) throw EIBClientError("Transaction is already active");
-  if (!t->db) throw EIBClientError("No database assigned to the transaction");
+  if (t->tra) throw EIBClientError("La transacción ya está activa");
+  if (!t->db) throw EIBClientError("La transacción no tiene base de datos asignada");
   DatabaseImpl& d = t->db->Impl();
-  if (!d.att) throw EIBClientError("Database not open");
+  if (!d.att) throw EIBClientError("La base de datos no está abierta");
   Xpb tpb(Firebird::IXpbBuilder::TPB);
   for (const std::string& p : t->params) AddTpbParam(tpb, p);
   Status st;
@@ -381,7 +381,7 @@ void TIBTransaction::StartTransaction() {
 
 void TIBTransaction::Commit() {
   TransactionImpl* t = impl_.get();
-  if (!t->tra) throw EIBClientError("Transaction is not active");
+  if (!t->tra) throw EIBClientError("La transacción no está activa");
   t->CloseResults();
   Status st;
   t->tra->commit(&st);  // on failure the transaction stays active
@@ -391,7 +391,7 @@ void TIBTransaction::Commit() {
 
 void TIBTransaction::Rollback() {
   TransactionImpl* t = impl_.get();
-  if (!t->tra) throw EIBClientError("Transaction is not active");
+  if (!t->tra) throw EIBClientError("La transacción no está activa");
   t->CloseResults();
   Firebird::ITransaction* tra = t->tra;
   t->tra = nullptr;
@@ -406,13 +406,13 @@ void TIBTransaction::Rollback() {
 }
 
 void TIBTransaction::CommitRetaining() {
-  if (!impl_->tra) throw EIBClientError("Transaction is not active");
+  if (!impl_->tra) throw EIBClientError("La transacción no está activa");
   Status st;
   impl_->tra->commitRetaining(&st);
 }
 
 void TIBTransaction::RollbackRetaining() {
-  if (!impl_->tra) throw EIBClientError("Transaction is not active");
+  if (!impl_->tra) throw EIBClientError("La transacción no está activa");
   Status st;
   impl_->tra->rollbackRetaining(&st);
 }

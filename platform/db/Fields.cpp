@@ -84,7 +84,7 @@ int64_t ScaledRound(int64_t v, int scale) {
   if (scale >= 0) {
     const double d = ScaledDouble(v, scale);
     if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) {
-      throw EConvertError("Value out of range for an integer");
+      throw EConvertError("Valor fuera del rango de un entero");
     }
     return static_cast<int64_t>(d);
   }
@@ -114,7 +114,7 @@ int64_t ParseIntegerText(std::string_view raw) {
   if (b != e && *b == '+') ++b;
   const auto res = std::from_chars(b, e, v);
   if (s.empty() || res.ec != std::errc() || res.ptr != e) {
-    throw EConvertError("'" + std::string(raw) + "' is not a valid integer value");
+    throw EConvertError("'" + std::string(raw) + "' no es un valor entero válido");
   }
   return v;
 }
@@ -130,7 +130,7 @@ TDateTime ParseDateTimeText(std::string_view raw) {
   double fraction = 0;
   const char* p = s.c_str();
   auto fail = [&]() -> TDateTime {
-    throw EConvertError("'" + std::string(raw) + "' is not a valid date and time");
+    throw EConvertError("'" + std::string(raw) + "' no es una fecha y hora válida");
   };
   if (std::sscanf(p, "%d%c%d%c%d%n", &a, &s1, &b, &s2, &c, &consumed) != 5 || s1 != s2) return fail();
   int year, month, day;
@@ -184,7 +184,7 @@ size_t Utf8Width(unsigned char b) {
 }
 
 [[noreturn]] void CannotRead(const ColumnData& c, const char* what) {
-  throw EConvertError("Field '" + c.name + "' cannot be read as " + what);
+  throw EConvertError("El campo '" + c.name + "' no se puede leer como " + what);
 }
 
 }  // namespace
@@ -541,7 +541,7 @@ std::string ResultSet::AsString(size_t col) const {
     case ColKind::Null: return std::string();
     case ColKind::Unsupported: break;
   }
-  CannotRead(c, "text (unsupported column type)");
+  CannotRead(c, "texto (tipo de columna no admitido)");
 }
 
 int64_t ResultSet::AsInt64(size_t col, bool narrow) const {
@@ -559,7 +559,7 @@ int64_t ResultSet::AsInt64(size_t col, bool narrow) const {
     case ColKind::Double: {
       const double r = std::nearbyint(AsFloat(col));
       if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) {
-        throw EConvertError("Field '" + c.name + "' is out of range for an integer");
+        throw EConvertError("El campo '" + c.name + "' está fuera del rango de un entero");
       }
       v = static_cast<int64_t>(r);
       break;
@@ -569,10 +569,10 @@ int64_t ResultSet::AsInt64(size_t col, bool narrow) const {
     case ColKind::Blob: v = ParseIntegerText(BlobData(col)); break;
     case ColKind::Boolean: v = cell ? 1 : 0; break;
     case ColKind::Null: return 0;
-    default: CannotRead(c, "an integer");
+    default: CannotRead(c, "entero");
   }
   if (narrow && (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())) {
-    throw EConvertError("Field '" + c.name + "' is out of range for a 32-bit integer");
+    throw EConvertError("El campo '" + c.name + "' está fuera del rango de un entero de 32 bits");
   }
   return v;
 }
@@ -602,7 +602,7 @@ double ResultSet::AsFloat(size_t col) const {
     case ColKind::Null: return 0;
     case ColKind::Unsupported: break;
   }
-  CannotRead(c, "a number");
+  CannotRead(c, "número");
 }
 
 TDateTime ResultSet::AsDateTime(size_t col) const {
@@ -624,7 +624,7 @@ TDateTime ResultSet::AsDateTime(size_t col) const {
     case ColKind::Unsupported: break;
     default: return AsFloat(col);
   }
-  CannotRead(c, "a date");
+  CannotRead(c, "fecha");
 }
 
 bool ResultSet::AsBoolean(size_t col) const {
@@ -641,7 +641,7 @@ bool ResultSet::AsBoolean(size_t col) const {
     case ColKind::Date:
     case ColKind::Time:
     case ColKind::Timestamp:
-    case ColKind::Unsupported: CannotRead(c, "a boolean");
+    case ColKind::Unsupported: CannotRead(c, "booleano");
     case ColKind::Null: return false;
     default: return AsFloat(col) != 0;
   }
@@ -673,7 +673,7 @@ Variant ResultSet::AsVariant(size_t col) const {
     case ColKind::Null: return Variant::Null();
     case ColKind::Unsupported: break;
   }
-  CannotRead(c, "a variant");
+  CannotRead(c, "variante");
 }
 
 std::vector<uint8_t> ResultSet::AsBytes(size_t col) const {

@@ -31,10 +31,10 @@ std::vector<std::string> TIBScript::Split(const std::string& script) {
 
 void TIBScript::ExecuteScript(const std::string& script) {
   statementsRun_ = 0;
-  if (!db_) throw EIBClientError("No database assigned to the script");
-  if (!db_->Connected()) throw EIBClientError("Database not open");
+  if (!db_) throw EIBClientError("El guion no tiene base de datos asignada");
+  if (!db_->Connected()) throw EIBClientError("La base de datos no está abierta");
   TIBTransaction* tr = tr_ ? tr_ : db_->DefaultTransaction();
-  if (!tr) throw EIBClientError("No transaction assigned to the script");
+  if (!tr) throw EIBClientError("El guion no tiene transacción asignada");
   const std::vector<std::string> statements = Split(script);
 
   // The runner's own transaction: statements are prepared in it (so that the

@@ -242,14 +242,14 @@ TIBTransaction* StatementImpl::EffectiveTr() const {
 
 std::pair<DatabaseImpl*, TransactionImpl*> StatementImpl::Ready() {
   TIBDatabase* d = EffectiveDb();
-  if (!d) throw EIBClientError("No database assigned to the statement");
+  if (!d) throw EIBClientError("La sentencia no tiene base de datos asignada");
   DatabaseImpl& di = d->Impl();
-  if (!di.att) throw EIBClientError("Database not open");
+  if (!di.att) throw EIBClientError("La base de datos no está abierta");
   TIBTransaction* t = EffectiveTr();
-  if (!t) throw EIBClientError("No transaction assigned to the statement");
+  if (!t) throw EIBClientError("La sentencia no tiene transacción asignada");
   if (!t->DefaultDatabase()) t->SetDefaultDatabase(d);
   if (t->DefaultDatabase() != d) {
-    throw EIBClientError("The statement's transaction belongs to another database");
+    throw EIBClientError("La transacción de la sentencia pertenece a otra base de datos");
   }
   // As the class library does, a statement starts its transaction itself.
   if (!t->InTransaction()) t->StartTransaction();
@@ -271,7 +271,7 @@ void StatementImpl::Prepare() {
   Unprepare();
   const std::string& processed = Processed();
   if (processed.find_first_not_of(" \t\r\n") == std::string::npos) {
-    throw EIBClientError("The SQL text is empty");
+    throw EIBClientError("El texto SQL está vacío");
   }
   const ClientLocale locale;
   Status& st = callStatus;
@@ -382,9 +382,9 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
   if (n == 0) return;
   const std::vector<size_t>& positions = Positions();
   if (n != positions.size()) {
-    throw EIBClientError("The statement has parameters that are not named (" +
-                         std::to_string(n) + " expected, " + std::to_string(positions.size()) +
-                         " named)");
+    throw EIBClientError("La sentencia tiene parámetros sin nombre (" +
+                         std::to_string(n) + " esperados, " + std::to_string(positions.size()) +
+                         " con nombre)");
   }
   // The type each value travels as: its own, so that the server converts it
   // into the column's type; blobs are written here.
@@ -401,7 +401,7 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
         case ParamValue::Kind::Text:
         case ParamValue::Kind::Bytes: {
           if (v.s.size() > kMaxVarying) {
-            throw EIBClientError("Value too long for parameter " + params[positions[p]]->Name());
+            throw EIBClientError("Valor demasiado largo para el parámetro " + params[positions[p]]->Name());
           }
           if (in.type == SQL_VARYING && v.s.size() <= in.length) break;  // fits as described
           const unsigned cs = IsTextType(in.type) ? in.charset
@@ -543,7 +543,7 @@ void StatementImpl::BuildInput(DatabaseImpl* d, TransactionImpl* t,
           break;
         }
         default:
-          throw EIBClientError("Unsupported parameter type for " + params[positions[p]]->Name());
+          throw EIBClientError("Tipo de parámetro no admitido para " + params[positions[p]]->Name());
       }
     }
   } catch (...) {
@@ -566,7 +566,7 @@ void StatementImpl::Run() {
   rowsAffectedKnown = true;
   switch (stmtType) {
     case isc_info_sql_stmt_start_trans:
-      throw EIBClientError("Transactions are started through the transaction component");
+      throw EIBClientError("Las transacciones se inician a través del componente de transacción");
     case isc_info_sql_stmt_commit: t->owner->Commit(); return;
     case isc_info_sql_stmt_rollback: t->owner->Rollback(); return;
     default: break;
@@ -667,7 +667,7 @@ int64_t StatementImpl::RowsAffected() const {
 
 std::string StatementImpl::ReadBlob(const ISC_QUAD& id) const {
   if (!resultOn || !resultOn->tra || !preparedOn || !preparedOn->att) {
-    throw EIBClientError("A blob can be read only while its transaction is active");
+    throw EIBClientError("Un blob solo se puede leer mientras su transacción está activa");
   }
   Status st;
   ISC_QUAD quad = id;
@@ -752,7 +752,7 @@ void TParam::SetVariant(const Variant& v) {
     case VarType::String: SetString(v.ToString()); return;
     case VarType::Array: break;
   }
-  throw EVariantError("An array cannot be bound to parameter " + name_);
+  throw EVariantError("No se puede asignar una matriz al parámetro " + name_);
 }
 
 bool TParam::IsNull() const { return owner_->values[slot_].kind == ParamValue::Kind::Null; }
@@ -827,7 +827,7 @@ TParam* TIBCustomSQL::FindParam(const char* name) { return impl_->FindParam(name
 
 namespace {
 [[noreturn, gnu::noinline]] void NoSuchParam(std::string_view name) {
-  throw EIBParamNotFound("Parameter \"" + std::string(name) + "\" not found");
+  throw EIBParamNotFound("No se encuentra el parámetro \"" + std::string(name) + "\"");
 }
 }  // namespace
 
@@ -879,7 +879,7 @@ TIBSQLType TIBCustomSQL::SQLType() {
 
 namespace {
 [[noreturn]] void Closed() {
-  throw EIBClientError("Cannot perform this operation on a closed dataset");
+  throw EIBClientError("No se puede realizar esta operación sobre un conjunto de datos cerrado");
 }
 }  // namespace
 
@@ -896,7 +896,7 @@ void TIBQuery::Open() {
   if (s.active) return;
   s.Prepare();
   if (!s.ReturnsCursor() && s.rs->cols.empty()) {
-    throw EIBClientError("The statement returns no rows; run it with ExecSQL");
+    throw EIBClientError("La sentencia no devuelve filas; ejecútela con ExecSQL");
   }
   s.Run();
   s.active = true;
@@ -932,7 +932,7 @@ TField* TIBQuery::FindField(const std::string& name) {
 
 namespace {
 [[gnu::noinline]] TField& FieldOrRaise(TField* f, const std::string& name) {
-  if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
+  if (!f) throw EIBFieldNotFound("No se encuentra el campo '" + name + "'");
   return *f;
 }
 }  // namespace
@@ -1053,12 +1053,12 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     name = nb == std::string::npos ? std::string() : name.substr(nb, ne - nb + 1);
     if (!name.empty()) {
       const int col = s.rs->byName.Find(name);
-      if (col < 0) throw EIBFieldNotFound("Field '" + name + "' not found");
+      if (col < 0) throw EIBFieldNotFound("No se encuentra el campo '" + name + "'");
       cols.push_back(static_cast<size_t>(col));
     }
     b = e + 1;
   }
-  if (cols.empty()) throw EIBClientError("Locate needs at least one key field");
+  if (cols.empty()) throw EIBClientError("Locate necesita al menos un campo clave");
   std::vector<Variant> keys;
   if (keyValues.IsArray()) {
     keys = keyValues.Items();
@@ -1066,8 +1066,8 @@ bool TIBQuery::Locate(const std::string& keyFields, const Variant& keyValues) {
     keys.push_back(keyValues);
   }
   if (keys.size() != cols.size()) {
-    throw EIBClientError("Locate: " + std::to_string(cols.size()) + " key fields but " +
-                         std::to_string(keys.size()) + " values");
+    throw EIBClientError("Locate: " + std::to_string(cols.size()) + " campos clave pero " +
+                         std::to_string(keys.size()) + " valores");
   }
   const size_t saved = s.rs->current;
   for (size_t r = 0; r < s.rs->rows; ++r) {
@@ -1108,7 +1108,7 @@ bool TIBSQL::Eof() const { return !impl_->active || impl_->eof; }
 
 void TIBSQL::Next() {
   StatementImpl& s = *impl_;
-  if (!s.active) throw EIBClientError("The statement has no open result");
+  if (!s.active) throw EIBClientError("La sentencia no tiene un resultado abierto");
   if (s.eof) return;
   s.bof = false;
   if (!s.FetchRow()) s.eof = true;  // the last row stays readable
@@ -1123,7 +1123,7 @@ TField* TIBSQL::FindField(const std::string& name) {
 
 TField& TIBSQL::FieldByName(const std::string& name) {
   TField* f = FindField(name);
-  if (!f) throw EIBFieldNotFound("Field '" + name + "' not found");
+  if (!f) throw EIBFieldNotFound("No se encuentra el campo '" + name + "'");
   return *f;
 }
 

@@ -47,7 +47,7 @@ const int64_t kEpochFrom1970 = DaysFromCivil(1899, 12, 30);
 TDateTime EncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month)) {
-    throw EConvertError("Invalid argument to date encode");
+    throw EConvertError("Argumento no válido para codificar una fecha");
   }
   return static_cast<double>(DaysFromCivil(year, month, day) - kEpochFrom1970);
 }
@@ -55,7 +55,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
       msec < 0 || msec > 999) {
-    throw EConvertError("Invalid argument to time encode");
+    throw EConvertError("Argumento no válido para codificar una hora");
   }
   return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / 86400000.0;
 }
@@ -78,7 +78,7 @@ constexpr int64_t kMsPerDay = 86400000;
 // positive fraction (-1.25 is 29 December 1899, 06:00).
 void Split(TDateTime value, int64_t& days, int64_t& ms) {
   if (!std::isfinite(value) || std::fabs(value) > 1e7) {
-    throw EConvertError("Invalid date-time value");
+    throw EConvertError("Valor de fecha y hora no válido");
   }
   const double whole = std::trunc(value);
   days = static_cast<int64_t>(whole);
@@ -115,7 +115,7 @@ TimeParts DecodeTime(TDateTime value) {
 bool IsLeapYear(int year) { return IsLeap(year); }
 
 int DaysInAMonth(int year, int month) {
-  if (month < 1 || month > 12) throw EConvertError("Invalid argument to date encode");
+  if (month < 1 || month > 12) throw EConvertError("Argumento no válido para codificar una fecha");
   return DaysInMonth(year, month);
 }
 

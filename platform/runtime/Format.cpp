@@ -356,7 +356,7 @@ bool ParseInteger(std::string_view s, bool allowHexWrap32, int64_t lo, int64_t h
 }
 
 [[noreturn]] void NotAnInteger(std::string_view s) {
-  throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  throw EConvertError("'" + std::string(s) + "' no es un valor entero válido");
 }
 
 // ---------------------------------------------------------------------------
@@ -830,7 +830,7 @@ double StrToFloat(std::string_view s) { return StrToFloat(s, *Current()); }
 double StrToFloat(std::string_view s, const TFormatSettings& fs) {
   double v = 0;
   if (!TryStrToFloat(s, v, fs)) {
-    throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    throw EConvertError("'" + std::string(s) + "' no es un valor de coma flotante válido");
   }
   return v;
 }
@@ -918,20 +918,20 @@ TDateTime StrToDateTime(std::string_view s) { return StrToDateTime(s, *Current()
 
 TDateTime StrToDate(std::string_view s, const TFormatSettings& fs) {
   TDateTime v = 0;
-  if (!TryStrToDate(s, v, fs)) throw EConvertError("'" + std::string(s) + "' is not a valid date");
+  if (!TryStrToDate(s, v, fs)) throw EConvertError("'" + std::string(s) + "' no es una fecha válida");
   return v;
 }
 
 TDateTime StrToTime(std::string_view s, const TFormatSettings& fs) {
   TDateTime v = 0;
-  if (!TryStrToTime(s, v, fs)) throw EConvertError("'" + std::string(s) + "' is not a valid time");
+  if (!TryStrToTime(s, v, fs)) throw EConvertError("'" + std::string(s) + "' no es una hora válida");
   return v;
 }
 
 TDateTime StrToDateTime(std::string_view s, const TFormatSettings& fs) {
   TDateTime v = 0;
   if (!TryStrToDateTime(s, v, fs)) {
-    throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
+    throw EConvertError("'" + std::string(s) + "' no es una fecha y hora válida");
   }
   return v;
 }

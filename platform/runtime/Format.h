@@ -53,7 +53,7 @@ void SetThousandSeparator(char c);
 std::string IntToStr(int64_t value);
 // Decimal digits with an optional sign and leading blanks, or '$' / "0x"
 // followed by hexadecimal digits. Raises EConvertError
-// ("'abc' is not a valid integer value") on anything else or out of range.
+// ("'abc' no es un valor entero válido") on anything else or out of range.
 int32_t StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int32_t StrToIntDef(std::string_view s, int32_t def);
@@ -82,8 +82,8 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
 
 // Reads a real written with the decimal separator (optional sign, digits,
 // optional fraction and exponent; blanks around it allowed; no thousand
-// separators). Raises EConvertError ("'abc' is not a valid floating point
-// value").
+// separators). Raises EConvertError ("'abc' no es un valor de coma flotante
+// válido").
 double StrToFloat(std::string_view s);
 double StrToFloat(std::string_view s, const TFormatSettings& fs);
 double StrToFloatDef(std::string_view s, double def);
@@ -117,7 +117,8 @@ std::string DateTimeToStr(TDateTime value, const TFormatSettings& fs);
 // minutes with optional seconds and milliseconds separated by the time
 // separator (and '.' before the milliseconds), optionally followed by
 // AM/PM. A date-time is a date, blanks and a time. Raise EConvertError
-// ("'x' is not a valid date", "... time", "... date and time").
+// ("'x' no es una fecha válida", "... una hora válida", "... una fecha y
+// hora válida").
 TDateTime StrToDate(std::string_view s);
 TDateTime StrToTime(std::string_view s);
 TDateTime StrToDateTime(std::string_view s);

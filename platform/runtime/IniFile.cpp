@@ -87,11 +87,26 @@ const TFormatSettings& PointSettings() {
 }
 
 [[noreturn]] void CannotRead(const std::string& fileName, const std::string& why) {
-  throw EFileError("Unable to read " + fileName + ": " + why);
+  throw EFileError("No se puede leer el fichero " + fileName + ": " + why);
 }
 
 [[noreturn]] void CannotWrite(const std::string& fileName, const std::string& why) {
-  throw EFileError("Unable to write to " + fileName + ": " + why);
+  throw EFileError("No se puede escribir en el fichero " + fileName + ": " + why);
+}
+
+// Writes all of text at fd's offset 0 on; false with errno set on failure.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool HasLineBreakOrNul(const std::string& s) {
@@ -121,12 +136,6 @@ struct IniFile::Impl {
 
   // Re-reads the file when it changed on disk since the last look.
   void Refresh(const std::string& fileName) {
-    struct stat st{};
-    if (::stat(fileName.c_str(), &st) != 0) {
-      Missing();
-      return;
-    }
-    if (loadedOnce && StampOf(st) == stamp && !RecentlyChanged(st)) return;
     // What is in memory no longer stands for the file until it is read whole.
     auto unreadable = [&](int err) {
       lines.clear();
@@ -134,6 +143,15 @@ struct IniFile::Impl {
       loadedOnce = false;
       CannotRead(fileName, std::strerror(err));
     };
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) {
+      // Only a file that is not there is a missing one; a folder that may
+      // not be searched hides a file that may well be there.
+      if (errno != ENOENT) unreadable(errno);
+      Missing();
+      return;
+    }
+    if (loadedOnce && StampOf(st) == stamp && !RecentlyChanged(st)) return;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) {  // gone since the look
@@ -207,6 +225,13 @@ struct IniFile::Impl {
     return nullptr;
   }
 
+  // The whole file is written to a temporary beside it and renamed over it,
+  // so that no reader ever sees half of it. The file keeps its owner, group
+  // and mode; where this account cannot give the new file the old one's
+  // owner (another account's file that this one may write) or the folder
+  // takes no new file, the file is rewritten in place instead. A file that
+  // this account may not write (read-only, or no write right) is refused,
+  // and left as it is.
   void Save(const std::string& fileName) {
     std::string text = bom ? "\xEF\xBB\xBF" : "";
     for (const Line& line : lines) {
@@ -224,23 +249,44 @@ struct IniFile::Impl {
       stamp = Stamp();
       CannotWrite(fileName, why);
     };
-    mode_t mode = 0666;
     struct stat st{};
     const bool existed = ::stat(fileName.c_str(), &st) == 0;
-    if (existed) mode = st.st_mode & 07777;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) fail(std::strerror(errno), false);
-    if (existed) (void)::fchmod(fd, mode);  // the umask must not narrow an existing file's mode
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const std::string why = std::strerror(errno);
-        ::close(fd);
-        fail(why, true);
+    if (!existed && errno != ENOENT) fail(std::strerror(errno), false);
+    if (existed) {
+      if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR), false);
+      // Even an account that passes every permission check leaves a file
+      // that nobody may write as it is.
+      if ((st.st_mode & 0222) == 0) fail("el fichero es de solo lectura", false);
+      if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail("esta cuenta no tiene permiso de escritura sobre él (" + std::string(std::strerror(errno)) + ")",
+             false);
       }
-      done += static_cast<size_t>(n);
+    }
+    const mode_t mode = existed ? (st.st_mode & 07777) : 0666;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      const int err = errno;
+      if (existed && (err == EACCES || err == EPERM || err == EROFS)) {
+        SaveInPlace(fileName, text, fail);
+        return;
+      }
+      fail(std::strerror(err), false);
+    }
+    if (existed) {
+      // The owner first (a change of owner may clear mode bits), then the
+      // mode, which the umask must not narrow.
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        SaveInPlace(fileName, text, fail);
+        return;
+      }
+      (void)::fchmod(fd, mode);
+    }
+    if (!WriteAll(fd, text)) {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      fail(why, true);
     }
     if (::fsync(fd) != 0) {
       const std::string why = std::strerror(errno);
@@ -251,6 +297,26 @@ struct IniFile::Impl {
     if (::rename(temp.c_str(), fileName.c_str()) != 0) fail(std::strerror(errno), true);
     struct stat now{};
     stamp = ::stat(fileName.c_str(), &now) == 0 ? StampOf(now) : Stamp();
+    loadedOnce = true;
+  }
+
+  // The same file rewritten: its owner, group and mode stay as they are.
+  template <typename Fail>
+  void SaveInPlace(const std::string& fileName, const std::string& text, Fail& fail) {
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) fail(std::strerror(errno), false);
+    auto failClosing = [&] {
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      fail(why, false);
+    };
+    if (!WriteAll(fd, text)) failClosing();
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) failClosing();
+    if (::fsync(fd) != 0) failClosing();
+    struct stat now{};
+    const bool known = ::fstat(fd, &now) == 0;
+    if (::close(fd) != 0) fail(std::strerror(errno), false);
+    stamp = known ? StampOf(now) : Stamp();
     loadedOnce = true;
   }
 };
@@ -297,13 +363,13 @@ void CheckEntry(const std::string& fileName, const IniEntry& e) {
   const std::string sec = Trim(e.section);
   const std::string key = Trim(e.ident);
   if (HasLineBreakOrNul(e.section) || sec.find(']') != std::string::npos) {
-    CannotWrite(fileName, "invalid section name");
+    CannotWrite(fileName, "nombre de sección no válido");
   }
   if (key.empty() || HasLineBreakOrNul(e.ident) || key.find('=') != std::string::npos ||
       key[0] == ';' || key[0] == '[') {
-    CannotWrite(fileName, "invalid key name");
+    CannotWrite(fileName, "nombre de clave no válido");
   }
-  if (HasLineBreakOrNul(e.value)) CannotWrite(fileName, "a value cannot hold a line break");
+  if (HasLineBreakOrNul(e.value)) CannotWrite(fileName, "un valor no puede contener saltos de línea");
 }
 
 void ApplyEntry(std::vector<Line>& lines, const IniEntry& e, size_t h, size_t end) {

@@ -2,9 +2,14 @@
 // read sees the file as it is on disk now (another program may have changed
 // it), each write reaches the file at once (the whole file rewritten to a
 // temporary and renamed over it), and a missing file is no error (reads give
-// their defaults; the first write creates it). A file that exists but cannot
-// be read (its permissions, say) is an error: reads and writes raise
-// EFileError, and the file is never written over.
+// their defaults; the first write creates it). Only a file that is not
+// there is missing: one that cannot be read or even looked at (its
+// permissions, or a folder on its way that may not be searched) is an
+// error: reads and writes raise EFileError, and the file is never written
+// over. A rewrite keeps the file's owner, group and mode; a file that this
+// account may not write, or that is read-only to everyone, is refused with
+// EFileError and left as it is. The error texts are Spanish, with the
+// system's message after them.
 //
 // Sections ("[name]") and keys match without regard to case; the first of
 // repeated sections or keys counts. Keys and values are read trimmed of

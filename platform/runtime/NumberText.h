@@ -28,8 +28,8 @@ std::string RealToText(double value, std::chars_format format, int precision);
 // too large is no value.
 bool TextToReal(std::string_view text, double& value);
 
-// The same, raising EConvertError ("'abc' is not a valid floating point
-// value") on anything else.
+// The same, raising EConvertError ("'abc' no es un valor de coma flotante
+// válido") on anything else.
 double TextToReal(std::string_view text);
 
 }  // namespace qv

@@ -303,7 +303,7 @@ bool TStringList::Find(std::string_view s, int& index) const {
 void TStringList::LoadFromFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
-    throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    throw EFileError("No se puede abrir el fichero \"" + fileName + "\". " + std::strerror(errno));
   }
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -315,11 +315,11 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 void TStringList::SaveToFile(const std::string& fileName) const {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) {
-    throw EFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    throw EFileError("No se puede crear el fichero \"" + fileName + "\". " + std::strerror(errno));
   }
   out << Text();
   out.flush();
-  if (!out) throw EFileError("Cannot write file \"" + fileName + "\"");
+  if (!out) throw EFileError("No se puede escribir el fichero \"" + fileName + "\"");
 }
 
 std::vector<std::string> TStringList::ToVector() const {

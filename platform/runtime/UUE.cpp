@@ -12,7 +12,7 @@ constexpr size_t kLineBytes = 45;
 char EncodeChar(unsigned v) { return v == 0 ? '`' : static_cast<char>(' ' + v); }
 
 unsigned DecodeChar(char c) {
-  if (c < ' ' || c > '`') throw EConvertError("Invalid UUE encoded text");
+  if (c < ' ' || c > '`') throw EConvertError("Texto codificado UUE no válido");
   return static_cast<unsigned>(c - ' ') & 0x3F;
 }
 
@@ -34,7 +34,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 size_t DecodeLineInto(std::string_view line, std::string& out) {
   const size_t length = DecodeChar(line[0]);
   const std::string_view data = line.substr(1);
-  if (data.size() < (length * 4 + 2) / 3) throw EConvertError("Invalid UUE encoded text");
+  if (data.size() < (length * 4 + 2) / 3) throw EConvertError("Texto codificado UUE no válido");
   auto at = [&](size_t i) { return i < data.size() ? DecodeChar(data[i]) : 0u; };
   size_t produced = 0;
   for (size_t g = 0; produced < length; g += 4) {
@@ -62,7 +62,7 @@ void DecodeJoinedInto(std::string_view line, std::string& out) {
 }  // namespace
 
 std::string UUEncodeLine(std::string_view bytes, char fill) {
-  if (bytes.size() > kLineBytes) throw EConvertError("A UUE line holds at most 45 bytes");
+  if (bytes.size() > kLineBytes) throw EConvertError("Una línea UUE admite como máximo 45 bytes");
   std::string out(1, EncodeChar(static_cast<unsigned>(bytes.size())));
   for (size_t i = 0; i < bytes.size(); i += 3) {
     const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
@@ -107,14 +107,14 @@ UUEFile UUDecodeFile(std::string_view text) {
   const std::vector<std::string_view> lines = Lines(text);
   size_t i = 0;
   while (i < lines.size() && lines[i].substr(0, 6) != "begin ") ++i;
-  if (i == lines.size()) throw EConvertError("No UUE block found");
+  if (i == lines.size()) throw EConvertError("No se ha encontrado ningún bloque UUE");
   UUEFile file;
   const std::string_view header = lines[i].substr(6);
   const size_t blank = header.find(' ');
-  if (blank == std::string_view::npos || blank == 0) throw EConvertError("Invalid UUE header");
+  if (blank == std::string_view::npos || blank == 0) throw EConvertError("Cabecera UUE no válida");
   file.mode = std::string(header.substr(0, blank));
   for (char c : file.mode) {
-    if (c < '0' || c > '7') throw EConvertError("Invalid UUE header");
+    if (c < '0' || c > '7') throw EConvertError("Cabecera UUE no válida");
   }
   file.name = std::string(header.substr(blank + 1));
   for (++i; i < lines.size(); ++i) {
@@ -126,11 +126,11 @@ UUEFile UUDecodeFile(std::string_view text) {
       for (++i; i < lines.size() && lines[i].empty(); ++i) {
       }
       if (i < lines.size() && lines[i] == "end") return file;
-      throw EConvertError("UUE block without its end line");
+      throw EConvertError("Bloque UUE sin su línea final");
     }
     DecodeLineInto(line, file.bytes);
   }
-  throw EConvertError("UUE block without its end line");
+  throw EConvertError("Bloque UUE sin su línea final");
 }
 
 }  // namespace qv

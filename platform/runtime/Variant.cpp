@@ -14,8 +14,8 @@ namespace qv {
 namespace {
 
 [[noreturn]] void CannotConvert(VarType from, const char* to) {
-  throw EVariantError(std::string("Could not convert variant of type (") +
-                      Variant::TypeName(from) + ") into type (" + to + ")");
+  throw EVariantError(std::string("No se puede convertir una variante de tipo (") +
+                      Variant::TypeName(from) + ") en el tipo (" + to + ")");
 }
 
 const TFormatSettings& PointSettings() {
@@ -151,7 +151,7 @@ TDateTime Variant::ToDateTime() const {
   return ToDouble();
 }
 
-void Variant::OutOfRange() { throw EVariantError("Integer value out of the range of a variant"); }
+void Variant::OutOfRange() { throw EVariantError("Valor entero fuera del rango de una variante"); }
 
 const Variant& Variant::operator[](size_t i) const {
   if (i >= items_.size()) throw EListError("Variant array index out of bounds");

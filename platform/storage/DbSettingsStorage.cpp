@@ -20,7 +20,7 @@ DbSettingsStorage::DbSettingsStorage(qv::db::TIBDatabase* database,
     : db_(database), tr_(transaction), table_(tableName) {
   // The table name becomes part of the SQL text: only a plain identifier.
   if (!IsPlainIdentifier(table_)) {
-    throw ESettingsStorageError("Invalid settings table name: " + tableName);
+    throw ESettingsStorageError("Nombre de tabla de configuración no válido: " + tableName);
   }
 }
 
@@ -38,9 +38,9 @@ void DbSettingsStorage::Open() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (active_) return;
   if (db_ == nullptr || tr_ == nullptr) {
-    throw ESettingsStorageError("The settings storage has no database or transaction");
+    throw ESettingsStorageError("El almacén de configuración no tiene base de datos o transacción");
   }
-  if (!db_->Connected()) throw ESettingsStorageError("Database not connected");
+  if (!db_->Connected()) throw ESettingsStorageError("La base de datos no está conectada");
   if (!tr_->InTransaction()) tr_->StartTransaction();
   // Reading no row still fails when the table or one of its columns is missing.
   qv::db::TIBSQL probe(db_, tr_);
@@ -61,8 +61,8 @@ bool DbSettingsStorage::Active() const {
 }
 
 void DbSettingsStorage::CheckOpen() const {
-  if (!active_) throw ESettingsStorageError("The settings table " + table_ + " is not open");
-  if (!db_->Connected()) throw ESettingsStorageError("Database not connected");
+  if (!active_) throw ESettingsStorageError("La tabla de configuración " + table_ + " no está abierta");
+  if (!db_->Connected()) throw ESettingsStorageError("La base de datos no está conectada");
   if (!tr_->InTransaction()) tr_->StartTransaction();
 }
 

@@ -8,7 +8,7 @@ IniSettingsStorage::IniSettingsStorage(const std::string& fileName)
     : owned_(std::make_unique<qv::IniFile>(fileName)), ini_(owned_.get()) {}
 
 IniSettingsStorage::IniSettingsStorage(qv::IniFile* ini) : ini_(ini) {
-  if (ini_ == nullptr) throw ESettingsStorageError("The settings storage has no ini file");
+  if (ini_ == nullptr) throw ESettingsStorageError("El almacén de configuración no tiene fichero ini");
 }
 
 IniSettingsStorage::~IniSettingsStorage() = default;

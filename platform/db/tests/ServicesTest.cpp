@@ -170,5 +170,69 @@ TEST_F(ServerTest, BackupAndRestoreOverTheServer) {
   EXPECT_THROW(BackupDatabase(wrong, path_, fbk), EIBError);
 }
 
+// A connection that the server cuts, or that cannot be made, is told as
+// one in Spanish, Firebird's own text and code after it; other errors keep
+// Firebird's text as it is.
+TEST_F(ServerTest, ALostConnectionIsToldInSpanish) {
+  auto open = [&](const std::string& name) {
+    auto db = std::make_unique<TIBDatabase>();
+    db->SetDatabaseName(name);
+    db->SetUser(user_);
+    db->SetPassword(password_);
+    db->Open();
+    return db;
+  };
+  const std::string prefix = "Sin conexión con la base de datos: ";
+  auto victim = open(server_ + ":" + path_);
+  std::string id;
+  {
+    TIBTransaction tr(victim.get());
+    TIBQuery q(victim.get(), &tr);
+    q.SQL().Add("SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE");
+    q.Open();
+    id = q.FieldByName("ID").AsString();
+    q.Close();
+    tr.Commit();
+  }
+  {
+    auto admin = open(server_ + ":" + path_);
+    TIBTransaction tr(admin.get());
+    TIBQuery q(admin.get(), &tr);
+    q.SQL().Add("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+    q.ParamByName("ID").SetString(id);
+    q.ExecSQL();
+    tr.Commit();
+  }
+  try {
+    TIBTransaction tr(victim.get());
+    TIBQuery q(victim.get(), &tr);
+    q.SQL().Add("SELECT 1 AS UNO FROM RDB$DATABASE");
+    q.Open();
+    FAIL() << "a cut connection still answers";
+  } catch (const EIBError& e) {
+    const std::string text = e.Message();
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    EXPECT_GT(text.size(), prefix.size()) << "Firebird's text follows";
+    EXPECT_NE(e.ErrorCode(), 0);
+  }
+  try {
+    (void)open(host_ + "/1:" + path_);  // nothing listens on port 1
+    FAIL() << "attached through a port where nothing listens";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message().rfind(prefix, 0), 0u) << e.Message();
+    EXPECT_EQ(e.ErrorCode(), 335544721) << e.Message();  // network request failed
+  }
+  try {
+    auto db = open(server_ + ":" + path_);
+    TIBTransaction tr(db.get());
+    TIBQuery q(db.get(), &tr);
+    q.SQL().Add("SELECT * FROM NO_SUCH_TABLE");
+    q.Open();
+    FAIL() << "an unknown table was read";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message().find(prefix), std::string::npos) << e.Message();
+  }
+}
+
 }  // namespace
 }  // namespace qv::db::test

@@ -166,7 +166,7 @@ TEST(SqlParams, LookupsInAnyOrderFindTheirOwnParameter) {
               st->ParamByName(name.c_str());
               ADD_FAILURE() << "found " << name;
             } catch (const EIBParamNotFound& e) {
-              EXPECT_EQ(e.Message(), "Parameter \"" + name + "\" not found");
+              EXPECT_EQ(e.Message(), "No se encuentra el parámetro \"" + name + "\"");
             }
             continue;
           }

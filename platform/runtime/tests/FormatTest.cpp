@@ -192,7 +192,7 @@ TEST(FormatTest, IntegersFromText) {
     StrToInt("abc");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    EXPECT_STREQ(e.what(), "'abc' no es un valor entero válido");
   }
   EXPECT_EQ(StrToInt64("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
@@ -220,7 +220,7 @@ TEST(FormatTest, RealsFromText) {
     StrToFloat("abc");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    EXPECT_STREQ(e.what(), "'abc' no es un valor de coma flotante válido");
   }
   TFormatSettings comma;
   comma.DecimalSeparator = ',';
@@ -259,7 +259,7 @@ TEST(FormatTest, DatesFromText) {
     StrToDate("abc");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid date");
+    EXPECT_STREQ(e.what(), "'abc' no es una fecha válida");
   }
   EXPECT_EQ(StrToDate("05/03/2024"), d);
   EXPECT_THROW(StrToDate("05/03/2024 10:00"), EConvertError);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,7 +222,12 @@ TEST_F(IniFileTest, EntriesThatWouldNotReadBackAreRefused) {
       {"x]y", "K", "v"},            {"x\ny", "K", "v"},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EFileError) << c.key;
+    try {
+      ini.WriteString(c.section, c.key, c.value);
+      ADD_FAILURE() << c.key;
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("No se puede escribir en el fichero " + path_ + ": ", 0), 0u) << e.what();
+    }
   }
   EXPECT_EQ(Get(), before);
   ini.WriteString("S", "K", "  spaced  ");  // stored as given, read back trimmed
@@ -228,7 +236,13 @@ TEST_F(IniFileTest, EntriesThatWouldNotReadBackAreRefused) {
 
 TEST_F(IniFileTest, AFailedWriteRaisesAndLeavesReadsIntact) {
   IniFile ini((dir_ / "missing" / "x.ini").string());
-  EXPECT_THROW(ini.WriteString("S", "K", "v"), EFileError);
+  try {
+    ini.WriteString("S", "K", "v");
+    ADD_FAILURE() << "a write into a missing folder";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "No se puede escribir en el fichero " + (dir_ / "missing" / "x.ini").string() +
+                                         ": " + std::strerror(ENOENT));
+  }
   EXPECT_EQ(ini.ReadString("S", "K", "def"), "def");
 }
 
@@ -293,7 +307,9 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsAnErrorAndIsNeverWrittenOver) {
       (void)ini.ReadString("PrestaShop", "URL PrestaShop", "");
       ADD_FAILURE() << "an unreadable file read as empty";
     } catch (const EFileError& e) {
-      EXPECT_NE(std::string(e.what()).find("Unable to read " + path_), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("No se puede leer el fichero " + path_ + ": " + std::strerror(EACCES)),
+                std::string::npos)
+          << e.what();
     }
     EXPECT_THROW(ini.ReadInteger("DataSnap Server", "HttpPort", 8085), EFileError);
     EXPECT_THROW(ini.ValueExists("PrestaShop", "URL PrestaShop"), EFileError);
@@ -308,6 +324,166 @@ TEST_F(IniFileTest, AFileThatCannotBeReadIsAnErrorAndIsNeverWrittenOver) {
   // Readable again, the same object reads the file as it is.
   IniFile again(path_);
   EXPECT_EQ(again.ReadInteger("DataSnap Server", "HttpPort", 8085), 9090);
+}
+
+// Runs body as "nobody" (the test runs as root, whom no permission stops);
+// false when the test does not run as root and cannot change account.
+template <typename F>
+bool AsAnotherAccount(F body) {
+  if (::geteuid() != 0) return false;
+  EXPECT_EQ(::setegid(65534), 0);
+  EXPECT_EQ(::seteuid(65534), 0);
+  try {
+    body();
+  } catch (...) {
+    (void)::seteuid(0);
+    (void)::setegid(0);
+    throw;
+  }
+  EXPECT_EQ(::seteuid(0), 0);
+  EXPECT_EQ(::setegid(0), 0);
+  return true;
+}
+
+struct FileOwner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const FileOwner&) const = default;
+};
+
+FileOwner OwnerOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A rewrite by an account other than the file's owner (the panel run as
+// root on the service's file) leaves the owner, group and mode as they were;
+// an account that may write another's file but cannot give a new file that
+// owner, or whose folder takes no new file, rewrites it in place.
+TEST_F(IniFileTest, ARewriteKeepsTheFilesOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  struct Case {
+    const char* what;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    mode_t folderMode;
+    bool asNobody;
+  };
+  const Case cases[] = {
+      {"root writes the service's file", 65534, 65534, 0600, 0755, false},
+      {"root writes a group-readable file", 65534, 0, 0640, 0700, false},
+      {"another account writes a file open to it", 0, 0, 0666, 0777, true},
+      {"another account writes a file in a folder closed to it", 0, 0, 0666, 0755, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("; kept\n[DataSnap Server]\nHttpPort=9090\n");
+    ASSERT_EQ(::chown(path_.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), c.folderMode), 0);
+    const FileOwner before = OwnerOf(path_);
+    auto write = [&] {
+      IniFile ini(path_);
+      ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5");
+      EXPECT_EQ(ini.ReadString("DataSnap Server", "HttpIp", ""), "10.0.0.5");
+    };
+    if (c.asNobody) ASSERT_TRUE(AsAnotherAccount(write));
+    else write();
+    EXPECT_EQ(OwnerOf(path_), before);
+    EXPECT_EQ(Get(), "; kept\n[DataSnap Server]\nHttpPort=9090\nHttpIp=10.0.0.5\n");
+    EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+    ::chmod(dir_.c_str(), 0755);
+  }
+}
+
+// A file that may not be written (read-only to everyone, or without the
+// write right for this account) is refused with a clear message: its text,
+// owner and mode stay as they are, also when the folder would take a new
+// file in its place.
+TEST_F(IniFileTest, AFileThatMayNotBeWrittenIsRefusedAndKeepsItsMode) {
+  const std::string original = "[DataSnap Server]\nHttpPort=9090\n";
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool asNobody;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"read-only to everyone", 0444, false, "solo lectura"},
+      {"read-only to its owner", 0400, false, "solo lectura"},
+      {"no write right for this account", 0644, true, "permiso de escritura"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(original);
+    ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const FileOwner before = OwnerOf(path_);
+    auto write = [&] {
+      IniFile ini(path_);
+      EXPECT_EQ(ini.ReadInteger("DataSnap Server", "HttpPort", 0), 9090);
+      for (int i = 0; i < 3; ++i) {  // each kind of write
+        try {
+          if (i == 0) ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5");
+          if (i == 1) ini.DeleteKey("DataSnap Server", "HttpPort");
+          if (i == 2) ini.EraseSection("DataSnap Server");
+          ADD_FAILURE() << "written: " << i;
+        } catch (const EFileError& e) {
+          const std::string text = e.what();
+          EXPECT_EQ(text.rfind("No se puede escribir en el fichero " + path_ + ": ", 0), 0u) << text;
+          EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        }
+      }
+      EXPECT_EQ(ini.ReadInteger("DataSnap Server", "HttpPort", 0), 9090);
+    };
+    if (c.asNobody) {
+      if (!AsAnotherAccount(write)) continue;  // the test's own account owns the file
+    } else {
+      write();
+    }
+    EXPECT_EQ(Get(), original);
+    EXPECT_EQ(OwnerOf(path_), before);
+    EXPECT_EQ(FilesInDir(), 1u);
+    ::chmod(path_.c_str(), 0644);
+  }
+}
+
+// A file in a folder that this account may not search is neither missing
+// nor empty: it cannot be read, and nothing is written in its place.
+TEST_F(IniFileTest, AFileInAFolderThatCannotBeSearchedIsAnError) {
+  const fs::path closed = dir_ / "cerrada";
+  fs::create_directories(closed);
+  const std::string path = (closed / "Quiventa.ini").string();
+  std::ofstream(path) << "[DataSnap Server]\nHttpPort=9090\n";
+  ::chmod(dir_.c_str(), 0755);
+  auto check = [&] {
+    IniFile ini(path);
+    try {
+      (void)ini.ReadInteger("DataSnap Server", "HttpPort", 8085);
+      ADD_FAILURE() << "read as missing";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "No se puede leer el fichero " + path + ": " + std::strerror(EACCES));
+    }
+    EXPECT_THROW(ini.ValueExists("DataSnap Server", "HttpPort"), EFileError);
+    EXPECT_THROW(ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5"), EFileError);
+  };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+    ASSERT_TRUE(AsAnotherAccount(check));
+  } else {
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+    check();
+    ::chmod(closed.c_str(), 0755);
+  }
+  ::chmod(closed.c_str(), 0755);
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "[DataSnap Server]\nHttpPort=9090\n");
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(closed), fs::directory_iterator())), 1u);
 }
 
 TEST_F(IniFileTest, AnObjectThatReadTheFileBeforeDoesNotWriteItOverOnceUnreadable) {

@@ -82,7 +82,7 @@ TEST(NumberTextTest, WritesAndReadsWithThePointUnderASpanishLocale) {
     TextToReal("1,25");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'1,25' is not a valid floating point value");
+    EXPECT_STREQ(e.what(), "'1,25' no es un valor de coma flotante válido");
   }
 }
 
