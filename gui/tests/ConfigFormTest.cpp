@@ -80,6 +80,15 @@ struct UnreadableSettings {
   }
 };
 
+// Runs a command as a slot would; an exception that leaves it fails the test.
+void NoEscapa(const char* what, const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    QFAIL(qPrintable(QString::fromUtf8(what) + ": " + QString::fromUtf8(e.what())));
+  }
+}
+
 // A TCP port of the loopback on which nothing listens.
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -118,6 +127,9 @@ class ConfigFormTest : public QObject {
     data_ = std::make_unique<qv::core::TPrestaShopServerData>(o);
   }
   std::string IniPath() const { return qv::guitest::DataModuleWorld::Get().dataDir + "/Quiventa.ini"; }
+  QString TextoNoSePuedeLeer() const {
+    return QString::fromUtf8("No se puede leer el fichero ") + QString::fromStdString(IniPath());
+  }
 
  private slots:
   void initTestCase() {
@@ -404,9 +416,7 @@ class ConfigFormTest : public QObject {
     std::filesystem::create_directories(IniPath() + "/x");  // there, and unreadable as a file
     f.btnRefreshClick();
     QCOMPARE(rec_->texts.size(), 1);
-    QVERIFY2(rec_->texts.front().startsWith(QString::fromUtf8("No se puede leer el fichero ") +
-                                            QString::fromStdString(IniPath()) + ": "),
-             qPrintable(rec_->texts.front()));
+    QVERIFY2(rec_->texts.front().startsWith(TextoNoSePuedeLeer() + ": "), qPrintable(rec_->texts.front()));
     QCOMPARE(f.Control<QLineEdit>("edURLPrestaShop")->text(), QStringLiteral("https://old.example"));
     rec_->texts.clear();
     f.btnAceptarClick();
@@ -426,31 +436,24 @@ class ConfigFormTest : public QObject {
   // slot.
   void AnUnreadableSettingsFileNeverEndsTheDialog() {
     Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
-    auto noEscapa = [](const char* what, const std::function<void()>& command) {
-      try {
-        command();
-      } catch (const std::exception& e) {
-        QFAIL(qPrintable(QString::fromUtf8(what) + ": " + QString::fromUtf8(e.what())));
-      }
-    };
-    const QString leer = QString::fromUtf8("No se puede leer el fichero ") + QString::fromStdString(IniPath());
+    const QString leer = TextoNoSePuedeLeer();
     {
       TFPrestaShopConfig f(*data_);
       f.show();
       UnreadableSettings gone(IniPath());
       rec_->texts.clear();
-      noEscapa("BitBtn1", [&] { QTest::mouseClick(f.Control<QPushButton>("BitBtn1"), Qt::LeftButton); });
+      NoEscapa("BitBtn1", [&] { QTest::mouseClick(f.Control<QPushButton>("BitBtn1"), Qt::LeftButton); });
       QCOMPARE(rec_->texts.size(), 1);
       QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
       QVERIFY(!f.Ocupado());
       QVERIFY(f.Control<QPushButton>("BitBtn1")->isEnabled());
       QVERIFY(QApplication::overrideCursor() == nullptr);
       rec_->texts.clear();
-      noEscapa("bTestWeb", [&] { QTest::mouseClick(f.Control<QPushButton>("bTestWeb"), Qt::LeftButton); });
+      NoEscapa("bTestWeb", [&] { QTest::mouseClick(f.Control<QPushButton>("bTestWeb"), Qt::LeftButton); });
       QCOMPARE(rec_->texts.size(), 1);
       QVERIFY(!f.Ocupado());
       rec_->texts.clear();
-      noEscapa("btnRefresh", [&] { QTest::mouseClick(f.Control<QPushButton>("btnRefresh"), Qt::LeftButton); });
+      NoEscapa("btnRefresh", [&] { QTest::mouseClick(f.Control<QPushButton>("btnRefresh"), Qt::LeftButton); });
       QCOMPARE(rec_->texts.size(), 1);
       f.reject();
     }
@@ -462,20 +465,13 @@ class ConfigFormTest : public QObject {
   // throws nothing at Qt.
   void TheConfigurationCommandGoesOnWithUnreadableSettings() {
     Start({{"PrestaShop", "URL PrestaShop", "https://old.example"}});
-    auto noEscapa = [](const char* what, const std::function<void()>& command) {
-      try {
-        command();
-      } catch (const std::exception& e) {
-        QFAIL(qPrintable(QString::fromUtf8(what) + ": " + QString::fromUtf8(e.what())));
-      }
-    };
-    const QString leer = QString::fromUtf8("No se puede leer el fichero ") + QString::fromStdString(IniPath());
+    const QString leer = TextoNoSePuedeLeer();
     TFPrestaShopInterface w(*data_, std::make_shared<StoppedService>());
     // Unreadable before the command: one box, and the panel goes on.
     {
       UnreadableSettings gone(IniPath());
       rec_->texts.clear();
-      noEscapa("Configuración", [&] { w.acPrestashopConfigExecute(); });
+      NoEscapa("Configuración", [&] { w.acPrestashopConfigExecute(); });
       QCOMPARE(rec_->texts.size(), 1);
       QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
     }
@@ -492,13 +488,13 @@ class ConfigFormTest : public QObject {
       dlg->reject();
     });
     poll.start();
-    noEscapa("Configuración abierta", [&] { w.acPrestashopConfigExecute(); });
+    NoEscapa("Configuración abierta", [&] { w.acPrestashopConfigExecute(); });
     QVERIFY(gone);
     QCOMPARE(rec_->texts.size(), 1);
     QVERIFY2(rec_->texts.front().startsWith(leer), qPrintable(rec_->texts.front()));
     gone.reset();
     rec_->texts.clear();
-    noEscapa("Configuración otra vez", [&] {
+    NoEscapa("Configuración otra vez", [&] {
       QTimer::singleShot(0, this, [] {
         if (auto* dlg = qobject_cast<TFPrestaShopConfig*>(QApplication::activeModalWidget())) dlg->reject();
       });

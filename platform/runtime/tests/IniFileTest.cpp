@@ -35,6 +35,18 @@ class IniFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // Moves the test's folder to /tmp, which every account may search, for a
+  // test that runs part of itself under another account (the temporary
+  // folder of the run may lie inside a folder closed to others).
+  void MoveToAFolderOthersReach() {
+    fs::remove_all(dir_);
+    dir_ = fs::path("/tmp") / dir_.filename();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ::chmod(dir_.c_str(), 0755);
+    path_ = (dir_ / "Quiventa.ini").string();
+  }
+
   void Put(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string Get() const {
     std::ifstream in(path_, std::ios::binary);
@@ -364,6 +376,7 @@ FileOwner OwnerOf(const std::string& path) {
 // owner, or whose folder takes no new file, rewrites it in place.
 TEST_F(IniFileTest, ARewriteKeepsTheFilesOwnerGroupAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  MoveToAFolderOthersReach();
   struct Case {
     const char* what;
     uid_t uid;
@@ -404,6 +417,7 @@ TEST_F(IniFileTest, ARewriteKeepsTheFilesOwnerGroupAndMode) {
 // owner and mode stay as they are, also when the folder would take a new
 // file in its place.
 TEST_F(IniFileTest, AFileThatMayNotBeWrittenIsRefusedAndKeepsItsMode) {
+  MoveToAFolderOthersReach();
   const std::string original = "[DataSnap Server]\nHttpPort=9090\n";
   struct Case {
     const char* what;
@@ -454,6 +468,7 @@ TEST_F(IniFileTest, AFileThatMayNotBeWrittenIsRefusedAndKeepsItsMode) {
 // A file in a folder that this account may not search is neither missing
 // nor empty: it cannot be read, and nothing is written in its place.
 TEST_F(IniFileTest, AFileInAFolderThatCannotBeSearchedIsAnError) {
+  MoveToAFolderOthersReach();
   const fs::path closed = dir_ / "cerrada";
   fs::create_directories(closed);
   const std::string path = (closed / "Quiventa.ini").string();
