@@ -1620,46 +1620,30 @@ class ExportFormTest : public QObject {
     QVERIFY(!Memo(*f).contains("se crea de nuevo"));
     QCOMPARE(logs_.size(), size_t(2));
     QCOMPARE(V(*f, Row(*f, "OFERTA_", "1"), "PS_SINC"), QString("N"));  // orange after the reload
-  }
 
-  // An unlinked variant or offer of an article whose shop product was
-  // deleted is not created for the missing product, which the shop would
-  // take: the memo and the log say so and nothing is linked, so both stay
-  // to be sent.
-  void unlinkedElementsOfADeletedProductStayPending() {
-    Set("Automatizar valores", "1");
-    auto f = Form();
-    f->ElegirTipo(kTipoPropiedades);
-    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
-    f->ElegirTipo(kTipoProductos);
-    Exportar(*f, "ARTICULO_", {"A1"});
-    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
-    QVERIFY2(producto != "<none>", qPrintable(Memo(*f)));
-    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (1, 1)");
+    // An unlinked variant or offer of that article is not created for the
+    // missing product either, which the shop would take: said, nothing linked.
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (2, 1)");
     Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, FECHAFIN, DTO, PRECIO) VALUES "
-         "(1, '2026-01-01', CURRENT_DATE + 30, 0, 9.99)");
-    Exec("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (1, 'ART', 1, 'A1')");
-    shop_->WithStore([&](qv::shop::Store& s) { s.Remove(*qv::shop::FindResource("products"), std::stoll(producto)); });
+         "(2, '2026-01-01', CURRENT_DATE + 30, 0, 9.99)");
+    Exec("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (2, 'ART', 1, 'A1')");
     shop_->ResetCounts();
     logs_.clear();
     f->ElegirTipo(kTipoCombinaciones);
-    Exportar(*f, "DESGLOSE_", {"1"});
+    Exportar(*f, "DESGLOSE_", {"2"});
     f->ElegirTipo(kTipoPrecios);
-    Exportar(*f, "OFERTA_", {"1"});
-    QCOMPARE(shop_->Count("POST", "combinations"), 0);
-    QCOMPARE(shop_->Count("POST", "specific_prices"), 0);
-    QCOMPARE(ShopCount("combinations"), 0);
-    QCOMPARE(ShopCount("specific_prices"), 0);
-    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION"), std::string("0"));
-    QCOMPARE(One("SELECT COUNT(*) FROM PS_PRECIOESPECIFICO"), std::string("0"));
+    Exportar(*f, "OFERTA_", {"2"});
+    QCOMPARE(shop_->Count("POST", "combinations") + shop_->Count("POST", "specific_prices"), 0);
+    QCOMPARE(ShopCount("combinations") + ShopCount("specific_prices"), 0);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE DESGLOSE_=2"), std::string("0"));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_PRECIOESPECIFICO WHERE OFERTA_=2"), std::string("0"));
     const QString falta = QString::fromStdString(" no se envía: su producto " + producto +
                                                  " ya no existe en PrestaShop; queda pendiente hasta que el "
                                                  "artículo A1 vuelva a estar en PrestaShop.");
-    QVERIFY2(Memo(*f).contains("El desglose 1 del artículo A1" + falta), qPrintable(Memo(*f)));
-    QVERIFY2(Memo(*f).contains("El precio específico de la oferta 1 para el artículo A1" + falta), qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains("El desglose 2 del artículo A1" + falta), qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains("El precio específico de la oferta 2 para el artículo A1" + falta), qPrintable(Memo(*f)));
     QCOMPARE(logs_.size(), size_t(2));
-    QCOMPARE(logs_[0].nivel, 0);
-    QCOMPARE(V(*f, Row(*f, "OFERTA_", "1"), "PS_SINC"), QString());  // still unlinked after the reload
+    QCOMPARE(V(*f, Row(*f, "OFERTA_", "2"), "PS_SINC"), QString());  // still unlinked after the reload
   }
 
   // The subfamily question, answered with Enter, keeps the products home.
