@@ -1,12 +1,10 @@
 #include "service/ImageUpload.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <tuple>
 #include <vector>
