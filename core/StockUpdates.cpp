@@ -107,4 +107,22 @@ std::string LeerStockCombinacion(const ShopContext& ctx, const std::string& idCo
   return CantidadPrimeraFilaStock(LeerRespuestaXml(reply.body));
 }
 
+float LeerStockErp(qv::db::TIBQuery& query, const std::string& articulo, int32_t desglose, bool soloAlmacen,
+                   const std::string& almacen) {
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add(desglose < 0 ? "SELECT SUM(STOCK) AS STOCK FROM ARTALMACEN WHERE ARTICULO_ = :ARTICULO"
+                               : "SELECT SUM(STOCK) AS STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = :ARTICULO "
+                                 "AND DESGLOSE_ = :DESGLOSE");
+  if (soloAlmacen) query.SQL().Add("AND ALMACEN_ = :ALMACEN");
+  query.ParamByName("ARTICULO").SetString(articulo);
+  if (desglose >= 0) query.ParamByName("DESGLOSE").SetInteger(desglose);
+  if (soloAlmacen) query.ParamByName("ALMACEN").SetString(almacen);
+  query.Open();
+  qv::db::TField& f = query.FieldByName("STOCK");
+  const float stock = query.IsEmpty() || f.IsNull() ? 0.0f : static_cast<float>(f.AsFloat());
+  query.Close();
+  return stock;
+}
+
 }  // namespace qv::core

@@ -1,12 +1,10 @@
 #include "service/ImageUpload.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "core/LogFiles.h"
 #include "core/Lookups.h"
 #include "core/PictureHelpers.h"
+#include "core/PicturePosts.h"
 #include "core/PrestaShopServerData.h"
 #include "core/ShopWebservice.h"
 #include "platform/http/Url.h"
@@ -88,65 +87,16 @@ qv::http::HttpResponse EnviarImagen(TPrestaShopServerData& datos, const AjustesI
   return cliente.Post(url, form);  // an error status raises here
 }
 
-// The ids of the product's images in the shop; an empty set when it has
-// none (the shop answers 404), nothing when the shop cannot be asked.
-std::optional<std::set<int32_t>> ImagenesDelProducto(TPrestaShopServerData& datos, const AjustesImagenes& a,
-                                                     int32_t idProducto) {
-  try {
-    qv::http::HttpResponse r;
-    {
-      auto cerrojo = datos.BloquearTienda();
-      PrepararClienteGet(datos.IdHTTP, a.tienda, datos.UserAgent());
-      r = EnviarGet(datos.IdHTTP, ShopUrl(a.tienda, "/api/images/products/" + ShopId(idProducto), "?ws_key="));
-    }
-    std::set<int32_t> ids;
-    const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(r.body));
-    for (const qv::XmlNode d : doc.DocumentElement().FindNode("image").ChildNodes()) {
-      if (d.NodeType() != qv::XmlNodeType::Element || d.NodeName() != "declination") continue;
-      int32_t id = 0;
-      if (qv::TryStrToInt(d.Attribute("id"), id) && id > 0) ids.insert(id);
-    }
-    return ids;
-  } catch (const qv::http::EHttpProtocolError& e) {
-    if (e.StatusCode() == 404) return std::set<int32_t>{};
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-// The shop images of the product that a link row names.
-std::set<int32_t> ImagenesEnlazadas(qv::db::TIBQuery& query, int32_t idProducto) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID_PRODUCT");
-  query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
-  query.Open();
-  std::set<int32_t> ids;
-  for (query.First(); !query.Eof(); query.Next()) ids.insert(query.FieldByName("DECLINATION").AsInteger());
-  query.Close();
-  return ids;
-}
-
-// What the process remembers of a picture between two attempts: a post
-// whose answer never came (with the product's shop images before it), so
-// that the next attempt looks for the image before posting it again; and
-// the shop's last refusal of it, so that the same refusal at the next
-// attempt counts as one that will not change. A picture is one file name
-// of one product of one shop.
+// What the process remembers of a picture between two attempts: the
+// shop's last refusal of it, so that the same refusal at the next attempt
+// counts as one that will not change. (A post whose answer never came is
+// kept in the database, where the next attempt finds it after a restart
+// too, and so does the panel's export.) A picture is one file name of one
+// product of one shop.
 class MemoriaImagenes {
  public:
   using Clave = std::tuple<std::string, int32_t, std::string>;
 
-  void RecordarPerdida(const Clave& clave, std::set<int32_t> antes) {
-    std::lock_guard<std::mutex> l(m_);
-    estados_[clave].antes = std::move(antes);
-  }
-  std::optional<std::set<int32_t>> Perdida(const Clave& clave) const {
-    std::lock_guard<std::mutex> l(m_);
-    const auto it = estados_.find(clave);
-    if (it == estados_.end()) return std::nullopt;
-    return it->second.antes;
-  }
   // Whether the shop refused the picture so at its last attempt too; the
   // refusal is remembered for the next one.
   bool MismoRechazo(const Clave& clave, const std::string& rechazo) {
@@ -176,7 +126,6 @@ class MemoriaImagenes {
 
  private:
   struct Estado {
-    std::optional<std::set<int32_t>> antes;
     std::optional<std::string> rechazo;
     int64_t cambioRechazado = 0;
   };
@@ -188,47 +137,6 @@ MemoriaImagenes& Memoria() {
   static MemoriaImagenes memoria;
   return memoria;
 }
-
-// A status that says nothing of the picture itself: the key, the product,
-// the shop's load or a gateway on the way, a redirection. The picture goes
-// again, whatever the shop said before.
-bool AjenoALaImagen(int estado) {
-  switch (estado) {
-    case 401: case 403: case 404: case 407: case 408: case 429: case 502: case 503: case 504: return true;
-    default: return estado < 200 || (estado >= 300 && estado < 400);
-  }
-}
-
-// The product's images in the shop as last asked for, kept while nothing
-// has been posted since (a picture taken adds its own id).
-class ImagenesTienda {
- public:
-  ImagenesTienda(TPrestaShopServerData& datos, const AjustesImagenes& a, int32_t idProducto)
-      : datos_(datos), a_(a), idProducto_(idProducto) {}
-  const std::optional<std::set<int32_t>>& Ids() {
-    if (!vigente_) {
-      ids_ = ImagenesDelProducto(datos_, a_, idProducto_);
-      vigente_ = true;
-    }
-    return ids_;
-  }
-  // A post is on its way: the shop's images are asked for again next time.
-  void Caducar() { vigente_ = false; }
-  // The post went through: the images of before it and the new one.
-  void Tomada(const std::optional<std::set<int32_t>>& antes, int32_t id) {
-    if (!antes) return;
-    ids_ = antes;
-    ids_->insert(id);
-    vigente_ = true;
-  }
-
- private:
-  TPrestaShopServerData& datos_;
-  const AjustesImagenes& a_;
-  int32_t idProducto_;
-  std::optional<std::set<int32_t>> ids_;
-  bool vigente_ = false;
-};
 
 // The messages of the shop's error document, or the reply itself (cut)
 // when it holds none.
@@ -249,15 +157,19 @@ std::string MotivoDelRechazo(const std::string& respuesta) {
   return motivo;
 }
 
-// Records the shop image `idImagen` as the picture `ruta` of the product,
-// committed at once: the picture is never sent again, whatever happens next.
-// False when the link row could not be written (logged).
-bool EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen, const std::string& ruta,
-                   const std::string& nombre) {
+// Records the shop image `id` as the picture `ruta` of the product (and
+// ends its post's record), committed at once: the picture is never sent
+// again, whatever happens next. False when the link row could not be
+// written (logged); the image is then linked at the next attempt.
+bool EnlazarImagen(TEnviosImagen& envios, int32_t id, const std::string& ruta, const std::string& nombre) {
   Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
-  if (!GuardarEnlaceImagen(query, idProducto, idImagen, ruta, FechaModificacionArchivo(ruta))) return false;
-  if (query.Transaction()) query.Transaction()->Commit();
-  return true;
+  try {
+    envios.Tomada(ruta, id, FechaModificacionArchivo(ruta));
+    return true;
+  } catch (const std::exception& e) {
+    Registrar(kLogError, true, std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
+    return false;
+  }
 }
 
 // One picture of the folder that the shop may not have yet: linked to the
@@ -266,12 +178,11 @@ bool EnlazarImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t idImagen
 // the next update of the product; a refusal that will not change is
 // recorded and does not hold the product.
 void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db::TIBQuery& query, int32_t idProducto,
-                 const std::string& ruta, int64_t cambio, ImagenesTienda& tienda, TResultadoImagenes& resultado) {
+                 const std::string& ruta, int64_t cambio, TEnviosImagen& envios, TResultadoImagenes& resultado) {
   const std::string& key = a.tienda.key;
   const std::string nombre = fs::path(ruta).filename().string();
   const MemoriaImagenes::Clave clave{a.tienda.url, idProducto, nombre};
   qv::http::HttpResponse respuesta;
-  std::optional<std::set<int32_t>> antes;
   try {
     if (LeerEnlaceImagen(query, idProducto, nombre) != -50) return;  // in the shop already
     if (Memoria().RechazadaEnCambio(clave, cambio)) return;          // said already, for this change
@@ -279,18 +190,19 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
       Registrar(kLogInfo, true, "La imagen " + nombre + " no es una imagen válida.");
       return;
     }
-    antes = tienda.Ids();
-    if (const auto perdida = Memoria().Perdida(clave); perdida && antes) {
-      // A post of this picture whose answer never came: an image that the
-      // shop has got since and that no link names is that post's.
-      const std::set<int32_t> enlazadas = ImagenesEnlazadas(query, idProducto);
-      for (int32_t id : *antes) {
-        if (perdida->count(id) != 0 || enlazadas.count(id) != 0) continue;
-        if (EnlazarImagen(query, idProducto, id, ruta, nombre)) Memoria().Olvidar(clave);
-        return;
-      }
+    const TEnviosImagen::TDecision d = envios.AntesDeEnviar(ruta, FechaModificacionArchivo(ruta));
+    if (d.paso == TEnviosImagen::TPaso::EnTienda) {
+      // An earlier post whose answer never came left it in the shop.
+      Registrar(kLogSuccess, true, "Imagen " + nombre + " añadida correctamente");
+      Memoria().Olvidar(clave);
+      return;
     }
-    tienda.Caducar();
+    if (d.paso == TEnviosImagen::TPaso::SinConsulta) {
+      resultado = TResultadoImagenes::Fallidas;
+      // Not posted while the shop cannot say what it holds already.
+      Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(d.error, key));
+      return;
+    }
     respuesta = EnviarImagen(datos, a, idProducto, ruta);
   } catch (const qv::http::EHttpProtocolError& e) {
     // The pre-authenticating client's error status: the shop answered.
@@ -301,7 +213,6 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
     // A failed look-up, or no answer: the shop may have taken the picture
     // all the same, and the next attempt looks for it first.
     resultado = TResultadoImagenes::Fallidas;
-    if (antes && dynamic_cast<const qv::http::EHttpError*>(&e)) Memoria().RecordarPerdida(clave, *antes);
     Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + OcultarClave(e.what(), key));
     return;
   }
@@ -313,10 +224,9 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
     if (!idImagen.empty()) {
       const int32_t id = EnteroEstricto(idImagen);
       Memoria().Olvidar(clave);
-      tienda.Tomada(antes, id);
-      // An image the link table does not name is looked for at the next
+      // An image the link table does not name is linked at the next
       // attempt, as after a lost answer.
-      if (!EnlazarImagen(query, idProducto, id, ruta, nombre) && antes) Memoria().RecordarPerdida(clave, *antes);
+      if (!EnlazarImagen(envios, id, ruta, nombre)) resultado = TResultadoImagenes::Fallidas;
       return;
     }
   } catch (const std::exception&) {
@@ -325,7 +235,6 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   if (!legible && estado >= 200 && estado <= 299) {
     // A success whose reply cannot be read: the image may be in the shop.
     resultado = TResultadoImagenes::Fallidas;
-    if (antes) Memoria().RecordarPerdida(clave, *antes);
     Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
     return;
   }
@@ -333,8 +242,9 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   // picture itself that will not change (a 4xx about it, or the very same
   // refusal as at its last attempt) is said once and holds nothing: the
   // picture goes again at the article's next change.
+  envios.Contestada(ruta);
   bool definitivo = false;
-  if (!AjenoALaImagen(estado))
+  if (!RechazoAjenoALaImagen(estado))
     definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body) ||
                  (estado >= 400 && estado <= 499);
   if (definitivo) {
@@ -364,43 +274,6 @@ qv::TDateTime FechaModificacionArchivo(const std::string& ruta) {
   const double segundos =
       std::chrono::duration<double>(sys.time_since_epoch()).count();
   return 25569.0 + segundos / 86400.0;  // 1970-01-01 in the day count of 1899-12-30
-}
-
-int32_t LeerEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, const std::string& nombre) {
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("SELECT FECHA_ARCHIVO,DECLINATION  FROM PS_IMAGEN_ARTICULO PIA WHERE PIA.ID_PRODUCT = :ID_PRODUCT AND NOMBRE_IMAGEN = :PATH_IMAGEN");
-  query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
-  query.ParamByName("PATH_IMAGEN").SetString(nombre);
-  query.Open();
-  int32_t declinacion = -50;
-  if (!query.IsEmpty()) {
-    query.Last();
-    declinacion = query.FieldByName("DECLINATION").AsInteger();
-  }
-  query.Close();
-  return declinacion;
-}
-
-bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t declinacion,
-                         const std::string& ruta, qv::TDateTime fecha) {
-  try {
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("UPDATE OR INSERT INTO PS_IMAGEN_ARTICULO");
-    query.SQL().Add("(ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN,FECHA_ARCHIVO)");
-    query.SQL().Add("VALUES (:ID_PRODUCT,:DECLINATION,:NOMBRE_IMAGEN,:FECHA_ARCHIVO)");
-    query.SQL().Add("MATCHING (ID_PRODUCT,DECLINATION)");
-    query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
-    query.ParamByName("DECLINATION").SetInteger(declinacion);
-    query.ParamByName("NOMBRE_IMAGEN").SetString(fs::path(ruta).filename().string());
-    query.ParamByName("FECHA_ARCHIVO").SetDateTime(fecha);
-    query.ExecSQL();
-    return true;
-  } catch (const std::exception& e) {
-    Registrar(kLogError, true, std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
-    return false;
-  }
 }
 
 TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::TIBQuery& query,
@@ -457,8 +330,12 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
     const int32_t idProducto = EnteroEstricto(id);
 
     // The product's images in the shop, asked for before the first post:
-    // the image a lost answer leaves behind is found among them later.
-    ImagenesTienda tienda(datos, a, idProducto);
+    // the image an earlier post whose answer was lost left behind is found
+    // among them.
+    TEnviosImagen envios(query, idProducto, [&datos, idProducto] {
+      auto cerrojo = datos.BloquearTienda();
+      return ImagenesProductoTienda(datos.Tienda(), idProducto);
+    });
     Ceder(procesarPendientes);
     for (const std::string& ruta : ficheros) {
       Ceder(procesarPendientes);
@@ -472,7 +349,7 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
         Registrar(kLogInfo, true,
                   "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg,bmp o png");
       } else {
-        SubirImagen(datos, a, query, idProducto, ruta, cambio, tienda, resultado);
+        SubirImagen(datos, a, query, idProducto, ruta, cambio, envios, resultado);
       }
       Ceder(procesarPendientes);
     }

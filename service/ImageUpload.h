@@ -29,11 +29,13 @@ enum class TResultadoImagenes {
 // recorded image. `procesarPendientes` runs between two files. Every
 // failure becomes a log record (category "Sistema"); nothing is raised.
 //
-// Before its first post it asks the shop for the product's images: a post
-// whose answer was lost (no reply, or a success that cannot be read) is
-// remembered by this process with them, and the next attempt of that
-// picture links the image the shop has got since in place of posting a
-// second copy. A refusal of the picture itself that will not change (a
+// Before every post the picture's post is recorded in the database with
+// the product's images in the shop (qv::core::TEnviosImagen): a post whose
+// answer was lost (no reply, or a success that cannot be read) is found
+// there by the next attempt, after a restart too and by the panel's export
+// alike, which links the image the shop has got since in place of posting
+// a second copy; a picture is not posted while the product's images cannot
+// be asked for. A refusal of the picture itself that will not change (a
 // 4xx about it other than the key's, the product's or the shop's load, or
 // the same refusal as at the picture's last attempt) is recorded once and
 // leaves the result Enviadas: no link row is written, so the picture goes
@@ -46,16 +48,6 @@ TResultadoImagenes SubirImagenesProducto(qv::core::TPrestaShopServerData& datos,
                                          const std::string& articulo,
                                          const std::function<void()>& procesarPendientes = {},
                                          int64_t cambio = 0);
-
-// The DECLINATION of the last link row of that file name for the product,
-// -50 when there is none. Database failures raise.
-int32_t LeerEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, const std::string& nombre);
-
-// Writes (or rewrites) the link row of the product's shop image: the file's
-// name without folder and its date. Not committed; a failure is logged and
-// answered false.
-bool GuardarEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, int32_t declinacion,
-                         const std::string& ruta, qv::TDateTime fecha);
 
 // The last-write time of the file in UTC; 0 when it cannot be read.
 qv::TDateTime FechaModificacionArchivo(const std::string& ruta);

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PicturePosts.h"
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
 #include "core/UpdateReadiness.h"
@@ -143,10 +144,15 @@ class TFPrestaShopExportacion : public QDialog {
   void GuardarPrecioEspecificoEnlazado(const qv::XmlDocument& respuesta, int32_t oferta, const std::string& articulo);
 
   // --- images ---
-  void ExportarImagenesArticulo(const std::string& articulo);
+  // False when a picture may have to go again (its post failed, its answer
+  // was lost, the shop could not take it for now): its product is then not
+  // marked synchronised.
+  bool ExportarImagenesArticulo(const std::string& articulo);
   int32_t ObtenerImagenEnlazada(int32_t idProducto, const std::string& nombre);
-  // False when the row could not be written (reported).
-  bool GuardarImagenEnlazada(int32_t idProducto, int32_t idImagen, const std::string& ruta, qv::TDateTime fecha);
+  // The link row of the shop image taken from the picture file; false when
+  // it could not be written (reported).
+  bool GuardarImagenEnlazada(qv::core::TEnviosImagen& envios, int32_t idImagen, const std::string& ruta,
+                             qv::TDateTime fecha);
   // Takes an uploaded image back out of the shop; false when it stays.
   bool EliminarImagenTienda(int32_t idProducto, int32_t idImagen);
 
@@ -198,17 +204,23 @@ class TFPrestaShopExportacion : public QDialog {
   qv::core::TPedidosPendientes& Pendientes();
   bool ProductoListo(const std::string& idProducto);
   bool CombinacionLista(const std::string& idCombinacion);
+  // The ERP's stock of the current row's article (or of its variant) read
+  // now, as it goes to the shop; never the grid's, read when it loaded.
+  float StockAhora(bool variante);
   // Whether the shop still has the product `idProducto` of the article
   // `articulo`, which a deleted `elemento` ("La combinación 7") belonged
-  // to; when it has not (or cannot say), the memo and the log say so and
-  // the element stays as it is.
-  bool ProductoEnTienda(const std::string& idProducto, const std::string& elemento, const std::string& articulo);
+  // to, or, not `enlazado`, which an unlinked `elemento` ("El desglose 2
+  // del artículo A1") is about to be created for; when it has not (or
+  // cannot say), the memo and the log say so and the element stays as it is.
+  bool ProductoEnTienda(const std::string& idProducto, const std::string& elemento, const std::string& articulo,
+                        bool enlazado = true);
 
   // per-type exports
   void ExportarProducto(const qv::XmlNode& root);
   void InsertarProducto(const qv::XmlNode& root);
   void ActualizarProducto(const std::string& id);
-  bool EnviarProducto(const std::string& id);  // GET, PUT and pictures; whether the PUT was taken
+  // GET, PUT and pictures; whether the PUT was taken and every picture is in the shop
+  bool EnviarProducto(const std::string& id);
   void MarcarProductoSincronizado(const std::string& id);
   void ExportarPropiedad(const qv::XmlNode& root);
   void InsertarPropiedad(const qv::XmlNode& root);
@@ -216,7 +228,8 @@ class TFPrestaShopExportacion : public QDialog {
   void ExportarValorPropiedad(const qv::XmlNode& root);
   void InsertarValorPropiedad(const qv::XmlNode& root, const std::string& propiedad, const std::string& valor);
   void ExportarCombinacion(const qv::XmlNode& root);
-  void InsertarCombinacion(const qv::XmlNode& root);
+  // `productoVisto`: the caller has just found the product in the shop.
+  void InsertarCombinacion(const qv::XmlNode& root, bool productoVisto = false);
   void EnlazarCombinacion(const std::string& id, const std::string& articulo, const std::string& desglose);
   // `plantilla`: the row's blank template, for a combination the shop no
   // longer has and that goes to it anew.

@@ -7,6 +7,7 @@
 
 #include "core/Lookups.h"
 #include "core/PictureFiles.h"
+#include "core/PicturePosts.h"
 #include "gui/export/ExportForm.h"
 #include "gui/export/ExportImages.h"
 #include "platform/folders/Folders.h"
@@ -45,51 +46,28 @@ qv::TDateTime FechaModificacionArchivo(const std::string& ruta) {
 }
 
 int32_t TFPrestaShopExportacion::ObtenerImagenEnlazada(int32_t idProducto, const std::string& nombre) {
-  q1_->Close();
-  q1_->SQL().Clear();
-  q1_->SQL().Add(
-      "SELECT FECHA_ARCHIVO,DECLINATION  FROM PS_IMAGEN_ARTICULO PIA WHERE PIA.ID_PRODUCT = :ID_PRODUCT AND "
-      "NOMBRE_IMAGEN = :PATH_IMAGEN");
-  if (!q1_->Prepared()) q1_->Prepare();
-  q1_->ParamByName("ID_PRODUCT").SetInteger(idProducto);
-  q1_->ParamByName("PATH_IMAGEN").SetString(nombre);
-  q1_->Open();
-  int32_t r = -50;
-  if (!q1_->IsEmpty()) {
-    q1_->Last();
-    r = q1_->FieldByName("DECLINATION").AsInteger();
-  }
-  q1_->Close();
+  const int32_t r = qv::core::LeerEnlaceImagen(*q1_, idProducto, nombre);
   if (tr1_->InTransaction()) tr1_->Commit();
   return r;
 }
 
-bool TFPrestaShopExportacion::GuardarImagenEnlazada(int32_t idProducto, int32_t idImagen, const std::string& ruta,
-                                                    qv::TDateTime fecha) {
+bool TFPrestaShopExportacion::GuardarImagenEnlazada(qv::core::TEnviosImagen& envios, int32_t idImagen,
+                                                    const std::string& ruta, qv::TDateTime fecha) {
   try {
-    q1_->Close();
-    q1_->SQL().Clear();
-    q1_->SQL().Add("UPDATE OR INSERT INTO PS_IMAGEN_ARTICULO");
-    q1_->SQL().Add("(ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN,FECHA_ARCHIVO)");
-    q1_->SQL().Add("VALUES (:ID_PRODUCT,:DECLINATION,:NOMBRE_IMAGEN,:FECHA_ARCHIVO)");
-    q1_->SQL().Add("MATCHING (ID_PRODUCT,DECLINATION)");
-    q1_->ParamByName("ID_PRODUCT").SetInteger(idProducto);
-    q1_->ParamByName("DECLINATION").SetInteger(idImagen);
-    q1_->ParamByName("NOMBRE_IMAGEN").SetString(fs::path(ruta).filename().string());
-    q1_->ParamByName("FECHA_ARCHIVO").SetDateTime(fecha);
-    q1_->ExecSQL();
-    tr1_->Commit();
+    envios.Tomada(ruta, idImagen, fecha);
     return true;
   } catch (const std::exception& e) {
-    if (tr1_->InTransaction()) tr1_->Rollback();
     MemoYLog(0, std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
     return false;
   }
 }
 
-void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articulo) {
+bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articulo) {
   int imagenStream = 0;
   if (auto ini = entorno_.settings->Get()) imagenStream = ini->ReadInteger("PrestaShop", "Imagen Stream", 0);
+  // False once a picture may have to go again: its post failed or its
+  // answer was lost, or the shop could not take it for now.
+  bool completas = true;
   try {
     const std::string base = qv::core::ObtenerCarpetaImagenes(*q1_);
     q1_->Close();
@@ -97,14 +75,14 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
     Procesar();
     if (base.empty()) {
       MemoYLog(0, "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Ordalis ERP");
-      return;
+      return true;
     }
     if (!NombrePlano(articulo)) throw qv::Exception("el código de artículo " + articulo + " no es un nombre de carpeta");
     const std::string carpeta = qv::PathJoin(base, articulo);
     std::error_code ec;
     if (!fs::is_directory(carpeta, ec)) {
       Procesar();
-      return;
+      return true;
     }
     const std::string idTexto = qv::core::ObtenerIdProducto(*q1_, articulo);
     q1_->Close();
@@ -119,6 +97,11 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
     // request, and in the URL only where "Url webservice" asks for it: a
     // key in the URL lands in the shop's and any proxy's access logs.
     const std::string url = Url("/api/images/products/" + qv::core::ShopId(idProducto), "?ws_key=");
+    // Whether the shop holds a picture already (an earlier post of it, by
+    // this panel or the service, whose answer was lost) is decided before
+    // every post, against the product's images in the shop.
+    qv::core::TEnviosImagen envios(*q1_, idProducto,
+                                   [this, idProducto] { return qv::core::ImagenesProductoTienda(Tienda(), idProducto); });
     for (const fs::path& ruta : ficheros) {
       Procesar();
       const std::string nombre = ruta.filename().string();
@@ -136,9 +119,21 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
             "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg,jpeg o png"));
         continue;
       }
-      std::string respuesta;
+      const qv::TDateTime fecha = FechaModificacionArchivo(ruta.string());
+      qv::http::HttpResponse respuesta;
       try {
         if (ObtenerImagenEnlazada(idProducto, nombre) != -50) continue;  // sent before
+        const qv::core::TEnviosImagen::TDecision d = envios.AntesDeEnviar(ruta.string(), fecha);
+        if (d.paso == qv::core::TEnviosImagen::TPaso::EnTienda) {
+          MostrarInfo(Q("Imagen " + nombre + " añadida correctamente"));
+          continue;
+        }
+        if (d.paso == qv::core::TEnviosImagen::TPaso::SinConsulta) {
+          completas = false;
+          // Not posted while the shop cannot say what it holds already.
+          MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(d.error)));
+          continue;
+        }
         qv::http::MultipartForm form;
         form.AddFileFromPath("image", ruta.string());
         if (imagenStream != 0) {
@@ -148,42 +143,65 @@ void TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
           idHttp1_.SetCredentials(key_, "");
           idHttp1_.SetPreemptiveAuthentication(true);
           idHttp1_.SetUserAgent(userAgent_);
-          respuesta = idHttp1_.Post(url, form).body;
+          respuesta = idHttp1_.Post(url, form);
         } else {
           net_.RequestHeaders().Clear();
           net_.SetUserAgent(userAgent_);
-          respuesta = net_.Post(url, form).body;
+          respuesta = net_.Post(url, form);
         }
+      } catch (const qv::http::EHttpProtocolError& e) {
+        // The shop answered with an error status ("Imagen Stream" on).
+        envios.Contestada(ruta.string());
+        if (e.StatusCode() >= 500 || qv::core::RechazoAjenoALaImagen(e.StatusCode())) completas = false;
+        MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(e.what())));
+        continue;
       } catch (const std::exception& e) {
+        // No answer: the shop may have taken it; the next export looks for it first.
+        completas = false;
         MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(e.what())));
         continue;
       }
+      const int estado = respuesta.statusCode;
+      const bool pasajero = estado >= 500 || qv::core::RechazoAjenoALaImagen(estado);
       try {
-        const qv::XmlDocument doc = qv::core::LeerRespuestaXml(qv::core::SinTabuladorInicial(respuesta));
+        const qv::XmlDocument doc = qv::core::LeerRespuestaXml(qv::core::SinTabuladorInicial(respuesta.body));
         const std::string idImagen = doc.DocumentElement().FindNode("image").FindNode("id").Text();
         if (idImagen.empty()) {
+          envios.Contestada(ruta.string());
+          if (pasajero) completas = false;
           MostrarInfo(Q("La imagen " + nombre + " no se ha subido correctamente."));
         } else {
           const int32_t imagen = std::stoi(idImagen);
           // The link is written before anything else; a picture the link
           // table cannot hold is taken back out of the shop, so that the
-          // next export does not add it a second time.
-          if (GuardarImagenEnlazada(idProducto, imagen, ruta.string(), FechaModificacionArchivo(ruta.string()))) {
+          // next export does not add it a second time (and, when it stays
+          // there, the next export finds it).
+          if (GuardarImagenEnlazada(envios, imagen, ruta.string(), fecha)) {
             MostrarInfo(Q("Imagen " + nombre + " añadida correctamente"));
-          } else if (!EliminarImagenTienda(idProducto, imagen)) {
-            MemoYLog(0, "La imagen " + nombre + " se ha subido a PrestaShop con el ID " + idImagen +
-                            " pero no se ha podido enlazar ni retirar de la tienda");
+          } else {
+            completas = false;
+            if (EliminarImagenTienda(idProducto, imagen))
+              envios.Contestada(ruta.string());
+            else
+              MemoYLog(0, "La imagen " + nombre + " se ha subido a PrestaShop con el ID " + idImagen +
+                              " pero no se ha podido enlazar ni retirar de la tienda");
           }
         }
       } catch (const std::exception&) {
-        MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta));
+        // A success that cannot be read: the image may be in the shop, and
+        // the next export looks for it first.
+        if (estado < 200 || estado > 299) envios.Contestada(ruta.string());
+        if (pasajero || (estado >= 200 && estado <= 299)) completas = false;
+        MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta.body));
       }
       Procesar();
     }
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     MostrarInfo(Q(std::string("Error al exportar imagen: ") + e.what()));
+    return false;
   }
+  return completas;
 }
 
 bool TFPrestaShopExportacion::EliminarImagenTienda(int32_t idProducto, int32_t idImagen) {

@@ -3,6 +3,7 @@
 // link-table writers that record every new shop id.
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -42,12 +43,6 @@ int32_t IdEntero(const std::string& id) {
   } catch (const std::exception&) {
   }
   throw qv::EConvertError("'" + id + "' is not a valid integer value");
-}
-
-float Cantidad(const QString& stock) {
-  bool ok = false;
-  const float v = stock.trimmed().toFloat(&ok);
-  return ok ? v : 0.0f;
 }
 
 void Sentencia(qv::db::TIBQuery& q, std::initializer_list<const char*> lineas) {
@@ -205,21 +200,35 @@ bool TFPrestaShopExportacion::CombinacionLista(const std::string& idCombinacion)
   return lista;
 }
 
+float TFPrestaShopExportacion::StockAhora(bool variante) {
+  const float stock = qv::core::LeerStockErp(*q1_, FilaS("ARTICULO_"), variante ? IdEntero(FilaS("DESGLOSE_")) : -1,
+                                             stockExportar_ == 1, almacen_);
+  Confirmar(*tr1_);
+  // A product's stock goes whole, as its grid shows it.
+  return variante ? stock : std::trunc(stock);
+}
+
 bool TFPrestaShopExportacion::ProductoEnTienda(const std::string& idProducto, const std::string& elemento,
-                                               const std::string& articulo) {
+                                               const std::string& articulo, bool enlazado) {
+  // `elemento` names a linked element that the shop no longer has, or an
+  // unlinked one about to be created for the product.
+  const std::string pendiente = "queda pendiente hasta que el artículo " + articulo + " vuelva a estar en PrestaShop.";
   if (idProducto.empty()) {
-    MemoYLog(0, elemento + " ya no existe en PrestaShop y el artículo " + articulo +
-                    " no está enlazado a un producto: queda pendiente.");
+    MemoYLog(0, elemento + (enlazado ? " ya no existe en PrestaShop y el" : " no se envía: el") + " artículo " +
+                    articulo + " no está enlazado a un producto: queda pendiente.");
     return false;
   }
   const qv::http::HttpResponse r = Enviar("GET", Url("/api/products/" + qv::core::ShopId(idProducto), "/?ws_key="));
   if (r.statusCode == 200) return true;
   if (r.statusCode == 404)
-    MemoYLog(0, elemento + " ya no existe en PrestaShop y su producto " + idProducto + " tampoco: queda pendiente " +
-                    "hasta que el artículo " + articulo + " vuelva a estar en PrestaShop.");
+    MemoYLog(0, elemento +
+                    (enlazado ? " ya no existe en PrestaShop y su producto " + idProducto + " tampoco: "
+                              : " no se envía: su producto " + idProducto + " ya no existe en PrestaShop; ") +
+                    pendiente);
   else
-    MemoYLog(0, elemento + " ya no existe en PrestaShop y no se ha podido comprobar su producto " + idProducto + " (" +
-                    std::to_string(r.statusCode) + "): " + r.body);
+    MemoYLog(0, elemento + (enlazado ? " ya no existe en PrestaShop y no" : " no se envía: no") +
+                    " se ha podido comprobar su producto " + idProducto + " (" + std::to_string(r.statusCode) +
+                    "): " + r.body);
   return false;
 }
 
@@ -432,13 +441,14 @@ void TFPrestaShopExportacion::InsertarProducto(const qv::XmlNode& root) {
     throw qv::Exception("el producto se ha creado en PrestaShop con el ID " + id +
                         " pero no se ha podido enlazar: " + e.what());
   }
-  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
+  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, StockAhora(false));
+  bool imagenes = false;
   try {
-    ExportarImagenesArticulo(articulo);
+    imagenes = ExportarImagenesArticulo(articulo);
   } catch (const std::exception&) {
     MostrarInfo(Q("Error al exportar las imágenes del artículo " + articulo + " (ID " + id + " en PrestaShop)"));
   }
-  if (stock) MarcarProductoSincronizado(id);
+  if (stock && imagenes) MarcarProductoSincronizado(id);
 }
 
 void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
@@ -446,7 +456,7 @@ void TFPrestaShopExportacion::ActualizarProducto(const std::string& id) {
   // marked synchronised only once the product, its pictures and its stock
   // went out.
   const bool enviado = EnviarProducto(id);
-  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, Cantidad(Fila("STOCK")));
+  const bool stock = qv::core::ActualizarStockProducto(Tienda(), id, StockAhora(false));
   if (enviado && stock) MarcarProductoSincronizado(id);
 }
 
@@ -476,11 +486,13 @@ bool TFPrestaShopExportacion::EnviarProducto(const std::string& id) {
       MemoYLog(0, "Error actualizando el artículo " + id + " (Error " + std::to_string(p.statusCode) + "): " + p.body);
       return false;
     }
+    // A picture that may have to go again keeps the product pending.
+    bool imagenes = false;
     try {
       const std::string articulo = qv::core::ObtenerArticuloDeProducto(*q1_, id);
       q1_->Close();
       Confirmar(*tr1_);
-      ExportarImagenesArticulo(articulo);
+      imagenes = ExportarImagenesArticulo(articulo);
     } catch (const std::exception& e) {
       if (tr1_->InTransaction()) tr1_->Rollback();
       MemoYLog(0, "Error al exportar las imágenes del artículo " + id + ": " + e.what());
@@ -498,7 +510,7 @@ bool TFPrestaShopExportacion::EnviarProducto(const std::string& id) {
         MemoYLog(0, "Error comprobando las imágenes del artículo " + id + ": " + e.what());
       }
     }
-    return true;
+    return imagenes;
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     const std::string texto = "Error actualizando el artículo " + FilaS("NOMBRE") + ": " + e.what() + " en la URL " +
@@ -741,7 +753,7 @@ void TFPrestaShopExportacion::ExportarCombinacion(const qv::XmlNode& root) {
   Avanzar();
 }
 
-void TFPrestaShopExportacion::InsertarCombinacion(const qv::XmlNode& root) {
+void TFPrestaShopExportacion::InsertarCombinacion(const qv::XmlNode& root, bool productoVisto) {
   const std::string articulo = FilaS("ARTICULO_"), desglose = FilaS("DESGLOSE_");
   {
     qv::transform::TArticuloCargado a;
@@ -750,6 +762,13 @@ void TFPrestaShopExportacion::InsertarCombinacion(const qv::XmlNode& root) {
                                          Contexto(*entorno_.settings, entorno_.decimales, ivaIncluido_, nullptr));
     if (tr1_->InTransaction()) tr1_->Commit();
   }
+  // The shop takes a combination for a product it deleted (and keeps it
+  // where nobody sees it): the variant waits until its article is in the
+  // shop again.
+  if (!productoVisto &&
+      !ProductoEnTienda(qv::Trim(root.FindNode("combination").FindNode("id_product").Text()),
+                        "El desglose " + desglose + " del artículo " + articulo, articulo, false))
+    return;
   // A combination this variant created before its link was written is
   // linked and updated, not created twice: the combination of the linked
   // product with the same attribute values that no other variant is linked to.
@@ -798,7 +817,7 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
       Confirmar(*tr1_);
       if (!ProductoEnTienda(producto, "La combinación " + id, FilaS("ARTICULO_"))) return;
       MostrarInfo(Q("La combinación " + id + " ya no existe en PrestaShop: se crea de nuevo."));
-      InsertarCombinacion(plantilla);
+      InsertarCombinacion(plantilla, true);
       return;
     }
     if (r.statusCode != 200) {
@@ -818,7 +837,7 @@ void TFPrestaShopExportacion::ActualizarCombinacion(const std::string& id, const
       MemoYLog(0, "Error al actualizaar la combinación " + id + ": " + p.body);
       return;
     }
-    if (!qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) return;  // still pending
+    if (!qv::core::ActualizarStock(Tienda(), id, StockAhora(true))) return;  // still pending
     MarcarCombinacionSincronizada(*q1_, *tr1_, id);
     MemoYLog(3, "Combinacion " + id + " actualizada y sincronizada correctamente.");
   } catch (const std::exception& e) {
@@ -852,6 +871,13 @@ void TFPrestaShopExportacion::ExportarPrecioEspecifico(const qv::XmlNode& root) 
 void TFPrestaShopExportacion::EnviarPrecioEspecifico(const qv::XmlNode& root, int32_t id) {
   qv::http::HttpResponse r;
   if (id < 0) {
+    // The shop takes a specific price for a product it deleted: the offer
+    // waits until its article is in the shop again.
+    if (!ProductoEnTienda(qv::Trim(root.FindNode("specific_price").FindNode("id_product").Text()),
+                          "El precio específico de la oferta " + FilaS("OFERTA_") + " para el artículo " +
+                              FilaS("ARTICULO"),
+                          FilaS("ARTICULO"), false))
+      return;
     r = Enviar("POST", Url("/api/specific_prices?schema=blank", "&ws_key="),
                Cuerpo(root, qv::core::kDebugPrecioEspecifico));
   } else {
@@ -992,7 +1018,7 @@ void TFPrestaShopExportacion::GuardarCombinacionEnlazada(const std::string& elem
     // stock went out, so that an export ended in between sends it again.
     const std::string id = IdRespuesta(respuesta, elemento);
     EnlazarCombinacion(id, articulo, desglose);
-    if (qv::core::ActualizarStock(Tienda(), id, Cantidad(Fila("STOCK")))) MarcarCombinacionSincronizada(*q1_, *tr1_, id);
+    if (qv::core::ActualizarStock(Tienda(), id, StockAhora(true))) MarcarCombinacionSincronizada(*q1_, *tr1_, id);
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     MostrarInfo(QStringLiteral("Error al añadir la combinación a la tabla de enlace: ") + QString::fromUtf8(e.what()));

@@ -4,14 +4,22 @@
 // an article without a picture folder of its own says nothing of it, and
 // the stock sent is never older than the pending-order listing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/QuiventaVersion.h"
 #include "service/TimedUpdates.h"
 #include "service/tests/UpdatesTestSupport.h"
+#include "standins/erp/testing/ErpTestDb.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -219,6 +227,69 @@ TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostIsNotPostedAgain) {
   }
 }
 
+// The variable that makes this program the service process of one product
+// tick (OneTickOfItsOwn) on the ERP folder it names.
+constexpr const char* kTickProcess = "QV_TICK_PROCESS_ERP";
+
+// A service stopped between two ticks: its first tick ran in a process of
+// its own, which lost the answer to a picture's post and ended. The service
+// started again finds the image the shop took and posts no second copy.
+TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostBeforeARestartIsNotPostedAgain) {
+  WriteJpeg(Carpeta("GOR001") + "/reinicio.jpg");
+  const int antes = ImagenesEnTienda(4);
+  qv::shop::Fault f;
+  f.method = "POST";
+  f.pathPrefix = "/api/images/products/4";
+  f.dropAfter = true;
+  f.times = 1;
+  shop_->AddFault(f);
+  CambiarGorra("15");
+  shop_->ResetCounts();
+  modulo_.datos.reset();  // the company database is the other process's alone meanwhile
+  {
+    const std::string salida = dir_ + "/tick.txt";
+    const std::string filtro = "--gtest_filter=ProductPicturesProcess.DISABLED_OneTickOfItsOwn";
+    const std::string variable = std::string(kTickProcess) + "=" + erpDir_;
+    std::vector<std::string> args = {"/proc/self/exe", filtro, "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entorno{variable};
+    for (char** e = environ; *e; ++e) entorno.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : entorno) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&acciones, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", &acciones, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&acciones);
+    int estado = 0;
+    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    std::ifstream in(salida);
+    const std::string texto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << texto;
+    ASSERT_NE(texto.find("[  PASSED  ] 1 test"), std::string::npos) << texto;
+  }
+  StartModule();
+  ASSERT_EQ(Posts(), 1) << MainLog();
+  ASSERT_EQ(ImagenesEnTienda(4), antes + 1);  // the shop took it; the answer never came
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "0");
+  EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+
+  shop_->ResetCounts();
+  Productos();
+  EXPECT_EQ(Posts(), 0) << MainLog();
+  EXPECT_EQ(ImagenesEnTienda(4), antes + 1);
+  const std::vector<long long> despues = IdsEnTienda(4);
+  ASSERT_FALSE(despues.empty());
+  EXPECT_EQ(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'reinicio.jpg'"),
+            std::to_string(despues.back()));
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+}
+
 // With "Eliminar Imagenes" on, an article without a picture folder of its
 // own is no fault: its update says nothing of pictures.
 TEST_F(ProductPicturesTest, AnArticleWithoutAPictureFolderSaysNothingOfIt) {
@@ -295,6 +366,24 @@ TEST_F(ProductPicturesTest, TheStockSentIsNeverOlderThanThePendingOrderListing) 
     EXPECT_EQ(ShopStock(c.producto, c.combinacion), c.enviado);  // never the stock of before the import
     EXPECT_EQ(c.sinc(), "S") << MainLog();
   }
+}
+
+// The service process of one product tick that the restart test starts,
+// on the settings and the company database of that test; it does nothing
+// in a run of its own.
+TEST(ProductPicturesProcess, DISABLED_OneTickOfItsOwn) {
+  const char* erp = std::getenv(kTickProcess);
+  if (!erp) GTEST_SKIP() << "started by APictureWhoseAnswerWasLostBeforeARestartIsNotPostedAgain";
+  qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Service);
+  qv::testing::UseEmbeddedEngine();
+  ModuloServicio modulo;
+  OpcionesArranque o;
+  o.datos.programFolder = erp;
+  o.migracion.panelEnEjecucion = [] { return false; };
+  o.scripts.clear();
+  ArrancarModuloDatos(modulo, o);
+  ASSERT_TRUE(modulo.datos);
+  ActualizarProductosProgramado(modulo, {});
 }
 
 }  // namespace

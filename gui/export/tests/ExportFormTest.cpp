@@ -1196,6 +1196,77 @@ class ExportFormTest : public QObject {
     QCOMPARE(logs_.size(), size_t(1));
   }
 
+  // A picture whose upload the shop took but whose answer was lost keeps
+  // its product pending, and the next export finds the image the shop got
+  // and links it in place of posting a second copy: on the creation road
+  // and the update road, with either upload client.
+  void aPictureWhoseAnswerWasLostIsNotPostedAgain() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    const auto imagenes = [&](const std::string& producto) {
+      std::vector<long long> ids;
+      shop_->WithStore([&](qv::shop::Store& s) {
+        for (const auto* i : s.ProductImages(std::stoll(producto))) ids.push_back(i->id);
+      });
+      return ids;
+    };
+    std::string producto;
+    for (const char* stream : {"0", "1"}) {
+      const std::string nombre = std::string(stream) == "0" ? "frontal.jpg" : "trasera.jpg";
+      Set("Imagen Stream", stream);
+      WriteFile(fotos + "/A1/" + nombre, ReferenceJpeg());
+      if (!producto.empty()) Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+      qv::shop::Fault f;
+      f.method = "POST";
+      f.pathPrefix = "/api/images/products";
+      f.dropAfter = true;
+      shop_->ClearFaults();
+      shop_->AddFault(f);
+      auto form = Form();
+      form->ElegirTipo(kTipoProductos);
+      Exportar(*form, "ARTICULO_", {"A1"});
+      producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+      QVERIFY2(producto != "<none>", qPrintable(Memo(*form)));
+      QVERIFY2(Memo(*form).contains(QString::fromStdString("Error al añadir la imagen " + nombre + ": ")),
+               qPrintable(Memo(*form)));
+      const std::vector<long long> tomadas = imagenes(producto);
+      QCOMPARE(tomadas.size(), size_t(std::string(stream) == "0" ? 1 : 2));  // the shop took it
+      QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='" + nombre + "'"), std::string("0"));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+
+      shop_->ResetCounts();
+      auto otra = Form();  // the panel opened again
+      otra->ElegirTipo(kTipoProductos);
+      QCOMPARE(V(*otra, Row(*otra, "ARTICULO_", "A1"), "EXPORTAR"), QString("S"));
+      Exportar(*otra, "ARTICULO_", {"A1"});
+      QCOMPARE(shop_->Count("POST", "images/products"), 0);
+      QCOMPARE(imagenes(producto), tomadas);
+      QCOMPARE(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='" + nombre + "'"),
+               std::to_string(tomadas.back()));
+      QVERIFY(Memo(*otra).contains(QString::fromStdString("Imagen " + nombre + " añadida correctamente")));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+    }
+    // The shop cannot say which images it holds: nothing is posted and the
+    // product stays pending.
+    WriteFile(fotos + "/A1/lateral.png", Png());
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    shop_->ClearFaults();
+    Fallo("GET", "/api/images/products", 503, "");
+    shop_->ResetCounts();
+    auto form = Form();
+    form->ElegirTipo(kTipoProductos);
+    Exportar(*form, "ARTICULO_", {"A1"});
+    QCOMPARE(shop_->Count("POST", "images/products"), 0);
+    QVERIFY2(Memo(*form).contains("Error al añadir la imagen lateral.png: "), qPrintable(Memo(*form)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+    shop_->ClearFaults();
+    Exportar(*form, "ARTICULO_", {"A1"});
+    QCOMPARE(shop_->Count("POST", "images/products"), 1);
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+    QCOMPARE(imagenes(producto).size(), size_t(3));
+  }
+
   void fileTimeIsUtc() {
     const std::string p = Dir() + "/t.jpg";
     WriteFile(p, "x");
@@ -1340,6 +1411,62 @@ class ExportFormTest : public QObject {
              std::string(enviada == "1" ? "11" : "6"));
     QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinaciones.at(retenida) + "]"),
              std::string(retenida == "1" ? "4" : "0"));
+  }
+
+  // The stock goes as the ERP holds it when it is sent, after the run's
+  // pending-order listing, never as the grid read it when it loaded: an
+  // order the service imported meanwhile has taken its units, and the shop
+  // must not get them back to sell. Creations and updates, products and
+  // combinations, all warehouses and the shop's alone.
+  void stockIsReadWhenItIsSent() {
+    Set("Automatizar valores", "1");
+    auto f = Form();
+    f->ElegirTipo(kTipoPropiedades);
+    Exportar(*f, "PROPIEDAD_", {"TALLA", "COLOR"});
+    // Created: the grid loaded (A1 5 + 3, its variant 1 4), then an order imported.
+    f->ElegirTipo(kTipoProductos);
+    QCOMPARE(V(*f, Row(*f, "ARTICULO_", "A1"), "STOCK"), QString("8"));
+    Exec("UPDATE ARTALMACEN SET STOCK=4 WHERE ARTICULO_='A1' AND ALMACEN_='WEB'");
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    const auto stockProducto = [&] {
+      return StockOf("filter[id_product]=[" + producto + "]&filter[id_product_attribute]=[0]");
+    };
+    QCOMPARE(stockProducto(), std::string("7"));
+    f->ElegirTipo(kTipoCombinaciones);
+    Exec("UPDATE DESG_ALMACEN SET STOCK=3 WHERE ARTICULO_='A1' AND DESGLOSE_=1");
+    Exportar(*f, "DESGLOSE_", {"1"});
+    const std::string combinacion = One("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE DESGLOSE_=1");
+    QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinacion + "]"), std::string("3"));
+
+    // Updated: an order imported while the run's pending-order listing is
+    // on its way (the grid loaded before it).
+    const auto importadoDuranteLaLista = [&](const std::string& sql) {
+      qv::shop::Fault f;
+      f.method = "GET";
+      f.pathPrefix = "/api/orders";
+      f.hold = [this, sql] { Exec(sql); };
+      shop_->ClearFaults();
+      shop_->AddFault(f);
+    };
+    for (const char* stock : {"0", "1"}) {
+      Set("Stock a Exportar", stock);
+      const bool web = std::string(stock) == "1";
+      Exec("UPDATE PS_ARTICULO SET PS_SINC='N'");
+      Exec("UPDATE PS_COMBINACION SET PS_SINC='N'");
+      auto g = Form();
+      g->ElegirTipo(kTipoProductos);
+      importadoDuranteLaLista(web ? "UPDATE ARTALMACEN SET STOCK=STOCK-2 WHERE ARTICULO_='A1' AND ALMACEN_='WEB'"
+                                  : "UPDATE ARTALMACEN SET STOCK=STOCK-2 WHERE ARTICULO_='A1' AND ALMACEN_='AL2'");
+      Exportar(*g, "ARTICULO_", {"A1"});
+      QCOMPARE(stockProducto(), std::string(web ? "2" : "5"));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+      g->ElegirTipo(kTipoCombinaciones);
+      importadoDuranteLaLista("UPDATE DESG_ALMACEN SET STOCK=STOCK-1 WHERE ARTICULO_='A1' AND DESGLOSE_=1");
+      Exportar(*g, "DESGLOSE_", {"1"});
+      QCOMPARE(StockOf("filter[id_product_attribute]=[" + combinacion + "]"), std::string(web ? "1" : "2"));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_COMBINACION WHERE DESGLOSE_=1"), std::string("S"));
+    }
   }
 
   // An offer without an end date (none stored, or the ERP's empty date) has
@@ -1493,6 +1620,30 @@ class ExportFormTest : public QObject {
     QVERIFY(!Memo(*f).contains("se crea de nuevo"));
     QCOMPARE(logs_.size(), size_t(2));
     QCOMPARE(V(*f, Row(*f, "OFERTA_", "1"), "PS_SINC"), QString("N"));  // orange after the reload
+
+    // An unlinked variant or offer of that article is not created for the
+    // missing product either, which the shop would take: said, nothing linked.
+    Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (2, 1)");
+    Exec("INSERT INTO OFERTA_DTO (OFERTA_, FECHAINI, FECHAFIN, DTO, PRECIO) VALUES "
+         "(2, '2026-01-01', CURRENT_DATE + 30, 0, 9.99)");
+    Exec("INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (2, 'ART', 1, 'A1')");
+    shop_->ResetCounts();
+    logs_.clear();
+    f->ElegirTipo(kTipoCombinaciones);
+    Exportar(*f, "DESGLOSE_", {"2"});
+    f->ElegirTipo(kTipoPrecios);
+    Exportar(*f, "OFERTA_", {"2"});
+    QCOMPARE(shop_->Count("POST", "combinations") + shop_->Count("POST", "specific_prices"), 0);
+    QCOMPARE(ShopCount("combinations") + ShopCount("specific_prices"), 0);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_COMBINACION WHERE DESGLOSE_=2"), std::string("0"));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_PRECIOESPECIFICO WHERE OFERTA_=2"), std::string("0"));
+    const QString falta = QString::fromStdString(" no se envía: su producto " + producto +
+                                                 " ya no existe en PrestaShop; queda pendiente hasta que el "
+                                                 "artículo A1 vuelva a estar en PrestaShop.");
+    QVERIFY2(Memo(*f).contains("El desglose 2 del artículo A1" + falta), qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains("El precio específico de la oferta 2 para el artículo A1" + falta), qPrintable(Memo(*f)));
+    QCOMPARE(logs_.size(), size_t(2));
+    QCOMPARE(V(*f, Row(*f, "OFERTA_", "2"), "PS_SINC"), QString());  // still unlinked after the reload
   }
 
   // The subfamily question, answered with Enter, keeps the products home.

@@ -66,28 +66,28 @@ class LinkSchemaTest : public ::testing::Test {
 
 TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
   const auto& scripts = SchemaScripts();
-  ASSERT_EQ(scripts.size(), 18u);
+  ASSERT_EQ(scripts.size(), 19u);
   EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
-  EXPECT_EQ(scripts.back().Name, "V_1_06_04_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_05_000");
   for (size_t i = 1; i < scripts.size(); ++i) {
     EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
     EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
   }
   EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
-  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 4, 0}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 5, 0}));
 }
 
 TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
   const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
   RunUpTo();
-  EXPECT_EQ(Versions(), "1.6.4.0");
+  EXPECT_EQ(Versions(), "1.6.5.0");
 
   std::set<std::string> tables;
   for (const std::string& t : db_.Db().GetTableNames())
     if (t.rfind("PS_", 0) == 0) tables.insert(t);
   EXPECT_EQ(tables, (std::set<std::string>{"PS_APP_VERSION", "PS_ARTICULO", "PS_CATEGORIA", "PS_CLIENTE",
                                            "PS_COMBINACION", "PS_CONFIG", "PS_FORMAENVIO", "PS_FORMAPAGO",
-                                           "PS_IMAGEN_ARTICULO", "PS_IVA", "PS_MARCA", "PS_PEDIDO",
+                                           "PS_IMAGEN_ARTICULO", "PS_IMAGEN_ENVIO", "PS_IVA", "PS_MARCA", "PS_PEDIDO",
                                            "PS_PRECIOESPECIFICO", "PS_PROPIEDAD", "PS_VALOR_PROP"}));
 
   struct Trigger {
@@ -103,8 +103,9 @@ TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
       {"UPDATE_PS_ARTICULO_FECHA", "PS_ARTICULO"},    {"UPDATE_PS_PROPIEDAD_SINC", "PS_PROPIEDAD"},
       {"UPDATE_PS_MARCA", "PS_MARCA"},                {"UPDATE_PS_COMB_SINC_ASOC", "PS_COMBINACION"},
       {"UPDATE_ART_COMB_PS_SINCRONIZADO", "ARTICULO"}, {"UPDATE_IVA_PS_SINCRONIZADO", "IVA"},
+      {"DELETE_PS_IMAGEN_ENVIO", "PS_ARTICULO"},
   };
-  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 16);
+  EXPECT_EQ(std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), erpTriggers + 17);
   for (const Trigger& t : triggers) {
     SCOPED_TRACE(t.name);
     EXPECT_EQ(One(std::string("SELECT TRIM(RDB$RELATION_NAME) || ' ' || RDB$TRIGGER_INACTIVE || ' ' || "
@@ -142,7 +143,7 @@ TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
     RunSchemaScript(s, db_.Db(), db_.Tr());
     EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
   }
-  EXPECT_EQ(Versions(), "1.6.4.0");
+  EXPECT_EQ(Versions(), "1.6.5.0");
 }
 
 // The first script writes its version last: when it stops part-way the
@@ -359,6 +360,60 @@ TEST_F(LinkTriggersTest, AVatPercentageChangeMarksTheTypesArticlesAndCombination
   EXPECT_EQ(despues.substr(0, 1), "N");
 }
 
+// A fixed-price offer goes out net of its article's VAT: a change of the
+// type's percentage marks the linked specific prices of the type's articles
+// whose offer has a fixed price, each with a new record version; a
+// percentage offer, an unlinked pair and another type's article stay.
+TEST_F(LinkTriggersTest, AVatPercentageChangeMarksTheFixedPriceOffersOfTheTypesArticles) {
+  db_.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2)");
+  db_.Exec("INSERT INTO IVA (IVA_, IVA, REC) VALUES (2, 21, 5.2)");
+  db_.Exec("UPDATE ARTICULO SET IVA_ = 1 WHERE ARTICULO_ = 'A1'");
+  db_.Exec("INSERT INTO ARTICULO (ARTICULO_, IVA_) VALUES ('A3', 2)");
+  for (const char* s : {"INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (1, 1)",
+                        "INSERT INTO OFERTA_DTO (OFERTA_, PRECIO, DTO) VALUES (1, 9.99, 0)",  // fixed price
+                        "INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (2, 1)",
+                        "INSERT INTO OFERTA_DTO (OFERTA_, PRECIO, DTO) VALUES (2, 0, 15)",  // percentage
+                        "INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (3, 1)",
+                        "INSERT INTO OFERTA_DTO (OFERTA_, PRECIO, DTO) VALUES (3, 5, 10)",  // the price wins
+                        "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) "
+                        "VALUES (71, 1, 'A1', 'S')",
+                        "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) "
+                        "VALUES (72, 2, 'A1', 'S')",
+                        "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) "
+                        "VALUES (73, 3, 'A1', 'S')",
+                        "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) "
+                        "VALUES (NULL, 1, 'A2', 'S')",  // no shop id
+                        "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) "
+                        "VALUES (74, 1, 'A3', 'S')"})  // another type
+    db_.Exec(s);
+  db_.Exec("UPDATE ARTICULO SET IVA_ = 1 WHERE ARTICULO_ = 'A2'");
+  db_.Tr().Commit();
+  const auto estado = [&] {
+    const std::string e =
+        One("SELECT LIST(COALESCE(ID_SPECIFIC_PRICE, 0) || '=' || PS_SINC, ' ') FROM "
+            "(SELECT * FROM PS_PRECIOESPECIFICO ORDER BY COALESCE(ID_SPECIFIC_PRICE, 0))");
+    db_.Tr().Commit();
+    return e;
+  };
+  const auto version71 = [&] {
+    const std::string v = One("SELECT RDB$RECORD_VERSION FROM PS_PRECIOESPECIFICO WHERE ID_SPECIFIC_PRICE = 71");
+    db_.Tr().Commit();
+    return v;
+  };
+  db_.Exec("UPDATE IVA SET REC = 1.4 WHERE IVA_ = 1");
+  db_.Tr().Commit();
+  EXPECT_EQ(estado(), "0=S 71=S 72=S 73=S 74=S");
+  db_.Exec("UPDATE IVA SET IVA = 10 WHERE IVA_ = 1");
+  db_.Tr().Commit();
+  EXPECT_EQ(estado(), "0=S 71=N 72=S 73=N 74=S");
+  // Pending already: a new record version all the same.
+  const std::string antes = version71();
+  db_.Exec("UPDATE IVA SET IVA = 4 WHERE IVA_ = 1");
+  db_.Tr().Commit();
+  EXPECT_NE(version71(), antes);
+  EXPECT_EQ(estado(), "0=S 71=N 72=S 73=N 74=S");
+}
+
 TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImages) {
   EXPECT_NE(One("SELECT FECHA FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'"), "<null>");
   db_.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = NULL WHERE ARTICULO_ = 'A1'");
@@ -377,6 +432,19 @@ TEST_F(LinkTriggersTest, UnlinkingAnArticleEmptiesItsFlagDateCombinationsAndImag
   db_.Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (101, 1, 'A1')");
   db_.Exec("DELETE FROM PS_ARTICULO WHERE ARTICULO_ = 'A1'");
   EXPECT_EQ(db_.Count("PS_COMBINACION"), 0);
+}
+
+// A picture post on its way belongs to its product's link: relinking the
+// article to another product, unlinking it or deleting its link takes it.
+TEST_F(LinkTriggersTest, PicturePostsOnTheirWayGoWithTheirProductsLink) {
+  db_.Exec("INSERT INTO PS_IMAGEN_ENVIO (ID_PRODUCT, NOMBRE_IMAGEN, ULTIMA_IMAGEN) VALUES (10, 'a.jpg', 5)");
+  db_.Exec("INSERT INTO PS_IMAGEN_ENVIO (ID_PRODUCT, NOMBRE_IMAGEN, ULTIMA_IMAGEN) VALUES (20, 'b.jpg', 0)");
+  db_.Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'A1'");  // the same product
+  EXPECT_EQ(db_.Count("PS_IMAGEN_ENVIO"), 2);
+  db_.Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = NULL WHERE ARTICULO_ = 'A1'");
+  EXPECT_EQ(One("SELECT LIST(ID_PRODUCT) FROM PS_IMAGEN_ENVIO"), "20");
+  db_.Exec("DELETE FROM PS_ARTICULO WHERE ARTICULO_ = 'A2'");
+  EXPECT_EQ(db_.Count("PS_IMAGEN_ENVIO"), 0);
 }
 
 TEST_F(LinkTriggersTest, PropertiesBrandsAndDocumentsTakeTheirLinksWithThem) {
