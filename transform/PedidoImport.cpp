@@ -333,17 +333,24 @@ TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const TPedidoCliente&
   d.erp = centimos(pedido.TOTAL);
   // The surcharge, which the shop does not charge.
   d.recargo = centimos(pedido.TOTALRECARGO + pedido.TOTALRECARGO_TASAS);
-  // The order recomputed with its VAT rounded once per rate on the sum of
-  // its bases (after the document's discount), as the shop rounds it, the
-  // carriage's on its own: the ERP's bases, taxes and carriage kept.
+  // The order recomputed with its VAT rounded once, on the total, as the
+  // shop rounds it: each rate on the sum of its bases (the goods' after the
+  // document's discount, and the extra taxes, whose VAT the shop's price
+  // includes), the carriage's on its own; the ERP's bases, taxes and
+  // carriage kept.
   std::map<double, double> bases;
-  for (const TLineaAlmacen* l : pedido.Lineas)
-    if (l != nullptr) bases[l->IVA] += centimos(l->BASE);
+  const double neto = 1 - pedido.PORDTO / 100;
+  for (const TLineaAlmacen* l : pedido.Lineas) {
+    if (l == nullptr) continue;
+    bases[l->IVA] += centimos(l->BASE) * neto;
+    if (l->IMPORTETASAS != 0) bases[l->IVA_TASAS] += l->IMPORTETASAS;
+  }
   double iva = 0;
-  for (const auto& [tipo, base] : bases) iva += centimos(base * (1 - pedido.PORDTO / 100) * tipo / 100);
+  for (const auto& [tipo, base] : bases) iva += base * tipo / 100;
+  iva = centimos(iva);
   const double ivaPortes = centimos(pedido.IVAPORTES);
-  const double sobreTotal = centimos(pedido.TOTALBASE + iva + ivaPortes + pedido.IMPORTERECFINANCIERO +
-                                     pedido.TOTALTASAS + pedido.TOTALIVA_TASAS);
+  const double sobreTotal =
+      centimos(pedido.TOTALBASE + iva + ivaPortes + pedido.IMPORTERECFINANCIERO + pedido.TOTALTASAS);
   d.redondeoIva = centimos(d.erp - d.recargo - sobreTotal);
   // The carriage with its VAT against the shop's.
   d.portes = centimos(centimos(pedido.PORTES) + ivaPortes - p.totalShippingTaxIncl);

@@ -95,7 +95,7 @@ qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TL
 
 // What makes a saved order's total part from what the shop charged, each
 // to the cent: the surcharge (the shop charges none), the ERP's VAT rounded
-// line by line against the same order with its VAT rounded once per rate on
+// line by line against the same order with its VAT rounded once on
 // the total, the carriage with its VAT against the shop's, and what is left
 // in the lines' amounts (the customer's rate, or what nothing explains).
 // erp - tienda = recargo + redondeoIva + portes + lineas.
