@@ -116,7 +116,7 @@ class OrderAmountsTest : public OrderEnv, public ::testing::WithParamInterface<c
     ASSERT_FALSE(std::isnan(t.pedido)) << MainLog();
     ASSERT_FALSE(std::isnan(t.albaran)) << MainLog();
     std::printf("%-40s %-7s shop %9.2f  order %9.2f  note %9.2f\n", c.nombre.c_str(), empujado ? "pushed" : "swept",
-                t.tienda, t.pedido, t.albaran);
+                Centimos(t.tienda), Centimos(t.pedido), Centimos(t.albaran));
     // Order and note to the cent (the note of an order served in part: the
     // share it serves, and a record naming what it left).
     EXPECT_NEAR(Centimos(t.albaran), Centimos(Centimos(t.pedido) * c.servido), 0.0051);
