@@ -372,7 +372,8 @@ std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedi
   // order recomputed with its VAT rounded on the total, less the other
   // causes named, is what the shop charged.
   std::vector<std::string> causas;
-  if (hay(d.recargo)) causas.push_back("el recargo de equivalencia (" + importe(d.recargo) + "), que la tienda no cobra");
+  if (hay(d.recargo))
+    causas.push_back("el recargo de equivalencia (" + importe(d.recargo) + "), que la tienda no cobra");
   const bool lineasExplicadas = !hay(d.lineas) || tarifaCliente;
   if (hay(d.lineas) && tarifaCliente)
     causas.push_back("los precios de la tarifa del cliente (" + importe(d.lineas) + ")");
