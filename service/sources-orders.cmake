@@ -11,6 +11,7 @@ qv_test(service_orders_tests
     tests/CustomerImportTest.cpp
     tests/SweepTest.cpp
     tests/OneOrderTest.cpp
+    tests/OrderAmountsTest.cpp
     tests/PushedCustomerStepTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
@@ -248,7 +247,9 @@ double LineasPedido(const TPedidoTienda& p, const TEnlacesPedido& enlaces, qv::d
     if (porCajas) linea.SetCajas(c.cajas);
     linea.CANTIDAD = c.cantidad;
     litros += linea.CANTIDAD * articulo.Litros;
-    linea.PRECIO = desglose ? RedondearDecimales(ctx.decimales, l.precioSinIva) : l.precioSinIva;
+    // Every row at the shop's unit price, to its decimals: a price rounded
+    // to the ERP's decimals would charge more (or less) than the shop did.
+    linea.PRECIO = l.precioSinIva;
     linea.PrecioConTasa = linea.PRECIO;
 
     IvaLinea(p, l, linea, ivas, a.calcularIva);
@@ -324,31 +325,72 @@ TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTien
   return linea;
 }
 
-double RedondeoIvaPosible(const TPedidoCliente& pedido) {
-  // Each VAT rate's amount is rounded once by the shop (on its base) and
-  // line by line here: a cent or two per rate between the two.
-  std::set<double> tipos;
-  for (const TLineaAlmacen* l : pedido.Lineas)
-    if (l != nullptr && l->IVA != 0) tipos.insert(l->IVA);
-  if (pedido.PORTES != 0 && pedido.IvaPortes && pedido.IvaPortes->Iva != 0) tipos.insert(pedido.IvaPortes->Iva);
-  return 0.02 * static_cast<double>(std::max<size_t>(tipos.size(), 1));
+TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const TPedidoCliente& pedido) {
+  using qv::core::RedondearDecimales;
+  const auto centimos = [](double v) { return RedondearDecimales(2, v); };
+  TPartesDiferencia d;
+  d.tienda = centimos(p.totalPaidTaxIncl);
+  d.erp = centimos(pedido.TOTAL);
+  // The surcharge, which the shop does not charge.
+  d.recargo = centimos(pedido.TOTALRECARGO + pedido.TOTALRECARGO_TASAS);
+  // The order recomputed with its VAT rounded once, on the total, as the
+  // shop rounds it: each rate on the sum of its bases (the goods' after the
+  // document's discount, and the extra taxes, whose VAT the shop's price
+  // includes), the carriage's on its own; the ERP's bases, taxes and
+  // carriage kept.
+  std::map<double, double> bases;
+  const double neto = 1 - pedido.PORDTO / 100;
+  for (const TLineaAlmacen* l : pedido.Lineas) {
+    if (l == nullptr) continue;
+    bases[l->IVA] += centimos(l->BASE) * neto;
+    if (l->IMPORTETASAS != 0) bases[l->IVA_TASAS] += l->IMPORTETASAS;
+  }
+  double iva = 0;
+  for (const auto& [tipo, base] : bases) iva += base * tipo / 100;
+  iva = centimos(iva);
+  const double ivaPortes = centimos(pedido.IVAPORTES);
+  const double sobreTotal =
+      centimos(pedido.TOTALBASE + iva + ivaPortes + pedido.IMPORTERECFINANCIERO + pedido.TOTALTASAS);
+  d.redondeoIva = centimos(d.erp - d.recargo - sobreTotal);
+  // The carriage with its VAT against the shop's.
+  d.portes = centimos(centimos(pedido.PORTES) + ivaPortes - p.totalShippingTaxIncl);
+  // What is left lies in the lines' amounts.
+  d.lineas = centimos(sobreTotal - d.tienda - d.portes);
+  return d;
 }
 
-std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedido) {
-  const double erp = qv::core::RedondearDecimales(2, pedido.TOTAL);
-  const double tienda = qv::core::RedondearDecimales(2, p.totalPaidTaxIncl);
-  const double diferencia = std::fabs(erp - tienda);
-  if (diferencia < 0.005) return std::string();
+std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedido, bool tarifaCliente) {
+  const TPartesDiferencia d = PartesDiferencia(p, pedido);
+  const auto hay = [](double v) { return std::fabs(v) >= 0.005; };
+  if (!hay(d.erp - d.tienda)) return std::string();
   const auto importe = [](double v) { return qv::FormatFloat("0.00", v, qv::TFormatSettings{}); };
-  std::string texto = "El total del pedido " + p.idTexto + " de la tienda (" + importe(tienda) +
-                      ") no coincide con el de Ordalis ERP (" + importe(erp) + ") en el pedido " +
-                      qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
-                      qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7);
-  // The cause is named only when the difference is one the rounding of the
-  // VAT can make; a larger one is left for the user to look into.
-  if (diferencia <= RedondeoIvaPosible(pedido) + 0.0005)
-    return texto + ": la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea.";
-  return texto + ": la diferencia es mayor que la del redondeo del IVA; revise los importes del pedido.";
+  const std::string texto = "El total del pedido " + p.idTexto + " de la tienda (" + importe(d.tienda) +
+                            ") no coincide con el de Ordalis ERP (" + importe(d.erp) + ") en el pedido " +
+                            qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
+                            qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7);
+  // Each cause named with its share; the VAT's rounding only when the
+  // order recomputed with its VAT rounded on the total, less the other
+  // causes named, is what the shop charged.
+  std::vector<std::string> causas;
+  if (hay(d.recargo))
+    causas.push_back("el recargo de equivalencia (" + importe(d.recargo) + "), que la tienda no cobra");
+  const bool lineasExplicadas = !hay(d.lineas) || tarifaCliente;
+  if (hay(d.lineas) && tarifaCliente)
+    causas.push_back("los precios de la tarifa del cliente (" + importe(d.lineas) + ")");
+  if (hay(d.portes))
+    causas.push_back("los portes (" + importe(d.portes) + "): " + importe(d.portes + p.totalShippingTaxIncl) +
+                     " en Ordalis ERP, " + importe(p.totalShippingTaxIncl) + " en la tienda");
+  if (lineasExplicadas && hay(d.redondeoIva))
+    causas.push_back("la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea (" +
+                     importe(d.redondeoIva) + ")");
+  if (!lineasExplicadas) {
+    causas.push_back("una diferencia de " + importe(d.lineas + d.redondeoIva) +
+                     " en los importes de las líneas que no se debe al redondeo del IVA; revise los importes del "
+                     "pedido");
+  }
+  std::string registro = texto + ": ";
+  for (size_t i = 0; i < causas.size(); ++i) registro += (i ? "; " : "") + causas[i];
+  return registro + ".";
 }
 
 void EnlazarPedido(qv::db::TIBQuery& query, int32_t idOrder, const TPedidoCliente& pedido) {
@@ -380,7 +422,7 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
   qv::db::TIBSQL sql(query.Database(), query.Transaction());
   int32_t clienteNuevo = 0;
   bool guardando = false;
-  std::string diferencia;
+  std::string diferencia, sinServir;
   try {
     // The link row read once: whether the customer is linked and, when it
     // is, its ERP code.
@@ -473,6 +515,8 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
       pedido.SetObservaciones("Total litros del pedido (cantidad * litros ficha artículo): " + TextoReal(litros));
     if (!p.giftMessage.empty())
       pedido.SetObservaciones(pedido.OBSERVACIONES + "\n\nObservaciones del pedido: " + p.giftMessage);
+    // The notes cut to their column on whole characters, as every text.
+    pedido.SetObservaciones(TextoParaColumna(query, pedido.OBSERVACIONES, 2000, "SALIDAALMACEN", "OBSERVACIONES"));
     if (pedido.Save(&sql) < 1) throw qv::Exception("No se ha insertado el pedido correctamente.");
     // The customer stays as loaded above: reading the stored order back
     // need not load it again.
@@ -487,13 +531,23 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
       Registro(tienda, "El pedido no se sirve a albarán (configuración adicional del módulo)");
     } else {
       pedido.GenerarAlbaran(&query, &sql);
-      Registro(tienda, pedido.AlbaranGenerado != 0
-                           ? "El pedido se sirve a albarán (configuración adicional del módulo)"
-                           : "El pedido no se ha servido a albarán: ninguna de sus líneas ha podido servirse "
-                             "(configuración adicional del módulo)");
+      if (pedido.AlbaranGenerado == 0) {
+        Registro(tienda, "El pedido no se ha servido a albarán: ninguna de sus líneas ha podido servirse "
+                         "(configuración adicional del módulo)");
+      } else if (pedido.LineasSinServir.empty()) {
+        Registro(tienda, "El pedido se sirve a albarán (configuración adicional del módulo)");
+      }
+      // The lines left out or served in part, named for the user.
+      if (!pedido.LineasSinServir.empty()) {
+        sinServir = "El pedido " + p.idTexto +
+                    (pedido.AlbaranGenerado != 0 ? " se sirve a albarán en parte" : " no se ha servido a albarán") +
+                    " (configuración adicional del módulo); líneas no servidas por completo: ";
+        for (size_t i = 0; i < pedido.LineasSinServir.size(); ++i)
+          sinServir += (i ? "; " : "") + pedido.LineasSinServir[i];
+      }
     }
     EnlazarPedido(query, p.id, pedido);
-    diferencia = DiferenciaTotales(p, pedido);
+    diferencia = DiferenciaTotales(p, pedido, a.aplicarTarifa && !pedido.Cliente->TARIFA.empty());
     query.Transaction()->Commit();
   } catch (const EPedidoRechazado&) {
     DeshacerTransaccion(query);
@@ -507,8 +561,10 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
   }
   if (clienteNuevo != 0)
     tienda.Log(3, "Sistema", "Cliente " + std::to_string(clienteNuevo) + " añadido correctamente a Ordalis ERP.");
+  if (!sinServir.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", sinServir);
   if (!diferencia.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", diferencia);
-  return diferencia;
+  if (sinServir.empty()) return diferencia;
+  return diferencia.empty() ? sinServir : sinServir + "\r\n" + diferencia;
 }
 
 }  // namespace qv::transform

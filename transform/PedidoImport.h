@@ -49,8 +49,11 @@ enum class TOpcionesImportPedido {
 // The ERP works its VAT out line by line, the shop on the whole base, so
 // that the two totals may part by a cent or more: when the saved order's
 // TOTAL is not the shop's total_paid_tax_incl, a level-1 record (user log
-// too) names the shop order, the ERP order and both totals, and its text is
-// returned for the caller's notice e-mail; otherwise the result is empty.
+// too) names the shop order, the ERP order, both totals and what differs
+// (DiferenciaTotales). An order whose note leaves lines out or serves them
+// in part gets a level-1 record naming them. The texts of both records are
+// returned for the caller's notice e-mail, one line each; otherwise the
+// result is empty.
 std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
@@ -90,12 +93,26 @@ qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TL
                                                 const std::string& codigo, const TArticulosPedido& articulos,
                                                 qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
 
+// What makes a saved order's total part from what the shop charged, each
+// to the cent: the surcharge (the shop charges none), the ERP's VAT rounded
+// line by line against the same order with its VAT rounded once on
+// the total, the carriage with its VAT against the shop's, and what is left
+// in the lines' amounts (the customer's rate, or what nothing explains).
+// erp - tienda = recargo + redondeoIva + portes + lineas.
+struct TPartesDiferencia {
+  double tienda = 0, erp = 0;
+  double recargo = 0, redondeoIva = 0, portes = 0, lineas = 0;
+};
+TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
+
 // The reconciliation record of a saved order whose TOTAL is not what the
-// shop charged, with both totals; empty when both agree to the cent. It
-// blames the VAT's rounding only for a difference within that rounding (two
-// cents per VAT rate of the order's lines and carriage).
-double RedondeoIvaPosible(const qv::business::TPedidoCliente& pedido);
-std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
+// shop charged, with both totals and what differs (the surcharge, the
+// customer's rate when `tarifaCliente` says it applied, the carriage); the
+// VAT's rounding is named only when it accounts for the rest, otherwise the
+// rest is given as a difference to look into. Empty when both agree to the
+// cent.
+std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido,
+                              bool tarifaCliente = false);
 
 // The PS_PEDIDO row pairing shop order `idOrder` with the saved `pedido`
 // (the reference column empty), in the query's transaction, uncommitted.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/documents/AlbaranVenta.h"
 #include "platform/runtime/DateTime.h"
@@ -60,8 +61,14 @@ class TPedidoCliente : public TAlbaranVenta {
   // together or not at all.
   // The number of the note the last call stored is kept in AlbaranGenerado
   // (0 when nothing could be served and no note was stored).
+  // The lines it could not serve in full are named in LineasSinServir, one
+  // text each ("ssss/nnnnnnn: Sin stock artículo ..." for a line left out,
+  // "... servidas 3 de 5 ..." for a line served in part); empty when the
+  // note serves the whole order, whose totals the note then carries to the
+  // cent (a line split over variants rounds its parts on their own).
   void GenerarAlbaran(qv::db::TIBQuery* query, qv::db::TIBSQL* sql) override;
   int32_t AlbaranGenerado = 0;
+  std::vector<std::string> LineasSinServir;
   // Brings the lines' stored served states in line with their served
   // quantities, takes the order's served state from them and its bought
   // state as stored (its own when the order has no stored row), sets the

@@ -4,6 +4,7 @@
 // served quantities and the links; TPedidoCliente::GenerarAlbaran stores the
 // note with its stock movement. Everything runs in the caller's transaction;
 // nothing here commits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "business/treasury/VtoAnticipo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/ErrorReport.h"
+#include "platform/runtime/NumberText.h"
 
 namespace qv::business {
 
@@ -200,6 +202,8 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
       IniciarTransaccion(sql);
       const double inicial = lp->CANTIDAD;
       if (lp->SERVIDO == 1) continue;
+      // What was left to serve of the line before this note.
+      const double pendienteAntes = inicial - lp->CANT_SERVIDA;
       std::string texto;
       TArticulo& art = *lp->Articulo;
       const bool dinamico = ConPropiedadesDinamicas(art) && pedido->TIPO_ == kTipoPedido;
@@ -255,6 +259,16 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
       nueva->CANT_SERVIDA = servida;
       nueva->CANTIDAD = lp->CANT_SERVIDA;
       if (completo && std::fabs(inicial - lp->CANT_SERVIDA) > kTolerancia) throw qv::Exception(kNoTotalidad);
+      if (inicial != 0 && std::fabs(inicial - nueva->CANTIDAD) > kTolerancia) {
+        // The note charges the extra tax of the units it serves, to the
+        // cent, as the parts of a split line share theirs.
+        nueva->IMPORTETASAS = std::round(lp->IMPORTETASAS * nueva->CANTIDAD / inicial * 100) / 100;
+      }
+      if (!cajasDinamicas && nueva->CANTIDAD < pendienteAntes - kTolerancia) {
+        mensajes.push_back(Formato("%0.4d/%0.7d: ", pedido->Serie->SERIE_, pedido->Numero) +
+                           "Servido en parte artículo " + art.Codigo + " - " + art.Nombre + ": " +
+                           qv::RealToText(nueva->CANTIDAD) + " de " + qv::RealToText(pendienteAntes));
+      }
       nueva->LimpiarReferencias();
       lp->CANTIDAD = inicial;
       // An order's line takes its new state with its served quantity (the
@@ -327,11 +341,52 @@ int32_t TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, TIBQuery* query, TIB
   return resultado;
 }
 
+namespace {
+
+// The note of a whole order served carries the order's totals: its lines
+// are the order's, but a line split over variants rounds each part's
+// amounts on its own, a cent or so apart from the whole line's. Only such a
+// rounding is taken over; a note that differs by more keeps its own.
+void TomarTotalesDelPedido(TAlbaranVenta& nota, const TPedidoCliente& pedido) {
+  const double margen = 0.01 * static_cast<double>(std::max(nota.Lineas.Count(), 1)) + 1e-6;
+  if (std::fabs(nota.TOTAL - pedido.TOTAL) > margen || std::fabs(nota.TOTALIVA - pedido.TOTALIVA) > margen ||
+      std::fabs(nota.TOTALBASE - pedido.TOTALBASE) > margen ||
+      std::fabs(nota.TOTALRECARGO - pedido.TOTALRECARGO) > margen)
+    return;
+  nota.TOTALBASE = pedido.TOTALBASE;
+  nota.TOTALIVA = pedido.TOTALIVA;
+  nota.TOTALRECARGO = pedido.TOTALRECARGO;
+  nota.TOTALIVA_TASAS = pedido.TOTALIVA_TASAS;
+  nota.TOTALRECARGO_TASAS = pedido.TOTALRECARGO_TASAS;
+  nota.TOTALTASAS = pedido.TOTALTASAS;
+  nota.SUBTOTAL = pedido.SUBTOTAL;
+  nota.IMPORTEDTO = pedido.IMPORTEDTO;
+  nota.IMPORTERECFINANCIERO = pedido.IMPORTERECFINANCIERO;
+  nota.IVAPORTES = pedido.IVAPORTES;
+  nota.RECPORTES = pedido.RECPORTES;
+  nota.IMPRETENCION = pedido.IMPRETENCION;
+  nota.TOTAL = pedido.TOTAL;
+}
+
+}  // namespace
+
 void TPedidoCliente::GenerarAlbaran(TIBQuery* query, TIBSQL* sql) {
   AlbaranGenerado = 0;
+  LineasSinServir.clear();
   if (Lineas.Empty()) return;
+  // Nothing of the order served before: a note that serves every line in
+  // full is the whole order.
+  bool entero = true;
+  for (const TLineaAlmacen* l : Lineas) entero = entero && l->SERVIDO != 1 && std::fabs(l->CANT_SERVIDA) <= kTolerancia;
   TAlbaranVenta nota;
-  if (nota.ServirPedido(this, query, sql, nullptr) <= 0) return;
+  std::vector<std::string> sinServir;
+  const int32_t servido = nota.ServirPedido(this, query, sql, &sinServir);
+  // The completeness check ServirPedido makes when it keeps its own list.
+  if (LeerAjustesServirPedido().pedidosPropiedadesDinamicas == "1" && !sinServir.empty())
+    throw qv::Exception(kIncidencias);
+  LineasSinServir = std::move(sinServir);
+  if (servido <= 0) return;
+  entero = entero && LineasSinServir.empty();
   if (nota.Lineas.Empty()) {
     // Nothing could be served: the empty note goes, in the caller's
     // transaction (the caller commits or rolls back, once), and so does
@@ -344,6 +399,7 @@ void TPedidoCliente::GenerarAlbaran(TIBQuery* query, TIBSQL* sql) {
   *nota.FormaPago = *FormaPago;
   IniciarTransaccion(sql);
   nota.CalcularTotales(query);
+  if (entero) TomarTotalesDelPedido(nota, *this);
   *nota.Subcuenta = *Subcuenta;
   if (Anticipos.Empty()) {
     nota.Save(sql);

@@ -845,3 +845,147 @@ TEST_F(PedidoImportTest, TheDeliveryAddressIsCutToItsColumnsOnWholeCharacters) {
 
 }  // namespace
 }  // namespace qv::transform::test
+
+namespace qv::transform::test {
+namespace {
+
+// Combination rows keep the shop's unit price to its 6 decimals, as product
+// rows do: 10 T-shirts at 13.628099 (16.49 with VAT) are the 164.90 the
+// shop charged, and with 3 caps besides 200.90 (not 164.92 and 201.22 from a
+// price rounded to 13.63); the note agrees and no difference is recorded.
+TEST_F(PedidoImportTest, CombinationRowsKeepTheShopsUnitPrice) {
+  struct Caso {
+    std::vector<Fila> filas;
+    double pagado, pagadoSinIva;
+  };
+  const std::vector<Caso> casos = {
+      {{{32, 45, 10, "Camiseta", 13.628099, 16.49}}, 164.90, 136.28},
+      {{{31, 0, 3, "Gorra", 10, 12.1}, {32, 45, 20, "Camiseta", 13.628099, 16.49}}, 366.10, 302.56},
+  };
+  int id = 130;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(id + 1);
+    logs_.clear();
+    ASSERT_EQ(Importar(ConTotales(Pedido(++id, 3, direccion_, c.filas), 0, c.pagado, c.pagadoSinIva, 0, 0)),
+              "<no error>");
+    EXPECT_NEAR(qv::TextToReal(One("SELECT PRECIO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'CAM001' AND "
+                                   "NUMERO_ = (SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = " +
+                                   std::to_string(id) + ")")),
+                13.628099, 1e-9);
+    const auto total = PedidoYAlbaran(id, "TOTAL");
+    EXPECT_NEAR(qv::TextToReal(total.first), c.pagado, 1e-6);
+    EXPECT_NEAR(qv::TextToReal(total.second), c.pagado, 1e-6);
+    EXPECT_TRUE(Diferencias().empty()) << Diferencias().front();
+  }
+}
+
+// A gift message longer than the order's notes (2000 characters) is cut on
+// whole characters to what the column holds, as every other text is: the
+// order is imported, its notes the first 2000 characters.
+TEST_F(PedidoImportTest, ALongGiftMessageIsCutToTheNotesOnWholeCharacters) {
+  const std::string mensaje = Veces("ñ", 1500) + Veces("a", 1000);
+  const std::string xml =
+      ReplaceFirst(Pedido(140, 3, direccion_, {{31, 0, 1, "Gorra", 10, 12.1}}), "Para Ana", mensaje);
+  ASSERT_EQ(Importar(xml), "<no error>");
+  const std::string esperado = "\n\nObservaciones del pedido: " + mensaje;
+  // 28 characters of heading, 1500 of two bytes, then 472 of one.
+  const std::string cortado = esperado.substr(0, 28 + 1500 * 2 + 472);
+  const auto notas = PedidoYAlbaran(140, "OBSERVACIONES");
+  EXPECT_EQ(notas.first, cortado);
+  EXPECT_EQ(One("SELECT CHAR_LENGTH(OBSERVACIONES) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "2000");
+}
+
+// An order served in part (the T-shirt's variant has no stock and the
+// completeness rule is off): the record says so and names the line not
+// served, at a level the user sees; the returned notice text carries it.
+TEST_F(PedidoImportTest, AnOrderServedInPartSaysWhichLinesWereNotServed) {
+  Exec("UPDATE PROPIEDAD SET VALORESDINAMICOS = 1 WHERE PROPIEDAD_ = 'TALLA'");
+  Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'CAM001'");
+  db_.Tr().Commit();
+  qv::business::SetFuenteAjustesServirPedido([] { return qv::business::AjustesServirPedido{0, "0"}; });
+  const std::string error = Importar(PedidoSimple(150));
+  qv::business::SetFuenteAjustesServirPedido(nullptr);
+  ASSERT_EQ(error, "<no error>");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_ = 10"), "1");
+  EXPECT_FALSE(Registrado("El pedido se sirve a albarán (configuración adicional del módulo)"));
+  std::string parcial;
+  for (const auto& r : logs_)
+    if (r.message.rfind("El pedido 150 se sirve a albarán en parte", 0) == 0) {
+      parcial = r.message;
+      EXPECT_LE(r.level, 1);
+    }
+  ASSERT_FALSE(parcial.empty());
+  EXPECT_NE(parcial.find("Sin stock artículo CAM001"), std::string::npos) << parcial;
+}
+
+// The amounts-differ record names the shop's VAT rounding only when the
+// order recomputed with its VAT rounded on the total gives what the shop
+// charged; otherwise it gives both totals and what differs: the customer's
+// surcharge, the customer's rate, the carriage, or an amount it cannot
+// explain (a base the ERP rounds per line: 3 x 2.041667 is 6.13 for it).
+TEST_F(PedidoImportTest, TheAmountsDifferRecordNamesOnlyTheCausesItFinds) {
+  const std::string redondeo = "la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea";
+  Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
+  db_.Tr().Commit();
+  struct Caso {
+    std::string nombre;
+    std::vector<Fila> filas;
+    double pagado, pagadoSinIva, portes, portesSinIva;
+    std::function<void()> antes;
+    std::vector<std::string> nombra, calla;
+  };
+  const std::vector<Caso> casos = {
+      {"a base rounded per line",
+       {{31, 0, 3, "Gorra", 2.041667, 2.470417}},
+       7.41, 6.13, 0, 0, [] {},
+       {"(7.41)", "(7.42)", "revise los importes"},
+       {redondeo}},
+      {"a surcharged customer",
+       {{34, 0, 1, "Barrita", 1, 1.1}},
+       1.10, 1.00, 0, 0,
+       [&] {
+         Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
+         db_.Tr().Commit();
+       },
+       {"(1.10)", "(1.11)", "recargo de equivalencia (0.01)"},
+       {redondeo, "revise los importes"}},
+      {"the customer's rate and the surcharge",
+       {{31, 0, 4, "Gorra", 10, 12.1}},
+       48.40, 40.00, 0, 0,
+       [&] {
+         Exec("UPDATE OR INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', "
+              "'IvaIncPrecios', 'FALSE') MATCHING (SECTION, OPTIONNAME)");
+         db_.Tr().Commit();
+         Set("Aplicar Tarifa Cliente", "1");
+       },
+       {"(48.40)", "recargo de equivalencia (2.12)", "tarifa del cliente (1.02)"},
+       {redondeo, "revise los importes"}},
+      {"the carriage's VAT",
+       {{31, 0, 1, "Gorra A", 8.5, 10.285}, {31, 0, 1, "Gorra B", 8.5, 10.285}},
+       25.57, 21.13, 5, 4.13,
+       [&] {
+         Exec("UPDATE CLIENTE SET CONRECARGO = 'N' WHERE CLIENTE_ = 2");
+         Exec("UPDATE PS_IVA SET IVA_ = 2 WHERE ID_IVA = 1");
+         db_.Tr().Commit();
+         Set("Aplicar Tarifa Cliente", "0");
+       },
+       {"(25.57)", "portes (-0.46)", redondeo},
+       {"revise los importes"}},
+  };
+  int id = 160;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    c.antes();
+    logs_.clear();
+    ASSERT_EQ(Importar(ConTotales(Pedido(++id, 3, direccion_, c.filas), 0, c.pagado, c.pagadoSinIva, c.portes,
+                                  c.portesSinIva)),
+              "<no error>");
+    ASSERT_EQ(Diferencias().size(), 1u);
+    const std::string registro = Diferencias()[0];
+    for (const std::string& t : c.nombra) EXPECT_NE(registro.find(t), std::string::npos) << t << "\n" << registro;
+    for (const std::string& t : c.calla) EXPECT_EQ(registro.find(t), std::string::npos) << t << "\n" << registro;
+  }
+}
+
+}  // namespace
+}  // namespace qv::transform::test

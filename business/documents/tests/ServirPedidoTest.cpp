@@ -466,5 +466,74 @@ TEST_F(ServirPedidoTest, TheProspectTurnedCustomerMessageHasTheProgramsTitle) {
                 std::to_string(cliente) + "'");
 }
 
+// A line served in part (3 of 5 units in stock) and a line left out (no
+// stock at all), without the completeness rule: the note charges the extra
+// tax of the 3 units only (3/5 of 2.00), and the order names both lines,
+// the one left out and the one served in part; an order served whole names
+// none.
+TEST_F(ServirPedidoTest, ALineServedInPartTakesItsShareOfTheExtraTaxAndTheOrderSaysWhatWasNotServed) {
+  TallasDinamicas();
+  db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'PAN001' AND ALMACEN_ = '001' AND DESGLOSE_ = 2");
+  db_.Exec("UPDATE DESG_ALMACEN SET STOCK = 0 WHERE ARTICULO_ = 'CAM001'");
+  Ajustes(0, "0");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", 5, 10.00)->SetImporteTasas(2.00);
+  Linea(*p, "CAM001", 2, 16.49);
+  Linea(*p, "GUI001", 1, 24.0);
+  auto pedido = Guardado(*p);
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  const auto nota = NotaServida();
+  ASSERT_TRUE(nota);
+  const TAlbaranVenta& n = *nota;
+  ASSERT_EQ(n.Lineas.Count(), 2);
+  EXPECT_DOUBLE_EQ(n.Lineas[0]->CANTIDAD, 3);
+  EXPECT_NEAR(n.Lineas[0]->IMPORTETASAS, 1.20, 1e-9);
+  EXPECT_NEAR(n.TOTALTASAS, 1.20, 1e-9);
+  // 3 x 10.00 + 21 %, 1.20 of tax, 24.00 + 4 %.
+  EXPECT_NEAR(n.TOTAL, 36.30 + 1.20 + 24.96, 1e-6);
+  const std::string numero = std::string(7 - std::to_string(pedido->Numero).size(), '0') +
+                             std::to_string(pedido->Numero);
+  ASSERT_EQ(pedido->LineasSinServir.size(), 2u);
+  EXPECT_NE(pedido->LineasSinServir[0].find("0001/" + numero + ": "), std::string::npos)
+      << pedido->LineasSinServir[0];
+  EXPECT_NE(pedido->LineasSinServir[0].find("PAN001"), std::string::npos) << pedido->LineasSinServir[0];
+  EXPECT_NE(pedido->LineasSinServir[0].find("3 de 5"), std::string::npos) << pedido->LineasSinServir[0];
+  EXPECT_NE(pedido->LineasSinServir[1].find("Sin stock artículo CAM001"), std::string::npos)
+      << pedido->LineasSinServir[1];
+
+  db_.Tr().Rollback();
+  auto entero = Nuevo<TPedidoCliente>();
+  Linea(*entero, "GUI001", 1, 24.0);
+  auto servido = Guardado(*entero);
+  servido->GenerarAlbaran(q_.get(), sql_.get());
+  EXPECT_NE(servido->AlbaranGenerado, 0);
+  EXPECT_TRUE(servido->LineasSinServir.empty());
+}
+
+// A line split over two variants rounds each part's VAT on its own (3 and 2
+// units of 10.04 at 21 %: 6.33 + 4.22 against 10.54 for the 5 units): the
+// note of an order served whole still carries the order's totals to the
+// cent, in memory and stored.
+TEST_F(ServirPedidoTest, TheNoteOfAWholeOrderWithASplitLineEqualsTheOrderToTheCent) {
+  TallasDinamicas();
+  Ajustes(0, "1");
+  auto p = Nuevo<TPedidoCliente>();
+  Linea(*p, "PAN001", 5, 10.04);
+  Linea(*p, "GUI001", 1, 24.0);
+  auto pedido = Guardado(*p);
+  pedido->GenerarAlbaran(q_.get(), sql_.get());
+  const auto nota = NotaServida();
+  ASSERT_TRUE(nota);
+  ASSERT_EQ(nota->Lineas.Count(), 3);
+  EXPECT_NEAR(pedido->TOTALIVA, 10.54 + 0.96, 1e-6);
+  for (const char* columna : {"TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL"}) {
+    SCOPED_TRACE(columna);
+    EXPECT_NEAR(Valor(std::string("SELECT ") + columna + " FROM SALIDAALMACEN WHERE TIPO_ = 10").ToDouble(),
+                Valor(std::string("SELECT ") + columna + " FROM SALIDAALMACEN WHERE TIPO_ = 9").ToDouble(), 1e-9);
+  }
+  EXPECT_NEAR(nota->TOTAL, pedido->TOTAL, 1e-9);
+  EXPECT_TRUE(pedido->LineasSinServir.empty());
+}
+
 }  // namespace
 }  // namespace qv::business::testing
