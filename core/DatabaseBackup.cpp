@@ -147,7 +147,7 @@ std::string NombreGrupo(gid_t gid) {
 // beside the database or in the service's own folder.
 std::string QueHacer(const std::string& cuenta, const std::string& grupo) {
   return "ciérrela como administrador (chmod 660) y añada la cuenta " + cuenta + " al grupo " + grupo +
-         " para que las copias siguientes queden cerradas.";
+         " para que las siguientes queden cerradas.";
 }
 
 void Avisar(const std::string& texto, std::string* aviso) {
@@ -178,8 +178,8 @@ std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std
       const std::string dondeBD = CarpetaDe(partes.ruta);
       const std::string cuenta = NombreCuenta(::geteuid());
       Avisar("No se pueden comprobar los permisos de la copia de seguridad " + fichero + ": la cuenta " + cuenta +
-                 " no puede entrar en la carpeta " + dondeBD + " (" + std::strerror(causa) +
-                 ") y el servidor la escribe con los suyos, quizá más abiertos que la base de datos; revísela, " +
+                 " no entra en la carpeta " + dondeBD + " (" + std::strerror(causa) +
+                 ") y el servidor pudo dejarla más abierta que la base de datos; " +
                  QueHacer(cuenta, ::stat(dondeBD.c_str(), &carpeta) == 0 ? NombreGrupo(carpeta.st_gid)
                                                                          : std::string("de esa carpeta")),
              aviso);

@@ -158,7 +158,7 @@ int SeguirArranque(const SeguimientoArranque& s, bool silent) {
       if (!silent) std::cout << "Servicio Quiventa iniciándose (vea su registro para el resultado)\n";
       return 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
 }
 
