@@ -126,7 +126,7 @@ bool PrepararCarpetaBackupsPropia(const std::string& rutaBD, unsigned uid, std::
 
 namespace {
 
-std::string CarpetaDe(const std::string& ruta) {
+std::string CarpetaDeLaRuta(const std::string& ruta) {
   const size_t barra = ruta.find_last_of('/');
   if (barra == std::string::npos) return ".";
   return barra == 0 ? std::string("/") : ruta.substr(0, barra);
@@ -145,12 +145,12 @@ std::string NombreGrupo(gid_t gid) {
 // What the user does: close this copy, and give this account the
 // database's group, with which it makes the next copies itself, closed,
 // beside the database or in the service's own folder.
-std::string QueHacer(const std::string& cuenta, const std::string& grupo) {
+std::string QueHacerConLaCopia(const std::string& cuenta, const std::string& grupo) {
   return "ciérrela como administrador (chmod 660) y añada la cuenta " + cuenta + " al grupo " + grupo +
          " para que las siguientes queden cerradas.";
 }
 
-void Avisar(const std::string& texto, std::string* aviso) {
+void AvisarCopiaDeSeguridad(const std::string& texto, std::string* aviso) {
   EscribirLog(kLogError, true, "Sistema", "-", texto);
   if (aviso) *aviso = texto;
 }
@@ -175,14 +175,16 @@ std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std
       // account may not pass through: the server wrote the copy under its
       // own account and mode, which nobody here can check.
       struct stat carpeta {};
-      const std::string dondeBD = CarpetaDe(partes.ruta);
+      const std::string dondeBD = CarpetaDeLaRuta(partes.ruta);
       const std::string cuenta = NombreCuenta(::geteuid());
-      Avisar("No se pueden comprobar los permisos de la copia de seguridad " + fichero + ": la cuenta " + cuenta +
-                 " no entra en la carpeta " + dondeBD + " (" + std::strerror(causa) +
-                 ") y el servidor pudo dejarla más abierta que la base de datos; " +
-                 QueHacer(cuenta, ::stat(dondeBD.c_str(), &carpeta) == 0 ? NombreGrupo(carpeta.st_gid)
-                                                                         : std::string("de esa carpeta")),
-             aviso);
+      const std::string grupo =
+          ::stat(dondeBD.c_str(), &carpeta) == 0 ? NombreGrupo(carpeta.st_gid) : std::string("de esa carpeta");
+      AvisarCopiaDeSeguridad("No se pueden comprobar los permisos de la copia de seguridad " + fichero +
+                                 ": la cuenta " + cuenta + " no entra en la carpeta " + dondeBD + " (" +
+                                 std::strerror(causa) +
+                                 ") y el servidor pudo dejarla más abierta que la base de datos; " +
+                                 QueHacerConLaCopia(cuenta, grupo),
+                             aviso);
     }
     return fichero;
   }
@@ -209,11 +211,12 @@ std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std
   }
   struct stat copia {};
   if (::stat(destino.c_str(), &copia) == 0 && (copia.st_mode & 0777 & ~modo) != 0)
-    Avisar("La copia de seguridad " + destino + " quedó con permisos " + Octal(copia.st_mode & 0777) +
-               ", más abiertos que la base de datos (" + Octal(bd.st_mode & 0777) + "), y la cuenta " +
-               NombreCuenta(::geteuid()) + " no puede cerrarla: " +
-               QueHacer(NombreCuenta(::geteuid()), NombreGrupo(bd.st_gid)),
-           aviso);
+    AvisarCopiaDeSeguridad("La copia de seguridad " + destino + " quedó con permisos " +
+                               Octal(copia.st_mode & 0777) + ", más abiertos que la base de datos (" +
+                               Octal(bd.st_mode & 0777) + "), y la cuenta " + NombreCuenta(::geteuid()) +
+                               " no puede cerrarla: " +
+                               QueHacerConLaCopia(NombreCuenta(::geteuid()), NombreGrupo(bd.st_gid)),
+                           aviso);
   return destino;
 }
 
@@ -231,7 +234,7 @@ bool RealizarBackup(const std::string& conexion, const CredencialesBD& credencia
     if (hecho) *hecho = escrito;
     EscribirLog(kLogInfo, true, "Sistema", "-",
                 "Backup de la base de datos realizado correctamente en el archivo " + NombreDeFichero(escrito) +
-                    " de la carpeta " + CarpetaDe(escrito) + ".");
+                    " de la carpeta " + CarpetaDeLaRuta(escrito) + ".");
     return true;
   } catch (const std::exception& e) {
     EscribirLog(kLogError, true, "Sistema", "-",

@@ -98,13 +98,13 @@ struct SeguimientoArranque {
   std::function<std::string()> salida;
 };
 
-std::string LeerDesde(const std::string& ruta, std::streamoff desde) {
+std::string LeerSalidaDesde(const std::string& ruta, std::streamoff desde) {
   std::ifstream in(ruta, std::ios::binary);
   if (!in || !in.seekg(desde)) return {};
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::streamoff Tamano(const std::string& ruta) {
+std::streamoff TamanoDeLaSalida(const std::string& ruta) {
   std::error_code ec;
   const auto n = std::filesystem::file_size(ruta, ec);
   return ec ? 0 : static_cast<std::streamoff>(n);
@@ -116,9 +116,9 @@ std::streamoff Tamano(const std::string& ruta) {
 SeguimientoArranque Seguimiento(qv::ServiceManager& manager) {
   if (auto* runner = dynamic_cast<qv::ServiceRunner*>(&manager)) {
     const std::string ruta = runner->StateFolder(kNombreServicio) + "/output.log";
-    const std::streamoff desde = Tamano(ruta);
+    const std::streamoff desde = TamanoDeLaSalida(ruta);
     return {[runner] { return runner->ProcessId(kNombreServicio); },
-            [ruta, desde] { return LeerDesde(ruta, desde); }};
+            [ruta, desde] { return LeerSalidaDesde(ruta, desde); }};
   }
   const std::string unidad = qv::SystemdServiceManager::UnitName(kNombreServicio);
   const std::string desde = "@" + std::to_string(std::time(nullptr) - 1);
@@ -171,18 +171,18 @@ int main(int argc, char** argv) {
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
   if (has("START") || has("STOP")) {
     auto manager = qv::CreateServiceManager();
-    if (has("STOP")) {
-      const qv::ServiceResult r = manager->Stop(kNombreServicio);
-      if (!r && !has("SILENT")) std::cerr << r.message << "\n";
-      return r ? 0 : 1;
+    if (has("START")) {
+      const SeguimientoArranque seguimiento = Seguimiento(*manager);
+      const qv::ServiceResult r = manager->Start(kNombreServicio);
+      if (!r) {
+        if (!has("SILENT")) std::cerr << r.message << "\n";
+        return 1;
+      }
+      return SeguirArranque(seguimiento, has("SILENT"));
     }
-    const SeguimientoArranque seguimiento = Seguimiento(*manager);
-    const qv::ServiceResult r = manager->Start(kNombreServicio);
-    if (!r) {
-      if (!has("SILENT")) std::cerr << r.message << "\n";
-      return 1;
-    }
-    return SeguirArranque(seguimiento, has("SILENT"));
+    const qv::ServiceResult r = manager->Stop(kNombreServicio);
+    if (!r && !has("SILENT")) std::cerr << r.message << "\n";
+    return r ? 0 : 1;
   }
   const bool install = has("INSTALL"), uninstall = has("UNINSTALL"), silent = has("SILENT");
 
