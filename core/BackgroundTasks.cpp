@@ -45,6 +45,18 @@ std::string QuitarTodos(std::string text, const std::string& what) {
   return text;
 }
 
+// The provider's replies that sending again cannot change: a refused
+// login, an unknown host, a blocked or non-paying account, a refused agent,
+// and its own outage, after which it asks for no retry within 30 minutes.
+// They wait as a refused login does, so that the account is not blocked
+// for a request every ten minutes.
+bool EsRespuestaFinalNoIp(const std::string& reply) {
+  for (const char* final : {"badauth", "nohost", "abuse", "!donator", "badagent", "911"}) {
+    if (reply.rfind(final, 0) == 0) return true;
+  }
+  return false;
+}
+
 bool EsCaracterDeDireccion(unsigned char c) {
   return c > ' ' && c < 0x7f && c != '"' && c != '\'' && c != '<' && c != '>' && c != '\\' &&
          c != '`';
@@ -259,8 +271,9 @@ void BackgroundTasks::State::ActualizarNoIp() {
         const std::string password = qv::UUDecode(ini->ReadString(kSeccionNoIp, "Password", ""));
         const std::string host = ini->ReadString(kSeccionNoIp, "Host", "");
         const std::size_t login = std::hash<std::string>{}(user + '\n' + password + '\n' + host);
-        // A refused login is not tried again with the same values before
-        // its wait is over: a wrong password must not hammer the provider.
+        // A refused login (or another final reply) is not tried again with
+        // the same values before its wait is over: a wrong password must
+        // not hammer the provider.
         if (nextBackoff.count() > 0 && login == refusedLogin && Now() < refusedUntil) return;
         // The credentials travel only in the Authorization header.
         const std::string url = options.noIpBaseUrl + "/nic/update?hostname=" +
@@ -284,7 +297,7 @@ void BackgroundTasks::State::ActualizarNoIp() {
         const bool nochg = text.find("nochg") != std::string::npos;
         const bool good = !nochg && text.find("good") != std::string::npos;
         const std::string dada = qv::Trim(QuitarTodos(text, nochg ? "nochg " : "good "));
-        const bool refused = reply.statusCode == 200 && qv::Trim(text).rfind("badauth", 0) == 0;
+        const bool refused = reply.statusCode == 200 && EsRespuestaFinalNoIp(qv::Trim(text));
         if (reply.statusCode == 200) {
           if (nochg && EsDireccionIp(dada)) {
             SetIp(dada);

@@ -50,8 +50,9 @@ struct BackgroundTaskOptions {
   std::string caFile;
   // Time allowed for connecting and for each silence of a reply.
   std::chrono::milliseconds timeout{60000};
-  // After a "badauth" reply the update is not sent again with the same
-  // account and host for this long, doubled at each further refusal up to
+  // After a "badauth" reply (or "nohost", "abuse", "!donator", "badagent",
+  // "911", as final) the update is not sent again with the same account and
+  // host for this long, doubled at each further refusal up to
   // `noIpMaxBackoff`; a change of account, password or host lifts it.
   std::chrono::milliseconds noIpBackoff{std::chrono::minutes(30)};
   std::chrono::milliseconds noIpMaxBackoff{std::chrono::hours(24)};

@@ -1,6 +1,8 @@
 #include "core/DatabaseBackup.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,12 +124,68 @@ bool PrepararCarpetaBackupsPropia(const std::string& rutaBD, unsigned uid, std::
   return true;
 }
 
+namespace {
+
+std::string CarpetaDeLaRuta(const std::string& ruta) {
+  const size_t barra = ruta.find_last_of('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? std::string("/") : ruta.substr(0, barra);
+}
+
+std::string NombreCuenta(uid_t uid) {
+  if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+  return std::to_string(uid);
+}
+
+std::string NombreGrupo(gid_t gid) {
+  if (const group* gr = ::getgrgid(gid)) return gr->gr_name;
+  return std::to_string(gid);
+}
+
+// What the user does: close this copy, and give this account the
+// database's group, with which it makes the next copies itself, closed,
+// beside the database or in the service's own folder.
+std::string QueHacerConLaCopia(const std::string& cuenta, const std::string& grupo) {
+  return "ciérrela como administrador (chmod 660) y añada la cuenta " + cuenta + " al grupo " + grupo +
+         " para que las siguientes queden cerradas.";
+}
+
+void AvisarCopiaDeSeguridad(const std::string& texto, std::string* aviso) {
+  EscribirLog(kLogError, true, "Sistema", "-", texto);
+  if (aviso) *aviso = texto;
+}
+
+}  // namespace
+
 std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
-                                         const std::function<void(const std::string& fichero)>& backup) {
+                                         const std::function<void(const std::string& fichero)>& backup,
+                                         std::string* aviso) {
+  if (aviso) aviso->clear();
   struct stat bd {};
-  if (!EnEstaMaquina(partes.servidor) || ::stat(partes.ruta.c_str(), &bd) != 0) {
+  if (!EnEstaMaquina(partes.servidor)) {
     // The database file is not here to follow.
     backup(fichero);
+    return fichero;
+  }
+  if (::stat(partes.ruta.c_str(), &bd) != 0) {
+    const int causa = errno;
+    backup(fichero);
+    if (causa == EACCES) {
+      // A database of this machine in a folder of the server's that this
+      // account may not pass through: the server wrote the copy under its
+      // own account and mode, which nobody here can check.
+      struct stat carpeta {};
+      const std::string dondeBD = CarpetaDeLaRuta(partes.ruta);
+      const std::string cuenta = NombreCuenta(::geteuid());
+      const std::string grupo =
+          ::stat(dondeBD.c_str(), &carpeta) == 0 ? NombreGrupo(carpeta.st_gid) : std::string("de esa carpeta");
+      AvisarCopiaDeSeguridad("No se pueden comprobar los permisos de la copia de seguridad " + fichero +
+                                 ": la cuenta " + cuenta + " no entra en la carpeta " + dondeBD + " (" +
+                                 std::strerror(causa) +
+                                 ") y el servidor pudo dejarla más abierta que la base de datos; " +
+                                 QueHacerConLaCopia(cuenta, grupo),
+                             aviso);
+    }
     return fichero;
   }
   const mode_t modo = bd.st_mode & 0666;
@@ -153,9 +211,12 @@ std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std
   }
   struct stat copia {};
   if (::stat(destino.c_str(), &copia) == 0 && (copia.st_mode & 0777 & ~modo) != 0)
-    EscribirLog(kLogWarning, true, "Sistema", "-",
-                "La copia de seguridad " + destino + " tiene permisos " + Octal(copia.st_mode & 0777) +
-                    ", más abiertos que los de la base de datos (" + Octal(bd.st_mode & 0777) + ").");
+    AvisarCopiaDeSeguridad("La copia de seguridad " + destino + " quedó con permisos " +
+                               Octal(copia.st_mode & 0777) + ", más abiertos que la base de datos (" +
+                               Octal(bd.st_mode & 0777) + "), y la cuenta " + NombreCuenta(::geteuid()) +
+                               " no puede cerrarla: " +
+                               QueHacerConLaCopia(NombreCuenta(::geteuid()), NombreGrupo(bd.st_gid)),
+                           aviso);
   return destino;
 }
 
@@ -172,7 +233,8 @@ bool RealizarBackup(const std::string& conexion, const CredencialesBD& credencia
     });
     if (hecho) *hecho = escrito;
     EscribirLog(kLogInfo, true, "Sistema", "-",
-                          "Backup de la base de datos realizado correctamente.");
+                "Backup de la base de datos realizado correctamente en el archivo " + NombreDeFichero(escrito) +
+                    " de la carpeta " + CarpetaDeLaRuta(escrito) + ".");
     return true;
   } catch (const std::exception& e) {
     EscribirLog(kLogError, true, "Sistema", "-",

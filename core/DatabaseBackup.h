@@ -51,10 +51,14 @@ qv::db::ServiceConnection ConexionServicio(const PartesConexion& partes, const C
 // hand a file to the server's group), the copy goes into the folder of the
 // service's own backups beside the database (CarpetaBackupsPropia), when
 // there is one. Returns the file written: `fichero` or the one in that
-// folder. A copy left more open than the database is recorded (level 1).
+// folder. A copy left more open than the database, and one whose mode this
+// account cannot check (a database of this machine in a folder it may not
+// pass through), is recorded at level 0 with what the user does about it;
+// `aviso`, when given, receives that record's text (empty otherwise).
 // An empty copy made here is removed when the backup fails.
 std::string BackupConModoDeLaBaseDeDatos(const PartesConexion& partes, const std::string& fichero,
-                                         const std::function<void(const std::string& fichero)>& backup);
+                                         const std::function<void(const std::string& fichero)>& backup,
+                                         std::string* aviso = nullptr);
 
 // The folder of the service's own backups beside a database file:
 // "<folder of the database>/Copias Quiventa". INSTALL (run as root) makes it
@@ -68,7 +72,8 @@ bool PrepararCarpetaBackupsPropia(const std::string& rutaBD, unsigned uid, std::
 
 // Backs the database of the connection string up into `ficheroBackup` and
 // waits for the server to finish. True, with the record "Backup de la base
-// de datos realizado correctamente.", only when the backup service ended
+// de datos realizado correctamente en el archivo <name> de la carpeta
+// <folder>." (of the file written), only when the backup service ended
 // without error; otherwise "Excepción haciendo backup: " and the message
 // (level 0) and false.
 // `hecho`, when given, receives the file written (see BackupConModoDeLaBaseDeDatos).

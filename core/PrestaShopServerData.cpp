@@ -1,6 +1,11 @@
 #include "core/PrestaShopServerData.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "business/framework/ConfigAlmacen.h"
@@ -24,6 +29,21 @@ std::atomic<TPrestaShopServerData*> g_dataModule{nullptr};
 void CreateFolder(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
+}
+
+// The settings file cannot be read: the record and the error of the start,
+// in Spanish, with the system's reason when opening it again gives one.
+[[noreturn]] void ConfiguracionIlegible(const std::string& ruta, const std::exception& e) {
+  std::string razon = e.what();
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    razon = std::strerror(errno);
+  } else {
+    ::close(fd);
+  }
+  const std::string texto = "No se puede leer el archivo de configuración " + ruta + ": " + razon;
+  EscribirLog(kLogError, true, "Sistema", "-", texto);
+  throw qv::EFileError(texto);
 }
 
 }  // namespace
@@ -104,7 +124,11 @@ TPrestaShopServerData::TPrestaShopServerData(Options options)
     rutaConfigForms_ = carpetaDatos_ + "/Quiventa_Config.ini";
     settings_.Load(rutaIni_);
     auto ini = settings_.Get();
-    userAgent_ = ini->ReadString("PrestaShop", "UserAgent", "Embarcadero URI Client/1.0");
+    try {
+      userAgent_ = ini->ReadString("PrestaShop", "UserAgent", "Embarcadero URI Client/1.0");
+    } catch (const qv::EFileError& e) {
+      ConfiguracionIlegible(rutaIni_, e);
+    }
     paths.SetSubPath(subPath_);
     rutaIniERP_ = carpetaDatos_ + "/" + codigoERP_ + ".ini";
     memoriaMaxima_ = ini->ReadInteger("DataSnap Server", "MaxMem", 500) * 1000;

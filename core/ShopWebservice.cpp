@@ -91,8 +91,10 @@ HttpClient CrearClientePreautenticado() {
 
 HttpClient CrearClienteRetado(const SettingsHolder& settings) {
   HttpClient client(qv::http::ClientKind::Challenged);
-  client.SetConnectTimeout(std::chrono::milliseconds(60000));
-  client.SetReadTimeout(std::chrono::milliseconds(60000));
+  // The PUTs, POSTs and picture posts wait as long as the GETs do: a shop
+  // that trickles its reply holds the caller (and the data module's lock)
+  // no longer than "Timeout" allows, read again at every request.
+  client.SetTimeoutSource([&settings] { return TiemposTienda(ShopSettings::Read(settings)); });
   client.SetFollowRedirects(true);
   client.SetAuthEvent([&settings](const qv::http::AuthChallenge&) {
     return NetHTTPClient1AuthEvent(settings, AuthTarget::Server);
@@ -108,10 +110,17 @@ std::chrono::milliseconds TiempoLectura(const ShopSettings& s) {
   return std::chrono::milliseconds(segundos * 1000);
 }
 
-void PrepararTiempos(HttpClient& client, const ShopSettings& s) {
-  client.SetConnectTimeout(std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000));
-  client.SetReadTimeout(TiempoLectura(s));
+HttpClient::Timeouts TiemposTienda(const ShopSettings& s) {
+  return {std::chrono::milliseconds(static_cast<int64_t>(s.timeoutSeconds) * 1000), TiempoLectura(s)};
 }
+
+namespace {
+void PrepararTiempos(HttpClient& client, const ShopSettings& s) {
+  const HttpClient::Timeouts t = TiemposTienda(s);
+  client.SetConnectTimeout(t.connect);
+  client.SetReadTimeout(t.read);
+}
+}  // namespace
 
 void PrepararClienteGet(HttpClient& client, const ShopSettings& s, const std::string& userAgent) {
   PrepararClienteGet(client, s, userAgent, s.key, "");

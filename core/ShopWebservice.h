@@ -91,16 +91,21 @@ std::string OcultarClave(std::string_view texto, const std::string& key);
 
 // The data module's clients as created at start.
 qv::http::HttpClient CrearClientePreautenticado();
-// Challenged, 60 s to connect and 60 s of silence allowed, redirects
-// followed, cookies kept, the authentication event answering with the key
-// (read at each challenge from `settings`, which must outlive the client).
+// Challenged, its time-outs those of TiemposTienda read from `settings` at
+// every request, redirects followed, cookies kept, the authentication event
+// answering with the key (read at each challenge from `settings`, which
+// must outlive the client).
 qv::http::HttpClient CrearClienteRetado(const SettingsHolder& settings);
 
-// The read time-out of every pre-authenticating request: "Timeout" seconds
-// (its default, 30, when the setting is 0 or below), so that a shop that
-// accepts the connection and never answers fails the request instead of
-// holding the caller (and the data module's lock) for ever.
+// The read time-out of every shop request: "Timeout" seconds (its default,
+// 30, when the setting is 0 or below), so that a shop that accepts the
+// connection and never answers fails the request instead of holding the
+// caller (and the data module's lock) for ever; the client's overall limit
+// follows from it.
 std::chrono::milliseconds TiempoLectura(const ShopSettings& s);
+// The time-outs of every shop request: "Timeout" seconds to connect, and
+// the read time-out above.
+qv::http::HttpClient::Timeouts TiemposTienda(const ShopSettings& s);
 
 // Prepares a pre-authenticating client for a GET: redirects, connect time-out
 // from "Timeout", the read time-out (TiempoLectura), the key as basic user

@@ -20,6 +20,9 @@
 #
 # Environment: QV_TEST_SETTINGS names another settings file; QV_FB_STATE_DIR
 # another state folder. start and stop need root (or the firebird user).
+# A start that finds the server of its state folder running checks that it
+# takes the settings file's password, and refuses, saying what to do, when
+# it does not (a server started for another settings file).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -140,9 +143,25 @@ set_password() {
     die "could not set the SYSDBA password in $state/security3.fdb"
 }
 
+# Whether the running server takes the SYSDBA password of the settings file
+# on its port (through the environment, so that it shows in no command line).
+password_works() {
+  local password
+  password="$(ini_value firebird sysdba_password)"
+  [ -n "$password" ] || return 1
+  ISC_USER=SYSDBA ISC_PASSWORD="$password" timeout 20 fbsvcmgr "127.0.0.1/$port:service_mgr" info_server_version \
+    >/dev/null 2>&1
+}
+
 start() {
   check_privileges
   if pid="$(server_pid)"; then
+    # A server of this state folder started for another settings file (such
+    # as another demo folder's) has another password: reusing it would leave
+    # every login of the caller refused.
+    password_works || die "a server already runs (pid $pid) from $state, and it does not take the SYSDBA password of $settings on 127.0.0.1/$port: it was started for another settings file. Stop it first with
+  QV_FB_STATE_DIR=$state $0 stop
+or give this one another port (section [firebird], key port, of $settings) and state folder (QV_FB_STATE_DIR)."
     echo "firebird-server: already running (pid $pid) on 127.0.0.1/$port"
     return 0
   fi

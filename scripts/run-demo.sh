@@ -19,7 +19,9 @@
 # linked articles' stock and price to the shop, and prints what happened: the
 # orders now in the ERP, the refused order with its record and what the user
 # does about it, and the linked articles' stock and price in the ERP and in
-# the shop. A second run stops the previous demo and starts from scratch.
+# the shop. A second run stops the previous demo and starts from scratch; a
+# run in another demo folder stops the demo whose Firebird server holds the
+# port (its service, its shop stand-in and the server) first, and says so.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -53,16 +55,41 @@ export QV_FB_STATE_DIR="/tmp/qv-firebird-demo-$fb_port"
 program_dir="$demo/program"
 svc="$program_dir/QuiventaServerSvc"
 
+# The demo folder whose run started the Firebird server of the state folder
+# (written there once it runs).
+owner_file="$QV_FB_STATE_DIR/demo-folder"
+
+# stop_demo DIR [uninstall]: stops the service and the shop stand-in of the
+# demo in DIR.
+stop_demo() {
+  local dir="$1" program="$1/program/QuiventaServerSvc" pid
+  if [ -x "$program" ]; then
+    QV_SERVICE_ROOT="$dir/run" QV_COMMON_APPDATA="$dir/common" QV_USER_APPDATA="$dir/user" \
+      "$program" STOP SILENT >/dev/null 2>&1 || true
+    if [ "${2:-}" = uninstall ]; then
+      QV_SERVICE_ROOT="$dir/run" QV_COMMON_APPDATA="$dir/common" QV_USER_APPDATA="$dir/user" \
+        "$program" UNINSTALL SILENT >/dev/null 2>&1 || true
+    fi
+  fi
+  if [ -f "$dir/shop.pid" ]; then
+    pid="$(cat "$dir/shop.pid")"
+    if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "shop_standin" ]; then kill "$pid" || true; fi
+  fi
+}
+
 say "Stopping what a previous demo left running"
-if [ -x "$svc" ]; then
-  "$svc" STOP SILENT >/dev/null 2>&1 || true
-  "$svc" UNINSTALL SILENT >/dev/null 2>&1 || true
+stop_demo "$demo" uninstall
+earlier="$(cat "$owner_file" 2>/dev/null || true)"
+if [ -n "$earlier" ] && [ "$earlier" != "$demo" ]; then
+  # Its server holds the port and the state folder, with a password this run
+  # does not know: that demo stops (its files stay).
+  echo "The demo of $earlier holds the Firebird server of 127.0.0.1/$fb_port: stopping it (its service, its"
+  echo "shop stand-in and the server; its folder stays as it is, and its own run starts it again)."
+  stop_demo "$earlier"
 fi
-if [ -f "$demo/shop.pid" ]; then
-  pid="$(cat "$demo/shop.pid")"
-  if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "shop_standin" ]; then kill "$pid" || true; fi
-fi
-if [ -f "$QV_TEST_SETTINGS" ]; then "$here/firebird-server.sh" stop || true; fi
+# Whichever run started it, the server of the state folder stops: this run
+# starts it anew with its own password.
+"$here/firebird-server.sh" stop || true
 rm -rf "$demo"
 mkdir -p "$demo" "$program_dir"
 chmod 0755 "$demo"
@@ -82,6 +109,7 @@ company="$erp/ORDALIS.FDB"
 
 say "Serving the ERP databases from a Firebird 3 server on 127.0.0.1/$fb_port"
 "$here/firebird-server.sh" start
+echo "$demo" >"$owner_file"
 
 say "Starting the shop stand-in (demo shop)"
 shop_key="$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Z0-9' | head -c 32)"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 
 #include "core/PrestaShopServerData.h"
 #include "core/Lookups.h"
@@ -11,6 +12,23 @@ namespace qv::service {
 using qv::core::EscribirLog;
 using qv::core::kLogError;
 using qv::core::kLogInfo;
+
+namespace {
+
+// The outcome of a start on the program's own output too, which the service
+// manager keeps and a START typed in a terminal shows: the started server
+// on the standard output, a failure on the standard error.
+void AnunciarArranque(bool fallo, const std::string& texto) {
+  std::ostream& salida = fallo ? std::cerr : std::cout;
+  salida << texto << std::endl;
+}
+
+void RegistrarFalloArranque(const std::string& origen, const std::string& texto) {
+  EscribirLog(kLogError, true, "Sistema", origen, texto);
+  AnunciarArranque(true, texto);
+}
+
+}  // namespace
 
 TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, OpcionesServicio opciones)
     : io_(io),
@@ -101,11 +119,12 @@ bool TQuiventa::IniciarServidor() {
   }
   std::string error;
   if (!rest_.Iniciar(ro, &error)) {
-    EscribirLog(kLogError, true, "Sistema", "-", "Server Error: " + error);
+    RegistrarFalloArranque("-", "Server Error: " + error);
     return false;
   }
-  EscribirLog(kLogInfo, true, "Sistema", "Servicio",
-              "Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(rest_.Puerto()));
+  const std::string iniciado = kTextoServicioIniciado + std::to_string(rest_.Puerto());
+  EscribirLog(kLogInfo, true, "Sistema", "Servicio", iniciado);
+  AnunciarArranque(false, iniciado);
   return true;
 }
 
@@ -120,7 +139,7 @@ void TQuiventa::ServiceStart() {
       timerStart_->SetEnabled(true);
     }
   } catch (const std::exception& e) {
-    EscribirLog(kLogError, true, "Sistema", "Servicio", std::string("Error iniciando servicio: ") + e.what());
+    RegistrarFalloArranque("Servicio", std::string("Error iniciando servicio: ") + e.what());
     DetenerServicio();
   }
 }
@@ -128,7 +147,7 @@ void TQuiventa::ServiceStart() {
 void TQuiventa::OnTimerStart() {
   ++reintentos_;
   if (reintentos_ >= 6) {
-    EscribirLog(kLogError, true, "Sistema", "-", "Error. No se ha podido conectar con la base de datos de sistema.");
+    RegistrarFalloArranque("-", "Error. No se ha podido conectar con la base de datos de sistema.");
     timerStart_->SetEnabled(false);
     DetenerServicio();
     return;
@@ -137,6 +156,7 @@ void TQuiventa::OnTimerStart() {
   rest_.Detener();
   ArrancarModuloDatos(modulo_, o_.arranque);
   if (modulo_.terminar) {
+    AnunciarArranque(true, modulo_.motivoTerminar);
     DetenerServicio();
     return;
   }

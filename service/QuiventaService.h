@@ -27,6 +27,9 @@ inline constexpr const char* kArchivoPedidosRecibidos = "PedidosRecibidos.txt";
 // watchdog): a failure, which its service manager answers with a new start
 // (the registration's restart on failure).
 inline constexpr int kCodigoSalidaReinicio = 75;
+// The record of a completed start, followed by the port; the program
+// writes it on its standard output too, where a START waits for it.
+inline constexpr const char* kTextoServicioIniciado = "Módulo PrestaShop se ha iniciado en el puerto ";
 inline constexpr const char* kDescripcionServicio =
     "Servicio de Orvalde Software para conexión PrestaShop - Ordalis ERP";
 

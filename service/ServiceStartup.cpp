@@ -43,6 +43,7 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   modulo.datos.reset();
   modulo.versionBD.reset();
   modulo.terminar = false;
+  modulo.motivoTerminar.clear();
   modulo.esquemaAtrasado = false;
   // The common set-up opens the log files, the settings, the system database
   // and the company database.
@@ -53,7 +54,7 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   auto ini = dm.Ini();
   if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) return;
   AbrirBDEmpresaServicio(dm);
-  if (!ComprobarVersionBDERP(dm)) {
+  if (!ComprobarVersionBDERP(dm, &modulo.motivoTerminar)) {
     modulo.terminar = true;
     return;
   }

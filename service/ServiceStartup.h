@@ -23,8 +23,9 @@ struct ModuloServicio {
   // ERP" is set.
   std::optional<qv::core::TVersion> versionBD;
   // The ERP database is older than this program needs, or its version
-  // cannot be read: the program ends.
+  // cannot be read: the program ends, with this reason (the record's text).
   bool terminar = false;
+  std::string motivoTerminar;
   // The link tables are older than this program's scripts (the backup or
   // a script failed): no timed work and no order import runs on them until
   // a later migration (next start, the retry timer, "update") completes.

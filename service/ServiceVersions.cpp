@@ -88,9 +88,13 @@ TVersion LeerVersionBD(qv::core::TPrestaShopServerData& dm) {
   return *version;
 }
 
-bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm) {
+bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo) {
   auto& cx = dm.Conexiones();
   bool resultado = false;
+  auto fallo = [motivo](const std::string& texto) {
+    EscribirLog(kLogError, true, "Sistema", "-", texto);
+    if (motivo) *motivo = texto;
+  };
   try {
     auto& q = *dm.QueryQuiventa;
     q.Close();
@@ -110,14 +114,12 @@ bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm) {
     auto minima = ParsearVersion(texto);
     if (!minima) throw qv::Exception("'" + texto + "' no es una versión válida (DBVersionERP)");
     if (VersionMenor(actual, *minima)) {
-      EscribirLog(kLogError, true, "Sistema", "-",
-                  "No es posible iniciar el servicio. La versión mínima de la BD de ERP debe de ser: " + texto);
+      fallo("No es posible iniciar el servicio. La versión mínima de la BD de ERP debe de ser: " + texto);
     } else {
       resultado = true;
     }
   } catch (const std::exception& e) {
-    EscribirLog(kLogError, true, "Sistema", "-",
-                std::string("Error al comprobar la versión de DB del ERP: ") + e.what());
+    fallo(std::string("Error al comprobar la versión de DB del ERP: ") + e.what());
     resultado = false;
   }
   try {

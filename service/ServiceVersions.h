@@ -35,7 +35,8 @@ bool ExisteTablaAppVersion(qv::core::TPrestaShopServerData& dm);
 // logged, when it is missing or malformed.
 qv::core::TVersion LeerVersionBD(qv::core::TPrestaShopServerData& dm);
 // False when the ERP database's APP_VERSION is older than "DBVersionERP"
-// or cannot be read (both logged); closes the company database.
-bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm);
+// or cannot be read (both logged, and the record's text in `motivo` when
+// given); closes the company database.
+bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo = nullptr);
 
 }  // namespace qv::service

@@ -15,17 +15,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DatabaseBackup.h"
 #include "core/LogFiles.h"
 #include "core/QuiventaVersion.h"
+#include "platform/service/ServiceControl.h"
 #include "platform/service/ServiceProcess.h"
 #include "service/PendingSweep.h"
 #include "service/PushedOrder.h"
@@ -85,6 +91,77 @@ bool PrepareAccount(const std::string& account, const std::string& dataFolder, s
   return true;
 }
 
+// How a START follows the service it asked for: the number of its process
+// and what it has written to its output since the request.
+struct SeguimientoArranque {
+  std::function<int()> proceso;
+  std::function<std::string()> salida;
+};
+
+std::string LeerSalidaDesde(const std::string& ruta, std::streamoff desde) {
+  std::ifstream in(ruta, std::ios::binary);
+  if (!in || !in.seekg(desde)) return {};
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::streamoff TamanoDeLaSalida(const std::string& ruta) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(ruta, ec);
+  return ec ? 0 : static_cast<std::streamoff>(n);
+}
+
+// Set up before the request: the runner keeps the output in "output.log"
+// of the service's state folder; systemd in its journal, with the unit's
+// main process.
+SeguimientoArranque Seguimiento(qv::ServiceManager& manager) {
+  if (auto* runner = dynamic_cast<qv::ServiceRunner*>(&manager)) {
+    const std::string ruta = runner->StateFolder(kNombreServicio) + "/output.log";
+    const std::streamoff desde = TamanoDeLaSalida(ruta);
+    return {[runner] { return runner->ProcessId(kNombreServicio); },
+            [ruta, desde] { return LeerSalidaDesde(ruta, desde); }};
+  }
+  const std::string unidad = qv::SystemdServiceManager::UnitName(kNombreServicio);
+  const std::string desde = "@" + std::to_string(std::time(nullptr) - 1);
+  return {[unidad] {
+            const auto r = qv::service_detail::RunCommand(
+                {"systemctl", "show", "--property=MainPID", "--value", unidad}, std::chrono::seconds(10));
+            return r.exit_code == 0 ? std::atoi(r.out.c_str()) : 0;
+          },
+          [unidad, desde] {
+            const auto r = qv::service_detail::RunCommand(
+                {"journalctl", "--unit=" + unidad, "--since=" + desde, "--output=cat", "--no-pager", "--quiet"},
+                std::chrono::seconds(10));
+            return r.out;
+          }};
+}
+
+// After the service manager took the start: waits until the service says
+// it has started, its first process ends (the start failed: what it wrote,
+// its reason among it, is shown and the command fails) or the wait is over
+// (a start that takes longer, a long migration for one, goes on).
+int SeguirArranque(const SeguimientoArranque& s, bool silent) {
+  const int proceso = s.proceso();
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const bool termino = proceso <= 0 || s.proceso() != proceso;
+    const std::string escrito = s.salida();
+    if (escrito.find(kTextoServicioIniciado) != std::string::npos) {
+      if (!silent) std::cout << "Servicio Quiventa iniciado\n";
+      return 0;
+    }
+    if (termino) {
+      if (!silent)
+        std::cerr << "El servicio Quiventa no ha podido iniciarse" << (escrito.empty() ? ".\n" : ":\n" + escrito);
+      return 1;
+    }
+    if (std::chrono::steady_clock::now() >= fin) {
+      if (!silent) std::cout << "Servicio Quiventa iniciándose (vea su registro para el resultado)\n";
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +171,16 @@ int main(int argc, char** argv) {
   auto has = [&](const char* s) { return std::find(switches.begin(), switches.end(), s) != switches.end(); };
   if (has("START") || has("STOP")) {
     auto manager = qv::CreateServiceManager();
-    const qv::ServiceResult r = has("START") ? manager->Start(kNombreServicio) : manager->Stop(kNombreServicio);
+    if (has("START")) {
+      const SeguimientoArranque seguimiento = Seguimiento(*manager);
+      const qv::ServiceResult r = manager->Start(kNombreServicio);
+      if (!r) {
+        if (!has("SILENT")) std::cerr << r.message << "\n";
+        return 1;
+      }
+      return SeguirArranque(seguimiento, has("SILENT"));
+    }
+    const qv::ServiceResult r = manager->Stop(kNombreServicio);
     if (!r && !has("SILENT")) std::cerr << r.message << "\n";
     return r ? 0 : 1;
   }
@@ -105,7 +191,12 @@ int main(int argc, char** argv) {
     ModuloServicio modulo;
     OpcionesServicio opciones;
     ArrancarModuloDatos(modulo, opciones.arranque);
-    if (modulo.terminar) return 1;
+    if (modulo.terminar) {
+      // Why, where the command was typed (or in the service manager's
+      // record of the service's output), not only in the log.
+      if (!silent) std::cerr << modulo.motivoTerminar << "\n";
+      return 1;
+    }
 
     std::shared_ptr<qv::ServiceManager> manager = qv::CreateServiceManager();
     if (install || uninstall) {

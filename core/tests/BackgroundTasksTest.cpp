@@ -582,6 +582,13 @@ TEST_F(NoIpTest, UpdateSendsCredentialsOnlyInTheHeaderAndLogsTheOutcome) {
       {200, "nochg 203.0.113.7\r\n", "203.0.113.7", "203.0.113.7", 0, {}},
       // A refused login waits before it is tried again.
       {200, "badauth", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error badauth"}}},
+      // So do the other final replies: sent again every ten minutes they
+      // may get the account blocked.
+      {200, "nohost", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error nohost"}}},
+      {200, "abuse", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error abuse"}}},
+      {200, "!donator", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error !donator"}}},
+      {200, "badagent", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error badagent"}}},
+      {200, "911", "203.0.113.7", "", 0, {{1, "Servidor No-ip no actualizado.  Error 911"}}},
       // A passing failure is tried again at the next update.
       {500, "911", "203.0.113.7", "", 1, {{1, "No se ha podido actualizar la IP. Error: 911"}}},
       // Only a literal IP address is taken from a "good" or "nochg" reply.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "core/ShopWebservice.h"
 #include "core/StockUpdates.h"
+#include "platform/http/tests/TricklingServer.h"
 
 namespace qv::core {
 namespace {
@@ -257,6 +259,60 @@ TEST_F(ShopWebserviceTest, CredentialsDoNotFollowARedirectToAnotherHost) {
   EXPECT_EQ(shop.Seen_()[0].Header("Authorization"), kBasicKeyEmpty);
   ASSERT_EQ(other.Seen_().size(), 1u);
   EXPECT_EQ(other.Seen_()[0].Header("Authorization"), "<none>");
+}
+
+// The challenged client's PUTs and picture posts follow "Timeout" and its
+// overall limit, as the GETs do: a shop that trickles its reply (never
+// silent for a second) holds the caller, and with it the data module's shop
+// lock, for ten times "Timeout", not ten times a fixed minute.
+TEST_F(ShopWebserviceTest, ChallengedRequestsFollowTheTimeoutSettingAndItsOverallLimit) {
+  using namespace std::chrono_literals;
+  using qv::http::test_support::TricklingServer;
+  Set("Timeout", "1");  // 10 s in all
+  // 400 bytes at one each 100 ms: 40 s of a reply.
+  TricklingServer putShop(400, 100ms), postShop(400, 100ms);
+  const std::string picture = (dir_ / "foto.jpg").string();
+  {
+    std::FILE* f = std::fopen(picture.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\xFF\xD8\xFF\xE0 not much of a picture", f);
+    std::fclose(f);
+  }
+  struct Road {
+    const char* name;
+    TricklingServer& shop;
+    std::string outcome;
+    std::chrono::steady_clock::duration took{};
+  };
+  Road roads[] = {{"PUT", putShop, {}}, {"picture POST", postShop, {}}};
+  std::vector<std::thread> threads;
+  for (Road& road : roads) {
+    threads.emplace_back([this, &road, &picture] {
+      qv::http::HttpClient net = CrearClienteRetado(settings_);
+      PrepararClienteRetado(net, "UA");
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        if (std::string(road.name) == "PUT") {
+          EnviarXml(net, "PUT", road.shop.Base() + "/api/products/7", "<prestashop><product/></prestashop>");
+        } else {
+          qv::http::MultipartForm form;
+          form.AddFileFromPath("image", picture);
+          net.Post(road.shop.Base() + "/api/images/products/7", form);
+        }
+        road.outcome = "answered";
+      } catch (const qv::http::EHttpReadTimeout& e) {
+        road.outcome = e.what();
+      }
+      road.took = std::chrono::steady_clock::now() - start;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    EXPECT_EQ(road.outcome, "Request timed out.");
+    EXPECT_LT(road.took, 30s);  // 10 s and some; the old fixed minute let it run the 40 s
+    EXPECT_LT(road.shop.Sent(), 300);
+  }
 }
 
 }  // namespace

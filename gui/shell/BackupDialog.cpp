@@ -222,11 +222,17 @@ void TFIBBackup::acBackupExecute() {
     // The copy may go into the service's own backup folder beside the
     // database, when this account cannot keep it no more open than the
     // database where the user chose: the settings files go beside it.
+    std::string aviso;
     const std::string escrito = qv::core::BackupConModoDeLaBaseDeDatos(
-        {ServidorBD, PuertoBD, RutaFicheroBD}, fichero.toStdString(), [&](const std::string& f) {
+        {ServidorBD, PuertoBD, RutaFicheroBD}, fichero.toStdString(),
+        [&](const std::string& f) {
           qv::db::BackupDatabase(Conexion(), RutaFicheroBD, f, [this](const std::string& l) { Listar(l); });
-        });
+        },
+        &aviso);
     if (escrito != fichero.toStdString()) edTargetDB_->setText(QString::fromStdString(escrito));
+    // A copy left more open than the database (or one whose mode cannot be
+    // checked) is told here as well as in the log.
+    if (!aviso.empty()) Listar(aviso);
     lvStatus_->scrollToBottom();
     CopiarConfiguracion(true, escrito);
   } catch (const std::exception& e) {

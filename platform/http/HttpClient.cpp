@@ -342,6 +342,7 @@ struct HttpClient::Impl {
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds readTimeout{0};
   std::optional<std::chrono::milliseconds> totalTimeout;  // unset: derived from readTimeout
+  std::function<HttpClient::Timeouts()> timeoutSource;
   bool followRedirects = true;
   long maxRedirects = 15;
   std::string userAgent;
@@ -454,6 +455,11 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
                                    const std::string& body, const std::string& contentType,
                                    const MultipartForm* form) {
   CheckRequestFields(method, contentType);
+  if (timeoutSource) {
+    const HttpClient::Timeouts t = timeoutSource();
+    connectTimeout = t.connect;
+    readTimeout = t.read;
+  }
 
   const bool haveCredentials = credentials && !credentials->user.empty();
   const bool sentUpFront = preemptive && haveCredentials;
@@ -690,6 +696,9 @@ void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout) {
 }
 void HttpClient::SetReadTimeout(std::chrono::milliseconds timeout) { impl_->readTimeout = timeout; }
 void HttpClient::SetTotalTimeout(std::chrono::milliseconds timeout) { impl_->totalTimeout = timeout; }
+void HttpClient::SetTimeoutSource(std::function<Timeouts()> source) {
+  impl_->timeoutSource = std::move(source);
+}
 void HttpClient::SetFollowRedirects(bool on) { impl_->followRedirects = on; }
 void HttpClient::SetMaxRedirects(int count) { impl_->maxRedirects = std::max(0, count); }
 void HttpClient::SetUserAgent(std::string userAgent) { impl_->userAgent = std::move(userAgent); }

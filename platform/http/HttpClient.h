@@ -209,6 +209,15 @@ class HttpClient {
   // sets none.
   void SetTotalTimeout(std::chrono::milliseconds timeout);
   static constexpr int kTotalTimeoutFactor = 10;
+  // For a client whose time-outs follow settings that may change between
+  // two requests: asked at the start of every request, its answer takes the
+  // place of what SetConnectTimeout and SetReadTimeout set (the overall
+  // limit follows the read time-out as above). An empty function stops it.
+  struct Timeouts {
+    std::chrono::milliseconds connect{0};
+    std::chrono::milliseconds read{0};
+  };
+  void SetTimeoutSource(std::function<Timeouts()> source);
 
   void SetFollowRedirects(bool on);  // default: on
   void SetMaxRedirects(int count);   // default: 15; too many raises EHttpError

@@ -61,7 +61,9 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
   EXPECT_EQ(backups[0].size(), std::string("ORDALIS.yyyymmdd.HHmmss.FBK").size());
   const std::string log = UserLog();
   const size_t backup = log.find("Realizando backup de la base de datos... No pare el servicio");
-  const size_t done = log.find("Backup de la base de datos realizado correctamente.");
+  // The record names the file written and its folder.
+  const size_t done = log.find("Backup de la base de datos realizado correctamente en el archivo " + backups[0] +
+                               " de la carpeta " + dir_ + ".");
   const size_t first = log.find("Ejecutando script V_1_00_00_000");
   const size_t last = log.find("Ejecutando script V_1_06_05_000");
   ASSERT_NE(backup, std::string::npos);
@@ -337,8 +339,10 @@ TEST_F(MigrationTest, MigrationThroughTheServer) {
   ArrancarModuloDatos(modulo, Arranque());
   EXPECT_EQ(modulo.datos->Conexiones().AlmacenDB.DatabaseName(), server.host + "/" + server.port + ":" + company_);
   EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
-  EXPECT_EQ(Backups().size(), 1u);
-  EXPECT_NE(UserLog().find("Backup de la base de datos realizado correctamente."), std::string::npos);
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_NE(UserLog().find("Backup de la base de datos realizado correctamente en el archivo " + Backups()[0] +
+                           " de la carpeta " + dir_ + "."),
+            std::string::npos);
 }
 
 TEST_F(MigrationTest, ImageLinksMarkedForPicturesAlreadyThere) {

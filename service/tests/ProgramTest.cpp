@@ -3,15 +3,19 @@
 // registration switches with the service runner.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/AppVersionInfo.h"
+#include "platform/runtime/IniFile.h"
 #include "platform/service/ServiceControl.h"
 #include "service/tests/ServiceTestSupport.h"
 
@@ -128,4 +132,88 @@ TEST_F(ProgramTest, InstallAndUninstallThroughTheServiceManager) {
   Start({"/UNINSTALL", "/SILENT"});
   ASSERT_EQ(Wait(), 0);
   EXPECT_FALSE(runner.QueryRegistration("Quiventa").has_value());
+}
+
+// A command typed in a terminal that fails says there why: an INSTALL
+// whose start-up checks refuse the ERP database, and a START whose service
+// ends at its start-up (the reason comes from the service's output as the
+// service manager keeps it).
+TEST_F(ProgramTest, AFailedInstallOrStartSaysWhyOnTheTerminal) {
+  if (!WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}))
+    GTEST_SKIP() << "QV_FB_SERVER not set";
+  const std::string salida = dir_ + "/terminal.txt";
+  struct Caso {
+    const char* nombre;
+    std::function<void()> preparar;
+    std::string motivo;
+  };
+  const Caso casos[] = {
+      {"an ERP database older than the program",
+       [&] { ExecCompany("UPDATE APP_VERSION SET V_MAYOR=7, V_MENOR=4, V_RELEASE=0, V_COMPILACION=1000"); },
+       "No es posible iniciar el servicio. La versión mínima de la BD de ERP debe de ser: 7.5.0.0"},
+      {"a refused login",
+       [&] {
+         qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+         ini.WriteString("Base de datos", "Clave", "no-es-la-clave");
+       },
+       "Error al comprobar la versión de DB del ERP: "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    ASSERT_TRUE(WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}));
+    ExecCompany("UPDATE APP_VERSION SET V_MAYOR=7, V_MENOR=5, V_RELEASE=0, V_COMPILACION=0");
+    c.preparar();
+    ASSERT_TRUE(programa_->Start({"INSTALL"}, salida));
+    EXPECT_EQ(Wait(60000), 1);
+    EXPECT_NE(ReadFile(salida).find(c.motivo), std::string::npos) << ReadFile(salida);
+
+    // Installed with the database as it should be, then started with it
+    // refused again.
+    ASSERT_TRUE(WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}));
+    ExecCompany("UPDATE APP_VERSION SET V_MAYOR=7, V_MENOR=5, V_RELEASE=0, V_COMPILACION=0");
+    ASSERT_TRUE(programa_->Start({"INSTALL", "SILENT"}));
+    ASSERT_EQ(Wait(60000), 0);
+    c.preparar();
+    ASSERT_TRUE(programa_->Start({"START"}, salida));
+    EXPECT_EQ(Wait(90000), 1);
+    const std::string dicho = ReadFile(salida);
+    EXPECT_NE(dicho.find("El servicio Quiventa no ha podido iniciarse:"), std::string::npos) << dicho;
+    EXPECT_NE(dicho.find(c.motivo), std::string::npos) << dicho;
+    // UNINSTALL runs the same checks first.
+    ASSERT_TRUE(WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}));
+    ExecCompany("UPDATE APP_VERSION SET V_MAYOR=7, V_MENOR=5, V_RELEASE=0, V_COMPILACION=0");
+    ASSERT_TRUE(programa_->Start({"UNINSTALL", "SILENT"}));
+    ASSERT_EQ(Wait(60000), 0);
+  }
+}
+
+// A start that cannot read its settings (a save by another account left
+// the file root's and 0600) says so in the log and on the terminal.
+TEST_F(ProgramTest, AStartThatCannotReadItsSettingsSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the service as another account needs root";
+  if (!WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}))
+    GTEST_SKIP() << "QV_FB_SERVER not set";
+  const std::string cuenta = "qvini" + std::to_string(::getpid() % 100000);
+  struct Cuenta {
+    std::string nombre;
+    ~Cuenta() {
+      ::setenv("QV_SERVICE_ACCOUNT", "", 1);
+      if (std::system(("userdel " + nombre + " >/dev/null 2>&1").c_str()) != 0) {
+      }
+    }
+  } borrar{cuenta};
+  ::setenv("QV_SERVICE_ACCOUNT", cuenta.c_str(), 1);  // INSTALL makes it
+  ASSERT_TRUE(programa_->Start({"INSTALL", "SILENT"}));
+  ASSERT_EQ(Wait(60000), 0);
+  const std::string ini = dataDir_ + "/Quiventa.ini";
+  ASSERT_EQ(::chown(ini.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+  const std::string salida = dir_ + "/terminal.txt";
+  ASSERT_TRUE(programa_->Start({"START"}, salida));
+  EXPECT_EQ(Wait(90000), 1);
+  const std::string texto = "No se puede leer el archivo de configuración " + ini + ": ";
+  EXPECT_NE(ReadFile(salida).find(texto), std::string::npos) << ReadFile(salida);
+  EXPECT_NE(MainLog().find(", 0, Sistema, -, " + texto), std::string::npos) << MainLog();
+  ASSERT_TRUE(programa_->Start({"UNINSTALL", "SILENT"}));
+  ASSERT_EQ(Wait(60000), 0);
 }

@@ -1,5 +1,6 @@
 #include "service/tests/ServiceTestSupport.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,11 +44,15 @@ std::string ProgramaServicio::Program() {
   return p;
 }
 
-bool ProgramaServicio::Start(std::vector<std::string> args) {
+bool ProgramaServicio::Start(std::vector<std::string> args, const std::string& salida) {
   args.insert(args.begin(), Program());
   pid_ = ::fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
+    if (!salida.empty()) {
+      const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

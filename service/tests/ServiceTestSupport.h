@@ -42,8 +42,9 @@ class ProgramaServicio {
 
   // The program's copy in the ERP's folder.
   std::string Program();
-  // Starts it with the given switches (false when it cannot be forked).
-  bool Start(std::vector<std::string> args = {});
+  // Starts it with the given switches (false when it cannot be forked);
+  // its standard output and error go to `salida` when given.
+  bool Start(std::vector<std::string> args = {}, const std::string& salida = {});
   // Its exit code (128 + the signal when a signal ended it), or -1 when it
   // has not ended within the time.
   int Wait(int timeoutMs = 30000);

@@ -84,7 +84,9 @@ TEST_F(StartupChecksTest, BackupWaitsForTheServerAndReportsFailures) {
   ASSERT_TRUE(fs::exists(fbk));
   EXPECT_GT(fs::file_size(fbk), 10000u);
   std::string log = qv::service::testing::ReadFile(dir_ + "/m.log");
-  EXPECT_NE(log.find(", 2, Sistema, -, Backup de la base de datos realizado correctamente."), std::string::npos);
+  EXPECT_NE(log.find(", 2, Sistema, -, Backup de la base de datos realizado correctamente en el archivo copia.FBK "
+                     "de la carpeta " + dir_ + "."),
+            std::string::npos);
   // A target the server cannot write: no success record, false.
   EXPECT_FALSE(RealizarBackup(company_, {"SYSDBA", ""}, dir_ + "/falta/copia.FBK"));
   log = qv::service::testing::ReadFile(dir_ + "/m.log");
