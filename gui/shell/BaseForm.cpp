@@ -251,6 +251,7 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   acExportUpdate();
   AsignarMenuExportar();
   qApp->installEventFilter(this);
+  SeguirMarcoVentana(this);
 }
 
 void TFBaseForm::AsignarMenuExportar() {

@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -16,17 +19,63 @@ namespace qv::gui {
 
 namespace {
 
-// The widths of the frame round the inside, while the window manager has
-// framed the window (all zero before, or without decorations).
-QMargins MargenesDelMarco(const QWidget* w) {
-  const QRect f = w->frameGeometry(), g = w->geometry();
-  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-}
+// The property where a window keeps the frame's widths last seen while it
+// was shown (the window manager drops them as it hides the window).
+constexpr const char* kUltimoMarco = "qv_ultimo_marco";
 
 bool MargenesValidos(const QMargins& m) {
   auto ok = [](int v) { return v >= 0 && v <= 200; };
   return ok(m.left()) && ok(m.top()) && ok(m.right()) && ok(m.bottom()) && !m.isNull();
 }
+
+// The widths of the frame round the inside as the window manager drew them
+// (all zero before it framed the window, or without decorations): while
+// shown, the native window's own (the widget's copy may still hold widths
+// read while the window manager was framing it); once hidden, the last
+// seen while shown.
+QMargins MargenesDelMarco(const QWidget* w) {
+  QMargins m;
+  if (const QWindow* h = w->windowHandle(); h && h->isVisible() && w->isVisible()) m = h->frameMargins();
+  if (MargenesValidos(m)) return m;
+  const QVariant ultimo = w->property(kUltimoMarco);
+  return ultimo.isValid() ? ultimo.value<QMargins>() : QMargins();
+}
+
+// Keeps the frame's widths of a shown window in kUltimoMarco: looked at when
+// it is drawn, moved, resized or activated, and twice a second while shown.
+class SeguimientoMarco : public QObject {
+ public:
+  explicit SeguimientoMarco(QWidget* ventana) : QObject(ventana), ventana_(ventana) {
+    ventana->installEventFilter(this);
+    reloj_.setInterval(500);
+    connect(&reloj_, &QTimer::timeout, this, [this] { Mirar(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != ventana_) return false;
+    switch (e->type()) {
+      case QEvent::Show: reloj_.start(); break;
+      case QEvent::Hide: reloj_.stop(); break;
+      case QEvent::Paint:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowActivate: Mirar(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void Mirar() {
+    const QWindow* h = ventana_->windowHandle();
+    if (!h || !h->isVisible() || !ventana_->isVisible() || ventana_->isMaximized() || ventana_->isMinimized()) return;
+    const QMargins m = h->frameMargins();
+    if (MargenesValidos(m)) ventana_->setProperty(kUltimoMarco, QVariant::fromValue(m));
+  }
+  QWidget* ventana_;
+  QTimer reloj_;
+};
 
 std::string TextoMargenes(const QMargins& m) {
   return std::to_string(m.left()) + "," + std::to_string(m.top()) + "," + std::to_string(m.right()) + "," +
@@ -91,11 +140,14 @@ class CorreccionMarco : public QObject {
     if (e->type() == QEvent::Hide) {
       deleteLater();
     } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) {
-      if (ventana_->isVisible() && !ventana_->isMaximized() && MargenesValidos(MargenesDelMarco(ventana_))) {
+      const QMargins m = MargenesDelMarco(ventana_);
+      if (ventana_->isVisible() && !ventana_->isMaximized() && MargenesValidos(m)) {
         ventana_->removeEventFilter(this);
         // On the screen with the frame's real size.
-        const QPoint lugar = EnPantalla(QRect(destino_, ventana_->frameGeometry().size())).topLeft();
-        if (ventana_->frameGeometry().topLeft() != lugar) ventana_->move(lugar);
+        const QRect dentro = ventana_->geometry();
+        const QPoint lugar = EnPantalla(QRect(destino_, dentro.size().grownBy(m))).topLeft();
+        const QPoint destinoDentro = lugar + QPoint(m.left(), m.top());
+        if (dentro.topLeft() != destinoDentro) ventana_->setGeometry(QRect(destinoDentro, dentro.size()));
         deleteLater();
       }
     }
@@ -121,8 +173,9 @@ void GuardarVentana(const std::string& file, const std::string& seccion, const Q
   const bool conMarco = normal && MargenesValidos(ahora);
   if (conMarco) marco = ahora;
   // The place is the frame's, the size the window's inside.
-  const QPoint place = normal ? ventana->frameGeometry().topLeft()
-                              : g.topLeft() - QPoint(marco.left(), marco.top());
+  // (A normal window without a frame now stands where its inside does.)
+  const QMargins delante = normal ? (conMarco ? ahora : QMargins()) : marco;
+  const QPoint place = g.topLeft() - QPoint(delante.left(), delante.top());
   std::vector<qv::IniEntry> entries;
   if (g.isValid()) {
     entries.push_back({seccion, "Left", std::to_string(place.x())});
@@ -200,8 +253,15 @@ class Recuerdo : public QObject {
 
 }  // namespace
 
+void SeguirMarcoVentana(QWidget* ventana) {
+  if (!ventana || ventana->property("qv_seguimiento_marco").toBool()) return;
+  ventana->setProperty("qv_seguimiento_marco", true);
+  new SeguimientoMarco(ventana);
+}
+
 void RecordarVentana(QWidget* ventana, const std::string& file, const std::string& seccion, bool cadaVez) {
   if (!ventana || file.empty()) return;
+  SeguirMarcoVentana(ventana);
   new Recuerdo(ventana, file, seccion, cadaVez);
 }
 

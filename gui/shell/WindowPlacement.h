@@ -21,6 +21,12 @@ void GuardarVentana(const std::string& file, const std::string& seccion, const Q
 // once the window manager has framed the window.
 void RestaurarVentana(const std::string& file, const std::string& seccion, QWidget* ventana);
 
+// Keeps, while the window is shown, the widths of the frame that the window
+// manager draws round it, which GuardarVentana stores once it is hidden
+// (the window manager forgets them as it hides the window). Needed by a
+// window that calls GuardarVentana itself; RecordarVentana does it.
+void SeguirMarcoVentana(QWidget* ventana);
+
 // Restores the window's placement when it is first shown (every time it is
 // shown with `cadaVez`) and stores it each time it is hidden (closing a
 // dialog hides it, and so does destroying a shown window). An empty file

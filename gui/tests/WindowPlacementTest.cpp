@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QWindow>
 #include <QScreen>
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -40,7 +43,7 @@ constexpr const char* kPlacementKey = "PLACEKEY0123456789PLACEKEY012345";
 // why there is none.
 struct EscritorioPrueba {
   pid_t xvfb = -1, wm = -1;
-  std::string display, falta;
+  std::string display, falta, fallo;  // what is not installed; why the desktop did not start
 
   static bool EnRuta(const std::string& programa) {
     const char* path = std::getenv("PATH");
@@ -53,14 +56,14 @@ struct EscritorioPrueba {
     }
     return false;
   }
-  static pid_t Lanzar(const std::vector<std::string>& args) {
+  static pid_t Lanzar(const std::vector<std::string>& args, const std::string& salida = "/dev/null") {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -107,20 +110,34 @@ struct EscritorioPrueba {
       if (n > 240) n = 141;
       if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       xvfb = Lanzar({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+      // Ours once its lock names our server and its socket is there (a
+      // server started on the same display by another program at the same
+      // moment ends on its own).
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || std::filesystem::exists(socket); }, 20000) && Vivo(xvfb))
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      auto nuestro = [&] {
+        std::ifstream in(lock);
+        long pid = 0;
+        return (in >> pid) && pid == xvfb && std::filesystem::exists(socket);
+      };
+      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || nuestro(); }, 20000) && Vivo(xvfb) && nuestro())
         display = ":" + std::to_string(n);
       else
         Terminar(xvfb);
     }
     if (display.empty()) {
-      falta = "no free X display for Xvfb";
+      fallo = "no free X display for Xvfb";
       return;
     }
     ::setenv("DISPLAY", display.c_str(), 1);
-    wm = Lanzar({"openbox", "--sm-disable"});
-    if (wm <= 0 || !Esperar([&] { return !Vivo(wm) || GestorActivo(); }, 30000) || !Vivo(wm)) {
-      falta = "openbox did not start on " + display;
+    const std::string registro = "/tmp/qv_openbox_" + std::to_string(::getpid()) + ".log";
+    wm = Lanzar({"openbox", "--sm-disable"}, registro);
+    const bool arrancado = wm > 0 && Esperar([&] { return !Vivo(wm) || GestorActivo(); }, 60000) && Vivo(wm);
+    std::ifstream in(registro);
+    const std::string dicho((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(registro);
+    if (!arrancado) {
+      fallo = "openbox did not start on " + display + ": " + dicho;
       Terminar(wm);
       Terminar(xvfb);
     }
@@ -136,18 +153,86 @@ EscritorioPrueba& Escritorio() {
   return e;
 }
 
-bool MarcoConocido(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
+// A program's output, run in the C locale.
+QString Salida(const QString& programa, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  p.setProcessEnvironment(env);
+  p.start(programa, args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished(2000);
+    return {};
+  }
+  return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The frame round a window as the X server and the window manager have it
+// (not as the toolkit believes): the inside's place on the screen
+// (xwininfo) grown by the frame's widths that the window manager announces
+// on the window (_NET_FRAME_EXTENTS). Empty until the window is framed.
+QRect MarcoEnX(const QWidget& w) {
+  const QWindow* h = w.windowHandle();
+  if (!h || !w.isVisible()) return {};
+  const QString id = QString::number(h->winId());
+  const QString extents = Salida(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+  const int igual = extents.indexOf(QLatin1Char('='));
+  if (igual < 0) return {};
+  const QStringList anchos = extents.mid(igual + 1).trimmed().split(QLatin1Char(','));
+  if (anchos.size() != 4) return {};
+  int lado[4];  // left, right, top, bottom
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    lado[i] = anchos[i].trimmed().toInt(&ok);
+    if (!ok) return {};
+  }
+  if (lado[0] + lado[1] + lado[2] + lado[3] == 0) return {};
+  int x = 0, y = 0, ancho = 0, alto = 0, vistos = 0;
+  for (const QString& l : Salida(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).split(QLatin1Char('\n'))) {
+    const QString t = l.trimmed();
+    const int dos = t.indexOf(QLatin1Char(':'));
+    if (dos < 0) continue;
+    const QString k = t.left(dos), v = t.mid(dos + 1).trimmed();
+    if (k == QStringLiteral("Absolute upper-left X")) x = v.toInt(), ++vistos;
+    else if (k == QStringLiteral("Absolute upper-left Y")) y = v.toInt(), ++vistos;
+    else if (k == QStringLiteral("Width")) ancho = v.toInt(), ++vistos;
+    else if (k == QStringLiteral("Height")) alto = v.toInt(), ++vistos;
+    else if (k == QStringLiteral("Map State") && v != QStringLiteral("IsViewable")) return {};
+  }
+  if (vistos != 4) return {};
+  return QRect(x - lado[0], y - lado[2], ancho + lado[0] + lado[1], alto + lado[2] + lado[3]);
+}
 
 QString Lugar(const QWidget& w) {
-  const QRect f = w.frameGeometry(), g = w.geometry();
-  return QStringLiteral("frame %1,%2 %3x%4, inside %5,%6 %7x%8")
+  const QRect f = MarcoEnX(w), g = w.geometry(), q = w.frameGeometry();
+  return QStringLiteral("frame %1,%2 %3x%4, inside %5,%6 %7x%8 (the toolkit's frame %9,%10)")
       .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
-      .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+      .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).arg(q.x()).arg(q.y());
+}
+
+// Moved as the user moves it: the frame to that place (asked again while
+// the window manager, busy on a loaded machine, has not put it there).
+bool MoverMarco(QWidget& w, QPoint destino) {
+  QElapsedTimer reloj;
+  reloj.start();
+  while (reloj.elapsed() < 20000) {
+    const QRect f = MarcoEnX(w);
+    if (f.topLeft() == destino) return true;
+    if (f.isValid()) {
+      const QRect g = w.geometry();
+      const QPoint dentro = g.topLeft() - f.topLeft();  // where the inside stands in the frame
+      w.setGeometry(QRect(destino + dentro, g.size()));
+    }
+    if (QTest::qWaitFor([&] { return MarcoEnX(w).topLeft() == destino; }, 2000)) return true;
+  }
+  return false;
 }
 
 // A form of each kind, built afresh at each opening as the main window does.
 struct Clase {
   const char* nombre;
+  const char* foto;  // the picture's name (scripts/screenshots.sh)
   std::function<std::unique_ptr<QWidget>()> crear;
   std::string ini, seccion;
 };
@@ -163,14 +248,14 @@ class WindowPlacementTest : public QObject {
     auto& m = *mundo_;
     const std::string config = m.dir + "/Quiventa_Config.ini", kestra = m.dir + "/KestraMaestros.ini";
     std::vector<Clase> c;
-    c.push_back({"base dialog", [kestra] { return std::make_unique<TFBaseForm>(nullptr, QString::fromStdString(kestra)); },
+    c.push_back({"base dialog", "base", [kestra] { return std::make_unique<TFBaseForm>(nullptr, QString::fromStdString(kestra)); },
                  kestra, "FBaseForm"});
-    c.push_back({"lookup",
+    c.push_back({"lookup", "busqueda",
                  [&m, config] {
                    return std::make_unique<TFPrestaShopBusquedaGenerica>(nullptr, m.settings, config, 0);
                  },
                  config, "FPrestaShopBusquedaGenerica\\products"});
-    c.push_back({"link-table editor",
+    c.push_back({"link-table editor", "asociacion",
                  [&m, config] {
                    ContextoAsociacion ctx{m.settings};
                    ctx.database = &m.db.Db();
@@ -180,7 +265,7 @@ class WindowPlacementTest : public QObject {
                    return std::make_unique<TFPrestaShopAsociacionElementos>(ctx);
                  },
                  config, "FPrestaShopAsociacionElementos"});
-    c.push_back({"import form",
+    c.push_back({"import form", "importacion",
                  [&m, config] {
                    ContextoImportacion ctx{m.settings};
                    ctx.database = &m.db.Db();
@@ -190,7 +275,7 @@ class WindowPlacementTest : public QObject {
                    return std::make_unique<TFPrestaShopImportacion>(ctx);
                  },
                  config, "FPrestaShopImportacion"});
-    c.push_back({"export form",
+    c.push_back({"export form", "exportacion",
                  [&m, config] {
                    TEntornoExportacion e;
                    e.db = &m.db.Db();
@@ -208,12 +293,58 @@ class WindowPlacementTest : public QObject {
   static bool Abrir(QWidget& w) {
     w.show();
     if (!QTest::qWaitForWindowExposed(&w, 20000)) return false;
-    return QTest::qWaitFor([&] { return MarcoConocido(w); }, 20000);
+    return QTest::qWaitFor([&] { return MarcoEnX(w).isValid(); }, 20000);
+  }
+
+  // Five times: moved, closed, opened again. What went wrong, or empty.
+  QString Ronda(const Clase& c, int& ronda) {
+    QPoint dejado(-1, -1);
+    QSize tamano;
+    for (int vez = 0; vez < 6; ++vez, ++ronda) {
+      auto w = c.crear();
+      if (!Abrir(*w)) return QStringLiteral("not framed by the window manager");
+      if (vez > 0) {
+        // Opened again: the frame stands where it was closed.
+        if (!QTest::qWaitFor([&] { return MarcoEnX(*w).topLeft() == dejado; }, 10000))
+          return QStringLiteral("opening %1: left at %2,%3, now %4").arg(vez).arg(dejado.x()).arg(dejado.y()).arg(Lugar(*w));
+        if (w->size() != tamano)
+          return QStringLiteral("opening %1: size %2x%3, left %4x%5")
+              .arg(vez).arg(w->width()).arg(w->height()).arg(tamano.width()).arg(tamano.height());
+      }
+      if (vez == 5) {
+        // For a look: the screen with the form opened again in its frame.
+        if (const char* fotos = std::getenv("QV_PLACEMENT_SHOTS")) {
+          QTest::qWait(200);  // the frame and the inside drawn
+          const QString file = QStringLiteral("%1/reabierta-openbox-%2.png").arg(QString::fromLocal8Bit(fotos), c.foto);
+          if (!w->screen()->grabWindow(0).save(file)) return QStringLiteral("cannot save ") + file;
+        }
+        return {};
+      }
+      // Moved by the user elsewhere (a different place each time).
+      const QPoint destino(40 + 31 * (ronda % 9), 30 + 17 * (ronda % 7));
+      if (!MoverMarco(*w, destino))
+        return QStringLiteral("moved to %1,%2, stands at %3").arg(destino.x()).arg(destino.y()).arg(Lugar(*w));
+      dejado = destino;
+      tamano = w->size();
+      w->close();
+      if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return QStringLiteral("not closed");
+      w.reset();
+      const qv::IniFile ini(c.ini);
+      const QString claves = QStringLiteral("%1,%2 %3x%4 state %5")
+                                 .arg(ini.ReadInteger(c.seccion, "Left", -1)).arg(ini.ReadInteger(c.seccion, "Top", -1))
+                                 .arg(ini.ReadInteger(c.seccion, "Width", -1)).arg(ini.ReadInteger(c.seccion, "Height", -1))
+                                 .arg(ini.ReadInteger(c.seccion, "WindowState", -1));
+      const QString esperadas = QStringLiteral("%1,%2 %3x%4 state 0")
+                                    .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height());
+      if (claves != esperadas) return QStringLiteral("closed %1: stored %2, not %3").arg(vez).arg(claves, esperadas);
+    }
+    return {};
   }
 
  private slots:
   void initTestCase() {
     if (!Escritorio().falta.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().falta).c_str());
+    if (!Escritorio().fallo.empty()) QFAIL(("no desktop for the placement tests: " + Escritorio().fallo).c_str());
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     mundo_ = std::make_unique<qv::guitest::ShopWorld>("placement", kPlacementKey);
   }
@@ -227,39 +358,12 @@ class WindowPlacementTest : public QObject {
   // size inside it.
   void EveryFormReopensWhereItWasLeft() {
     int ronda = 0;
+    QStringList fallos;  // every kind is tried, whatever the one before did
     for (const Clase& c : Clases()) {
-      QPoint dejado(-1, -1);
-      QSize tamano;
-      for (int vez = 0; vez < 6; ++vez, ++ronda) {
-        auto w = c.crear();
-        QVERIFY2(Abrir(*w), c.nombre);
-        if (vez > 0) {
-          // Opened again: the frame stands where it was closed.
-          const bool quieto = QTest::qWaitFor([&] { return w->frameGeometry().topLeft() == dejado; }, 10000);
-          QVERIFY2(quieto, qPrintable(QStringLiteral("%1, opening %2: left at %3,%4, now %5")
-                                          .arg(c.nombre).arg(vez).arg(dejado.x()).arg(dejado.y()).arg(Lugar(*w))));
-          QCOMPARE(w->size(), tamano);
-        }
-        if (vez == 5) break;
-        // Moved by the user elsewhere (a different place each time).
-        const QPoint destino(40 + 31 * (ronda % 9), 30 + 17 * (ronda % 7));
-        w->move(destino);
-        const bool movido = QTest::qWaitFor([&] { return w->frameGeometry().topLeft() == destino; }, 10000);
-        QVERIFY2(movido, qPrintable(QStringLiteral("%1: moved to %2,%3, stands at %4")
-                                        .arg(c.nombre).arg(destino.x()).arg(destino.y()).arg(Lugar(*w))));
-        dejado = w->frameGeometry().topLeft();
-        tamano = w->size();
-        w->close();
-        QTRY_VERIFY(!w->isVisible());
-        w.reset();
-        const qv::IniFile ini(c.ini);
-        QCOMPARE(ini.ReadInteger(c.seccion, "Left", -1), dejado.x());
-        QCOMPARE(ini.ReadInteger(c.seccion, "Top", -1), dejado.y());
-        QCOMPARE(ini.ReadInteger(c.seccion, "Width", -1), tamano.width());
-        QCOMPARE(ini.ReadInteger(c.seccion, "Height", -1), tamano.height());
-        QCOMPARE(ini.ReadInteger(c.seccion, "WindowState", -1), 0);
-      }
+      const QString fallo = Ronda(c, ronda);
+      if (!fallo.isEmpty()) fallos << QStringLiteral("%1: %2").arg(c.nombre, fallo);
     }
+    QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("\n"))));
   }
 
   // Dialogs kept and shown again (the lookup of the link-table editor, a
@@ -273,12 +377,11 @@ class WindowPlacementTest : public QObject {
       for (int vez = 0; vez < 5; ++vez) {
         QVERIFY(Abrir(*d));
         const QPoint destino(100 + 41 * vez, 60 + 29 * vez);
-        d->move(destino);
-        QVERIFY2(QTest::qWaitFor([&] { return d->frameGeometry().topLeft() == destino; }, 10000), qPrintable(Lugar(*d)));
+        QVERIFY2(MoverMarco(*d, destino), qPrintable(Lugar(*d)));
         d->hide();
         QTRY_VERIFY(!d->isVisible());
         QVERIFY(Abrir(*d));
-        QVERIFY2(QTest::qWaitFor([&] { return d->frameGeometry().topLeft() == destino; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return MarcoEnX(*d).topLeft() == destino; }, 10000),
                  qPrintable(QStringLiteral("%1 shown again %2: left at %3,%4, now %5")
                                 .arg(d->objectName()).arg(vez).arg(destino.x()).arg(destino.y()).arg(Lugar(*d))));
         d->hide();
@@ -299,9 +402,9 @@ class WindowPlacementTest : public QObject {
     {
       TFBaseForm f(nullptr, QString::fromStdString(ini));
       QVERIFY(Abrir(f));
+      const QRect fr = MarcoEnX(f), g = f.geometry();
       f.close();
       margenes = qv::IniFile(ini).ReadString("FBaseForm", "FrameMargins", "");
-      const QRect fr = f.frameGeometry(), g = f.geometry();
       QCOMPARE(QString::fromStdString(margenes), QStringLiteral("%1,%2,%3,%4")
                                                      .arg(g.left() - fr.left()).arg(g.top() - fr.top())
                                                      .arg(fr.right() - g.right()).arg(fr.bottom() - g.bottom()));
@@ -334,8 +437,8 @@ class WindowPlacementTest : public QObject {
         TFBaseForm f(nullptr, QString::fromStdString(ini));
         QVERIFY2(Abrir(f), qPrintable(que));
         const QPoint esperado(caso.left, caso.top);
-        QVERIFY2(QTest::qWaitFor([&] { return caso.exacto ? f.frameGeometry().topLeft() == esperado
-                                                          : pantalla.contains(f.frameGeometry()); }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return caso.exacto ? MarcoEnX(f).topLeft() == esperado
+                                                          : pantalla.contains(MarcoEnX(f)); }, 10000),
                  qPrintable(QStringLiteral("%1: %2").arg(que).arg(Lugar(f))));
         QCOMPARE(f.size(), QSize(500, 400));
         f.close();
@@ -361,7 +464,8 @@ int main(int argc, char** argv) {
   // allocations at its first use are never given back).
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   Escritorio().Arrancar();
-  ::setenv("QT_QPA_PLATFORM", Escritorio().falta.empty() ? "xcb" : "offscreen", 1);
+  const bool conEscritorio = Escritorio().falta.empty() && Escritorio().fallo.empty();
+  ::setenv("QT_QPA_PLATFORM", conEscritorio ? "xcb" : "offscreen", 1);
   int rc = 0;
   {
     QApplication app(argc, argv);
