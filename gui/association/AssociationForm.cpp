@@ -899,8 +899,10 @@ bool TFPrestaShopAsociacionElementos::Post() {
   const std::string digitos = signo ? v.substr(1) : v;
   const bool numero = !pago && !digitos.empty() &&
                       std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::optional<int32_t> id = numero && !signo ? IdEntero(v) : std::nullopt;
-  if (numero && (!id || *id <= 0)) {
+  const std::optional<int32_t> entero = numero && !signo ? IdEntero(v) : std::nullopt;
+  const int32_t idValor = entero.value_or(0);
+  const bool id = idValor > 0;  // a shop id to check
+  if (numero && !id) {
     // A number, but no shop id: signed, zero, or more than an id can be.
     Dialogs().Error(this, Q("El Id " + v + " no es un Id válido."));
     grid_->setFocus();
@@ -912,7 +914,7 @@ bool TFPrestaShopAsociacionElementos::Post() {
       if (!tr_->InTransaction()) tr_->StartTransaction();
       Sql(*query_, t.comprobar);
       if (pago) query_->ParamByName("MODULE").SetString(v);
-      else query_->ParamByName("ID").SetInteger(*id);
+      else query_->ParamByName("ID").SetInteger(idValor);
       for (const auto& [k, entero] : t.claves) {
         const QString campo = tipo_ == 8 && std::string(k) == "ARTICULO_" ? QStringLiteral("ARTICULO") : Q(k);
         const std::string x = S(Campo(row, campo));
