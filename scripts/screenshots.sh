@@ -14,7 +14,9 @@
 # row's lookup button in its first cell, for products and for customers:
 # asociacion-boton-*), the variant-selection window, the backup dialog and the supplier-code
 # prompt into OUT_DIR/C and OUT_DIR/es_ES.UTF-8 (the panel run in each
-# locale; QV_SCREENSHOT_LOCALES lists others). As in the main job, the panel
+# locale; QV_SCREENSHOT_LOCALES lists others), and each kind of form opened
+# again under openbox by the placement test (OUT_DIR/reabierta-openbox-*.png).
+# As in the main job, the panel
 # and the service lie in a program
 # folder beside the ERP program (whose version resource names the ERP and so
 # the data folder with its system database), and the service is installed
@@ -133,3 +135,18 @@ for loc in $locales; do
   echo "screenshots saved in $shots:"
   ls -1 "$shots"
 done
+
+# A form opened again under a window manager that frames it (openbox), as
+# the placement test leaves it, when the test program and openbox are there.
+if command -v openbox >/dev/null; then
+  cmake --build "$build" -j3 --target gui_placement_tests >/dev/null 2>&1 || true
+fi
+if command -v openbox >/dev/null && [ -x "$build/gui/gui_placement_tests" ]; then
+  asan="${ASAN_OPTIONS:-}"
+  asan="${asan//strict_string_checks=1/strict_string_checks=0}"
+  ASAN_OPTIONS="$asan:detect_leaks=0" QV_PLACEMENT_SHOTS="$out" timeout 300 \
+    "$build/gui/gui_placement_tests" EveryFormReopensWhereItWasLeft >"$work/placement.log" 2>&1 \
+    || die "the placement test failed: $(tail -n 20 "$work/placement.log")"
+  echo "forms opened again under openbox saved in $out:"
+  ls -1 "$out"/reabierta-openbox-*.png
+fi

@@ -11,11 +11,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <optional>
+#include <thread>
 
 #include "core/ElementReads.h"
 #include "core/LogFiles.h"
@@ -124,6 +128,9 @@ std::optional<int32_t> IdEntero(const std::string& text) {
   return v;
 }
 
+// A text typed where a whole number goes.
+std::string TextoNoEntero(const std::string& text) { return "'" + text + "' no es un valor entero válido."; }
+
 void Sql(qv::db::TIBQuery& q, const std::vector<const char*>& lines) {
   q.Close();
   q.SQL().Clear();
@@ -134,6 +141,7 @@ void Sql(qv::db::TIBQuery& q, const std::vector<const char*>& lines) {
 
 ContextoAsociacion ContextoAsociacionDeModulo(qv::core::TPrestaShopServerData& data) {
   ContextoAsociacion c{data.Settings()};
+  c.tls = data.MetodoSSL();
   c.database = &data.Conexiones().AlmacenDB;
   c.layoutFile = data.RutaConfigForms();
   c.tienda = [&data] { return data.Tienda(); };
@@ -471,7 +479,29 @@ void TFPrestaShopAsociacionElementos::done(int r) {
     } catch (const std::exception&) {
     }
   }
+  ConfirmarAlCerrar();
   QDialog::done(r);
+}
+
+void TFPrestaShopAsociacionElementos::ConfirmarAlCerrar() {
+  // What was posted since the last reload is committed as the form closes;
+  // rows that a lost connection takes are told, in the log and in a box.
+  if (!tr_ || !tr_->InTransaction()) return;
+  try {
+    tr_->Commit();
+    pendientes_ = 0;
+  } catch (const std::exception& e) {
+    try {
+      if (tr_->InTransaction()) tr_->Rollback();
+    } catch (const std::exception&) {
+      // the transaction is gone with its connection
+    }
+    const std::string t = TextoFalloGuardado(e.what());
+    qv::core::EscribirLog(qv::core::kLogError, true, "Sistema", "-", "Asociación de elementos: " + t);
+    MostrarInfo(Q(t));
+    if (pendientes_ > 0) Dialogs().Error(this, Q(t));
+    pendientes_ = 0;
+  }
 }
 
 bool TFPrestaShopAsociacionElementos::eventFilter(QObject* o, QEvent* e) {
@@ -844,6 +874,7 @@ void TFPrestaShopAsociacionElementos::Cancelar() {
 }
 
 int TFPrestaShopAsociacionElementos::PreguntarGuardarCambios() {
+  if (comprobando_) return 2;  // the row's post waits for the shop: nothing else goes on meanwhile
   if (!editando_) return 7;
   const int r = Dialogs().Question(this, QString::fromUtf8("El último registro editado no se ha guardado.\n¿Desea guardarlo?"));
   if (r == 6) return Post() ? 6 : 2;
@@ -855,6 +886,7 @@ int TFPrestaShopAsociacionElementos::PreguntarGuardarCambios() {
 }
 
 bool TFPrestaShopAsociacionElementos::Post() {
+  if (comprobando_) return false;  // the post under way waits for the shop
   if (!editando_) return true;
   const int row = filaEditada_;
   const auto& t = Tipos()[static_cast<size_t>(tipo_)];
@@ -863,10 +895,15 @@ bool TFPrestaShopAsociacionElementos::Post() {
   // The check: an id (or module) that another element of the type holds is
   // refused; an id that is no whole number (an empty one removes the link)
   // skips it.
-  const bool numero = !pago && !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::optional<int32_t> id = numero ? IdEntero(v) : std::nullopt;
+  const bool signo = !v.empty() && (v[0] == '-' || v[0] == '+');
+  const std::string digitos = signo ? v.substr(1) : v;
+  const bool numero = !pago && !digitos.empty() &&
+                      std::all_of(digitos.begin(), digitos.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::optional<int32_t> entero = numero && !signo ? IdEntero(v) : std::nullopt;
+  const int32_t idValor = entero.value_or(0);
+  const bool id = idValor > 0;  // a shop id to check
   if (numero && !id) {
-    // Digits, but more than a shop id can be.
+    // A number, but no shop id: signed, zero, or more than an id can be.
     Dialogs().Error(this, Q("El Id " + v + " no es un Id válido."));
     grid_->setFocus();
     return false;
@@ -877,20 +914,22 @@ bool TFPrestaShopAsociacionElementos::Post() {
       if (!tr_->InTransaction()) tr_->StartTransaction();
       Sql(*query_, t.comprobar);
       if (pago) query_->ParamByName("MODULE").SetString(v);
-      else query_->ParamByName("ID").SetInteger(*id);
+      else query_->ParamByName("ID").SetInteger(idValor);
       for (const auto& [k, entero] : t.claves) {
         const QString campo = tipo_ == 8 && std::string(k) == "ARTICULO_" ? QStringLiteral("ARTICULO") : Q(k);
         const std::string x = S(Campo(row, campo));
         const std::optional<int32_t> n = entero ? IdEntero(x) : std::nullopt;
-        if (entero && !n) throw qv::EConvertError("'" + x + "' is not a valid integer value");
+        if (entero && !n) throw qv::EConvertError(TextoNoEntero(x));
         if (entero) query_->ParamByName(k).SetInteger(*n);
         else query_->ParamByName(k).SetString(x);
       }
       query_->Open();
       if (!query_->Eof()) otro = qv::Trim(query_->FieldByName(t.clave).AsString());
       query_->Close();
-    } catch (const std::exception& e) {
+    } catch (const qv::EConvertError& e) {
       MostrarInfo(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+      MostrarInfo(Q("Error en la base de datos al comprobar el Id " + v + ": " + e.what()));
     }
     if (!otro.empty()) {
       Dialogs().Error(this, Q("El Id " + v + " que está intentando asociar al elemento " +
@@ -929,16 +968,20 @@ bool TFPrestaShopAsociacionElementos::Post() {
         sql.ParamByName(n).Clear();
       } else if (n == "ID") {
         const std::optional<int32_t> i = IdEntero(text);
-        if (!i) throw qv::EConvertError("'" + text + "' is not a valid integer value");
+        if (!i) throw qv::EConvertError(TextoNoEntero(text));
         sql.ParamByName(n).SetInteger(*i);
       } else {
         sql.ParamByName(n).SetString(text);
       }
     }
     sql.ExecQuery();
-  } catch (const std::exception& e) {
+  } catch (const qv::EConvertError& e) {
     Cancelar();  // the row shows what the link table holds
     Dialogs().Error(this, QString::fromUtf8(e.what()));
+    return false;
+  } catch (const std::exception& e) {
+    Cancelar();
+    Dialogs().Error(this, Q(std::string("No se ha podido guardar el enlace en la base de datos: ") + e.what()));
     return false;
   }
   ++pendientes_;
@@ -952,45 +995,108 @@ bool TFPrestaShopAsociacionElementos::Post() {
   return true;
 }
 
+namespace {
+
+// What the shop said of an id: unknown (404), or the failure that kept it
+// from saying, or (combinations) the product the element belongs to.
+struct RespuestaComprobacion {
+  bool desconocido = false;
+  std::string fallo;
+  std::string producto;
+};
+
+RespuestaComprobacion PreguntarATienda(const qv::core::ShopSettings& s, const std::string& userAgent,
+                                       const std::string& url, bool combinacion, qv::http::TlsMethod tls,
+                                       const std::string& caFile, const std::shared_ptr<qv::http::HttpAbort>& abort) {
+  RespuestaComprobacion r;
+  try {
+    auto client = qv::core::CrearClientePreautenticado();
+    client.SetAbort(abort);
+    client.SetTlsMethod(tls);
+    if (!caFile.empty()) client.SetCaFile(caFile);
+    qv::core::PrepararClienteGet(client, s, userAgent);
+    const auto reply = qv::core::EnviarGet(client, url);
+    if (combinacion) {
+      const auto doc = qv::core::LeerRespuestaXml(reply.body);
+      r.producto = qv::Trim(doc.DocumentElement().FindNode("combination").FindNode("id_product").Text());
+    }
+  } catch (const qv::http::EHttpProtocolError& e) {
+    if (e.StatusCode() == 404) r.desconocido = true;
+    else r.fallo = e.what();
+  } catch (const std::exception& e) {
+    r.fallo = e.what();
+  }
+  return r;
+}
+
+}  // namespace
+
 TFPrestaShopAsociacionElementos::Comprobacion TFPrestaShopAsociacionElementos::ComprobarEnTienda(
     int row, const std::string& id) {
   const int b = TipoDeBusqueda(tipo_);
   if (!ctx_.tienda || b < 0 || b == 9) return Comprobacion::Aceptada;
   const std::string resource = TiposBusqueda()[static_cast<size_t>(b)].resource;
   const std::string tipo = Tipos()[static_cast<size_t>(tipo_)].caption;
-  qv::core::ShopContext tienda = ctx_.tienda();
+  const qv::core::ShopContext tienda = ctx_.tienda();
   const qv::core::ShopSettings s = qv::core::ShopSettings::Read(tienda.settings);
-  std::string fallo, producto;
-  try {
-    tienda.idHttp.RequestHeaders().Clear();
-    qv::core::PrepararClienteGet(tienda.idHttp, s, tienda.userAgent);
-    const auto reply =
-        qv::core::EnviarGet(tienda.idHttp, qv::core::ShopUrl(s, "/api/" + resource + "/" + qv::core::ShopId(id), "/?ws_key="));
-    if (tipo_ == 3) {
-      const auto doc = qv::core::LeerRespuestaXml(reply.body);
-      producto = qv::Trim(doc.DocumentElement().FindNode("combination").FindNode("id_product").Text());
-    }
-  } catch (const qv::http::EHttpProtocolError& e) {
-    if (e.StatusCode() == 404) {
-      Dialogs().Error(this, Q("La tienda online no tiene ningún elemento de tipo " + tipo + " con el Id " + id +
-                              ".\nDebe asociar el elemento a otro Id."));
-      grid_->setFocus();
-      return Comprobacion::Rechazada;
-    }
-    fallo = e.what();
-  } catch (const std::exception& e) {
-    fallo = e.what();
+  const std::string url = qv::core::ShopUrl(s, "/api/" + resource + "/" + qv::core::ShopId(id), "/?ws_key=");
+  // The request runs on a thread of its own with a client of its own while
+  // the window stays alive; a notice with "Cancelar" shows when it takes a
+  // while, and the cancel ends the request at once.
+  auto abort = std::make_shared<qv::http::HttpAbort>();
+  RespuestaComprobacion r;
+  bool cancelada = false;
+  {
+    QEventLoop bucle;
+    QProgressDialog espera(this);
+    espera.setObjectName(QStringLiteral("dlgComprobacionTienda"));
+    espera.setWindowTitle(QStringLiteral("Quiventa Server"));
+    espera.setLabelText(Q("Comprobando en la tienda online el Id " + id + " (" + tipo + ")..."));
+    espera.setCancelButtonText(QStringLiteral("Cancelar"));
+    espera.setRange(0, 0);
+    espera.setWindowModality(Qt::WindowModal);
+    espera.setAutoClose(false);
+    espera.setAutoReset(false);
+    std::atomic<bool> hecho{false};
+    connect(&espera, &QProgressDialog::canceled, &bucle, [&] {
+      cancelada = true;
+      abort->Abort();
+    });
+    QTimer aviso;
+    aviso.setSingleShot(true);
+    connect(&aviso, &QTimer::timeout, &espera, [&] {
+      if (!hecho) espera.show();
+    });
+    aviso.start(kEsperaAntesDeAviso);
+    comprobando_ = true;
+    std::thread hilo([&, s, url, combinacion = tipo_ == 3, userAgent = tienda.userAgent, tls = ctx_.tls,
+                      caFile = ctx_.caFile] {
+      r = PreguntarATienda(s, userAgent, url, combinacion, tls, caFile, abort);
+      hecho = true;
+      QMetaObject::invokeMethod(&bucle, [&bucle] { bucle.quit(); }, Qt::QueuedConnection);
+    });
+    bucle.exec();
+    hilo.join();
+    comprobando_ = false;
   }
-  if (!fallo.empty()) {
+  // The request ended by the cancel (an answer that came first stands).
+  if (cancelada && !r.fallo.empty()) r.fallo = "comprobación cancelada por el usuario";
+  if (r.desconocido) {
+    Dialogs().Error(this, Q("La tienda online no tiene ningún elemento de tipo " + tipo + " con el Id " + id +
+                            ".\nDebe asociar el elemento a otro Id."));
+    grid_->setFocus();
+    return Comprobacion::Rechazada;
+  }
+  if (!r.fallo.empty()) {
     // The shop could not say: the user keeps the row (Yes) or drops it (No).
-    const int r = Dialogs().Question(
+    const int q = Dialogs().Question(
         this, Q("No se ha podido comprobar en la tienda online el Id " + id + " (" + tipo + "): " +
-                qv::core::OcultarClave(fallo, s.key) + "\n¿Desea guardarlo de todos modos?"));
-    if (r == 6) return Comprobacion::Aceptada;
-    return r == 7 ? Comprobacion::Descartada : Comprobacion::Rechazada;
+                qv::core::OcultarClave(r.fallo, s.key) + "\n¿Desea guardarlo de todos modos?"));
+    if (q == 6) return Comprobacion::Aceptada;
+    return q == 7 ? Comprobacion::Descartada : Comprobacion::Rechazada;
   }
   const std::string propio = S(Campo(row, QStringLiteral("ID_PRODUCT")));
-  if (tipo_ == 3 && producto != propio) {
+  if (tipo_ == 3 && r.producto != propio) {
     Dialogs().Error(this, Q(TextoOtroProducto(id, propio, S(Campo(row, QStringLiteral("ARTICULO_"))))));
     grid_->setFocus();
     return Comprobacion::Rechazada;

@@ -30,6 +30,7 @@
 #include "core/ShopWebservice.h"
 #include "gui/shell/GridForms.h"
 #include "platform/db/IBX.h"
+#include "platform/http/TlsMethod.h"
 
 namespace qv::core {
 class TPrestaShopServerData;
@@ -58,6 +59,7 @@ struct ContextoAsociacion {
   // form lives.
   std::function<EleccionTienda(int tipo, const std::string& idProducto)> buscar;
   std::string caFile;
+  qv::http::TlsMethod tls = qv::http::TlsMethod::Default;  // of the shop checks
 };
 ContextoAsociacion ContextoAsociacionDeModulo(qv::core::TPrestaShopServerData& data);
 
@@ -154,10 +156,15 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   // Commits what was posted since the last reload; a failure (a lost
   // connection) is told, with the posted rows' fate, and rolled back.
   bool Confirmar();
+  // The commit of the close: a failure that loses rows is told in a box too.
+  void ConfirmarAlCerrar();
   std::string TextoFalloGuardado(const std::string& error) const;
   // A new shop id asked of the shop before it is written: unknown (404) or
   // a combination of another product is refused; a shop that cannot answer
-  // lets the user keep the row or drop it.
+  // lets the user keep the row or drop it. The request runs with the window
+  // alive; past kEsperaAntesDeAviso ms a notice ("dlgComprobacionTienda")
+  // offers "Cancelar", which ends it as a shop that could not answer.
+  static constexpr int kEsperaAntesDeAviso = 300;
   enum class Comprobacion { Aceptada, Rechazada, Descartada };
   Comprobacion ComprobarEnTienda(int row, const std::string& id);
   static std::string TextoOtroProducto(const std::string& id, const std::string& producto, const std::string& articulo);
@@ -179,6 +186,7 @@ class TFPrestaShopAsociacionElementos : public QDialog {
   std::string ultimaConsulta_;
   bool cargando_ = false;
   bool editando_ = false;
+  bool comprobando_ = false;  // a typed id is being asked of the shop
   int pendientes_ = 0;  // rows posted since the last commit
   int filaEditada_ = -1;
   std::vector<Columna> columnas_;

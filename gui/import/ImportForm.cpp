@@ -42,6 +42,9 @@ std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kRolMarca = Qt::UserRole + 1;
 const char* const kFormulario = "FPrestaShopImportacion";
 
+// A failure of the database, told as one (the system's message after it).
+std::string TextoErrorBaseDatos(const std::string& message) { return "Error en la base de datos: " + message; }
+
 std::string Texto(const qv::XmlNode& e, const char* field) {
   const qv::XmlNode n = e.FindNode(field);
   return n ? n.Text() : std::string();
@@ -282,7 +285,7 @@ void TFPrestaShopImportacion::Confirmar() {
       if (tr_->InTransaction()) tr_->Rollback();
     } catch (const std::exception&) {
     }
-    MostrarInfo(QString::fromUtf8("Error en la base de datos: ") + QString::fromUtf8(e.what()));
+    MostrarInfo(Q(TextoErrorBaseDatos(e.what())));
   }
 }
 
@@ -485,6 +488,13 @@ void TFPrestaShopImportacion::CargarElementosPrestaShop(const std::string& resou
     }
   } catch (const qv::http::EHttpReadTimeout& e) {
     MostrarInfo(Q(qv::core::OcultarClave(qv::core::TextoTiempoSuperado(e.what()), shop_.key)));
+  } catch (const qv::db::EIBError& e) {
+    // The link tables could not be read (a lost connection): a database
+    // failure, told as one, without the shop's reply (its customers' names
+    // and addresses have no place in the memo).
+    MostrarInfo(Q(TextoErrorBaseDatos(e.what())));
+  } catch (const qv::db::EIBClientError& e) {
+    MostrarInfo(Q(TextoErrorBaseDatos(e.what())));
   } catch (const std::exception& e) {
     // A refused request carries the body the shop sent with its status.
     if (const auto* p = dynamic_cast<const qv::http::EHttpProtocolError*>(&e)) body = p->Body();

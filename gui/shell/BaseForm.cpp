@@ -8,7 +8,9 @@
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -249,6 +251,7 @@ TFBaseForm::TFBaseForm(QWidget* parent, const QString& layoutFile) : QDialog(par
   acExportUpdate();
   AsignarMenuExportar();
   qApp->installEventFilter(this);
+  SeguirMarcoVentana(this);
 }
 
 void TFBaseForm::AsignarMenuExportar() {
@@ -281,15 +284,27 @@ void TFBaseForm::acExportUpdate() { export_->setEnabled(HayQueExportar(focusWidg
 
 TFBaseForm::~TFBaseForm() {
   qApp->removeEventFilter(this);
+  // A form destroyed while shown; a hidden one stored its place when hidden.
+  if (isVisible()) GuardarLugar();
+}
+
+void TFBaseForm::GuardarLugar() {
   try {
     GuardarVentana(layoutFile_.toStdString(), objectName().toStdString(), this);
   } catch (const std::exception&) {
   }
 }
 
+void TFBaseForm::hideEvent(QHideEvent* e) {
+  // Stored at each close, while the frame drawn round the window is known,
+  // so that shown again it opens where it was left.
+  if (!e->spontaneous() && !isMinimized()) GuardarLugar();
+  QDialog::hideEvent(e);
+}
+
 void TFBaseForm::showEvent(QShowEvent* e) {
   try {
-    RestaurarVentana(layoutFile_.toStdString(), objectName().toStdString(), this);
+    if (!e->spontaneous()) RestaurarVentana(layoutFile_.toStdString(), objectName().toStdString(), this);
   } catch (const std::exception&) {
   }
   if (picture_->pixmap().isNull()) picture_->setVisible(false);

@@ -6,7 +6,8 @@
 // that copies the focused list, table or text into a table and hands it to
 // ExportarTabla. Every close gives the stored result: accepted only after
 // "&Aceptar". The window's place, size and state are kept in
-// KestraMaestros.ini under the form's name.
+// KestraMaestros.ini under the form's name: restored at each show, stored
+// at each close (and when destroyed while shown).
 #pragma once
 
 #include <QAction>
@@ -76,6 +77,7 @@ class TFBaseForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   virtual void acOkExecute();
   void acCloseExecute();
   void acExportExecute();
@@ -85,6 +87,7 @@ class TFBaseForm : public QDialog {
   QWidget* PrimerControl(QWidget* w);
 
  private:
+  void GuardarLugar();
   QLabel* picture_;
   QLabel* caption_;
   QWidget* main_;

@@ -4,8 +4,12 @@
 // the removal of the shop product (committed, the row refreshed), the
 // combinations lookup built for each row's own product, search, sorting
 // and export.
+#include <QProgressDialog>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/LogFiles.h"
 #include "core/Settings.h"
@@ -629,6 +633,127 @@ class AssociationFormTest : public QObject {
     Elegir(f, 9);
     QVERIFY(f.Asignar(0, "ps_wirepayment"));
     QCOMPARE(m.shop->TotalCount(), antes);
+  }
+
+  // A negative, zero or signed id is no shop id: refused with the id named,
+  // before any shop request and before anything is written, also where
+  // another article holds it; a text where a number goes is told in Spanish.
+  void NegativeZeroAndSignedIdsAreRefused() {
+    Mundo m;
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO) VALUES ('CAM001', -5, 'S')");
+    m.db.Tr().Commit();
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    Elegir(f, 0);
+    const int pan = FilaDe(f, "ARTICULO_", "PAN001");
+    QVERIFY(pan >= 0);
+    struct Caso {
+      const char* tecleado;
+      const char* texto;
+    };
+    const Caso casos[] = {{"-7", "El Id -7 no es un Id válido."},
+                          {"-5", "El Id -5 no es un Id válido."},  // held by CAM001
+                          {"0", "El Id 0 no es un Id válido."},
+                          {"+3", "El Id +3 no es un Id válido."},
+                          {"abc", "'abc' no es un valor entero válido."}};
+    for (const Caso& c : casos) {
+      dialogs_->texts.clear();
+      const int antes = m.shop->TotalCount();
+      QVERIFY2(!f.Asignar(pan, QString::fromUtf8(c.tecleado)), c.tecleado);
+      QVERIFY2(dialogs_->texts == QStringList{QString::fromUtf8(c.texto)}, qPrintable(dialogs_->texts.join(" || ")));
+      QCOMPARE(m.shop->TotalCount(), antes);
+      f.Cancelar();
+      f.AplicarFiltro();
+      QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'PAN001'"), std::string("0"));
+    }
+    QCOMPARE(m.One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'CAM001'"), std::string("-5"));
+  }
+
+  // The shop's check of a typed id keeps the window alive while the shop
+  // is silent, and offers "Cancelar": the cancel ends it at once (long
+  // before the "Timeout" of the settings) and the row is then kept (Yes)
+  // or dropped (No) as after a shop that cannot be reached.
+  void TheShopCheckCanBeCancelled() {
+    Mundo m;
+    m.Set("Timeout", "10");
+    std::atomic<bool> soltar{false};
+    qv::shop::Fault silencio{"GET", "/api/products/", 0, 0, 0, "", "", false};
+    silencio.hold = [&soltar] {
+      for (int i = 0; i < 600 && !soltar; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    m.shop->AddFault(silencio);
+    TFPrestaShopAsociacionElementos f(m.Ctx());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    Elegir(f, 0);
+    const int gor = FilaDe(f, "ARTICULO_", "GOR001");
+    QVERIFY(gor >= 0);
+    for (int respuesta : {7, 6}) {
+      dialogs_->texts.clear();
+      dialogs_->answer = respuesta;
+      int vueltas = 0;  // the window's own timers run meanwhile
+      bool avisoVisto = false;
+      QTimer sondeo;
+      connect(&sondeo, &QTimer::timeout, &f, [&] {
+        ++vueltas;
+        auto* aviso = f.findChild<QProgressDialog*>(QStringLiteral("dlgComprobacionTienda"));
+        if (aviso && aviso->isVisible() && vueltas > 10) {
+          auto* boton = aviso->findChild<QPushButton*>();
+          avisoVisto = aviso->labelText().contains(QStringLiteral("4")) && aviso->isModal() && boton &&
+                       boton->text() == QStringLiteral("Cancelar");
+          if (boton) QTest::mouseClick(boton, Qt::LeftButton);
+        }
+      });
+      sondeo.start(50);
+      QElapsedTimer reloj;
+      reloj.start();
+      const bool ok = f.Asignar(gor, "4");
+      const qint64 ms = reloj.elapsed();
+      sondeo.stop();
+      QVERIFY2(avisoVisto, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(vueltas).arg(ms)));
+      QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+      QVERIFY2(dialogs_->texts.size() == 1 && dialogs_->texts[0].contains(QStringLiteral("cancelada")) &&
+                   dialogs_->texts[0].contains(QStringLiteral("Productos")),
+               qPrintable(dialogs_->texts.join(" || ")));
+      QCOMPARE(ok, respuesta == 6);
+      QVERIFY(!f.Editando());
+      QCOMPARE(f.Campo(gor, "ID"), respuesta == 6 ? QStringLiteral("4") : QString());
+      f.AplicarFiltro();
+      QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'GOR001' AND ID_PRODUCT = 4"),
+               std::string(respuesta == 6 ? "1" : "0"));
+    }
+    soltar = true;
+    m.shop->ClearFaults();
+    // A shop that answers at once shows no notice.
+    const int pan = FilaDe(f, "ARTICULO_", "PAN001");
+    QVERIFY(f.Asignar(pan, "2"));
+    QVERIFY(!f.findChild<QProgressDialog*>(QStringLiteral("dlgComprobacionTienda")));
+  }
+
+  // Rows posted and then lost with the connection when the form closes:
+  // told in a box (and in the log), and the form closes.
+  void ClosingAfterALostConnectionTellsTheLostRows() {
+    Mundo m;
+    auto conexion = m.OtraConexion();
+    auto ctx = m.Ctx();
+    ctx.database = conexion.get();
+    {
+      TFPrestaShopAsociacionElementos f(ctx);
+      f.show();
+      Elegir(f, 0);
+      QVERIFY(f.Asignar(FilaDe(f, "ARTICULO_", "CAM001"), "1"));
+      QVERIFY(f.Asignar(FilaDe(f, "ARTICULO_", "PAN001"), "2"));
+      m.Cortar(*conexion);
+      dialogs_->texts.clear();
+      f.reject();
+      QVERIFY(!f.isVisible());
+      QVERIFY2(dialogs_->texts.size() == 1 &&
+                   dialogs_->texts[0].contains(QString::fromUtf8("Las filas editadas desde la última recarga (2) no se han guardado")),
+               qPrintable(dialogs_->texts.join(" || ")));
+    }
+    bool enLog = false;
+    for (const auto& l : m.UserLog()) enLog = enLog || l.find("Asociación de elementos: No se han podido") == 0;
+    QVERIFY(enLog);
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO"), std::string("0"));
   }
 
   // Keys are used as stored: a value " Verde", a property " P9" and an

@@ -422,6 +422,32 @@ class ImportFormTest : public QObject {
     m.shop->ClearFaults();
   }
 
+  // The database connection drops while the shop's customer list comes:
+  // the memo tells a database failure, never the shop's reply (the
+  // customers' names and e-mails).
+  void ALostDatabaseIsToldAsOneWithoutTheShopsReply() {
+    Mundo m;
+    auto conexion = m.OtraConexion();
+    auto ctx = m.Ctx();
+    ctx.database = conexion.get();
+    qv::shop::Fault corte{"GET", "/api/customers", 1, 0, 0, "", "", false};
+    corte.hold = [&] { m.Cortar(*conexion); };
+    m.shop->AddFault(corte);
+    {
+      TFPrestaShopImportacion f(ctx);
+      f.mInfo()->clear();
+      Elegir(f, 3);
+      const QString memo = f.mInfo()->toPlainText();
+      QVERIFY2(memo.contains(QStringLiteral("Error en la base de datos: ")), qPrintable(memo));
+      QVERIFY2(!memo.contains(QStringLiteral("Excepción enviando")) && !memo.contains(QStringLiteral("@")) &&
+                   !memo.contains(QStringLiteral("<customer")) && !memo.contains(QStringLiteral("<?xml")),
+               qPrintable(memo));
+      QVERIFY(!f.Ocupado());
+      f.reject();
+    }
+    m.shop->ClearFaults();
+  }
+
   void BusyWhileALoadRuns() {
     Mundo m;
     TFPrestaShopImportacion f(m.Ctx());
