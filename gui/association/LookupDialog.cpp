@@ -227,7 +227,7 @@ void TFPrestaShopBusquedaGenerica::Fetch::Run(const std::shared_ptr<Fetch>& self
           const std::string idText = e.FindNode("id").Text();
           size_t pos = 0;
           const long long id = std::stoll(idText, &pos);
-          if (pos != idText.size()) throw qv::EConvertError("'" + idText + "' is not a valid integer value");
+          if (pos != idText.size()) throw qv::EConvertError("'" + idText + "' no es un valor entero válido");
           QStringList row{QString::number(id)};
           const auto& res = request.resource;
           if (res == "tax_rule_groups" && e.FindNode("deleted").Text() != "0") continue;

@@ -42,7 +42,7 @@ int32_t IdEntero(const std::string& id) {
     if (usado == id.size() && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
   } catch (const std::exception&) {
   }
-  throw qv::EConvertError("'" + id + "' is not a valid integer value");
+  throw qv::EConvertError("'" + id + "' no es un valor entero válido");
 }
 
 void Sentencia(qv::db::TIBQuery& q, std::initializer_list<const char*> lineas) {
