@@ -166,6 +166,11 @@ int32_t TAlmacen::Save(TIBSQL* sql) {
       ":telefono1, :telefono2, :fax, :email, :provincia_, :pais_, :FIELDORA, :IDDISPOSITIVO)");
   AsignarAlmacen(sql, *this);
   sql->ParamByName("provincia").SetString(ObjProvincia.Nombre);
+  // A country given by its code alone goes under its own name.
+  if (ObjPais.Nombre.empty() && ObjPais.Codigo != 0) {
+    TIBQuery consulta(sql->Database(), sql->Transaction());
+    ObjPais.NombreDeSuCodigo(&consulta);
+  }
   sql->ParamByName("pais").SetString(ObjPais.Nombre);
   const int32_t filas = Ejecutar(sql);
   SetNuevo(0);

@@ -895,8 +895,14 @@ void TCliente::EnlazarParametros(TIBSQL* sql, bool insercion) {
   P("TARIFA").SetString(TARIFA);
 
   // The names come from the reference objects, not from the row's texts;
-  // an object without a name (no code, or read row by row) leaves the text
-  // the customer holds, so a stored or typed name is never blanked.
+  // a country given by its code alone is written under its own name; an
+  // object without a name (no code, an unknown one, or a province read row
+  // by row) leaves the text the customer holds, so a stored or typed name
+  // is never blanked.
+  if (Pais->Nombre.empty() && Pais->Codigo != 0) {
+    TIBQuery consulta(sql->Database(), sql->Transaction());
+    Pais->NombreDeSuCodigo(&consulta);
+  }
   P("PROVINCIA").SetString(Provincia->Nombre.empty() ? PROVINCIA : Provincia->Nombre);
   P("PAIS").SetString(Pais->Nombre.empty() ? PAIS : Pais->Nombre);
   BindNullIfZero(P("PROVINCIA_"), Provincia->Codigo);
