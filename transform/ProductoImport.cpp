@@ -15,6 +15,15 @@ namespace qv::transform {
 
 using qv::business::TArticulo;
 
+std::string MotivoAlmacenInservible(qv::db::TIBQuery& query, const std::string& codigo) {
+  if (qv::Trim(codigo).empty()) return "no hay almacén asignado en \"Almacen PrestaShop\"";
+  qv::business::TAlmacen almacen;
+  almacen.SetCodigo(codigo);
+  if (almacen.Consulta(&query) == 0)
+    return "el almacén '" + codigo + "' de \"Almacen PrestaShop\" no existe en Ordalis ERP";
+  return {};
+}
+
 namespace {
 
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
@@ -106,15 +115,10 @@ void Ecotasa(qv::db::TIBQuery& query, qv::db::TIBSQL& sql, TArticulo& articulo, 
 // setting's name before anything of it is written, instead of a stock row
 // of a warehouse that no list shows.
 void ComprobarAlmacen(qv::db::TIBQuery& query, const std::string& codigo) {
-  if (qv::Trim(codigo).empty())
-    throw qv::Exception(
-        "Error al importar el producto: \"Importar Stock\" está activado y no hay almacén asignado en "
-        "\"Almacen PrestaShop\".");
-  qv::business::TAlmacen almacen;
-  almacen.SetCodigo(codigo);
-  if (almacen.Consulta(&query) == 0)
-    throw qv::Exception("Error al importar el producto: el almacén '" + codigo +
-                        "' de \"Almacen PrestaShop\" no existe en Ordalis ERP.");
+  const std::string motivo = MotivoAlmacenInservible(query, codigo);
+  if (motivo.empty()) return;
+  throw qv::Exception(std::string("Error al importar el producto: ") +
+                      (qv::Trim(codigo).empty() ? "\"Importar Stock\" está activado y " : "") + motivo + ".");
 }
 
 void Stock(int32_t id, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,

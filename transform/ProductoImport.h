@@ -12,6 +12,12 @@
 
 namespace qv::transform {
 
+// Why imported stock cannot go into the warehouse `codigo` of "Almacen
+// PrestaShop" (looked up on `query`): it is not set, or the ERP has no such
+// warehouse; the reason names the setting. Empty when it can. The product
+// and the combination imports ask it before writing stock.
+std::string MotivoAlmacenInservible(qv::db::TIBQuery& query, const std::string& codigo);
+
 // Imports the `product` element into `articulo` (cleared by the caller and
 // holding its unit, subfamily with family, family, VAT, purchase VAT,
 // supplier and brand objects), fetching the product's manufacturer and
