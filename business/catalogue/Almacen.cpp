@@ -167,11 +167,7 @@ int32_t TAlmacen::Save(TIBSQL* sql) {
   AsignarAlmacen(sql, *this);
   sql->ParamByName("provincia").SetString(ObjProvincia.Nombre);
   // A country given by its code alone goes under its own name.
-  if (ObjPais.Nombre.empty() && ObjPais.Codigo != 0) {
-    TIBQuery consulta(sql->Database(), sql->Transaction());
-    ObjPais.NombreDeSuCodigo(&consulta);
-  }
-  sql->ParamByName("pais").SetString(ObjPais.Nombre);
+  sql->ParamByName("pais").SetString(ObjPais.NombreDeSuCodigo(sql));
   const int32_t filas = Ejecutar(sql);
   SetNuevo(0);
   SetModificado(0);

@@ -51,6 +51,12 @@ const std::string& TPais::NombreDeSuCodigo(TIBQuery* query) {
   return Nombre;
 }
 
+const std::string& TPais::NombreDeSuCodigo(TIBSQL* sql) {
+  if (!Nombre.empty() || Codigo == 0) return Nombre;
+  TIBQuery consulta(sql->Database(), sql->Transaction());
+  return NombreDeSuCodigo(&consulta);
+}
+
 void TPais::LeerCampos(TDataSet* dataset) {
   Limpiar();
   Codigo = dataset->FieldByName("pais_").AsInteger();

@@ -65,6 +65,9 @@ class TPais : public TObjetoGestion {
   // held, the name PAIS gives the code (kept from then on); empty for code
   // 0 or a code PAIS does not hold. Database errors reach the caller.
   const std::string& NombreDeSuCodigo(TIBQuery* query);
+  // The same for a writer: the look-up, when one is needed, runs on a query
+  // of its own on the statement's database and transaction.
+  const std::string& NombreDeSuCodigo(TIBSQL* sql);
 
   // Frees every province and empties the list.
   void LimpiarProvincias();
