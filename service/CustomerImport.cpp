@@ -30,7 +30,7 @@ bool ImportarCliente(const ShopContext& tienda, qv::http::HttpClient& cliente, q
   const bool propia = transaccion == qv::transform::TTransaccionImport::Propia;
   try {
     qv::db::TIBSQL sql(query.Database(), query.Transaction());
-    if (nuevo.Save(&sql) < 1) {
+    if (qv::transform::GuardarClienteNuevo(sql, query, nuevo, variante.codigoMaximo) < 1) {
       EscribirLog(kLogError, true, "Sistema", "-", "El cliente no se ha importado correctamente.");
       if (propia) qv::transform::DeshacerTransaccion(query);
       return false;

@@ -5,6 +5,7 @@
 
 #include "business/catalogue/Pais.h"
 #include "business/customers/DireccionEnvio.h"
+#include "business/framework/CodigoLibre.h"
 #include "core/ElementReads.h"
 #include "core/Lookups.h"
 #include "platform/runtime/StrUtils.h"
@@ -19,6 +20,12 @@ namespace {
 
 std::string Texto(const qv::XmlNode& e, const char* campo) { return e.FindNode(campo).Text(); }
 
+// The customer's accounting accounts, made from its code when the ERP's
+// account length allows.
+void CuentasDelCodigo(qv::db::TIBQuery& query, TCliente& destino) {
+  const int32_t longitud = qv::core::ObtenerLongitudCuentaContable(query);
+  if (longitud >= 7 && longitud <= 10) destino.GenerarCuentasContables(longitud);
+}
 
 }  // namespace
 
@@ -53,7 +60,8 @@ void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db
   LeerClienteXML(customer, cliente, query, destino, tienda, TVarianteCliente{});
   try {
     qv::db::TIBSQL sql(query.Database(), query.Transaction());
-    if (destino.Save(&sql) < 1) throw qv::Exception("No se ha insertado el cliente correctamente.");
+    if (GuardarClienteNuevo(sql, query, destino, TVarianteCliente{}.codigoMaximo) < 1)
+      throw qv::Exception("No se ha insertado el cliente correctamente.");
     EnlazarClienteXML(sql, query, destino, idCliente);
     if (confirmar) query.Transaction()->Commit();
   } catch (const std::exception& e) {
@@ -125,8 +133,7 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
           if (variante.cargarProvincia) destino.Provincia->Consulta(&query);
         }
       }
-      const int32_t longitud = ObtenerLongitudCuentaContable(query);
-      if (longitud >= 7 && longitud <= 10) destino.GenerarCuentasContables(longitud);
+      CuentasDelCodigo(query, destino);
       // Looked up, as a shipping address's is: the code alone would go out
       // under the country object's default name.
       destino.Pais->SetCodigo(PaisDeIso(query, iso));
@@ -149,6 +156,19 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
     }
     ++i;
   }
+}
+
+int32_t GuardarClienteNuevo(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, TCliente& destino, int32_t codigoMaximo) {
+  return qv::business::GuardarConCodigoLibre(
+      sql, [&] { return destino.Save(&sql); },
+      [&] {
+        // The first free code above the one taken, with the accounts made
+        // from it anew when the customer has them.
+        const bool conCuentas = !destino.CTACONTABLE.empty();
+        destino.SetCliente(destino.NuevoCodigoRango(&query, destino.CLIENTE_ + 1, codigoMaximo));
+        query.Close();
+        if (conCuentas) CuentasDelCodigo(query, destino);
+      });
 }
 
 void EnlazarClienteXML(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, TCliente& destino, int32_t idCliente) {

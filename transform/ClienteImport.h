@@ -53,6 +53,14 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
                     qv::business::TCliente& destino, const qv::core::ShopContext& tienda,
                     const TVarianteCliente& variante);
 
+// Inserts the customer row through `sql` (TCliente::Save); when another
+// writer took the customer's code meanwhile, the customer takes the first
+// free code above it (up to `codigoMaximo`, its accounts made anew) and is
+// inserted again, a few times. Save's result; other failures reach the
+// caller, nothing of the refused attempts left in the transaction.
+int32_t GuardarClienteNuevo(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, qv::business::TCliente& destino,
+                            int32_t codigoMaximo);
+
 // The writing half after the customer row was saved through `sql`: its
 // shipping addresses through `sql`, then its PS_CLIENTE row for the shop
 // customer through the query, on the caller's transaction (no commit).

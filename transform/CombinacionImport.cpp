@@ -3,14 +3,17 @@
 #include <memory>
 #include <vector>
 
+#include "business/catalogue/Almacen.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
+#include "business/catalogue/Stock.h"
 #include "core/Lookups.h"
 #include "core/StockUpdates.h"
 #include "transform/ArticuloCargado.h"
 #include "transform/CombinacionTransfer.h"
 #include "platform/runtime/StrUtils.h"
 #include "transform/ImportSupport.h"
+#include "transform/ProductoImport.h"
 
 namespace qv::transform {
 
@@ -71,6 +74,44 @@ void EscribirStock(qv::db::TIBQuery& query, const std::string& articulo, int32_t
   query.ParamByName("ALMACEN_").SetString(almacen);
   query.ExecSQL();
 }
+
+// The combination goes without stock when its warehouse cannot take any:
+// takes back what the transfer put into that warehouse (the chosen
+// variant's entry, new or as it was, and the article's warehouse it
+// appended), so that no stock row of it is written, and sums the article's
+// warehouses again.
+class TSinStockDeAlmacen {
+ public:
+  TSinStockDeAlmacen(qv::business::TArticulo& articulo, TDesglose& desglose, const std::string& almacen)
+      : articulo_(articulo), desglose_(desglose), almacenes_(articulo.Almacenes.Count()) {
+    for (qv::business::TStock* s : desglose.Stocks)
+      if (s && s->Almacen->GetCodigo() == almacen) {
+        previa_ = s;
+        stock_ = s->Stock;
+        fecha_ = s->FechaAlta;
+      }
+    entradas_ = desglose.Stocks.Count();
+  }
+  void Deshacer() {
+    if (previa_) {
+      previa_->Stock = stock_;
+      previa_->FechaAlta = fecha_;
+    }
+    for (int i = desglose_.Stocks.Count() - 1; i >= entradas_; --i) desglose_.Stocks.Delete(static_cast<size_t>(i));
+    for (int i = articulo_.Almacenes.Count() - 1; i >= almacenes_; --i)
+      articulo_.Almacenes.Delete(static_cast<size_t>(i));
+    articulo_.SumarStockDesgloses();
+  }
+
+ private:
+  qv::business::TArticulo& articulo_;
+  TDesglose& desglose_;
+  int almacenes_;
+  int entradas_ = 0;
+  qv::business::TStock* previa_ = nullptr;
+  double stock_ = 0;
+  qv::TDateTime fecha_ = 0;
+};
 
 void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
               const qv::core::ShopContext& tienda) {
@@ -151,6 +192,13 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
   for (int32_t v : valores) textos.push_back(ObtenerValorDeIdValor(query, std::to_string(v)));
   if (cruzado) std::swap(textos[0], textos[1]);
 
+  // Read before the first write, as the other look-ups.
+  TAjustesCombinacion ajustes;
+  ajustes.tarifaImportar = ini ? ini->ReadInteger(kSeccionPrestaShop, "Tarifa importar", 1) : 1;
+  ajustes.almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : "";
+  ajustes.ivaIncluido = IvaIncluidoEnPrecios(query);
+  const std::string sinStock = MotivoAlmacenInservible(query, ajustes.almacen);
+
   const bool existentes = f1 && (!dos || f2);
   qv::db::TIBSQL sql(query.Database(), query.Transaction());
   const std::string sinValores =
@@ -184,15 +232,17 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
     if (!dos) caso = TCasoCombinacion::UnValorPropiedadNueva;
   }
 
-  TAjustesCombinacion ajustes;
-  ajustes.tarifaImportar = ini ? ini->ReadInteger(kSeccionPrestaShop, "Tarifa importar", 1) : 1;
-  ajustes.almacen = ini ? ini->ReadString(kSeccionPrestaShop, "Almacen PrestaShop", "") : "";
-  ajustes.ivaIncluido = IvaIncluidoEnPrecios(query);
-  const double cantidad = TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes,
-                                                 [&](const std::string& c) { return LeerStockCombinacion(tienda, c); });
+  // A warehouse that is not set (the panel's default) or unknown takes no
+  // stock: the combination is imported without it, the reason recorded.
+  TSinStockDeAlmacen deshacerStock(articulo, *elegido, ajustes.almacen);
+  const double cantidad =
+      TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes, [&](const std::string& c) {
+        return sinStock.empty() ? LeerStockCombinacion(tienda, c) : std::string("0");
+      });
+  if (!sinStock.empty()) deshacerStock.Deshacer();
 
   const int32_t filas = articulo.ModificarCompleto(&sql, &query, true);
-  if (filas >= 1) EscribirStock(query, codigo, elegido->Codigo, ajustes.almacen, cantidad);
+  if (filas >= 1 && sinStock.empty()) EscribirStock(query, codigo, elegido->Codigo, ajustes.almacen, cantidad);
   if (!existentes) query.Transaction()->Commit();
   if (filas < 1) throw qv::Exception("No se actualizado correctamente la combinación en el artículo.");
   try {
@@ -212,6 +262,8 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
       throw qv::Exception("Error al añadir la combinación " + id + " a la tabla de enlace");
     throw;
   }
+  if (!sinStock.empty())
+    tienda.Log(qv::core::kLogWarning, "Sistema", "La combinación " + id + " se importa sin stock: " + sinStock + ".");
 }
 
 }  // namespace

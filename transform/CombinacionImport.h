@@ -14,7 +14,10 @@ namespace qv::transform {
 // Imports the `combination` element: asks the shop through `cliente` for the
 // attribute groups of its values, and through `tienda` for its stock;
 // saves the article with the chosen variant through a statement of its own
-// on the query's transaction, writes the link row and commits. Raises
+// on the query's transaction, writes the link row and commits. With no
+// warehouse in "Almacen PrestaShop", or one the ERP does not have, the
+// combination is imported without stock (no stock row, no stock request)
+// and the reason is recorded through `tienda`'s log. Raises
 // qv::Exception with the import's texts; a failure rolls the caller's
 // transaction back (what an earlier step committed stays).
 void ImportarCombinacionXML(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,

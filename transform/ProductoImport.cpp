@@ -6,12 +6,23 @@
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Iva.h"
 #include "business/catalogue/Marca.h"
+#include "business/framework/CodigoLibre.h"
 #include "core/Lookups.h"
+#include "platform/runtime/StrUtils.h"
 #include "transform/TransformContext.h"
 
 namespace qv::transform {
 
 using qv::business::TArticulo;
+
+std::string MotivoAlmacenInservible(qv::db::TIBQuery& query, const std::string& codigo) {
+  if (qv::Trim(codigo).empty()) return "no hay almacén asignado en \"Almacen PrestaShop\"";
+  qv::business::TAlmacen almacen;
+  almacen.SetCodigo(codigo);
+  if (almacen.Consulta(&query) == 0)
+    return "el almacén '" + codigo + "' de \"Almacen PrestaShop\" no existe en Ordalis ERP";
+  return {};
+}
 
 namespace {
 
@@ -69,7 +80,12 @@ void Marca(const qv::XmlNode& product, qv::db::TIBQuery& query, qv::db::TIBSQL& 
   nueva.SetNombre(TextoParaColumna(query, Texto(m, "name"), 300, "MARCA", "MARCA"));
   nueva.SetDescripcion(TextoParaColumna(query, qv::core::LeerValorNodoIdioma(tienda.settings, "description", m), 300,
                                         "MARCA", "DESCRIPCION"));
-  if (nueva.Save(&sql) < 1) return;
+  // Another import may take the same next free code at once: the brand
+  // then takes the next one again.
+  const int32_t filas = qv::business::GuardarConCodigoLibre(
+      sql, [&] { return nueva.Save(&sql); },
+      [&] { qv::business::SiguienteCodigoLibre(nueva, query, nueva.Codigo); });
+  if (filas < 1) return;
   Ejecutar(query, "INSERT INTO PS_MARCA(ID_MANUFACTURER,MARCA_) VALUES (:ID,:CODIGO)");
   query.ParamByName("ID").SetInteger(fabricante);
   query.ParamByName("CODIGO").SetString(nueva.Codigo);
@@ -92,6 +108,17 @@ void Ecotasa(qv::db::TIBQuery& query, qv::db::TIBSQL& sql, TArticulo& articulo, 
   tasa->Consulta(&query);
   articulo.SetImpTasa(tasa->Importe);
   articulo.Tasa = std::move(tasa);
+}
+
+// The stock step writes into the warehouse "Almacen PrestaShop": one that
+// is not set, or that the ERP does not have, refuses the product by the
+// setting's name before anything of it is written, instead of a stock row
+// of a warehouse that no list shows.
+void ComprobarAlmacen(qv::db::TIBQuery& query, const std::string& codigo) {
+  const std::string motivo = MotivoAlmacenInservible(query, codigo);
+  if (motivo.empty()) return;
+  throw qv::Exception(std::string("Error al importar el producto: ") +
+                      (qv::Trim(codigo).empty() ? "\"Importar Stock\" está activado y " : "") + motivo + ".");
 }
 
 void Stock(int32_t id, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
@@ -133,6 +160,7 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
     if (!GrupoIvaEnlazado(query, std::to_string(grupo)))
       throw qv::Exception("Error al importar el producto: el IVA no está asociado a un IVA de Ordalis ERP.");
     const TAjustes a = LeerAjustes(tienda.settings);
+    if (a.importarStock) ComprobarAlmacen(query, a.almacen);
     qv::db::TIBSQL sql(query.Database(), query.Transaction());
 
     // The code first: a reference that an ERP article already has loads
@@ -179,7 +207,12 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
     if (articulo.Iva) articulo.Iva->SetCodigo(ObtenerIvaDeGrupo(query, grupo));
     articulo.IvaCompra->SetCodigo(ObtenerIvaAltaArticulo(query));
 
-    if (articulo.Save(&sql) < 1)
+    // A code another writer took meanwhile (the reference, or the same next
+    // free code) gives way to the next free one.
+    const int32_t filas = qv::business::GuardarConCodigoLibre(
+        sql, [&] { return articulo.Save(&sql); },
+        [&] { qv::business::SiguienteCodigoLibre(articulo, query, articulo.Codigo); });
+    if (filas < 1)
       throw qv::Exception("No se ha podido insertar correctamente el artículo en Ordalis ERP");
     Ejecutar(query, "INSERT INTO PS_ARTICULO(ID_PRODUCT,ARTICULO_,ENLAZADO,PS_SINC) VALUES (:ID,:CODIGO,:ENLAZADO,'S')");
     query.ParamByName("ID").SetInteger(id);

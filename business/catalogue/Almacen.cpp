@@ -166,7 +166,8 @@ int32_t TAlmacen::Save(TIBSQL* sql) {
       ":telefono1, :telefono2, :fax, :email, :provincia_, :pais_, :FIELDORA, :IDDISPOSITIVO)");
   AsignarAlmacen(sql, *this);
   sql->ParamByName("provincia").SetString(ObjProvincia.Nombre);
-  sql->ParamByName("pais").SetString(ObjPais.Nombre);
+  // A country given by its code alone goes under its own name.
+  sql->ParamByName("pais").SetString(ObjPais.NombreDeSuCodigo(sql));
   const int32_t filas = Ejecutar(sql);
   SetNuevo(0);
   SetModificado(0);

@@ -609,7 +609,8 @@ bool TArticulo::Existe(qv::db::TIBQuery* query) {
   query->Close();
   query->SQL().Clear();
   query->SQL().Add("SELECT articulo_,nombre FROM ARTICULO WHERE articulo_ = :articulo_");
-  query->ParamByName("articulo_").SetString(Codigo);
+  // As the load: a longer code is looked up by what the column can hold.
+  query->ParamByName("articulo_").SetString(qv::Utf8LeftStr(Codigo, 14));
   const bool existe = Abrir(query) > 0;
   if (existe) {
     query->First();

@@ -256,7 +256,8 @@ class TArticulo : public TObjetoGestion {
   // article in several objects at once (an order's rows of one article).
   void CopiarConsulta(const TArticulo& cargado);
   // True when the code is in ARTICULO (code and name are then taken from
-  // the row); database errors reach the caller.
+  // the row); a code longer than 14 characters is looked up by its first
+  // 14, as the load does. Database errors reach the caller.
   bool Existe(qv::db::TIBQuery* query) override;
   // Removes the warehouse, barcode and supplier-reference rows, then the
   // ARTICULO row through the base delete.

@@ -35,6 +35,28 @@ void TPais::Limpiar() {
 
 void TPais::LimpiarProvincias() { Provincias.Clear(); }
 
+void TPais::SetCodigo(int32_t v) {
+  if (v != Codigo) Nombre.clear();
+  Codigo = v;
+}
+
+const std::string& TPais::NombreDeSuCodigo(TIBQuery* query) {
+  if (!Nombre.empty() || Codigo == 0) return Nombre;
+  query->Close();
+  SetSQLReutilizable(query, {"SELECT PAIS FROM PAIS WHERE PAIS_=:PAIS_"});
+  query->ParamByName("PAIS_").SetInteger(Codigo);
+  Abrir(query);
+  if (!query->IsEmpty()) Nombre = query->FieldByName("PAIS").AsString();
+  query->Close();
+  return Nombre;
+}
+
+const std::string& TPais::NombreDeSuCodigo(TIBSQL* sql) {
+  if (!Nombre.empty() || Codigo == 0) return Nombre;
+  TIBQuery consulta(sql->Database(), sql->Transaction());
+  return NombreDeSuCodigo(&consulta);
+}
+
 void TPais::LeerCampos(TDataSet* dataset) {
   Limpiar();
   Codigo = dataset->FieldByName("pais_").AsInteger();

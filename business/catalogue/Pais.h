@@ -56,8 +56,18 @@ class TPais : public TObjetoGestion {
   // ("ES", "ESP"), as Consulta does; a found one gives 1.
   int32_t ConsultaSinProvincias(TIBQuery* query);
 
-  void SetCodigo(int32_t v) { Codigo = v; }
+  // A new code drops the name held for the old one (the reset name is
+  // Spain's): the name belongs to the code, and a writer that finds none
+  // looks the code's own up.
+  void SetCodigo(int32_t v);
   void SetNombre(const std::string& v) { Nombre = v; }
+  // The name the country is written under: the one held, or, when none is
+  // held, the name PAIS gives the code (kept from then on); empty for code
+  // 0 or a code PAIS does not hold. Database errors reach the caller.
+  const std::string& NombreDeSuCodigo(TIBQuery* query);
+  // The same for a writer: the look-up, when one is needed, runs on a query
+  // of its own on the statement's database and transaction.
+  const std::string& NombreDeSuCodigo(TIBSQL* sql);
 
   // Frees every province and empties the list.
   void LimpiarProvincias();

@@ -222,9 +222,12 @@ std::string TPosibleCliente::TextoProvincia() const {
   return Provincia.Nombre;
 }
 
-std::string TPosibleCliente::TextoPais() const {
+std::string TPosibleCliente::TextoPais(TIBSQL* sql) const {
   if (paisLeido_ && *paisLeido_ == Pais.Nombre) return NomPais;
-  return Pais.Nombre;
+  // A country given by its code alone goes under its own name.
+  TPais pais;
+  pais = Pais;
+  return pais.NombreDeSuCodigo(sql);
 }
 
 // Every parameter but the code and FECHAALTA.
@@ -235,7 +238,7 @@ void TPosibleCliente::EnlazarCampos(TIBSQL* sql) const {
   sql->ParamByName("POBLACION").SetString(Poblacion);
   sql->ParamByName("PROVINCIA").SetString(TextoProvincia());
   sql->ParamByName("CPOSTAL").SetString(CPostal);
-  sql->ParamByName("PAIS").SetString(TextoPais());
+  sql->ParamByName("PAIS").SetString(TextoPais(sql));
   sql->ParamByName("EMAIL").SetString(Email);
   sql->ParamByName("NOMCOMERCIAL").SetString(NomComercial);
   sql->ParamByName("TLFFIJO").SetString(TlfFijo);

@@ -105,7 +105,7 @@ class TPosibleCliente : public TObjetoGestion {
   std::optional<std::string> provinciaLeida_;
   std::optional<std::string> paisLeido_;
   std::string TextoProvincia() const;
-  std::string TextoPais() const;
+  std::string TextoPais(TIBSQL* sql) const;
   void EnlazarCampos(TIBSQL* sql) const;
 };
 

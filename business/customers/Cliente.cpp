@@ -895,10 +895,13 @@ void TCliente::EnlazarParametros(TIBSQL* sql, bool insercion) {
   P("TARIFA").SetString(TARIFA);
 
   // The names come from the reference objects, not from the row's texts;
-  // an object without a name (no code, or read row by row) leaves the text
-  // the customer holds, so a stored or typed name is never blanked.
+  // a country given by its code alone is written under its own name; an
+  // object without a name (no code, an unknown one, or a province read row
+  // by row) leaves the text the customer holds, so a stored or typed name
+  // is never blanked.
   P("PROVINCIA").SetString(Provincia->Nombre.empty() ? PROVINCIA : Provincia->Nombre);
-  P("PAIS").SetString(Pais->Nombre.empty() ? PAIS : Pais->Nombre);
+  const std::string& nombrePais = Pais->NombreDeSuCodigo(sql);
+  P("PAIS").SetString(nombrePais.empty() ? PAIS : nombrePais);
   BindNullIfZero(P("PROVINCIA_"), Provincia->Codigo);
   BindNullIfZero(P("PAIS_"), Pais->Codigo);
 
@@ -1128,7 +1131,7 @@ int32_t TCliente::InsertarDireccionesEnvio(TIBSQL* sql) {
     sql->ParamByName("Poblacion").SetString(d->ENVIO_Poblacion);
     sql->ParamByName("Provincia").SetString(d->Provincia->Nombre);
     sql->ParamByName("CPostal").SetString(d->ENVIO_CPostal);
-    sql->ParamByName("Pais").SetString(d->Pais->Nombre);
+    sql->ParamByName("Pais").SetString(d->Pais->NombreDeSuCodigo(sql));
     sql->ParamByName("Telefono1").SetString(d->ENVIO_Telefono1);
     sql->ParamByName("Telefono2").SetString(d->ENVIO_Telefono2);
     sql->ParamByName("Fax").SetString(d->ENVIO_Fax);
@@ -1242,7 +1245,7 @@ int32_t TCliente::InsertarSubcuentas(TIBSQL* sql) {
               ":OBSERVACIONES, :EAN13, :RUTA_, :CLIENTE_, :REFERENCIA, :PROVINCIA_, :PAIS_, "
               ":SCLONGITUD, :SCLATITUD)"});
   }
-  for (const TSubcuenta* s : Subcuentas) {
+  for (TSubcuenta* s : Subcuentas) {
     sql->ParamByName("CLIENTE_").SetInteger(CLIENTE_);
     sql->ParamByName("NUMERO").SetInteger(s->Numero);
     sql->ParamByName("DESCRIPCION").SetString(s->Descripcion);
@@ -1254,7 +1257,8 @@ int32_t TCliente::InsertarSubcuentas(TIBSQL* sql) {
     sql->ParamByName("Provincia")
         .SetString(s->Provincia.Nombre.empty() ? s->NomProvincia : s->Provincia.Nombre);
     sql->ParamByName("CPostal").SetString(s->CPostal);
-    sql->ParamByName("Pais").SetString(s->Pais.Nombre.empty() ? s->NomPais : s->Pais.Nombre);
+    const std::string& pais = s->Pais.NombreDeSuCodigo(sql);
+    sql->ParamByName("Pais").SetString(pais.empty() ? s->NomPais : pais);
     sql->ParamByName("Email").SetString(s->Email);
     sql->ParamByName("TLFFIJO").SetString(s->TlfFijo);
     sql->ParamByName("TLFMOVIL").SetString(s->TlfMovil);

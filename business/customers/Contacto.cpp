@@ -73,7 +73,7 @@ void TContacto::BindColumnas(qv::db::TIBSQL* sql) const {
   sql->ParamByName("Poblacion").SetString(CONTACTO_POBLACION);
   sql->ParamByName("Provincia").SetString(Provincia->Nombre);
   sql->ParamByName("CPostal").SetString(CONTACTO_CPOSTAL);
-  sql->ParamByName("Pais").SetString(Pais->Nombre);
+  sql->ParamByName("Pais").SetString(Pais->NombreDeSuCodigo(sql));
   sql->ParamByName("Telefono1").SetString(CONTACTO_TELEFONO1);
   sql->ParamByName("Telefono2").SetString(CONTACTO_TELEFONO2);
   sql->ParamByName("Fax").SetString(CONTACTO_FAX);

@@ -312,7 +312,20 @@ int32_t TFacturaDirecta<F, A>::Reescribir(TIBSQL* sql, TIBQuery* query, bool gua
 
 template <class F, class A>
 int32_t TFacturaDirecta<F, A>::Save(TIBSQL* sql) {
-  return GuardarNuevo(sql, false);
+  // A refused save leaves the object as it was, as a refused rewrite does:
+  // the caller rolls the database back, and the same object saved again
+  // moves its stock and numbers its invoice (moving the series' counter)
+  // once, as a first save.
+  const TEstadoPrevio antes = RecordarEstado();
+  int32_t filas = 0;
+  try {
+    filas = GuardarNuevo(sql, false);
+  } catch (...) {
+    RestaurarEstado(antes);
+    throw;
+  }
+  if (filas == 0) RestaurarEstado(antes);
+  return filas;
 }
 
 template <class F, class A>

@@ -69,7 +69,10 @@ class TFacturaDirecta : public TDocumento {
   // Checks series, party (supplier or customer) and warehouse, inserts the
   // note, moves its stock and inserts the invoice made from it, numbering
   // the invoice from its series when it has no number; the note's rows (0:
-  // nothing stored, the flags as they were).
+  // nothing stored, the flags as they were). A save that is refused (0, or
+  // a failure after the note's stock moved) leaves the object as before
+  // the attempt, so that, saved again after the caller's rollback, it moves
+  // the stock and numbers the invoice once.
   int32_t Save(qv::db::TIBSQL* sql) override;
   // Clears the signature of the wrapper, of its invoice and of its note.
   void BorrarFirma() override;

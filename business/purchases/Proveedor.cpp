@@ -359,7 +359,8 @@ void TProveedor::PonerParametros(TIBSQL* sql) {
   sql->ParamByName("POBLACION").SetString(POBLACION);
   sql->ParamByName("PROVINCIA").SetString(Provincia->Nombre);
   sql->ParamByName("CPOSTAL").SetString(CPOSTAL);
-  sql->ParamByName("PAIS").SetString(Pais->Nombre);
+  // A country given by its code alone goes under its own name.
+  sql->ParamByName("PAIS").SetString(Pais->NombreDeSuCodigo(sql));
   BindNullIfZero(sql->ParamByName("PAIS_"), Pais->Codigo);
   BindNullIfZero(sql->ParamByName("PROVINCIA_"), Provincia->Codigo);
   sql->ParamByName("EMAIL").SetString(EMAIL);

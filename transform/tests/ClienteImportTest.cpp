@@ -71,6 +71,28 @@ class ClienteImportTest : public TransformTest {
   }
 };
 
+// Another import (a pushed order's) has taken the next free codes 1 and 2
+// and not committed yet: this one's insert is refused on the key, so the
+// customer takes code 3, with the accounts of that code; both commit.
+TEST_F(ClienteImportTest, ACodeTakenByAConcurrentImportGivesWayToTheNextFreeOne) {
+  TOtraConexion otra(db_.Path());
+  otra.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Del servicio')");
+  otra.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (2, 'Del servicio')");
+  const long long id = Customer("Ana", "Gil", "ana@example.com");
+  Address(id, 6, "Calle Mayor 1", "", "28013", "Madrid", "600111222", "12345678Z");
+  Address(id, 8, "Rue de Rivoli 2", "", "75001", "Paris", "0611", "");
+  qv::XmlDocument doc = CustomerDoc(id);
+  TCliente destino;
+  ASSERT_NO_THROW(Import(doc.DocumentElement().FindNode("customer"), destino));
+  EXPECT_EQ(destino.CLIENTE_, 3);
+  otra.tr.Commit();
+  EXPECT_EQ(One("SELECT CTACONTABLE || ' ' || CTACONANTICIPOS FROM CLIENTE WHERE CLIENTE_ = 3"),
+            "4300000003 4380000003");
+  EXPECT_EQ(One("SELECT LIST(DISTINCT CLIENTE_) FROM DIRECCIONENVIO"), "3");
+  EXPECT_EQ(One("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "3");
+  EXPECT_EQ(Rows("CLIENTE"), 3);
+}
+
 TEST_F(ClienteImportTest, ACustomerWithThreeAddressesBecomesACustomerWithTwoShippingAddressesAndItsLink) {
   Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Uno')");
   Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (2, 'Dos')");

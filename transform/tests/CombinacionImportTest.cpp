@@ -171,6 +171,61 @@ TEST_F(CombinacionImportTest, AVariantsStockRowTakesTheShopsQuantityAndTheVarian
   EXPECT_EQ(filas(), "CEN2=3 WEB1=1 WEB2=4 / CEN=3 WEB=5");
 }
 
+// The combination's stock goes into the warehouse "Almacen PrestaShop".
+// Empty, as the panel writes it by default, or naming a warehouse the ERP
+// does not have, no stock row is written for it (none that no list shows)
+// and the combination is imported without its stock all the same, the
+// reason recorded by the setting's name; no stock is asked of the shop.
+// Each case of the import: a new property with the combination's own
+// quantity, two values of new properties, one and two values of existing
+// ones; the stock of another warehouse stays.
+TEST_F(CombinacionImportTest, AnEmptyOrUnknownWarehouseTakesTheCombinationWithoutStockAndSaysWhy) {
+  struct Caso {
+    const char* almacen;
+    std::vector<int> valores;
+    bool existentes;
+    std::string variante, mensaje;
+  };
+  const std::string vacio =
+      "La combinación 45 se importa sin stock: no hay almacén asignado en \"Almacen PrestaShop\".";
+  const std::string zzz =
+      "La combinación 45 se importa sin stock: el almacén 'ZZZ' de \"Almacen PrestaShop\" no existe en Ordalis ERP.";
+  const std::vector<Caso> casos = {
+      {"", {12}, false, "2", vacio},       {"", {12, 22}, false, "4", vacio}, {"", {12}, true, "2", vacio},
+      {"", {12, 22}, true, "2", vacio},    {"ZZZ", {12}, false, "2", zzz},    {"ZZZ", {12, 22}, false, "4", zzz},
+      {"ZZZ", {12, 22}, true, "2", zzz},
+  };
+  Exec("INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('CEN', 'Central')");
+  db_.Tr().Commit();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.almacen) + " " + std::to_string(c.valores.size()) + (c.existentes ? " existing" : " new"));
+    for (const char* sql : {"DELETE FROM PS_COMBINACION", "DELETE FROM DESG_ALMACEN", "DELETE FROM DESG_PROP_VAL",
+                            "DELETE FROM DESGLOSE", "DELETE FROM ART_PROP", "DELETE FROM ARTALMACEN"})
+      Exec(sql);
+    Exec("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('GOR', 'CEN', 3)");
+    db_.Tr().Commit();
+    if (c.existentes) {
+      VariantesColorTalla();
+      if (c.valores.size() == 1) {
+        Exec("DELETE FROM DESG_PROP_VAL WHERE PROPIEDAD_ = 'COLOR'");
+        Exec("DELETE FROM ART_PROP WHERE PROPIEDAD_ = 'COLOR'");
+        db_.Tr().Commit();
+      }
+    }
+    Set("Almacen PrestaShop", c.almacen);
+    server_->ResetCounts();
+    logs_.clear();
+    EXPECT_EQ(Importar(Combinacion(45, c.valores)), "ok");
+    EXPECT_EQ(Link(), "45:" + c.variante + ":S");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM DESG_ALMACEN"), "0");
+    EXPECT_EQ(One("SELECT LIST(TRIM(ALMACEN_) || '=' || CAST(STOCK AS INTEGER)) FROM ARTALMACEN"), "CEN=3");
+    EXPECT_EQ(server_->Count("GET", "stock_availables"), 0);
+    ASSERT_EQ(logs_.size(), 1u);
+    EXPECT_EQ(logs_[0].message, c.mensaje);
+    EXPECT_EQ(logs_[0].level, 1);
+  }
+}
+
 // The linked variant's rates read back, the variant emptied first of
 // everything an import leaves, so that the next import starts afresh.
 class CombinacionTarifasTest : public CombinacionImportTest {

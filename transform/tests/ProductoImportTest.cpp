@@ -112,6 +112,59 @@ TEST_F(ProductoImportTest, AProductBecomesAnArticleWithItsBrandTaxRateStockAndLi
   EXPECT_EQ(One("SELECT COUNT(*) FROM ARTALMACEN WHERE ARTICULO_ = '" + code + "'"), "0");  // two stock entries
 }
 
+// Another writer has taken the next free brand code, the product's
+// reference and the first free article number and not committed yet: the
+// brand and the article each take the next free code and the import
+// succeeds; both writers commit.
+TEST_F(ProductoImportTest, CodesTakenByAConcurrentWriterGiveWayToTheNextFreeOnes) {
+  TOtraConexion otra(db_.Path());
+  otra.Exec("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('1', 'Otra')");
+  otra.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('CAM-ROJA-XL-20', 'Otro')");
+  otra.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('1', 'Otro')");
+  const long long id = Product({});
+  EXPECT_EQ(Import(id), "2");
+  otra.tr.Commit();
+  EXPECT_EQ(One("SELECT MARCA_ || ' ' || NOMBRE FROM ARTICULO WHERE ARTICULO_ = '2'"), "2 Camiseta roja");
+  EXPECT_EQ(One("SELECT MARCA FROM MARCA WHERE MARCA_ = '2'"), "Orvalde Textil");
+  EXPECT_EQ(One("SELECT ID_MANUFACTURER || ' ' || MARCA_ FROM PS_MARCA"), std::to_string(manufacturer_) + " 2");
+  EXPECT_EQ(One("SELECT ID_PRODUCT || ' ' || ARTICULO_ FROM PS_ARTICULO"), std::to_string(id) + " 2");
+  EXPECT_EQ(Rows("ARTICULO"), 3);
+  EXPECT_EQ(Rows("MARCA"), 2);
+}
+
+// The stock step writes into the warehouse "Almacen PrestaShop": an empty
+// or unknown one refuses the product by the setting's name before anything
+// is written (no warehouse row that no list shows); without "Importar
+// Stock", as the panel writes it by default, the warehouse is not needed.
+TEST_F(ProductoImportTest, AnEmptyOrUnknownWarehouseRefusesTheStockImportBeforeAnythingIsWritten) {
+  struct Caso {
+    const char* almacen;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"", "Error al importar el producto: \"Importar Stock\" está activado y no hay almacén asignado en "
+           "\"Almacen PrestaShop\"."},
+      {"ZZZ", "Error al importar el producto: el almacén 'ZZZ' de \"Almacen PrestaShop\" no existe en Ordalis ERP."},
+  };
+  Set("Importar Stock", "1");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.almacen);
+    Set("Almacen PrestaShop", c.almacen);
+    server_->ResetCounts();
+    EXPECT_EQ(Import(Product({})), std::string("error: ") + c.mensaje);
+    EXPECT_EQ(server_->Count("GET", "manufacturers"), 0);
+    EXPECT_EQ(server_->Count("GET", "stock_availables"), 0);
+    for (const char* tabla : {"ARTICULO", "PS_ARTICULO", "MARCA", "PS_MARCA", "TASAS", "ARTALMACEN"})
+      EXPECT_EQ(Rows(tabla), 0) << tabla;
+  }
+  // The panel's defaults: no stock import, no warehouse.
+  Set("Importar Stock", "0");
+  Set("Almacen PrestaShop", "");
+  EXPECT_EQ(Import(Product({})), "CAM-ROJA-XL-20");
+  EXPECT_EQ(Rows("PS_ARTICULO"), 1);
+  EXPECT_EQ(Rows("ARTALMACEN"), 0);
+}
+
 TEST_F(ProductoImportTest, RatesFollowTheVatRuleAndTheChosenColumn) {
   struct Caso {
     const char* nombre;

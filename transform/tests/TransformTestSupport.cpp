@@ -8,6 +8,23 @@ namespace qv::transform::test {
 
 namespace fs = std::filesystem;
 
+TOtraConexion::TOtraConexion(const std::string& path) {
+  db.SetDatabaseName(path);
+  db.SetUser(qv::testing::TestUser());
+  db.SetPassword(qv::testing::TestPassword());
+  db.Open();
+  tr.SetDefaultDatabase(&db);
+  tr.SetParams({"read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+}
+
+void TOtraConexion::Exec(const std::string& sql) {
+  qv::db::TIBSQL s(&db, &tr);
+  s.SQL().Add(sql);
+  s.ExecQuery();
+  s.Close();
+}
+
 void TransformTest::SetUp() {
   db_.Tr().Commit();
   qv::schema::RunSchemaScript(qv::schema::AppVersionScript(), db_.Db(), db_.Tr());

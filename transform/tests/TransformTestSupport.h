@@ -22,6 +22,16 @@ namespace qv::transform::test {
 
 inline constexpr const char* kKey = "QVTRANSFORM0123456789QVTRANSFORM";
 
+// A second writer: another connection to a test's database with a
+// transaction of its own (started; read committed, no wait, as the
+// programs' own), whose inserts stay uncommitted until it commits.
+struct TOtraConexion {
+  explicit TOtraConexion(const std::string& path);
+  void Exec(const std::string& sql);
+  qv::db::TIBDatabase db;
+  qv::db::TIBTransaction tr;
+};
+
 class TransformTest : public ::testing::Test {
  protected:
   TransformTest() = default;

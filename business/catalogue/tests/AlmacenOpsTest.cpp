@@ -135,6 +135,14 @@ TEST_F(AlmacenOpsTest, SaveWritesTheEmbeddedNamesAndTheNullRules) {
     EXPECT_EQ(q.FieldByName("FIELDORA").AsString(), c.ventaMovil ? "S" : "N");
     EXPECT_EQ(q.FieldByName("IDDISPOSITIVO").AsString(), "PDA");
   }
+  // A country given by its code alone is written under its own name.
+  db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (620, 'PRT', 'PT', 'Portugal')");
+  TAlmacen portugues;
+  Rellenar(portugues, "A4");
+  portugues.ObjPais.SetCodigo(620);
+  EXPECT_EQ(portugues.Save(sql.get()), 1);
+  EXPECT_EQ(Fila("SELECT PAIS FROM ALMACEN WHERE ALMACEN_ = :p0", {std::string("A4")}).Fields(0).AsString(),
+            "Portugal");
   // The key is the table's: a second insert of the code fails.
   TAlmacen otro;
   otro.SetCodigo("A1");

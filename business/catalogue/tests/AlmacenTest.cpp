@@ -194,7 +194,8 @@ TEST_F(AlmacenDbTest, LeerCamposReadsTheWarehouseRowOnly) {
     EXPECT_EQ(a.ObjProvincia.Pais->Codigo, 620);
     EXPECT_EQ(a.ObjPais.Codigo, 620);
     EXPECT_EQ(a.ObjProvincia.Nombre, "sin tocar");
-    EXPECT_EQ(a.ObjPais.Nombre, "España");
+    // The reset name is Spain's, not country 620's: the code alone is read.
+    EXPECT_EQ(a.ObjPais.Nombre, "");
     EXPECT_EQ(a.VentaMovil, c.ventaMovil);
     EXPECT_EQ(a.IdDispositivo, "PDA");
     // The stock row is not part of the warehouse row.

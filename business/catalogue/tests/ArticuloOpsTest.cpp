@@ -410,6 +410,33 @@ TEST_F(ArticuloOpsTest, ExisteTakesCodeAndNameFromTheRow) {
   EXPECT_FALSE(query->Active());
 }
 
+// A code longer than the column is looked up by its first 14 characters,
+// as the load does, instead of raising the database's truncation error.
+TEST_F(ArticuloOpsTest, ExisteAnswersForACodeLongerThanTheColumnAsTheLoadDoes) {
+  db.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('CAM-ROJA-XL-20', 'Camiseta')");
+  struct Caso {
+    const char* codigo;
+    bool existe;
+  };
+  for (const Caso& c : {Caso{"CAM-ROJA-XL-2024-LARGA", true}, Caso{"CAM-ROJA-XL-21-LARGA", false},
+                        Caso{"CAMISETA-ÑOÑA-ROJA", false}}) {
+    SCOPED_TRACE(c.codigo);
+    TArticulo a;
+    a.SetCodigo(c.codigo);
+    bool existe = !c.existe;
+    ASSERT_NO_THROW(existe = a.Existe(query.get()));
+    EXPECT_EQ(existe, c.existe);
+    TArticulo cargado;
+    cargado.SetCodigo(c.codigo);
+    EXPECT_EQ(cargado.ConsultaCompleta(query.get(), false) > 0, c.existe);
+    if (c.existe) {
+      EXPECT_EQ(a.Codigo, "CAM-ROJA-XL-20");
+      EXPECT_EQ(a.Nombre, "Camiseta");
+    }
+    EXPECT_FALSE(query->Active());
+  }
+}
+
 TEST_F(ArticuloOpsTest, EliminarRemovesStockBarcodesAndReferencesThenTheRow) {
   for (const char* codigo : {"D1", "D2"}) {
     const std::string c = codigo;

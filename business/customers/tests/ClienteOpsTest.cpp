@@ -13,6 +13,7 @@
 
 #include "business/catalogue/Automovil.h"
 #include "business/catalogue/Pais.h"
+#include "business/catalogue/PosibleCliente.h"
 #include "business/commercial/TarifaVenta.h"
 #include "business/commercial/TarjetaFidelizacion.h"
 #include "business/commercial/TipoTarjetaFidelizacion.h"
@@ -694,6 +695,63 @@ TEST_F(ClienteOpsTest, InsertarDireccionesEnvioWritesTheObjectsNamesAndNullCodes
   EXPECT_EQ(f.FieldByName("NUMERO").AsInteger(), 2);
   EXPECT_EQ(f.FieldByName("ENVIO_PROVINCIA").AsString(), "Toledo");
   EXPECT_EQ(f.FieldByName("ENVIO_PAIS").AsString(), "España");
+}
+
+// A country given by its code alone is written under the name the country
+// has in PAIS: a prospect in France made a customer, as serving its order
+// does, and an address or a contact that carries only the code.
+TEST_F(ClienteOpsTest, ACountryGivenOnlyByItsCodeIsWrittenUnderItsOwnName) {
+  Geografia();
+  int32_t posible = 0;
+  for (const char* texto : {"Francia", "", "España"}) {
+    SCOPED_TRACE(std::string("prospect's text '") + texto + "'");
+    ++posible;
+    db.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE, PAIS, PAIS_) VALUES (" + std::to_string(posible) +
+            ", 'Claire', '" + texto + "', 250)");
+    TPosibleCliente p;
+    p.Codigo = posible;
+    ASSERT_EQ(p.Consulta(query.get()), 1);
+    TCliente c;
+    c.Limpiar();
+    c.AsignarPosibleCliente(p);
+    c.SetCliente(c.NuevoCodigoRango(query.get(), 1, 999999));
+    ASSERT_EQ(c.Save(sql.get()), 1);
+    auto& f = Leer("SELECT PAIS_, PAIS FROM CLIENTE WHERE CLIENTE_ = " + std::to_string(c.CLIENTE_));
+    EXPECT_EQ(f.FieldByName("PAIS_").AsInteger(), 250);
+    EXPECT_EQ(f.FieldByName("PAIS").AsString(), "Francia");
+  }
+
+  // The update of a customer moved to another country by its code.
+  TCliente c;
+  Nuevo(c, 40, "Pierre");
+  ASSERT_EQ(c.Save(sql.get()), 1);
+  c.Pais->SetCodigo(250);
+  c.PAIS = "España";
+  auto* d = new TDireccionEnvio();
+  d->SetDireccion("Rue 1");
+  d->Pais->SetCodigo(250);
+  c.DireccionesEnvio.Add(d);
+  auto* k = new TContactoCliente();
+  k->CONTACTO_NOMBRE = "Luc";
+  k->Pais->SetCodigo(250);
+  c.Contactos.Add(k);
+  c.Update(sql.get());
+  EXPECT_EQ(Leer("SELECT PAIS_ || ' ' || PAIS FROM CLIENTE WHERE CLIENTE_ = 40").Fields(0).AsString(), "250 Francia");
+  EXPECT_EQ(Leer("SELECT PAIS_ || ' ' || ENVIO_PAIS FROM DIRECCIONENVIO WHERE CLIENTE_ = 40").Fields(0).AsString(),
+            "250 Francia");
+  EXPECT_EQ(Leer("SELECT PAIS_ || ' ' || CONTACTO_PAIS FROM CONTACTOCLI WHERE CLIENTE_ = 40").Fields(0).AsString(),
+            "250 Francia");
+  // Spain keeps its name, and a code the ERP does not know keeps the text.
+  Nuevo(c, 41, "Ana");
+  c.Pais->SetCodigo(999);
+  c.PAIS = "Narnia";
+  ASSERT_EQ(c.Save(sql.get()), 1);
+  EXPECT_EQ(Leer("SELECT PAIS_ || ' ' || PAIS FROM CLIENTE WHERE CLIENTE_ = 41").Fields(0).AsString(), "999 Narnia");
+  TCliente e;
+  Nuevo(e, 42, "Eva");
+  ASSERT_EQ(e.Save(sql.get()), 1);
+  EXPECT_EQ(Leer("SELECT PAIS_ || ' ' || PAIS FROM CLIENTE WHERE CLIENTE_ = 42").Fields(0).AsString(), "724 España");
+  EXPECT_EQ(errores->Count(), 0u);
 }
 
 // ---- free code in a range ----

@@ -301,6 +301,72 @@ TEST_F(FacturaDirectaOpsTest, ARefusedRewriteOfALoadedSalesPairRaisesSoThatTheCa
   EXPECT_EQ(Entero("SELECT NUMEROFAC_ FROM SALIDAALMACEN WHERE TIPO_=10"), servido.factura);
 }
 
+// A first save that the database refuses once the note's stock moved (the
+// invoice's insert fails) leaves the object as before the attempt, so that
+// the save retried after the caller's rollback stores the pair as a first
+// save does: the stock moved once, the invoice numbered from the series and
+// its counter moved past it. On either side.
+TEST_F(FacturaDirectaOpsTest, AFirstSaveRefusedAndRetriedMovesTheStockAndTheCounterOnce) {
+  db_.Exec("CREATE TABLE QV_RECHAZO (N INTEGER)");
+  db_.Exec("CREATE EXCEPTION E_FACTURA_RECHAZADA 'factura rechazada'");
+  for (const char* tabla : {"FACTURA", "FACTURACOMPRA"}) {
+    db_.Exec(std::string("CREATE TRIGGER T_RECHAZO_") + tabla + " FOR " + tabla +
+             " BEFORE INSERT AS BEGIN IF (EXISTS(SELECT 1 FROM QV_RECHAZO)) THEN EXCEPTION E_FACTURA_RECHAZADA; END");
+  }
+  db_.Tr().Commit();
+  db_.Tr().StartTransaction();
+  struct Caso {
+    const char* nombre;
+    bool venta;
+  };
+  for (const Caso& c : {Caso{"sales", true}, Caso{"purchase", false}}) {
+    SCOPED_TRACE(c.nombre);
+    const char* contador = c.venta ? "SIGUIENTEFACTURA" : "SIGFACTURACOMPRA";
+    const char* facturas = c.venta ? "FACTURA" : "FACTURACOMPRA";
+    const std::string leerContador = std::string("SELECT ") + contador + " FROM SERIE WHERE SERIE_=1";
+    const double stock = Stock();
+    const int antes = Entero(leerContador);
+    std::unique_ptr<TDocumento> par;
+    TDocumento* nota = nullptr;
+    TDocumento* factura = nullptr;
+    if (c.venta) {
+      auto v = Venta(3);
+      nota = v->Albaran.get();
+      factura = v->Factura.get();
+      par = std::move(v);
+    } else {
+      auto v = Compra(3);
+      nota = v->Albaran.get();
+      factura = v->Factura.get();
+      par = std::move(v);
+    }
+    db_.Tr().Commit();
+    db_.Tr().StartTransaction();
+    // Refused: the invoice's insert fails after the note and its stock.
+    db_.Exec("INSERT INTO QV_RECHAZO (N) VALUES (1)");
+    EXPECT_THROW(par->Save(sql_.get()), qv::Exception);
+    db_.Tr().Rollback();
+    db_.Tr().StartTransaction();
+    EXPECT_TRUE(par->Nuevo);
+    EXPECT_TRUE(nota->Nuevo);
+    EXPECT_FALSE(nota->STOCK);
+    EXPECT_EQ(nota->Numero, 0);
+    EXPECT_TRUE(factura->Nuevo);
+    EXPECT_EQ(factura->Numero, 0);
+    EXPECT_EQ(par->Numero, 0);
+    EXPECT_DOUBLE_EQ(Stock(), stock);
+
+    ASSERT_EQ(par->Save(sql_.get()), 1);
+    db_.Tr().Commit();
+    db_.Tr().StartTransaction();
+    EXPECT_DOUBLE_EQ(Stock(), c.venta ? stock - 3 : stock + 3);
+    ASSERT_GT(par->Numero, 0);
+    EXPECT_EQ(Entero(leerContador), par->Numero + 1);
+    EXPECT_GE(par->Numero, antes);
+    EXPECT_EQ(Entero(std::string("SELECT COUNT(*) FROM ") + facturas + " WHERE FDIRECTA=1"), 1);
+  }
+}
+
 // A stored sales pair whose note's header columns each hold a distinct
 // value, loaded and rewritten: every column the user did not change reads
 // back as it was stored, also those the note object does not hold; a

@@ -209,6 +209,44 @@ TEST_F(ProveedorOpsTest, InsertNullRules) {
   }
 }
 
+// A country given by its code alone is written under the name PAIS gives
+// it, on the insert and on the update of a supplier moved abroad by code;
+// Spain, the reset country, keeps its name, and a code PAIS does not hold
+// writes no name; the same for the supplier's contacts.
+TEST_F(ProveedorOpsTest, ACountryGivenOnlyByItsCodeIsWrittenUnderItsOwnName) {
+  db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (724, 'ESP', 'ES', 'España')");
+  db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (250, 'FRA', 'FR', 'Francia')");
+  const auto pais = [this](const std::string& codigo) {
+    return Abrir("SELECT PAIS_ || ' ' || PAIS FROM PROVEEDOR WHERE PROVEEDOR_ = '" + codigo + "'").Fields(0).AsString();
+  };
+  struct Caso {
+    const char* codigo;
+    int32_t pais;  // 0: the reset country
+    const char* escrito;
+  };
+  for (const Caso& c : {Caso{"FR1", 250, "250 Francia"}, Caso{"ES1", 0, "724 España"}, Caso{"XX1", 999, "999 "}}) {
+    SCOPED_TRACE(c.codigo);
+    TProveedor p;
+    p.Limpiar();
+    p.SetCodigo(c.codigo);
+    if (c.pais != 0) p.Pais->SetCodigo(c.pais);
+    ASSERT_EQ(p.Save(sql.get()), 1);
+    EXPECT_EQ(pais(c.codigo), c.escrito);
+  }
+  // A stored Spanish supplier moved to France by the code.
+  TProveedor p;
+  p.SetCodigo("ES1");
+  ASSERT_EQ(p.Consulta(q.get()), 1);
+  p.Pais->SetCodigo(250);
+  TContactoProveedor* contacto = Contacto("Luc", 1, 0);
+  contacto->Pais->SetCodigo(250);
+  p.Contactos.Add(contacto);
+  ASSERT_EQ(p.Update(sql.get()), 1);
+  EXPECT_EQ(pais("ES1"), "250 Francia");
+  EXPECT_EQ(Abrir("SELECT PAIS_ || ' ' || CONTACTO_PAIS FROM CONTACTOPROV WHERE PROVEEDOR_ = 'ES1'").Fields(0).AsString(),
+            "250 Francia");
+}
+
 TEST_F(ProveedorOpsTest, StoredSupplierReloadsWithContactsAccountAndBankAndUpdatesWithoutLoss) {
   db.Exec("INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, TIPOPAGO) VALUES (4, 'Giro 60', 'RE')");
   db.Exec(
