@@ -331,7 +331,7 @@ void EnlazarVendedor(TIBSQL* sql, const TVendedor& v) {
   texto("POBLACION", v.Poblacion);
   texto("PROVINCIA", v.ObjProvincia->Nombre);
   texto("CPOSTAL", v.CPostal);
-  texto("PAIS", v.ObjPais->Nombre);
+  texto("PAIS", v.ObjPais->NombreDeSuCodigo(sql));
   texto("TLFFIJO", v.TlfFijo);
   texto("TLFMOVIL", v.TlfMovil);
   texto("EMAIL", v.Email);

@@ -206,6 +206,18 @@ void LlenarVendedor(TVendedor& v) {
 // Every column of the salesperson's row with a distinct value, read back by
 // name. The dates are typed: 4 March stays 4 March (a date text in the
 // machine's day-first format would be read as 3 April).
+// A salesperson whose country is given only by its code is written under
+// that country's own name, not the name the country object held before.
+TEST_F(UsuarioOpsTest, ASalespersonsCountryGivenOnlyByItsCodeIsWrittenUnderItsOwnName) {
+  db.Exec("INSERT INTO PAIS (PAIS_, ISO3166_3, ISO3166_2, PAIS) VALUES (250, 'FRA', 'FR', 'Francia')");
+  TVendedor v;
+  LlenarVendedor(v);
+  v.ObjPais->SetCodigo(250);
+  ASSERT_EQ(v.Save(sql.get()), 1);
+  EXPECT_EQ(Abrir("SELECT PAIS_ || ' ' || PAIS FROM VENDEDOR WHERE VENDEDOR_ = 'V1'").Fields(0).AsString(),
+            "250 Francia");
+}
+
 TEST_F(UsuarioOpsTest, SalespersonSaveWritesEveryColumnAndTheDatesAsTimestamps) {
   TVendedor v;
   LlenarVendedor(v);
