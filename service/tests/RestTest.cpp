@@ -19,6 +19,7 @@
 #include "core/LogFiles.h"
 #include "service/RestRoutes.h"
 #include "service/RestServer.h"
+#include "service/tests/LoopbackSocket.h"
 #include "service/tests/ServiceTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -383,10 +384,7 @@ TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
 // the pass phrase `frase` when it is not empty), in `dir`.
 static OpcionesServidorRest Https(const std::string& dir, const std::string& nombre, const std::string& frase = "") {
   const std::string key = dir + "/" + nombre + "-key.pem", cert = dir + "/" + nombre + "-cert.pem";
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 " +
-                          (frase.empty() ? std::string("-nodes") : "-passout pass:" + frase) +
-                          " -subj /CN=localhost -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(qv::service::testing::CrearCertificado(dir, nombre, frase));
   OpcionesServidorRest o;
   o.direccion = "127.0.0.1";
   o.puerto = 0;
