@@ -460,6 +460,8 @@ class SesionRest final : public ConexionRest {
       const std::string_view visto(static_cast<const char*>(datos.data()), std::min(datos.size(), kCabezaMaxima));
       return Responder(Rechazo(visto.find("\r\n") == std::string_view::npos ? 414 : 431));
     }
+    // A length past the longest body of any method.
+    if (ec == http::error::body_limit) return Responder(Rechazo(413));
     if (MalFormada(ec)) return Responder(Rechazo(400));
     if (ec) return Cerrar();
     const auto& req = parser_->get();
@@ -468,6 +470,9 @@ class SesionRest final : public ConexionRest {
     switch (req.method()) {
       case http::verb::get:
       case http::verb::head:
+        // The parser checks a declared length only with the head.
+        if (parser_->content_length() && *parser_->content_length() > kCuerpoConsulta)
+          return Responder(Rechazo(413));
         parser_->body_limit(kCuerpoConsulta);
         break;
       case http::verb::post:
