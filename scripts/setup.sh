@@ -18,6 +18,7 @@ packages=(
   python3 python3-aiosmtpd
   qt6-base-dev qt6-base-dev-tools libqt6test6 xvfb xauth x11-utils fonts-dejavu-core
   libzip-dev clang-14 libclang-rt-14-dev curl locales
+  stress-ng
 )
 
 sudo_cmd=()
