@@ -479,7 +479,8 @@ class SesionRest final : public ConexionRest {
       case http::verb::put:
         break;
       default:
-        return Responder(Rechazo(405));
+        // No method is reached by another verb (404 as ever).
+        return Responder(Rechazo(404));
     }
     if (parser_->is_done()) return Despachar();
     http::async_read(flujo_, buf_, *parser_, [self = Propia()](const boost::system::error_code& e, size_t) {

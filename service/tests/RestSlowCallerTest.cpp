@@ -249,7 +249,7 @@ TEST_F(RestSlowCallerTest, AnIdleKeptAliveConnectionIsClosedAfterTheKeepAliveWai
 
 // A body past the limit of its method is answered 413 at once (with a
 // record), the caller reading the answer; a body within it is served; a
-// request that cannot be read is answered 400, another method 405.
+// request that cannot be read is answered 400, another verb 404.
 TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
   ServidorRest srv({nullptr, [](const std::string&) {}});
   ASSERT_TRUE(srv.Iniciar(Opciones(false)));
@@ -269,7 +269,7 @@ TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
       {post + "Content-Length: 40000\r\n\r\n" + std::string(40000, 'x'), "200"},
       {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nhola!\r\n0\r\n\r\n", "200"},
       {post + "Content-Length: x1\r\n\r\n", "400"},
-      {"DELETE " + kRutaLentos + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "405"},
+      {"DELETE " + kRutaLentos + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "404"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.texto.substr(0, 80));
@@ -296,7 +296,7 @@ TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
   EXPECT_NE(log.find("Petición rechazada desde 127.0.0.1 (HTTP 413): '" + kRutaLentos.substr(0, 40) + "'"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("(HTTP 405)"), std::string::npos) << log;
+  EXPECT_NE(log.find("(HTTP 404)"), std::string::npos) << log;
   EXPECT_NE(log.find("(HTTP 400)"), std::string::npos) << log;
 }
 
