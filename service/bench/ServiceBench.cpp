@@ -175,13 +175,15 @@ struct IdleHolder {
     char c;
     if (pid > 0 && ::read(report[0], &c, 1) != 1) pid = -1;
   }
-  // Ends the child; the connections it saw closed and when the last was.
+  // Ends the child once the server has closed every connection (or 15 s
+  // at most); the connections it saw closed and when the last was.
   std::pair<long long, long long> Finish() {
     long long in[2] = {0, 0};
     if (pid > 0) {
+      pollfd p{report[0], POLLIN, 0};
       char c = 1;
-      if (::write(end[1], &c, 1) == 1 && ::read(report[0], in, sizeof in) != static_cast<ssize_t>(sizeof in))
-        in[0] = in[1] = 0;
+      if (::poll(&p, 1, 15000) <= 0 && ::write(end[1], &c, 1) != 1) ::kill(pid, SIGKILL);
+      if (::read(report[0], in, sizeof in) != static_cast<ssize_t>(sizeof in)) in[0] = in[1] = 0;
       ::waitpid(pid, nullptr, 0);
     }
     for (int f : {end[0], end[1], report[0], report[1]})

@@ -28,10 +28,10 @@
 #include "core/LogFiles.h"
 #include "service/RestServer.h"
 #include "service/tests/LoopbackSocket.h"
+#include "service/tests/RestTestSupport.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
 
-namespace fs = std::filesystem;
 
 namespace qv::service::testing {
 namespace {
@@ -65,6 +65,21 @@ bool CerradaPorElOtroLado(int s) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+// What `s` reads until `fin` has come, the connection ends or 5 s pass.
+std::string LeerHasta(int s, const std::string& fin) {
+  std::string visto;
+  const auto inicio = RelojLento::now();
+  while (visto.find(fin) == std::string::npos && MsDesde(inicio) < 5000) {
+    pollfd p{s, POLLIN, 0};
+    char buf[4096];
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    visto.append(buf, static_cast<size_t>(n));
+  }
+  return visto;
+}
+
 // A load on every core beside the test while it lives (Debian's
 // stress-ng); none when the program is missing.
 class Carga {
@@ -91,20 +106,8 @@ class Carga {
   pid_t pid_ = -1;
 };
 
-class RestSlowCallerTest : public ::testing::Test {
+class RestSlowCallerTest : public RestLogTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qv_rest_lentos_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    logs_ = std::make_shared<qv::core::LogFiles>(dir_ + "/QXPV.log", dir_ + "/user_QXPV.log", dir_ + "/spool");
-    qv::core::LogFiles::Install(logs_);
-  }
-  void TearDown() override {
-    qv::core::LogFiles::Install(nullptr);
-    fs::remove_all(dir_);
-  }
-
   OpcionesServidorRest Opciones(bool https) {
     OpcionesServidorRest o;
     o.direccion = "127.0.0.1";
@@ -117,9 +120,6 @@ class RestSlowCallerTest : public ::testing::Test {
     }
     return o;
   }
-
-  std::string dir_;
-  std::shared_ptr<qv::core::LogFiles> logs_;
 };
 
 // What Conectado answers on a new connection, and how long it took (-1:
@@ -232,17 +232,7 @@ TEST_F(RestSlowCallerTest, AnIdleKeptAliveConnectionIsClosedAfterTheKeepAliveWai
   std::string visto;
   for (int vez = 0; vez < 2; ++vez) {
     ASSERT_TRUE(EnviarTodo(s, peticion));
-    const auto inicio = RelojLento::now();
-    visto.clear();
-    while (visto.find("{\"result\":[true]}") == std::string::npos && MsDesde(inicio) < 5000) {
-      pollfd p{s, POLLIN, 0};
-      char buf[1024];
-      if (::poll(&p, 1, 100) > 0) {
-        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        visto.append(buf, static_cast<size_t>(n));
-      }
-    }
+    visto = LeerHasta(s, "{\"result\":[true]}");
     EXPECT_NE(visto.find("{\"result\":[true]}"), std::string::npos) << vez;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
@@ -285,22 +275,13 @@ TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
     ASSERT_GE(s, 0);
     const auto inicio = RelojLento::now();
     EnviarTodo(s, c.texto);
-    std::string visto;
-    while (visto.find("\r\n\r\n") == std::string::npos && MsDesde(inicio) < 5000) {
-      pollfd p{s, POLLIN, 0};
-      char buf[4096];
-      if (::poll(&p, 1, 100) > 0) {
-        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        visto.append(buf, static_cast<size_t>(n));
-      }
-    }
+    const std::string visto = LeerHasta(s, "\r\n\r\n");
     EXPECT_EQ(visto.substr(0, 12), "HTTP/1.1 " + c.estado) << visto;
     EXPECT_LT(MsDesde(inicio), 2000);
     ::close(s);
   }
   srv.Detener();
-  const std::string log = ReadFile(dir_ + "/QXPV.log");
+  const std::string log = MainLog();
   EXPECT_NE(log.find("Petición rechazada desde 127.0.0.1 (HTTP 413): '" + kRutaLentos.substr(0, 40) + "'"),
             std::string::npos)
       << log;
@@ -365,11 +346,7 @@ class RestSignalTest : public OrderEnv {};
 // the signal's own end when it came before the program listened for it).
 TEST_F(RestSignalTest, SigtermDuringTheStartEndsTheProgram) {
   const int puerto = FreePort();
-  PrepararPedidos(true,
-                  {{"DataSnap Server", "HttpPort", std::to_string(puerto)},
-                   {"PrestaShop", "Tipo intervalo pedidos", "1"},
-                   {"PrestaShop", "Importar Pedidos Pendientes", "0"}},
-                  false);
+  PrepararPedidos(true, AjustesDelPanelEnPuerto(puerto), false);
   if (IsSkipped()) return;
   Carga carga(120);
   const std::string iniciando = "Iniciando servicio Módulo PrestaShop en el puerto " + std::to_string(puerto);

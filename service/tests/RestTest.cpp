@@ -20,9 +20,9 @@
 #include "service/RestRoutes.h"
 #include "service/RestServer.h"
 #include "service/tests/LoopbackSocket.h"
+#include "service/tests/RestTestSupport.h"
 #include "service/tests/ServiceTestSupport.h"
 
-namespace fs = std::filesystem;
 using namespace qv::service;
 using qv::service::testing::ReadFile;
 
@@ -80,24 +80,7 @@ TEST(RestRoutes, OrderIdsAndAddresses) {
 
 namespace {
 
-class RestServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qv_rest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    logs_ = std::make_shared<qv::core::LogFiles>(dir_ + "/QXPV.log", dir_ + "/user_QXPV.log", dir_ + "/spool");
-    qv::core::LogFiles::Install(logs_);
-  }
-  void TearDown() override {
-    qv::core::LogFiles::Install(nullptr);
-    fs::remove_all(dir_);
-  }
-  std::string MainLog() { return ReadFile(dir_ + "/QXPV.log"); }
-
-  std::string dir_;
-  std::shared_ptr<qv::core::LogFiles> logs_;
-};
+class RestServerTest : public qv::service::testing::RestLogTest {};
 
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
 
