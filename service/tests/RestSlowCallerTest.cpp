@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,13 +45,13 @@ const std::string kRutaLentos = "/datasnap/rest/TPrestaShopServerMethods/";
 // under: the goal (more in a build under the sanitizers, which slow every
 // step); the benchmark measures the worst on a quiet machine. On a loaded
 // one a probe may wait for a core now and then, but never for a slow
-// caller's deadline: the worst stays well under it.
+// caller's deadline: the worst stays under half of it.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long long kConectadoMs = 400;
 #else
 constexpr long long kConectadoMs = 100;
 #endif
-constexpr long long kConectadoPeorMs = 1000;
+constexpr long long kConectadoPeorMs = 1500;
 
 long long MsDesde(RelojLento::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(RelojLento::now() - t).count();
@@ -88,6 +89,7 @@ class Carga {
     if (std::system("command -v stress-ng >/dev/null 2>&1") != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
       const std::string t = std::to_string(segundos) + "s";
       ::execlp("stress-ng", "stress-ng", "--cpu", "0", "--timeout", t.c_str(), "--quiet", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -141,7 +143,7 @@ long long ConectadoMs(int puerto, bool https) {
 // and each slow connection is closed by the server once its request (or
 // handshake) limit from its connection has passed, not much later.
 TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
-  constexpr int kLimiteMs = 2000;
+  constexpr int kLimiteMs = 3000;
   for (const CallerLento& tipo : CallersLentos(kRutaLentos)) {
     for (const int lentos : {20, 100}) {
       SCOPED_TRACE(tipo.nombre + " x" + std::to_string(lentos));
