@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,6 +245,40 @@ TEST_F(RestSlowCallerTest, AnIdleKeptAliveConnectionIsClosedAfterTheKeepAliveWai
   EXPECT_GE(ms, 500);
   EXPECT_LT(ms, 3000);
   ::close(s);
+  srv.Detener();
+}
+
+// More connections than the process's descriptors allow the server (its
+// file limit less those kept for files, the databases and the shop): the
+// connections idle or waiting longest for their request go first, so that
+// Conectado is still answered at once.
+TEST_F(RestSlowCallerTest, ConnectionsBeyondTheLimitCloseTheIdleOnesFirst) {
+  rlimit antes{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  rlimit bajo = antes;
+  bajo.rlim_cur = std::min<rlim_t>(antes.rlim_cur, 1024);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &bajo), 0);
+  const long long maximo = static_cast<long long>(bajo.rlim_cur) - 256;
+  ServidorRest srv({nullptr, nullptr});
+  const bool iniciado = srv.Iniciar(Opciones(false));
+  // The test's own ends of the connections need descriptors too.
+  ::setrlimit(RLIMIT_NOFILE, &antes);
+  ASSERT_TRUE(iniciado);
+  std::vector<int> ociosas;
+  for (long long i = 0; i < maximo + 50; ++i) {
+    const int s = ConectarLoopback(srv.Puerto());
+    ASSERT_GE(s, 0) << i;
+    ociosas.push_back(s);
+  }
+  std::vector<long long> tiempos;
+  for (int i = 0; i < 20; ++i) tiempos.push_back(ConectadoMs(srv.Puerto(), false));
+  std::sort(tiempos.begin(), tiempos.end());
+  EXPECT_GE(tiempos.front(), 0);
+  EXPECT_LT(tiempos[tiempos.size() * 9 / 10], kConectadoMs);
+  // The first ones came first and went first.
+  EXPECT_TRUE(WaitFor([&] { return CerradaPorElOtroLado(ociosas.front()); }, 2000));
+  EXPECT_FALSE(CerradaPorElOtroLado(ociosas.back()));
+  for (int s : ociosas) ::close(s);
   srv.Detener();
 }
 
