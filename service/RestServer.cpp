@@ -483,6 +483,20 @@ class SesionRest final : public ConexionRest {
         return Responder(Rechazo(404));
     }
     if (parser_->is_done()) return Despachar();
+    // A caller that waits to be told before it sends its body is told at
+    // once (under the request's deadline still).
+    if (beast::iequals(req[http::field::expect], "100-continue")) {
+      continuar_.emplace(http::status::continue_, 11);
+      http::async_write(flujo_, *continuar_, [self = Propia()](const boost::system::error_code& e, size_t) {
+        if (e) return self->Cerrar();
+        self->LeerCuerpo();
+      });
+      return;
+    }
+    LeerCuerpo();
+  }
+
+  void LeerCuerpo() {
     http::async_read(flujo_, buf_, *parser_, [self = Propia()](const boost::system::error_code& e, size_t) {
       if (e == http::error::body_limit) return self->Responder(Rechazo(413));
       if (MalFormada(e)) return self->Responder(Rechazo(400));
@@ -573,6 +587,7 @@ class SesionRest final : public ConexionRest {
   beast::flat_buffer buf_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> res_;
+  std::optional<http::response<http::empty_body>> continuar_;
   Respuesta actual_;
   std::string llamante_, objetivo_;
   bool cabeza_ = false, mantener_ = false;

@@ -283,8 +283,9 @@ TEST_F(RestSlowCallerTest, ConnectionsBeyondTheLimitCloseTheIdleOnesFirst) {
 }
 
 // A body past the limit of its method is answered 413 at once (with a
-// record), the caller reading the answer; a body within it is served; a
-// request that cannot be read is answered 400, another verb 404.
+// record), the caller reading the answer; a body within it is served (a
+// caller that waits for leave to send it is told to go on); a request that
+// cannot be read is answered 400, another verb 404.
 TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
   ServidorRest srv({nullptr, [](const std::string&) {}});
   ASSERT_TRUE(srv.Iniciar(Opciones(false)));
@@ -304,6 +305,7 @@ TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
       {post + "Content-Length: 40000\r\n\r\n" + std::string(40000, 'x'), "200"},
       {post + "Transfer-Encoding: chunked\r\n\r\n5\r\nhola!\r\n0\r\n\r\n", "200"},
       {post + "Content-Length: x1\r\n\r\n", "400"},
+      {post + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\n", "100"},
       {"DELETE " + kRutaLentos + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "404"},
   };
   for (const Caso& c : casos) {
