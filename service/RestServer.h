@@ -15,9 +15,9 @@
 // calls wait for their import (fewer than the threads), the others are
 // answered 202 at once and their orders imported all the same. update
 // answers only callers on the loopback interface; a refused caller, a
-// refused order id and a failed call are logged at level 0. A stop ends
-// the server within a second whenever it comes (the calls under way end
-// first).
+// refused order id and a failed call are logged at level 0. A stop, before,
+// during or after a start, ends the server within a second of the end of
+// the calls under way (an import or a migration that runs ends first).
 #pragma once
 
 #include <functional>
