@@ -19,6 +19,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 xvfb xauth x11-utils fonts-dejavu-core
   openbox
   libzip-dev clang-14 libclang-rt-14-dev curl locales
+  stress-ng
 )
 
 sudo_cmd=()

@@ -1,23 +1,28 @@
 #include "service/RestServer.h"
 
-#include <httplib.h>
+#include <sys/resource.h>
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <clocale>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/LogFiles.h"
@@ -31,303 +36,92 @@ using qv::core::kLogError;
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
 using Reloj = std::chrono::steady_clock;
 
-// Requests a connection may still make after this one.
+// The I/O threads: they only read, write and answer what needs no thread
+// of its own.
+constexpr int kHilosEntradaSalida = 2;
+// Requests a connection may make.
 constexpr int kPeticionesPorConexion = 100;
-// Connections the watching thread holds at most; beyond them the idle ones
-// go first, then those nearest their limit.
-constexpr size_t kConexionesVigiladas = 4096;
-// The longest request (head and body) the watching thread waits for whole;
-// a longer one is handed over once this much has come.
-constexpr size_t kPeticionVigilada = 32 * 1024;
+// The longest request head; a longer request line is answered 414.
+constexpr size_t kCabezaMaxima = 16 * 1024;
+// The longest body by method: the methods take their argument in the
+// address, a body is at most a small form or JSON text.
+constexpr uint64_t kCuerpoConsulta = 8 * 1024;   // GET, HEAD
+constexpr uint64_t kCuerpoEnvio = 64 * 1024;     // POST, PUT
+// What a refused caller may still send after its answer before the
+// connection is closed (so that it reads the answer instead of a reset).
+constexpr size_t kDescarteMaximo = 4 * 1024 * 1024;
+constexpr auto kDescarteTiempo = std::chrono::seconds(2);
+// How long a stop lets the answers under way go before it closes all.
+constexpr auto kCierreOrdenado = std::chrono::milliseconds(500);
 
-void Cerrar(int sock) {
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+// A caller's text as a record may show it: its first 40 bytes, control
+// characters replaced.
+std::string Mostrable(std::string_view texto) {
+  std::string mostrado(texto.substr(0, 40));
+  for (char& c : mostrado)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return mostrado;
 }
 
-// The length of the whole request at the start of `v`: 0 while its head
-// or body has not all come; npos when it cannot be told (a chunked body,
-// a body too long to wait for, a length that is not a number).
-size_t LargoPeticion(std::string_view v) {
-  const size_t fin = v.find("\r\n\r\n");
-  if (fin == std::string_view::npos) return 0;
-  const size_t cabeza = fin + 4;
-  size_t cuerpo = 0;
-  for (size_t p = v.find("\r\n"); p < fin;) {
-    const size_t inicio = p + 2;
-    p = v.find("\r\n", inicio);
-    const std::string_view linea = v.substr(inicio, p - inicio);
-    const size_t dos = linea.find(':');
-    if (dos == std::string_view::npos) continue;
-    std::string nombre(linea.substr(0, dos));
-    for (char& c : nombre) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    std::string_view valor = linea.substr(dos + 1);
-    while (!valor.empty() && (valor.front() == ' ' || valor.front() == '\t')) valor.remove_prefix(1);
-    while (!valor.empty() && (valor.back() == ' ' || valor.back() == '\t')) valor.remove_suffix(1);
-    if (nombre == "transfer-encoding") return std::string_view::npos;
-    if (nombre != "content-length") continue;
-    if (valor.empty() || valor.size() > 9 || valor.find_first_not_of("0123456789") != std::string_view::npos)
-      return std::string_view::npos;
-    cuerpo = static_cast<size_t>(std::stoul(std::string(valor)));
-  }
-  const size_t total = cabeza + cuerpo;
-  if (total > kPeticionVigilada) return std::string_view::npos;
-  return v.size() >= total ? total : 0;
+void Registrar(const std::string& texto) { EscribirLog(kLogError, true, "Sistema", "-", texto); }
+
+// The answer to one request.
+struct Respuesta {
+  int estado = 200;
+  std::string cuerpo;
+  bool registrada = false;  // its refusal has its record already
+  bool cerrar = false;      // the connection closes after it
+  bool reintentar = false;  // Retry-After: 1
+  bool descartar = false;   // what the caller still sends is read and dropped before the close
+};
+
+Respuesta Json(int estado, std::string cuerpo) {
+  Respuesta r;
+  r.estado = estado;
+  r.cuerpo = std::move(cuerpo);
+  return r;
 }
 
-// The connections that hold no thread: those whose caller is sending its
-// request and those kept alive between two requests, watched by one
-// thread. A request that has come whole is handed over (over TLS, which
-// this thread cannot read, the first byte is); a connection is closed when
-// its caller closes it, when its request is not whole within the request
-// limit (counted from its connection, or from the first byte after an idle
-// wait) and when it stays idle longer than the keep-alive wait.
-class Antesala {
+Respuesta Ocupado(bool registrada) {
+  Respuesta r = Json(503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
+  r.reintentar = true;
+  r.cerrar = true;
+  r.registrada = registrada;
+  return r;
+}
+
+// A refusal before any method: the record names the status and the path.
+Respuesta Rechazo(int estado) {
+  Respuesta r;
+  r.estado = estado;
+  r.cerrar = true;
+  r.descartar = true;
+  return r;
+}
+
+// The calls that need a thread (update and the pushes), on `hilos`
+// threads, at most `enEspera` waiting for one of them.
+class HilosMetodos {
  public:
-  // `entregar(sock, restantes, largo)`: the request of `largo` bytes
-  // (0: not known) has come on `sock`, which may make `restantes` requests.
-  using Entregar = std::function<void(int sock, int restantes, size_t largo)>;
-
-  Antesala(bool cifrada, int limiteMs, int ociosaMs, Entregar entregar, std::function<void()> cadaVuelta)
-      : cifrada_(cifrada),
-        limite_(std::chrono::milliseconds(std::max(1, limiteMs))),
-        ociosa_(std::chrono::milliseconds(std::max(1, ociosaMs))),
-        entregar_(std::move(entregar)),
-        cadaVuelta_(std::move(cadaVuelta)) {
-    if (::pipe2(aviso_, O_NONBLOCK | O_CLOEXEC) != 0) aviso_[0] = aviso_[1] = -1;
-    hilo_ = std::thread([this] { Vigilar(); });
+  HilosMetodos(size_t hilos, size_t enEspera) : enEspera_(enEspera) {
+    for (size_t i = 0; i < hilos; ++i) hilos_.emplace_back([this] { Atender(); });
   }
-
-  ~Antesala() {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      parar_ = true;
-    }
-    Despertar();
-    if (hilo_.joinable()) hilo_.join();
-    for (const Conexion& c : conexiones_) Cerrar(c.sock);
-    for (const Conexion& c : nuevas_) Cerrar(c.sock);
-    for (int fd : aviso_)
-      if (fd >= 0) ::close(fd);
-  }
-
-  // `nueva`: just accepted; otherwise kept alive after an answer.
-  void Agregar(int sock, int restantes, bool nueva) {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      if (!parar_) {
-        nuevas_.push_back(Conexion{sock, restantes, Reloj::now() + (nueva ? limite_ : ociosa_), !nueva});
-        sock = -1;
-      }
-    }
-    if (sock >= 0) {
-      Cerrar(sock);
-      return;
-    }
-    Despertar();
-  }
-
- private:
-  struct Conexion {
-    int sock;
-    int restantes;
-    Reloj::time_point limite;
-    bool ociosa;  // no byte of its next request yet
-  };
-
-  void Despertar() {
-    const char c = 1;
-    // A full pipe has woken the thread already.
-    if (aviso_[1] >= 0 && ::write(aviso_[1], &c, 1) < 0) return;
-  }
-
-  void Vigilar() {
-    std::vector<char> buf(kPeticionVigilada);
-    std::vector<pollfd> fds;
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> l(mutex_);
-        if (parar_) return;
-        for (const Conexion& c : nuevas_) conexiones_.push_back(c);
-        nuevas_.clear();
-      }
-      while (conexiones_.size() > kConexionesVigiladas) {
-        auto victima = std::find_if(conexiones_.begin(), conexiones_.end(), [](const Conexion& c) { return c.ociosa; });
-        if (victima == conexiones_.end())
-          victima = std::min_element(conexiones_.begin(), conexiones_.end(),
-                                     [](const Conexion& a, const Conexion& b) { return a.limite < b.limite; });
-        Cerrar(victima->sock);
-        conexiones_.erase(victima);
-      }
-      auto ahora = Reloj::now();
-      auto espera = std::chrono::milliseconds(200);
-      fds.assign(1, pollfd{aviso_[0], POLLIN, 0});
-      for (const Conexion& c : conexiones_) {
-        espera = std::min(espera, std::max(std::chrono::milliseconds(0),
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(c.limite - ahora) +
-                                               std::chrono::milliseconds(1)));
-        fds.push_back(pollfd{c.sock, POLLIN, 0});
-      }
-      ::poll(fds.data(), fds.size(), static_cast<int>(espera.count()));
-      if (fds[0].revents) {
-        char basura[64];
-        while (::read(aviso_[0], basura, sizeof basura) > 0) {
-        }
-      }
-      ahora = Reloj::now();
-      std::vector<Conexion> quedan;
-      quedan.reserve(conexiones_.size());
-      for (size_t i = 0; i < conexiones_.size(); ++i) {
-        Conexion c = conexiones_[i];
-        if (fds[i + 1].revents) {
-          const ssize_t n = ::recv(c.sock, buf.data(), buf.size(), MSG_PEEK | MSG_DONTWAIT);
-          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Cerrar(c.sock);
-            continue;
-          }
-          if (n > 0) {
-            if (c.ociosa) {
-              c.ociosa = false;
-              c.limite = ahora + limite_;
-            }
-            const size_t visto = static_cast<size_t>(n);
-            const size_t largo = cifrada_ ? std::string_view::npos : LargoPeticion(std::string_view(buf.data(), visto));
-            if (largo != 0 || visto >= buf.size()) {
-              int uno = 1;
-              ::setsockopt(c.sock, SOL_SOCKET, SO_RCVLOWAT, &uno, sizeof uno);
-              entregar_(c.sock, c.restantes, largo == std::string_view::npos ? 0 : largo);
-              continue;
-            }
-            // Woken again only once more has come.
-            int mas = static_cast<int>(visto) + 1;
-            ::setsockopt(c.sock, SOL_SOCKET, SO_RCVLOWAT, &mas, sizeof mas);
-          }
-        }
-        if (ahora >= c.limite) {
-          Cerrar(c.sock);
-          continue;
-        }
-        quedan.push_back(c);
-      }
-      conexiones_.swap(quedan);
-      cadaVuelta_();
-    }
-  }
-
-  const bool cifrada_;
-  const Reloj::duration limite_, ociosa_;
-  Entregar entregar_;
-  std::function<void()> cadaVuelta_;
-  int aviso_[2] = {-1, -1};
-  std::mutex mutex_;
-  bool parar_ = false;
-  std::vector<Conexion> nuevas_;
-  std::vector<Conexion> conexiones_;  // the watching thread's own
-  std::thread hilo_;
-};
-
-// A connection's socket as the library reads a request from it and writes
-// its answer: reads wait for at most the read time each and never go past
-// the request's own bytes when its length is known, so that what follows
-// stays for the next request.
-class FlujoSocket final : public httplib::Stream {
- public:
-  FlujoSocket(int sock, size_t largo, int leerMs, int escribirMs)
-      : sock_(sock), limitado_(largo > 0), restante_(largo), leerMs_(leerMs), escribirMs_(escribirMs) {}
-
-  bool is_readable() const override { return off_ < len_ || Esperar(POLLIN, leerMs_); }
-  bool is_writable() const override { return Esperar(POLLOUT, escribirMs_); }
-
-  ssize_t read(char* ptr, size_t size) override {
-    if (off_ >= len_) {
-      if (limitado_ && restante_ == 0) return 0;
-      if (!Esperar(POLLIN, leerMs_)) return -1;
-      const size_t pedir = limitado_ ? std::min(sizeof buf_, restante_) : sizeof buf_;
-      const ssize_t n = ::recv(sock_, buf_, pedir, 0);
-      if (n <= 0) return n;
-      off_ = 0;
-      len_ = static_cast<size_t>(n);
-      if (limitado_) restante_ -= len_;
-    }
-    const size_t n = std::min(size, len_ - off_);
-    std::memcpy(ptr, buf_ + off_, n);
-    off_ += n;
-    return static_cast<ssize_t>(n);
-  }
-
-  ssize_t write(const char* ptr, size_t size) override {
-    if (!Esperar(POLLOUT, escribirMs_)) return -1;
-    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    Direccion(::getpeername, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { Direccion(::getsockname, ip, port); }
-  socket_t socket() const override { return sock_; }
-
-  // The request was read to its end: nothing of it is left for the next.
-  bool Leida() const { return limitado_ && restante_ == 0 && off_ >= len_; }
-
- private:
-  bool Esperar(short evento, int ms) const {
-    pollfd p{sock_, evento, 0};
-    int r;
-    do {
-      r = ::poll(&p, 1, ms);
-    } while (r < 0 && errno == EINTR);
-    return r > 0 && (p.revents & (evento | POLLHUP | POLLERR));
-  }
-
-  template <typename F>
-  void Direccion(F nombre, std::string& ip, int& port) const {
-    sockaddr_storage dir{};
-    socklen_t largo = sizeof dir;
-    ip.clear();
-    port = -1;
-    if (nombre(sock_, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) return;
-    char host[NI_MAXHOST] = {}, serv[NI_MAXSERV] = {};
-    if (::getnameinfo(reinterpret_cast<sockaddr*>(&dir), largo, host, sizeof host, serv, sizeof serv,
-                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-      return;
-    ip = host;
-    port = std::atoi(serv);
-  }
-
-  const int sock_;
-  const bool limitado_;
-  size_t restante_;
-  const int leerMs_, escribirMs_;
-  char buf_[4096];
-  size_t off_ = 0, len_ = 0;
-};
-
-// The calls served at once (`hilos` threads), at most `enEspera` whole
-// requests waiting for one of them, and one more thread that answers the
-// requests beyond them with 503. Beyond those too, the connection is closed.
-class ColaLimitada {
- public:
-  ColaLimitada(size_t hilos, size_t enEspera) : enEspera_(enEspera) {
-    for (size_t i = 0; i < hilos; ++i) hilos_.emplace_back([this] { Atender(trabajos_, false); });
-    hilos_.emplace_back([this] { Atender(rechazos_, true); });
-  }
-  ~ColaLimitada() { Terminar(); }
+  ~HilosMetodos() { Terminar(); }
 
   // False when there is no room (or the server stops): nothing will run it.
   bool Encolar(std::function<void()> fn) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (cerrando_) return false;
-      if (trabajos_.size() < enEspera_)
-        trabajos_.push_back(std::move(fn));
-      else if (rechazos_.size() < kRechazosEnEspera)
-        rechazos_.push_back(std::move(fn));
-      else
-        return false;
+      if (cerrando_ || trabajos_.size() >= enEspera_) return false;
+      trabajos_.push_back(std::move(fn));
     }
-    hay_.notify_all();
+    hay_.notify_one();
     return true;
   }
 
@@ -343,16 +137,54 @@ class ColaLimitada {
   }
 
  private:
-  static constexpr size_t kRechazosEnEspera = 256;
-
-  void Atender(std::deque<std::function<void()>>& cola, bool sinSitio);
+  void Atender() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        hay_.wait(lock, [&] { return !trabajos_.empty() || cerrando_; });
+        if (trabajos_.empty()) return;
+        fn = std::move(trabajos_.front());
+        trabajos_.pop_front();
+      }
+      fn();
+    }
+  }
 
   const size_t enEspera_;
   std::mutex mutex_;
   std::condition_variable hay_;
-  std::deque<std::function<void()>> trabajos_, rechazos_;
+  std::deque<std::function<void()>> trabajos_;
   bool cerrando_ = false;
   std::vector<std::thread> hilos_;
+};
+
+// What a connection is doing, for a stop and for the choice of the one
+// closed when there are too many.
+enum class Fase { Saludo, Ociosa, Leyendo, Atendiendo, Respondiendo, Cerrando };
+
+class ConexionRest;
+
+// The connections and what serves them, for one start of the server.
+struct Nucleo {
+  explicit Nucleo(ServidorRest::Estado& e) : estado(e) {}
+  ServidorRest::Estado& estado;
+  OpcionesServidorRest opciones;
+  std::optional<asio::ssl::context> tls;
+  // The open connections, in the order they came; at most `maximo`.
+  std::mutex mutex;
+  std::condition_variable sinConexiones;
+  std::list<ConexionRest*> conexiones;
+  size_t maximo = 1024;
+  std::atomic<bool> parando{false};
+  // Declared after what the connections use: destroying it destroys the
+  // connections its handlers still hold.
+  asio::io_context io{kHilosEntradaSalida};
+  asio::strand<asio::io_context::executor_type> hebra{asio::make_strand(io)};
+  tcp::acceptor aceptador{hebra};
+  asio::steady_timer reloj{hebra};  // the rejections' records, and accepting again after a failure
+  asio::steady_timer reintento{hebra};
+  std::vector<std::thread> hilos;
 };
 
 }  // namespace
@@ -370,9 +202,9 @@ struct ServidorRest::Estado {
   std::mutex registroRechazos;
   Reloj::time_point ultimoRechazo{};
   int rechazosSinRegistro = 0;
-  // The server threads and the connections that hold none.
-  std::unique_ptr<ColaLimitada> hilos;
-  std::unique_ptr<Antesala> antesala;
+  // The methods' threads and the connections.
+  std::unique_ptr<HilosMetodos> hilos;
+  std::unique_ptr<Nucleo> nucleo;
 };
 
 bool EsDireccionLoopback(const std::string& d) {
@@ -383,118 +215,6 @@ bool EsDireccionLoopback(const std::string& d) {
 }
 
 namespace {
-
-// Set on the thread that answers the requests the queue had no room for:
-// their calls get 503 at once.
-thread_local bool t_sinSitio = false;
-// Set by the handler when it has written the record of a refused request,
-// so that the server's logger writes one only for what never reached it.
-thread_local bool t_registrado = false;
-// The caller of the connection this thread serves, known before the
-// library reads its request (which names it only once it is parsed).
-thread_local std::string t_llamante;
-// The answer just written closes its connection.
-thread_local bool t_cerrar = false;
-
-void ColaLimitada::Atender(std::deque<std::function<void()>>& cola, bool sinSitio) {
-  t_sinSitio = sinSitio;
-  for (;;) {
-    std::function<void()> fn;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      hay_.wait(lock, [&] { return !cola.empty() || cerrando_; });
-      if (cola.empty()) return;
-      fn = std::move(cola.front());
-      cola.pop_front();
-    }
-    fn();
-  }
-}
-
-// The numeric address of the peer of a connected socket; empty when unknown.
-std::string DireccionDelLlamante(int sock) {
-  sockaddr_storage dir{};
-  socklen_t largo = sizeof dir;
-  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) return {};
-  char texto[NI_MAXHOST] = {};
-  if (::getnameinfo(reinterpret_cast<sockaddr*>(&dir), largo, texto, sizeof texto, nullptr, 0, NI_NUMERICHOST) != 0)
-    return {};
-  return texto;
-}
-
-// The library serves a connection, or one request of it, in private
-// steps: the acceptor below hands each accepted connection to the watching
-// thread instead, and the server threads have the server that holds the
-// routes, settings and logger serve each whole request through the
-// library's own step (a TLS connection through its connection step), which
-// they name through explicit instantiations (the language exempts those
-// from access checks).
-using PasoConexion = bool (httplib::Server::*)(socket_t);
-using PasoPeticion = bool (httplib::Server::*)(httplib::Stream&, bool, bool&,
-                                               const std::function<void(httplib::Request&)>&);
-struct EtiquetaPaso {
-  friend PasoConexion PasoDeLaBiblioteca(EtiquetaPaso);
-};
-struct EtiquetaPeticion {
-  friend PasoPeticion PeticionDeLaBiblioteca(EtiquetaPeticion);
-};
-template <PasoConexion Paso>
-struct NombrarPaso {
-  friend PasoConexion PasoDeLaBiblioteca(EtiquetaPaso) { return Paso; }
-};
-template <PasoPeticion Paso>
-struct NombrarPeticion {
-  friend PasoPeticion PeticionDeLaBiblioteca(EtiquetaPeticion) { return Paso; }
-};
-template struct NombrarPaso<&httplib::Server::process_and_close_socket>;
-template struct NombrarPeticion<&httplib::Server::process_request>;
-
-// The library serves a TLS connection's requests while its server's socket
-// is open; the server that holds the routes does not listen itself, so it
-// takes the acceptor's.
-struct SocketDelServidor : httplib::Server {
-  static void Fijar(httplib::Server& servidor, socket_t sock) { servidor.*(&SocketDelServidor::svr_sock_) = sock; }
-};
-
-// Runs what the library's listening loop hands over (the acceptor's step
-// for a new connection) on that loop's own thread.
-class EnElMismoHilo final : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override { fn(); }
-  void shutdown() override {}
-};
-
-class Aceptador final : public httplib::Server {
- public:
-  explicit Aceptador(Antesala& antesala) : antesala_(antesala) {}
-
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    antesala_.Agregar(sock, kPeticionesPorConexion, true);
-    return true;
-  }
-
-  Antesala& antesala_;
-};
-
-void Registrar(const std::string& texto) {
-  EscribirLog(kLogError, true, "Sistema", "-", texto);
-  t_registrado = true;
-}
-
-// A caller's text as a record may show it: its first 40 bytes, control
-// characters replaced.
-std::string Mostrable(const std::string& texto) {
-  std::string mostrado = texto.substr(0, 40);
-  for (char& c : mostrado)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return mostrado;
-}
-
-void Responder(httplib::Response& res, int status, const std::string& body) {
-  res.status = status;
-  res.set_content(body, "application/json");
-}
 
 // Holds one of the waiting places of the pushed imports for one call.
 class PlazaPedido {
@@ -517,12 +237,6 @@ class PlazaPedido {
   bool ocupada_ = false;
 };
 
-void Ocupado(httplib::Response& res) {
-  res.set_header("Retry-After", "1");
-  res.set_header("Connection", "close");
-  Responder(res, 503, RespuestaError("El servidor está ocupado; vuelva a intentarlo"));
-}
-
 void RegistrarOtrosRechazos(int rechazos) {
   EscribirLog(kLogError, true, "Sistema", "-",
               std::to_string(rechazos) + " pedidos más rechazados en el mismo segundo por la misma causa (HTTP 503)");
@@ -541,96 +255,415 @@ void RegistrarRechazosDelSegundo(ServidorRest::Estado& estado) {
   RegistrarOtrosRechazos(sinRegistro);
 }
 
-void Atender(ServidorRest::Estado& estado, const httplib::Request& req, httplib::Response& res) {
-  const MetodosServidor& m = estado.metodos;
-  t_registrado = false;
-  if (t_sinSitio) {
-    Registrar("Llamada rechazada desde " + req.remote_addr + ": el servidor está ocupado (HTTP 503)");
-    Ocupado(res);
-    return;
-  }
+// What is answered on the I/O side at once (Conectado and the refusals);
+// nothing for update and a push with a good id, which need a thread.
+std::optional<Respuesta> AtenderAlMomento(const std::string& objetivo, const std::string& llamante) {
   // The undecoded target: an argument with an encoded '/' stays one segment.
-  auto llamada = ParsearRuta(req.target.empty() ? req.path : req.target);
+  const auto llamada = ParsearRuta(objetivo);
   if (!llamada) {
-    Registrar("Método no encontrado desde " + req.remote_addr + ": '" + Mostrable(req.path) + "'");
-    Responder(res, 404, RespuestaError("Método no encontrado: " + req.path));
-    return;
+    const std::string ruta(std::string_view(objetivo).substr(0, objetivo.find('?')));
+    Registrar("Método no encontrado desde " + llamante + ": '" + Mostrable(ruta) + "'");
+    Respuesta r = Json(404, RespuestaError("Método no encontrado: " + ruta));
+    r.registrada = true;
+    return r;
   }
+  switch (llamada->metodo) {
+    case MetodoRemoto::Conectado:
+      return Json(200, RespuestaBooleana(true));
+    case MetodoRemoto::Update:
+      if (!EsDireccionLoopback(llamante)) {
+        Registrar("Llamada a update rechazada desde " + llamante + ": solo se admite desde este equipo");
+        Respuesta r = Json(403, RespuestaError("update solo se admite desde este equipo"));
+        r.registrada = true;
+        return r;
+      }
+      return std::nullopt;
+    case MetodoRemoto::RecibirPedido:
+      if (!IdPedidoValido(llamada->argumento)) {
+        // The id reaches a shop address and the database: nothing but a
+        // plain number that fits the shop's ids goes there.
+        const std::string texto = "Id de pedido no válido en RecibirPedido: '" + Mostrable(llamada->argumento) + "'";
+        Registrar(texto);
+        Respuesta r = Json(400, RespuestaError(texto));
+        r.registrada = true;
+        return r;
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// update and the pushes with a good id, on a thread of the methods.
+Respuesta AtenderEnHilo(ServidorRest::Estado& estado, const std::string& objetivo, const std::string& llamante) {
+  const MetodosServidor& m = estado.metodos;
+  const auto llamada = ParsearRuta(objetivo);
   try {
-    switch (llamada->metodo) {
-      case MetodoRemoto::Conectado:
-        Responder(res, 200, RespuestaBooleana(true));
-        return;
-      case MetodoRemoto::Update: {
-        if (!EsDireccionLoopback(req.remote_addr)) {
-          Registrar("Llamada a update rechazada desde " + req.remote_addr + ": solo se admite desde este equipo");
-          Responder(res, 403, RespuestaError("update solo se admite desde este equipo"));
-          return;
-        }
-        const std::string error = m.update ? m.update() : std::string("Sin base de datos de empresa");
-        if (!error.empty()) {
-          Responder(res, 500, RespuestaError(error));
-          return;
-        }
-        Responder(res, 200, RespuestaVacia());
-        return;
-      }
-      case MetodoRemoto::RecibirPedido: {
-        if (!IdPedidoValido(llamada->argumento)) {
-          // The id reaches a shop address and the database: nothing but a
-          // plain number that fits the shop's ids goes there.
-          const std::string texto = "Id de pedido no válido en RecibirPedido: '" + Mostrable(llamada->argumento) + "'";
-          Registrar(texto);
-          Responder(res, 400, RespuestaError(texto));
-          return;
-        }
-        if (!m.recibirPedido || !estado.cola) throw std::runtime_error("La importación de pedidos no está disponible");
-        // Imports run one at a time on the queue's thread: only so many
-        // calls wait for theirs; the others are answered at once, their
-        // orders imported all the same.
-        PlazaPedido plaza(estado);
-        const auto turno = estado.cola->Agregar(llamada->argumento, plaza.Ocupada());
-        if (!turno) {
-          // The id could not be kept: this caller must come again.
-          std::string texto;
-          int previos = 0;  // of a second before, not recorded yet
-          {
-            std::lock_guard<std::mutex> l(estado.registroRechazos);
-            const auto ahora = Reloj::now();
-            if (ahora - estado.ultimoRechazo >= std::chrono::seconds(1)) {
-              previos = estado.rechazosSinRegistro;
-              estado.rechazosSinRegistro = 0;
-              texto = "Pedido " + llamada->argumento + " rechazado desde " + req.remote_addr +
-                      ": no se puede guardar para su importación (HTTP 503)";
-              estado.ultimoRechazo = ahora;
-            } else {
-              ++estado.rechazosSinRegistro;
-            }
-          }
-          if (previos > 0) RegistrarOtrosRechazos(previos);
-          if (!texto.empty()) {
-            Registrar(texto);
-          } else {
-            t_registrado = true;  // counted in the record of its second
-          }
-          Ocupado(res);
-          return;
-        }
-        if (!plaza.Ocupada() || !estado.cola->Esperar(turno)) {
-          Responder(res, 202, RespuestaVacia());
-          return;
-        }
-        Responder(res, 200, RespuestaVacia());
-        return;
-      }
+    if (!llamada) throw std::runtime_error("Método no encontrado");
+    if (llamada->metodo == MetodoRemoto::Update) {
+      const std::string error = m.update ? m.update() : std::string("Sin base de datos de empresa");
+      if (!error.empty()) return Json(500, RespuestaError(error));
+      return Json(200, RespuestaVacia());
     }
+    if (!m.recibirPedido || !estado.cola) throw std::runtime_error("La importación de pedidos no está disponible");
+    // Imports run one at a time on the queue's thread: only so many calls
+    // wait for theirs; the others are answered at once, their orders
+    // imported all the same.
+    PlazaPedido plaza(estado);
+    const auto turno = estado.cola->Agregar(llamada->argumento, plaza.Ocupada());
+    if (!turno) {
+      // The id could not be kept: this caller must come again.
+      std::string texto;
+      int previos = 0;  // of a second before, not recorded yet
+      {
+        std::lock_guard<std::mutex> l(estado.registroRechazos);
+        const auto ahora = Reloj::now();
+        if (ahora - estado.ultimoRechazo >= std::chrono::seconds(1)) {
+          previos = estado.rechazosSinRegistro;
+          estado.rechazosSinRegistro = 0;
+          texto = "Pedido " + llamada->argumento + " rechazado desde " + llamante +
+                  ": no se puede guardar para su importación (HTTP 503)";
+          estado.ultimoRechazo = ahora;
+        } else {
+          ++estado.rechazosSinRegistro;
+        }
+      }
+      if (previos > 0) RegistrarOtrosRechazos(previos);
+      if (!texto.empty()) Registrar(texto);
+      // Counted in the record of its second when it has none of its own.
+      return Ocupado(true);
+    }
+    if (!plaza.Ocupada() || !estado.cola->Esperar(turno)) return Json(202, RespuestaVacia());
+    return Json(200, RespuestaVacia());
   } catch (const std::exception& e) {
     Registrar(std::string("Server Error: ") + e.what());
-    Responder(res, 500, RespuestaError(e.what()));
+    Respuesta r = Json(500, RespuestaError(e.what()));
+    r.registrada = true;
+    return r;
   } catch (...) {
     Registrar("Server Error: ");
-    Responder(res, 500, RespuestaError(""));
+    Respuesta r = Json(500, RespuestaError(""));
+    r.registrada = true;
+    return r;
   }
+}
+
+// One connection, whatever its stream; known to the server's list so that
+// a stop or a connection too many can close it.
+class ConexionRest : public std::enable_shared_from_this<ConexionRest> {
+ public:
+  explicit ConexionRest(Nucleo& n) : n_(n) {
+    std::lock_guard<std::mutex> l(n_.mutex);
+    sitio_ = n_.conexiones.insert(n_.conexiones.end(), this);
+  }
+  virtual ~ConexionRest() {
+    std::lock_guard<std::mutex> l(n_.mutex);
+    n_.conexiones.erase(sitio_);
+    if (n_.conexiones.empty()) n_.sinConexiones.notify_all();
+  }
+  ConexionRest(const ConexionRest&) = delete;
+  ConexionRest& operator=(const ConexionRest&) = delete;
+
+  virtual void Empezar() = 0;
+  // Closes the connection on its own strand, whatever it is doing.
+  virtual void Cortar() = 0;
+
+  Fase FaseActual() const { return fase_.load(); }
+  Reloj::time_point Desde() const { return Reloj::time_point(Reloj::duration(desde_.load())); }
+
+ protected:
+  void Pasar(Fase f) {
+    fase_ = f;
+    desde_ = Reloj::now().time_since_epoch().count();
+  }
+
+  Nucleo& n_;
+
+ private:
+  std::list<ConexionRest*>::iterator sitio_;
+  std::atomic<Fase> fase_{Fase::Saludo};
+  std::atomic<Reloj::rep> desde_{Reloj::now().time_since_epoch().count()};
+};
+
+template <class Flujo>
+class SesionRest final : public ConexionRest {
+  static constexpr bool kCifrada = !std::is_same_v<Flujo, beast::tcp_stream>;
+
+ public:
+  // Over TLS the stream takes the server's context.
+  template <class... Mas>
+  SesionRest(Nucleo& n, tcp::socket&& socket, Mas&... mas) : ConexionRest(n), flujo_(std::move(socket), mas...) {
+    boost::system::error_code ec;
+    const auto remoto = Socket().remote_endpoint(ec);
+    if (!ec) llamante_ = remoto.address().to_string();
+  }
+
+  void Empezar() override {
+    const auto limite = std::chrono::milliseconds(std::max(1, n_.opciones.limitePeticionMs));
+    if constexpr (kCifrada) {
+      Pasar(Fase::Saludo);
+      Tcp().expires_after(limite);
+      flujo_.async_handshake(asio::ssl::stream_base::server,
+                             [self = Propia()](const boost::system::error_code& ec) {
+                               if (ec) return self->Cerrar();
+                               self->LeerCabeza(true);
+                             });
+    } else {
+      LeerCabeza(true);
+    }
+  }
+
+  void Cortar() override {
+    asio::post(Tcp().get_executor(), [self = Propia()] { self->Cerrar(); });
+  }
+
+ private:
+  std::shared_ptr<SesionRest> Propia() { return std::static_pointer_cast<SesionRest>(shared_from_this()); }
+  beast::tcp_stream& Tcp() { return beast::get_lowest_layer(flujo_); }
+  tcp::socket& Socket() { return Tcp().socket(); }
+
+  // The next request: the first one from the connection (or the end of
+  // its handshake), a later one from its first byte after an idle wait.
+  void LeerCabeza(bool primera) {
+    if (n_.parando) return Cerrar();
+    if (!primera && buf_.size() == 0) {
+      Pasar(Fase::Ociosa);
+      Tcp().expires_after(std::chrono::milliseconds(std::max(1, n_.opciones.esperaKeepAliveMs)));
+      flujo_.async_read_some(buf_.prepare(4096),
+                             [self = Propia()](const boost::system::error_code& ec, size_t n) {
+                               if (ec) return self->Cerrar();
+                               self->buf_.commit(n);
+                               self->LeerCabeza(true);
+                             });
+      return;
+    }
+    Pasar(Fase::Leyendo);
+    Tcp().expires_after(std::chrono::milliseconds(std::max(1, n_.opciones.limitePeticionMs)));
+    parser_.emplace();
+    parser_->header_limit(kCabezaMaxima);
+    parser_->body_limit(kCuerpoEnvio);
+    http::async_read_header(flujo_, buf_, *parser_,
+                            [self = Propia()](const boost::system::error_code& ec, size_t) { self->OnCabeza(ec); });
+  }
+
+  // True for the errors of a request that cannot be read as one (as
+  // opposed to a connection that ended or timed out).
+  static bool MalFormada(const boost::system::error_code& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
+  }
+
+  void OnCabeza(const boost::system::error_code& ec) {
+    if (ec == http::error::header_limit) {
+      // A request line that does not end within the limit is an address
+      // too long; otherwise its fields are.
+      const auto datos = buf_.cdata();
+      const std::string_view visto(static_cast<const char*>(datos.data()), std::min(datos.size(), kCabezaMaxima));
+      return Responder(Rechazo(visto.find("\r\n") == std::string_view::npos ? 414 : 431));
+    }
+    // A length past the longest body of any method.
+    if (ec == http::error::body_limit) return Responder(Rechazo(413));
+    if (MalFormada(ec)) return Responder(Rechazo(400));
+    if (ec) return Cerrar();
+    const auto& req = parser_->get();
+    objetivo_ = std::string(req.target());
+    cabeza_ = req.method() == http::verb::head;
+    switch (req.method()) {
+      case http::verb::get:
+      case http::verb::head:
+        // The parser checks a declared length only with the head.
+        if (parser_->content_length() && *parser_->content_length() > kCuerpoConsulta)
+          return Responder(Rechazo(413));
+        parser_->body_limit(kCuerpoConsulta);
+        break;
+      case http::verb::post:
+      case http::verb::put:
+        break;
+      default:
+        // No method is reached by another verb (404 as ever).
+        return Responder(Rechazo(404));
+    }
+    if (parser_->is_done()) return Despachar();
+    // A caller that waits to be told before it sends its body is told at
+    // once (under the request's deadline still).
+    if (beast::iequals(req[http::field::expect], "100-continue")) {
+      continuar_.emplace(http::status::continue_, 11);
+      http::async_write(flujo_, *continuar_, [self = Propia()](const boost::system::error_code& e, size_t) {
+        if (e) return self->Cerrar();
+        self->LeerCuerpo();
+      });
+      return;
+    }
+    LeerCuerpo();
+  }
+
+  void LeerCuerpo() {
+    http::async_read(flujo_, buf_, *parser_, [self = Propia()](const boost::system::error_code& e, size_t) {
+      if (e == http::error::body_limit) return self->Responder(Rechazo(413));
+      if (MalFormada(e)) return self->Responder(Rechazo(400));
+      if (e) return self->Cerrar();
+      self->Despachar();
+    });
+  }
+
+  void Despachar() {
+    Pasar(Fase::Atendiendo);
+    Tcp().expires_never();
+    mantener_ = parser_->get().keep_alive() && restantes_ > 1;
+    if (auto r = AtenderAlMomento(objetivo_, llamante_)) return Responder(std::move(*r));
+    ServidorRest::Estado& estado = n_.estado;
+    const bool encolada =
+        estado.hilos && estado.hilos->Encolar([self = Propia(), &estado, objetivo = objetivo_, llamante = llamante_] {
+          Respuesta r = AtenderEnHilo(estado, objetivo, llamante);
+          auto ejecutor = self->Tcp().get_executor();
+          asio::post(ejecutor, [self = std::move(self), r = std::move(r)]() mutable { self->Responder(std::move(r)); });
+        });
+    if (encolada) return;
+    Registrar("Llamada rechazada desde " + llamante_ + ": el servidor está ocupado (HTTP 503)");
+    Responder(Ocupado(true));
+  }
+
+  void Responder(Respuesta r) {
+    Pasar(Fase::Respondiendo);
+    actual_ = std::move(r);
+    res_ = {};
+    res_.version(11);
+    res_.result(static_cast<unsigned>(actual_.estado));
+    if (!actual_.cuerpo.empty()) res_.set(http::field::content_type, "application/json");
+    if (actual_.reintentar) res_.set(http::field::retry_after, "1");
+    res_.keep_alive(mantener_ && !actual_.cerrar && !n_.parando);
+    res_.content_length(actual_.cuerpo.size());
+    if (!cabeza_) res_.body() = actual_.cuerpo;
+    Tcp().expires_after(std::chrono::milliseconds(std::max(1, n_.opciones.limiteRespuestaMs)));
+    http::async_write(flujo_, res_, [self = Propia()](const boost::system::error_code& ec, size_t) {
+      self->OnEscrita(ec);
+    });
+  }
+
+  void OnEscrita(const boost::system::error_code& ec) {
+    // A refusal's record is written once its reply has gone (or failed):
+    // what the server refuses before any method still leaves one.
+    if (actual_.estado >= 400 && !actual_.registrada)
+      Registrar("Petición rechazada desde " + llamante_ + " (HTTP " + std::to_string(actual_.estado) + "): " +
+                (actual_.estado == 414
+                     ? std::string("dirección demasiado larga")
+                     : "'" + Mostrable(std::string_view(objetivo_).substr(0, objetivo_.find('?'))) + "'"));
+    if (ec) return Cerrar();
+    if (actual_.descartar) return Descartar();
+    if (!res_.keep_alive() || n_.parando) return Cerrar();
+    --restantes_;
+    cabeza_ = false;
+    objetivo_.clear();
+    LeerCabeza(false);
+  }
+
+  // The answer has gone: what the caller still sends (the rest of a
+  // request too long) is read and dropped for a while, so that the close
+  // does not reset the connection before the caller has read the answer.
+  void Descartar() {
+    Pasar(Fase::Cerrando);
+    boost::system::error_code ignorado;
+    Socket().shutdown(tcp::socket::shutdown_send, ignorado);
+    Tcp().expires_after(kDescarteTiempo);
+    buf_.clear();
+    LeerYTirar();
+  }
+
+  void LeerYTirar() {
+    Tcp().async_read_some(buf_.prepare(64 * 1024), [self = Propia()](const boost::system::error_code& ec, size_t n) {
+      self->descartado_ += n;
+      if (ec || self->descartado_ >= kDescarteMaximo || self->n_.parando) return self->Cerrar();
+      self->LeerYTirar();
+    });
+  }
+
+  void Cerrar() {
+    Pasar(Fase::Cerrando);
+    boost::system::error_code ignorado;
+    Socket().shutdown(tcp::socket::shutdown_both, ignorado);
+    Socket().close(ignorado);
+  }
+
+  Flujo flujo_;
+  beast::flat_buffer buf_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::response<http::string_body> res_;
+  std::optional<http::response<http::empty_body>> continuar_;
+  Respuesta actual_;
+  std::string llamante_, objetivo_;
+  bool cabeza_ = false, mantener_ = false;
+  int restantes_ = kPeticionesPorConexion;
+  size_t descartado_ = 0;
+};
+
+using SesionPlana = SesionRest<beast::tcp_stream>;
+using SesionCifrada = SesionRest<beast::ssl_stream<beast::tcp_stream>>;
+
+// With too many connections, the one that goes: the first idle one, else
+// the one that has been reading its request (or handshake) longest; never
+// one whose call is being served.
+std::shared_ptr<ConexionRest> Sobrante(Nucleo& n) {
+  std::lock_guard<std::mutex> l(n.mutex);
+  if (n.conexiones.size() <= n.maximo) return nullptr;
+  ConexionRest* lenta = nullptr;
+  for (ConexionRest* c : n.conexiones) {
+    const Fase f = c->FaseActual();
+    if (f == Fase::Ociosa) {
+      if (auto s = c->weak_from_this().lock()) return s;
+      continue;
+    }
+    if ((f == Fase::Saludo || f == Fase::Leyendo) && (!lenta || c->Desde() < lenta->Desde())) lenta = c;
+  }
+  return lenta ? lenta->weak_from_this().lock() : nullptr;
+}
+
+void Aceptar(Nucleo& n);
+
+void Aceptada(Nucleo& n, const boost::system::error_code& ec, tcp::socket socket) {
+  if (n.parando || ec == asio::error::operation_aborted || !n.aceptador.is_open()) return;
+  if (ec) {
+    // Out of descriptors or memory for a moment: the caller waits in the
+    // backlog; accepting starts again shortly instead of spinning.
+    n.reintento.expires_after(std::chrono::milliseconds(50));
+    n.reintento.async_wait([&n](const boost::system::error_code& e) {
+      if (!e) Aceptar(n);
+    });
+    return;
+  }
+  boost::system::error_code ignorado;
+  socket.set_option(tcp::no_delay(true), ignorado);
+  std::shared_ptr<ConexionRest> sesion;
+  if (n.tls)
+    sesion = std::make_shared<SesionCifrada>(n, std::move(socket), *n.tls);
+  else
+    sesion = std::make_shared<SesionPlana>(n, std::move(socket));
+  sesion->Empezar();
+  if (auto sobrante = Sobrante(n)) sobrante->Cortar();
+  Aceptar(n);
+}
+
+void Aceptar(Nucleo& n) {
+  // Each connection on a strand of its own.
+  n.aceptador.async_accept(asio::make_strand(n.io), [&n](const boost::system::error_code& ec, tcp::socket socket) {
+    Aceptada(n, ec, std::move(socket));
+  });
+}
+
+void Vigilar(Nucleo& n) {
+  n.reloj.expires_after(std::chrono::milliseconds(200));
+  n.reloj.async_wait([&n](const boost::system::error_code& ec) {
+    if (ec || n.parando) return;
+    RegistrarRechazosDelSegundo(n.estado);
+    Vigilar(n);
+  });
+}
+
+// The connections the process's descriptors allow, some kept for files,
+// the databases and the shop.
+size_t ConexionesMaximas() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 16384;
+  const auto cur = static_cast<long long>(lim.rlim_cur);
+  return static_cast<size_t>(std::clamp(cur - 256, 32LL, 65536LL));
 }
 
 }  // namespace
@@ -643,136 +676,112 @@ ServidorRest::~ServidorRest() { Detener(); }
 
 bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   Detener();
-  std::unique_ptr<httplib::Server> srv;
+  auto n = std::make_unique<Nucleo>(*estado_);
+  n->opciones = o;
+  n->maximo = ConexionesMaximas();
   if (o.https) {
-    // Always a phrase (empty when none is set), so that a key file under a
-    // pass phrase never makes the library ask for one on a terminal.
-    auto ssl = std::make_unique<httplib::SSLServer>(o.certificado.c_str(), o.clave.c_str(), nullptr, nullptr,
-                                                    o.fraseClave.c_str());
-    if (!ssl->is_valid()) {
+    try {
+      n->tls.emplace(asio::ssl::context::tls_server);
+      n->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                          asio::ssl::context::no_tlsv1_1);
+      // Always a phrase (empty when none is set), so that a key file under
+      // a pass phrase never makes the library ask for one on a terminal.
+      const std::string frase = o.fraseClave;
+      n->tls->set_password_callback(
+          [frase](std::size_t, asio::ssl::context::password_purpose) { return frase; });
+      n->tls->use_certificate_chain_file(o.certificado);
+      n->tls->use_private_key_file(o.clave, asio::ssl::context::pem);
+    } catch (const std::exception&) {
       if (error) *error = "No se puede cargar el certificado o la clave de https";
       return false;
     }
-    srv = std::move(ssl);
-  } else {
-    srv = std::make_unique<httplib::Server>();
   }
+  const std::string noEscucha = "No se puede escuchar en " + o.direccion + ":" + std::to_string(o.puerto);
+  try {
+    tcp::resolver resolver(n->io);
+    const auto destinos = resolver.resolve(o.direccion, std::to_string(o.puerto),
+                                           tcp::resolver::numeric_service | tcp::resolver::passive);
+    if (destinos.empty()) throw std::runtime_error("sin dirección");
+    const tcp::endpoint punto = destinos.begin()->endpoint();
+    n->aceptador.open(punto.protocol());
+    n->aceptador.set_option(asio::socket_base::reuse_address(true));
+    n->aceptador.bind(punto);
+    // The kernel's backlog: a burst of callers waits in it.
+    n->aceptador.listen(asio::socket_base::max_listen_connections);
+    puerto_ = n->aceptador.local_endpoint().port();
+  } catch (const std::exception&) {
+    if (error) *error = noEscucha;
+    return false;
+  }
+
   int hilosPedidos = o.hilos > 0 ? o.hilos : 1;
   estado_->plazasPedidos = o.pedidosEnEspera > 0 ? o.pedidosEnEspera : std::max(1, hilosPedidos / 2);
   // At least one thread is never taken by a pushed import.
   hilosPedidos = std::max(hilosPedidos, estado_->plazasPedidos + 1);
   const size_t enEspera = static_cast<size_t>(o.enEspera > 0 ? o.enEspera : 1);
-  // What the server refuses before the handler runs (an address too long,
-  // a request it cannot read) still leaves its record.
-  srv->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    t_cerrar = res.get_header_value("Connection") == "close";
-    const bool registrado = t_registrado;
-    t_registrado = false;
-    if (res.status < 400 || registrado) return;
-    EscribirLog(kLogError, true, "Sistema", "-",
-                "Petición rechazada desde " + (req.remote_addr.empty() ? t_llamante : req.remote_addr) + " (HTTP " +
-                    std::to_string(res.status) + "): " +
-                    (res.status == 414 ? std::string("dirección demasiado larga") : "'" + Mostrable(req.path) + "'"));
-  });
-  srv->set_keep_alive_max_count(kPeticionesPorConexion);
-  srv->set_keep_alive_timeout(std::max(1, o.esperaKeepAliveMs / 1000));
-  const int leerMs = std::max(1, o.limitePeticionMs);
-  srv->set_read_timeout(leerMs / 1000, (leerMs % 1000) * 1000);
-  srv->set_write_timeout(30, 0);
-  auto estado = estado_;
-  auto handler = [estado](const httplib::Request& req, httplib::Response& res) { Atender(*estado, req, res); };
-  // Every path reaches the handler, control characters included.
-  const std::string todo = R"([\s\S]*)";
-  srv->Get(todo, handler);
-  srv->Post(todo, handler);
-  srv->Put(todo, handler);
-
   if (estado_->metodos.recibirPedido) {
     ColaPedidosRecibidos::Opciones oc;
     oc.archivo = o.colaPedidos;
     estado_->cola = std::make_unique<ColaPedidosRecibidos>(oc, estado_->metodos.recibirPedido);
+    estado_->cola->Iniciar();
   }
-  estado_->hilos = std::make_unique<ColaLimitada>(static_cast<size_t>(hilosPedidos), enEspera);
-  // A whole request goes to a server thread; the connection comes back to
-  // the watching thread when it is kept alive after its answer.
-  httplib::Server* rutas = srv.get();
-  ServidorRest::Estado* e = estado_.get();
-  const bool cifrada = o.https;
-  estado_->antesala = std::make_unique<Antesala>(
-      cifrada, o.limitePeticionMs, o.esperaKeepAliveMs,
-      [e, rutas, cifrada, leerMs](int sock, int restantes, size_t largo) {
-        const bool encolada = e->hilos->Encolar([e, rutas, cifrada, leerMs, sock, restantes, largo] {
-          t_llamante = DireccionDelLlamante(sock);
-          if (cifrada) {
-            (rutas->*PasoDeLaBiblioteca(EtiquetaPaso{}))(sock);
-            return;
-          }
-          FlujoSocket flujo(sock, largo, leerMs, 30000);
-          bool cerrada = false;
-          t_cerrar = false;
-          const bool bien = (rutas->*PeticionDeLaBiblioteca(EtiquetaPeticion{}))(flujo, restantes <= 1, cerrada, {});
-          if (bien && !cerrada && !t_cerrar && restantes > 1 && flujo.Leida())
-            e->antesala->Agregar(sock, restantes - 1, false);
-          else
-            Cerrar(sock);
-        });
-        if (!encolada) Cerrar(sock);
-      },
-      [e] { RegistrarRechazosDelSegundo(*e); });
-
-  auto aceptador = std::make_unique<Aceptador>(*estado_->antesala);
-  aceptador->new_task_queue = [] { return new EnElMismoHilo(); };
-  // The listening socket, remembered to give it the kernel's backlog once
-  // the server has bound it (the library listens with a backlog of 5).
-  auto escucha = std::make_shared<int>(-1);
-  aceptador->set_socket_options([escucha](int sock) {
-    int si = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
-    *escucha = sock;
+  estado_->hilos = std::make_unique<HilosMetodos>(static_cast<size_t>(hilosPedidos), enEspera);
+  Nucleo& nucleo = *n;
+  estado_->nucleo = std::move(n);
+  asio::post(nucleo.hebra, [&nucleo] {
+    Aceptar(nucleo);
+    Vigilar(nucleo);
   });
-  int port = o.puerto;
-  if (port == 0) {
-    port = aceptador->bind_to_any_port(o.direccion.c_str());
-  } else if (!aceptador->bind_to_port(o.direccion.c_str(), port)) {
-    port = -1;
-  }
-  if (port <= 0) {
-    if (error) *error = "No se puede escuchar en " + o.direccion + ":" + std::to_string(o.puerto);
-    estado_->antesala.reset();
-    estado_->hilos.reset();
-    estado_->cola.reset();
-    return false;
-  }
-  if (*escucha >= 0) ::listen(*escucha, SOMAXCONN);
-  SocketDelServidor::Fijar(*srv, *escucha);
-  if (estado_->cola) estado_->cola->Iniciar();
-  puerto_ = port;
-  rutas_ = std::move(srv);
-  servidor_ = std::move(aceptador);
-  httplib::Server* raw = servidor_.get();
-  hilo_ = std::thread([raw] { raw->listen_after_bind(); });
+  for (int i = 0; i < kHilosEntradaSalida; ++i) nucleo.hilos.emplace_back([&nucleo] { nucleo.io.run(); });
   return true;
 }
 
 void ServidorRest::Detener() {
+  Estado& e = *estado_;
   // The import under way ends; the callers waiting for theirs are
   // answered, their orders kept for the next start.
-  if (estado_->cola) estado_->cola->Detener();
-  // The TLS connections kept alive end after their current request.
-  if (rutas_) SocketDelServidor::Fijar(*rutas_, INVALID_SOCKET);
-  if (servidor_) servidor_->stop();
-  if (hilo_.joinable()) hilo_.join();
-  // The calls under way end, then the connections still open are closed.
-  if (estado_->hilos) estado_->hilos->Terminar();
-  estado_->antesala.reset();
-  estado_->hilos.reset();
-  estado_->cola.reset();
-  servidor_.reset();
-  rutas_.reset();
+  if (e.cola) e.cola->Detener();
+  if (Nucleo* n = e.nucleo.get()) {
+    n->parando = true;
+    // No more connections; the waits, reads and idle connections end.
+    asio::post(n->hebra, [n] {
+      boost::system::error_code ignorado;
+      n->aceptador.close(ignorado);
+      n->reloj.cancel();
+      n->reintento.cancel();
+    });
+    const auto cortarQuietas = [n] {
+      std::vector<std::shared_ptr<ConexionRest>> quietas;
+      std::lock_guard<std::mutex> l(n->mutex);
+      for (ConexionRest* c : n->conexiones) {
+        const Fase f = c->FaseActual();
+        if (f == Fase::Atendiendo || f == Fase::Respondiendo) continue;
+        if (auto s = c->weak_from_this().lock()) quietas.push_back(std::move(s));
+      }
+      return quietas;
+    };
+    for (auto& c : cortarQuietas()) c->Cortar();
+  }
+  // The calls under way end; their answers go on the I/O threads.
+  if (e.hilos) e.hilos->Terminar();
+  if (Nucleo* n = e.nucleo.get()) {
+    {
+      std::unique_lock<std::mutex> l(n->mutex);
+      n->sinConexiones.wait_for(l, kCierreOrdenado, [n] { return n->conexiones.empty(); });
+    }
+    // Whatever is left goes with the I/O threads.
+    n->io.stop();
+    for (auto& t : n->hilos)
+      if (t.joinable()) t.join();
+  }
+  e.nucleo.reset();
+  e.hilos.reset();
+  e.cola.reset();
 }
 
 int ServidorRest::PedidosEsperando() const { return estado_->pedidos.load(); }
 
-bool ServidorRest::Activo() const { return servidor_ && servidor_->is_running(); }
+bool ServidorRest::Activo() const { return estado_->nucleo != nullptr; }
 
 }  // namespace qv::service

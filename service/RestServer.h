@@ -2,30 +2,27 @@
 // RecibirPedido) on "HttpPort", plain or, with "Habilitar https", over TLS
 // with the configured certificate and key.
 //
-// A connection holds no thread while its caller is sending its request or
-// keeps it idle between requests: one thread watches them all, hands each
-// whole request to one of a bounded set of server threads, closes a
-// connection whose request is not whole within a few seconds and an idle
-// one after the keep-alive time (over TLS the request is handed over at its
-// first byte). Each call gets its own methods object; RecibirPedido keeps
-// the order's id in the queue of pushed orders (a file of the service's
-// own), whose thread imports them one at a time, each in its own session;
-// only so many calls wait for their import (fewer than the threads), the
-// others are answered 202 at once and their orders imported all the same,
-// so that a probe always finds a free thread. update answers only callers
-// on the loopback interface; a refused caller, a refused order id and a
-// failed call are logged at level 0.
+// A connection holds no thread: a few I/O threads accept, read and write
+// every connection asynchronously, each phase under a deadline of its own
+// (the TLS handshake, the request's head and body, the idle wait between
+// two requests kept alive, the reply), so that a slow, idle or hostile
+// caller costs a socket and a timer. Conectado and the refusals are
+// answered from the I/O side at once; update and RecibirPedido run on a
+// bounded set of threads of their own, and a call beyond them and their
+// waiting room is answered 503 at once. RecibirPedido keeps the order's id
+// in the queue of pushed orders (a file of the service's own), whose
+// thread imports them one at a time, each in its own session; only so many
+// calls wait for their import (fewer than the threads), the others are
+// answered 202 at once and their orders imported all the same. update
+// answers only callers on the loopback interface; a refused caller, a
+// refused order id and a failed call are logged at level 0. A stop, before,
+// during or after a start, ends the server within a second of the end of
+// the calls under way (an import or a migration that runs ends first).
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace qv::service {
 
@@ -42,16 +39,19 @@ struct OpcionesServidorRest {
   int enEspera = 1024;
   // RecibirPedido calls that may wait for their import; one more is
   // answered 202 at once, its order kept for its import. Always fewer than
-  // the threads, so that a probe or a refusal finds one free (the server
+  // the threads, so that an update or a push finds one free (the server
   // starts one more thread when needed). 0: half of them.
   int pedidosEnEspera = 0;
   // The file that keeps the ids of the pushed orders not imported yet;
   // empty: kept in memory only.
   std::string colaPedidos;
-  // How long a caller may take to send its whole request (head and body),
-  // and how long a connection may stay idle between requests.
+  // How long a caller may take for the TLS handshake and, apart, to send
+  // its whole request (head and body, from the connection or from the
+  // first byte after an idle wait); how long a connection may stay idle
+  // between requests; how long the reply may take to go.
   int limitePeticionMs = 5000;
   int esperaKeepAliveMs = 5000;
+  int limiteRespuestaMs = 10000;
 };
 
 struct MetodosServidor {
@@ -72,8 +72,8 @@ class ServidorRest {
   ServidorRest(const ServidorRest&) = delete;
   ServidorRest& operator=(const ServidorRest&) = delete;
 
-  // Binds and serves on a thread of its own. False, with the reason, when it
-  // cannot (port in use, unreadable certificate...). A running server is
+  // Binds and serves on threads of its own. False, with the reason, when
+  // it cannot (port in use, unreadable certificate...). A running server is
   // stopped first.
   bool Iniciar(const OpcionesServidorRest& opciones, std::string* error = nullptr);
   void Detener();
@@ -86,10 +86,6 @@ class ServidorRest {
 
  private:
   std::shared_ptr<Estado> estado_;
-  // The routes and the library's settings, and the acceptor that listens
-  // and hands each connection to them.
-  std::unique_ptr<httplib::Server> rutas_, servidor_;
-  std::thread hilo_;
   int puerto_ = 0;
 };
 

@@ -7,20 +7,26 @@
 //   stand-in on loopback, the stand-in company database, the panel's default
 //   settings) with Conectado probes beside them until every order is in the
 //   ERP: 100 distinct orders, or 20 orders pushed 5 times each; the same over
-//   20 or 100 connections kept alive; the same beside 20 or 100 callers that
-//   send their request heads a byte every 2 s. Reported: the probes'
-//   median, 99th percentile and worst time (goal: worst under 100 ms), the
-//   pushes answered 202 (kept for their import), 503 or otherwise (callers
-//   never come again), the orders lost or imported twice and the sales
-//   orders and delivery notes not one per order (goal: none), and how soon
-//   the trickling callers were closed;
+//   20 or 100 connections kept alive; the same beside 20 or 100 slow
+//   callers that send, a byte every 2 s, a request head, a chunked body, a
+//   long body (past 32 KB) or a TLS handshake (the server on https, the
+//   pushes and probes too); the same beside 10,000 idle connections (held
+//   by a child process). Reported: the probes' median, 99th percentile and
+//   worst time (goal: worst under 100 ms), the pushes answered 202 (kept
+//   for their import), 503 or otherwise (callers never come again), the
+//   orders lost or imported twice and the sales orders and delivery notes
+//   not one per order (goal: none), the process's CPU time per request
+//   (pushes and probes), and how soon the slow or idle callers were closed;
 // - timer cycles on the event loop: the process's memory growth over 10,000
 //   cycles (goal: under 1 MB).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -113,15 +120,111 @@ class BurstEnv : public qv::service::testing::OrderEnv {
 // until the burst ends; with `trickle` > 0 that many callers send a request
 // head one byte every 2 s from the burst's start until the server closes
 // them.
-void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, int trickle) {
+double CpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A child process that holds `count` connections to the server, idle from
+// their start, until the server closes them or `end` is readable; it
+// reports through `report` how many were closed and when the last was,
+// in ms from their opening. Only system calls in the child (the parent
+// has threads): the poll array comes from the parent.
+struct IdleHolder {
+  pid_t pid = -1;
+  int end[2] = {-1, -1}, report[2] = {-1, -1};
+  std::vector<pollfd> fds;
+
+  void Start(int port, int count) {
+    fds.assign(static_cast<size_t>(count) + 1, pollfd{-1, POLLIN, 0});
+    if (::pipe(end) != 0 || ::pipe(report) != 0) return;
+    pid = ::fork();
+    if (pid != 0) return;
+    for (int i = 0; i < count; ++i) fds[static_cast<size_t>(i)].fd = qv::service::testing::ConectarLoopback(port);
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    fds[static_cast<size_t>(count)].fd = end[0];
+    long long closed = 0, lastMs = 0;
+    for (int i = 0; i < count; ++i)
+      if (fds[static_cast<size_t>(i)].fd < 0) ++closed;
+    char ready = 1;
+    if (::write(report[1], &ready, 1) != 1) ::_exit(1);
+    while (closed < count) {
+      if (::poll(fds.data(), fds.size(), 100) < 0) break;
+      if (fds[static_cast<size_t>(count)].revents) break;
+      for (int i = 0; i < count; ++i) {
+        pollfd& p = fds[static_cast<size_t>(i)];
+        if (p.fd < 0 || !p.revents) continue;
+        char c;
+        if (::recv(p.fd, &c, 1, MSG_DONTWAIT) > 0) continue;
+        ::close(p.fd);
+        p.fd = -1;
+        ++closed;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        lastMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      }
+    }
+    const long long out[2] = {closed, lastMs};
+    if (::write(report[1], out, sizeof out) != static_cast<ssize_t>(sizeof out)) ::_exit(1);
+    ::_exit(0);
+  }
+  // Waits until the child holds its connections.
+  void Ready() {
+    char c;
+    if (pid > 0 && ::read(report[0], &c, 1) != 1) pid = -1;
+  }
+  // Ends the child once the server has closed every connection (or 15 s
+  // at most); the connections it saw closed and when the last was.
+  std::pair<long long, long long> Finish() {
+    long long in[2] = {0, 0};
+    if (pid > 0) {
+      pollfd p{report[0], POLLIN, 0};
+      char c = 1;
+      if (::poll(&p, 1, 15000) <= 0 && ::write(end[1], &c, 1) != 1) ::kill(pid, SIGKILL);
+      if (::read(report[0], in, sizeof in) != static_cast<ssize_t>(sizeof in)) in[0] = in[1] = 0;
+      ::waitpid(pid, nullptr, 0);
+    }
+    for (int f : {end[0], end[1], report[0], report[1]})
+      if (f >= 0) ::close(f);
+    return {in[0], in[1]};
+  }
+};
+
+// `kind`: the slow callers' kind (tests/LoopbackSocket.h: 0 head, 1 chunked body, 2 long
+// body, 3 TLS handshake); `idle`: connections held idle beside the burst.
+void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, int trickle, int kind = 0,
+               int idle = 0) {
   BurstEnv env;
   env.Preparar();
+  const std::string base = "/datasnap/rest/TPrestaShopServerMethods/";
+  const auto slowKinds = qv::service::testing::CallersLentos(base);
+  const qv::service::testing::CallerLento slow = slowKinds[static_cast<size_t>(kind)];
   ServidorRest srv({nullptr, [&](const std::string& id) { RecibirPedido(env.Modulo(), id); }});
   OpcionesServidorRest o;  // the service's own threads and waiting places
   o.direccion = "127.0.0.1";
   o.puerto = 0;
-  srv.Iniciar(o);
-  const std::string base = "/datasnap/rest/TPrestaShopServerMethods/";
+  const std::string certDir = std::filesystem::temp_directory_path().string();
+  if (trickle > 0 && slow.tls) {
+    qv::service::testing::CrearCertificado(certDir, "qv-bench");
+    o.https = true;
+    o.certificado = certDir + "/qv-bench-cert.pem";
+    o.clave = certDir + "/qv-bench-key.pem";
+  }
+  if (!srv.Iniciar(o)) {
+    state.SkipWithError("the server does not start");
+    env.Terminar();
+    return;
+  }
+  const std::string url = (o.https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(srv.Puerto());
+  const auto client = [&url] {
+    auto cli = std::make_unique<httplib::Client>(url);
+    cli->enable_server_certificate_verification(false);
+    return cli;
+  };
+  int64_t requests = 0, idleClosed = 0;
+  double cpuMs = 0, idleLastClosed = 0;
   long long next = 1000;
   std::vector<double> probes;
   double worstAt = 0, worst = 0;  // when the worst probe started, in ms from its burst's start
@@ -133,14 +236,21 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
     const long long first = next;
     for (int i = 0; i < orders; ++i) env.Pedido(next++);
     const int pedidosAntes = env.PedidosErp(), albaranesAntes = env.AlbaranesErp();
+    IdleHolder holder;
+    if (idle > 0) {
+      holder.Start(srv.Puerto(), idle);
+      holder.Ready();
+    }
+    const double cpuBefore = CpuMs();
     state.ResumeTiming();
     const int pushes = orders * times;
     std::atomic<int> answered{0};
     std::atomic<bool> done{false};
-    std::atomic<int64_t> acceptedNow{0}, refusedNow{0}, errorsNow{0}, probeErrorsNow{0};
+    std::atomic<int64_t> acceptedNow{0}, refusedNow{0}, errorsNow{0}, probeErrorsNow{0}, requestsNow{0};
     std::mutex m;
     const auto burst = std::chrono::steady_clock::now();
     const auto push = [&](httplib::Client& cli, int k) {
+      ++requestsNow;
       auto r = cli.Get(base + "RecibirPedido/" + std::to_string(first + k % orders));
       if (r && r->status == 202)
         ++acceptedNow;
@@ -154,29 +264,35 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
     if (keepAlive > 0) {
       for (int c = 0; c < keepAlive; ++c)
         callers.emplace_back([&, c] {
-          httplib::Client cli("127.0.0.1", srv.Puerto());
-          cli.set_keep_alive(true);
-          cli.set_connection_timeout(30, 0);
-          cli.set_read_timeout(300, 0);
-          for (int k = c; k < pushes; k += keepAlive) push(cli, k);
+          auto cli = client();
+          cli->set_keep_alive(true);
+          cli->set_connection_timeout(30, 0);
+          cli->set_read_timeout(300, 0);
+          for (int k = c; k < pushes; k += keepAlive) push(*cli, k);
           // Idle, its connection kept, until the burst ends.
           while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
     } else {
       for (int k = 0; k < pushes; ++k)
         callers.emplace_back([&, k] {
-          httplib::Client cli("127.0.0.1", srv.Puerto());
-          cli.set_connection_timeout(30, 0);
-          cli.set_read_timeout(300, 0);
-          push(cli, k);
+          auto cli = client();
+          cli->set_connection_timeout(30, 0);
+          cli->set_read_timeout(300, 0);
+          push(*cli, k);
         });
     }
     std::thread trickler;
     if (trickle > 0)
       trickler = std::thread([&] {
-        const std::string head = "GET " + base + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const std::string& head = slow.gota;
         std::vector<int> socks;
-        for (int i = 0; i < trickle; ++i) socks.push_back(qv::service::testing::ConectarLoopback(srv.Puerto()));
+        for (int i = 0; i < trickle; ++i) {
+          socks.push_back(qv::service::testing::ConectarLoopback(srv.Puerto()));
+          if (socks.back() >= 0 && !qv::service::testing::EnviarTodo(socks.back(), slow.deUnaVez)) {
+            ::close(socks.back());
+            socks.back() = -1;
+          }
+        }
         std::vector<bool> open(socks.size(), true);
         size_t pos = 0;
         auto lastByte = std::chrono::steady_clock::now() - std::chrono::seconds(2);
@@ -215,11 +331,12 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
     // One probe after another for as long as the burst lasts.
     std::thread prober([&] {
       while (!done) {
-        httplib::Client cli("127.0.0.1", srv.Puerto());
-        cli.set_connection_timeout(30, 0);
-        cli.set_read_timeout(300, 0);
+        auto cli = client();
+        cli->set_connection_timeout(30, 0);
+        cli->set_read_timeout(300, 0);
         const auto start = std::chrono::steady_clock::now();
-        auto r = cli.Get(base + "Conectado");
+        auto r = cli->Get(base + "Conectado");
+        ++requestsNow;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!r || r->status != 200 || r->body != "{\"result\":[true]}") ++probeErrorsNow;
@@ -249,6 +366,13 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
     for (auto& t : callers) t.join();
     prober.join();
     if (trickler.joinable()) trickler.join();
+    cpuMs += CpuMs() - cpuBefore;
+    requests += requestsNow;
+    if (idle > 0) {
+      const auto [closed, lastMs] = holder.Finish();
+      idleClosed += closed;
+      idleLastClosed = std::max(idleLastClosed, static_cast<double>(lastMs));
+    }
     state.PauseTiming();
     accepted += acceptedNow;
     refused += refusedNow;
@@ -281,7 +405,14 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
   state.counters["orders_twice"] = static_cast<double>(twice);
   state.counters["erp_documents_off"] = static_cast<double>(extraErp);  // sales orders and notes not one per order
   state.counters["all_imported_after_ms_worst"] = importedAfter;
+  state.counters["cpu_ms_per_request"] = requests > 0 ? cpuMs / static_cast<double>(requests) : 0;
+  if (idle > 0) {
+    state.counters["idle_connections"] = idle;
+    state.counters["idle_closed"] = static_cast<double>(idleClosed);
+    state.counters["idle_last_closed_ms"] = idleLastClosed;
+  }
   if (trickle > 0) {
+    state.counters["trickling_kind"] = kind;  // 0 head, 1 chunked body, 2 long body, 3 TLS handshake
     state.counters["trickling_closed"] = static_cast<double>(trickleClosed);
     state.counters["trickling_left_open"] = static_cast<double>(trickleLeft);
     state.counters["trickling_last_closed_ms"] = trickleWorstOpen;
@@ -307,6 +438,25 @@ void BM_PushBurstTrickle(benchmark::State& state) {
   PushBurst(state, 20, 5, 0, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_PushBurstTrickle)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
+
+// The same beside 20 or 100 callers that trickle a chunked body (kind 1),
+// a long body (2) or a TLS handshake (3; the server, pushes and probes on
+// https).
+void BM_PushBurstSlowCallers(benchmark::State& state) {
+  PushBurst(state, 20, 5, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_PushBurstSlowCallers)
+    ->ArgsProduct({{20, 100}, {1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The same beside 10,000 connections that never send a byte.
+void BM_PushBurstIdleConnections(benchmark::State& state) {
+  PushBurst(state, 20, 5, 0, 0, 0, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_PushBurstIdleConnections)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
 // Runs `cycles` cycles of one timer that is switched off for its handler and
 // on again after it, as the update timers are.

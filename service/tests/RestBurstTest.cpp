@@ -26,6 +26,7 @@
 #include "service/RestServer.h"
 #include "service/ShopOrderImport.h"
 #include "service/tests/LoopbackSocket.h"
+#include "service/tests/RestTestSupport.h"
 #include "service/tests/ServiceTestSupport.h"
 #include "service/tests/SweepTestSupport.h"
 
@@ -406,13 +407,7 @@ class RestProgramTest : public OrderEnv {};
 
 TEST_F(RestProgramTest, TheProgramKilledWithPushesWaitingImportsThemAtItsNextStart) {
   const int puerto = FreePort();
-  // The settings the panel writes by default: the orders timer off, no
-  // sweep after a push.
-  PrepararPedidos(true,
-                  {{"DataSnap Server", "HttpPort", std::to_string(puerto)},
-                   {"PrestaShop", "Tipo intervalo pedidos", "1"},
-                   {"PrestaShop", "Importar Pedidos Pendientes", "0"}},
-                  false);
+  PrepararPedidos(true, AjustesDelPanelEnPuerto(puerto), false);
   if (IsSkipped()) return;
   const long long primero = 141;
   for (int i = 0; i < 3; ++i) PedidoEnTienda(primero + i, 3);

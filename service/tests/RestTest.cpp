@@ -19,9 +19,10 @@
 #include "core/LogFiles.h"
 #include "service/RestRoutes.h"
 #include "service/RestServer.h"
+#include "service/tests/LoopbackSocket.h"
+#include "service/tests/RestTestSupport.h"
 #include "service/tests/ServiceTestSupport.h"
 
-namespace fs = std::filesystem;
 using namespace qv::service;
 using qv::service::testing::ReadFile;
 
@@ -79,24 +80,7 @@ TEST(RestRoutes, OrderIdsAndAddresses) {
 
 namespace {
 
-class RestServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qv_rest_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    logs_ = std::make_shared<qv::core::LogFiles>(dir_ + "/QXPV.log", dir_ + "/user_QXPV.log", dir_ + "/spool");
-    qv::core::LogFiles::Install(logs_);
-  }
-  void TearDown() override {
-    qv::core::LogFiles::Install(nullptr);
-    fs::remove_all(dir_);
-  }
-  std::string MainLog() { return ReadFile(dir_ + "/QXPV.log"); }
-
-  std::string dir_;
-  std::shared_ptr<qv::core::LogFiles> logs_;
-};
+class RestServerTest : public qv::service::testing::RestLogTest {};
 
 const std::string kBase = "/datasnap/rest/TPrestaShopServerMethods/";
 
@@ -383,10 +367,7 @@ TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
 // the pass phrase `frase` when it is not empty), in `dir`.
 static OpcionesServidorRest Https(const std::string& dir, const std::string& nombre, const std::string& frase = "") {
   const std::string key = dir + "/" + nombre + "-key.pem", cert = dir + "/" + nombre + "-cert.pem";
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 " +
-                          (frase.empty() ? std::string("-nodes") : "-passout pass:" + frase) +
-                          " -subj /CN=localhost -days 1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(qv::service::testing::CrearCertificado(dir, nombre, frase));
   OpcionesServidorRest o;
   o.direccion = "127.0.0.1";
   o.puerto = 0;
