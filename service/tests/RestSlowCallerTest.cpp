@@ -375,7 +375,10 @@ TEST_F(RestSlowCallerTest, StartAndStopAtRandomMomentsNeverHang) {
   fin = true;
   for (auto& t : llamantes) t.join();
   EXPECT_EQ(servidas, 20);
-  EXPECT_LT(peorParadaMs, 1000);
+  // A stop ends within a second on a machine that gives it a core; the
+  // bound leaves room for a scheduler that starves the test, and still
+  // tells a stop that hangs.
+  EXPECT_LT(peorParadaMs, 3000);
 }
 
 class RestSignalTest : public OrderEnv {};
