@@ -11,6 +11,8 @@
 #include "gui/shell/OrderReceipt.h"
 #include "gui/shell/PendingOrders.h"
 #include "gui/tests/ShopWorld.h"
+#include "platform/db/IBX.h"
+#include "standins/erp/testing/ErpTestDb.h"
 
 using namespace qv::gui;
 
@@ -71,6 +73,56 @@ class OrderReceiptTest : public QObject {
       QCOMPARE(msgs.back(), std::string("El pedido 2 ya ha sido importado a Ordalis ERP con anterioridad."));
       QCOMPARE(shop.TotalCount(), antes + 1);  // the order's own GET only
       QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("1"));
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+  }
+
+  // A push imported by the service between the receive's own test of
+  // PS_PEDIDO and its link row: the receive says the order is already
+  // imported (not the key violation of the link table) and keeps nothing.
+  void AnOrderAPushImportedMeanwhileIsSaidToBeImported() {
+    try {
+      qv::guitest::ShopWorld w("orders-meanwhile", "RECEIPTKEY0123456789RECEIPTKEY01");
+      auto& db = w.db;
+      w.EnlazarPrimerPedido();
+      const qv::core::ShopContext ctx = w.Tienda();
+      bool servicio = false;
+      const OrderImporter importer = ImportadorPedidos(
+          [&] {
+            if (!servicio) {
+              // The service's import, on a connection of its own, committed.
+              servicio = true;
+              qv::db::TIBDatabase otra;
+              otra.SetDatabaseName(db.Path());
+              otra.SetUser(qv::testing::TestUser());
+              otra.Open();
+              qv::db::TIBTransaction tr(&otra);
+              tr.StartTransaction();
+              qv::db::TIBQuery q(&otra, &tr);
+              q.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1, 9, 1, 999)");
+              q.ExecSQL();
+              tr.Commit();
+              otra.Close();
+            }
+            return ctx;
+          },
+          [&] { return qv::transform::TContextoTransform{w.settings}; });
+      auto query = db.NewQuery();
+      auto client = qv::core::CrearClientePreautenticado();
+      PendingOrders orders(ctx, client, *query, 30);
+      auto r = orders.Refresh();
+      QVERIFY(!r.failed);
+      QVERIFY(!r.rows.empty());
+      QCOMPARE(r.rows[0].id, std::string("1"));
+      orders.Receive({r.rows[0]}, importer, {});
+      if (db.Tr().InTransaction()) db.Tr().Commit();
+      QVERIFY(servicio);
+      const auto msgs = qv::guitest::LogMessages(w.logs->UserLogPath());
+      QVERIFY(!msgs.empty());
+      QCOMPARE(msgs.back(), std::string("El pedido 1 ya ha sido importado a Ordalis ERP con anterioridad."));
+      QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("0"));
+      QCOMPARE(w.One("SELECT COUNT(*) FROM PS_PEDIDO"), std::string("1"));
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }

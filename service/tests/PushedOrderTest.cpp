@@ -207,13 +207,14 @@ TEST_F(PushedOrderTest, AShopFailureLeavesNothingAndTheNextCallImportsOnce) {
     EXPECT_EQ(Pedidos(), pedidos);
     EXPECT_EQ(Albaranes(), albaranes);
     EXPECT_EQ(Enlaces(), enlaces);
-    // The record names the order and the request that failed.
+    // The record names the order, says it is tried again and names the request that failed.
     const std::string recurso = c.ruta == "/api/orders/" ? "/api/orders/" + std::to_string(id)
                                 : c.ruta == "/api/customers/"
                                     ? "/api/customers/" + std::to_string(cliente)
                                     : "/api/addresses/?display=full&filter[id_customer]=" + std::to_string(cliente);
-    EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido " + std::to_string(id) + " (" +
-                        recurso + "): "),
+    EXPECT_EQ(Registros(", 0, Sistema, -, Pedido " + std::to_string(id) +
+                        " no importado, se intentará de nuevo en 5 s: Error al importar el pedido " +
+                        std::to_string(id) + " (" + recurso + "): "),
               1)
         << MainLog();
 

@@ -1,0 +1,13 @@
+# The pushed orders' queue: its journal file carries a checksum per line.
+find_package(ZLIB REQUIRED)
+target_link_libraries(service PRIVATE ZLIB::ZLIB)
+
+# The queue of pushed orders on its own (journal, retries, bounds), and the
+# pushed orders through the ERP database or the shop going away.
+qv_test(service_queue_tests
+  SOURCES
+    tests/ServiceTestSupport.cpp
+    tests/OrderQueueTest.cpp
+    tests/PushedRetryTest.cpp
+  LIBS service erp_testing shop_standin_lib
+  LABELS db)
