@@ -3,11 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,28 +118,11 @@ struct ColaPedidosRecibidos::Entrada {
 
 namespace {
 
-// A text for one record: control characters (the line breaks of a page an
-// error quotes among them) become blanks, and runs of blanks one.
-std::string TextoDeColaEnUnaLinea(const std::string& texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    const bool blanco = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ';
-    if (blanco) {
-      if (!r.empty() && r.back() != ' ') r += ' ';
-    } else {
-      r += c;
-    }
-  }
-  while (!r.empty() && r.back() == ' ') r.pop_back();
-  return r;
-}
-
 std::string TextoDeFalloDeCola(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& x) {
-    return TextoDeColaEnUnaLinea(x.what());
+    return TextoEnUnaLinea(x.what());
   } catch (...) {
     return "error desconocido";
   }
@@ -152,15 +133,7 @@ std::string SegundosDeCola(std::chrono::milliseconds ms) {
   return std::to_string(s) + " s";
 }
 
-constexpr const char* kCabeceraDiario = "#QVCOLA1";
 constexpr int kRegistrosPorMinuto = 30;
-
-std::string LineaDeDiario(const std::string& cuerpo) {
-  char crc[9];
-  const uLong valor = ::crc32(0L, reinterpret_cast<const Bytef*>(cuerpo.data()), static_cast<uInt>(cuerpo.size()));
-  std::snprintf(crc, sizeof crc, "%08lx", static_cast<unsigned long>(valor & 0xFFFFFFFFUL));
-  return cuerpo + " " + crc + "\n";
-}
 
 bool EscribirTodoEnDiario(int fd, const std::string& texto) {
   size_t hecho = 0;
@@ -183,19 +156,19 @@ void SincronizarCarpetaDeDiario(const std::string& archivo) {
 
 }  // namespace
 
-// The journal file of the kept ids: "+id time" when one is kept, "-id"
-// when it is done, each line with the checksum of what comes before its
-// last blank. A line without its line break (torn by a cut) or with a
-// wrong checksum is not read; the file of an earlier version (one id a
-// line, no heading) is read as such and written again in this form.
+// The journal file of the kept ids: a line "id" when one is kept, "-id"
+// when it is done, each ended by its line break; emptied when nothing is
+// kept. A line without its line break (torn by a cut) is not read. A write
+// that fails is cut away again, so the next line never joins a torn one;
+// when even that fails, the file is written anew before the next line.
 struct ColaPedidosRecibidos::Diario {
   explicit Diario(std::string archivo) : archivo(std::move(archivo)) {}
   ~Diario() { Cerrar(); }
 
   std::string archivo;
   int fd = -1;
-  size_t lineas = 0;    // lines in the file
-  bool roto = false;   // the last write failed: the next one starts on a line of its own
+  size_t lineas = 0;  // lines in the file
+  bool roto = false;  // it may end in a torn line: written anew first
 
   void Cerrar() {
     if (fd >= 0) ::close(fd);
@@ -206,40 +179,45 @@ struct ColaPedidosRecibidos::Diario {
     if (fd >= 0) return true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(archivo).parent_path(), ec);
+    struct stat antes{};
+    const bool existia = ::stat(archivo.c_str(), &antes) == 0;
     fd = ::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && st.st_size == 0) {
-      if (!EscribirTodoEnDiario(fd, std::string(kCabeceraDiario) + "\n") || ::fsync(fd) != 0) {
-        Cerrar();
-        return false;
-      }
-      SincronizarCarpetaDeDiario(archivo);
-      lineas = 0;
-    }
+    if (!existia) SincronizarCarpetaDeDiario(archivo);  // the new file's name lasts too
     return true;
   }
 
   // Appends one line; `sincronizar`: on the disk before it returns.
-  bool Anotar(const std::string& cuerpo, bool sincronizar) {
-    if (!Abrir()) return false;
-    const std::string linea = (roto ? "\n" : "") + LineaDeDiario(cuerpo);
-    if (!EscribirTodoEnDiario(fd, linea) || (sincronizar && ::fdatasync(fd) != 0)) {
-      roto = true;
-      Cerrar();  // opened again at the next line: a disk made free or a folder given back
+  bool Anotar(const std::string& linea, bool sincronizar) {
+    if (roto || !Abrir()) return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return false;
+    if (!EscribirTodoEnDiario(fd, linea + "\n") || (sincronizar && ::fdatasync(fd) != 0)) {
+      // Cut back to what it held; the next line starts where it ended.
+      roto = ::ftruncate(fd, st.st_size) != 0;
+      Cerrar();  // opened again at the next line: a disk made free, a folder given back
       return false;
     }
-    roto = false;
     ++lineas;
     return true;
   }
 
-  // Writes the whole file anew with the additions given (in this order):
-  // a file of its own, synced, put in place of the old one.
-  bool Reescribir(const std::vector<std::pair<std::string, int64_t>>& kept) {
-    std::string texto = std::string(kCabeceraDiario) + "\n";
-    for (const auto& [id, desde] : kept) texto += LineaDeDiario("+" + id + " " + std::to_string(desde));
+  // Nothing kept: the file emptied (one line "-id" appended when it cannot be).
+  bool Vaciar() {
+    if (roto || !Abrir() || ::ftruncate(fd, 0) != 0) return false;
+    ::fdatasync(fd);
+    lineas = 0;
+    return true;
+  }
+
+  // Writes the whole file anew with the ids given (in this order): a file
+  // of its own, synced, put in place of the old one.
+  bool Reescribir(const std::vector<std::string>& ids) {
+    std::string texto;
+    for (const auto& id : ids) texto += id + "\n";
     const std::string temporal = archivo + ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(archivo).parent_path(), ec);
     const int t = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (t < 0) return false;
     const bool bien = EscribirTodoEnDiario(t, texto) && ::fsync(t) == 0;
@@ -250,8 +228,8 @@ struct ColaPedidosRecibidos::Diario {
     SincronizarCarpetaDeDiario(archivo);
     Cerrar();
     roto = false;
-    lineas = kept.size();
-    return Abrir();
+    lineas = ids.size();
+    return true;
   }
 };
 
@@ -279,98 +257,90 @@ void ColaPedidosRecibidos::Iniciar() {
       ss << f.rdbuf();
       texto = ss.str();
     }
+    size_t descartadas = 0;
     const auto ilegible = [&](size_t numero, const std::string& linea, const char* porque) {
+      if (++descartadas > 20) return;  // the rest counted in one record below
       EscribirLog(kLogError, true, "Sistema", "-",
                   "Cola de pedidos recibidos " + o_.archivo + ": línea " + std::to_string(numero) + " descartada (" +
-                      porque + "): '" + TextoDeColaEnUnaLinea(linea.substr(0, 40)) + "'");
+                      porque + "): '" + TextoEnUnaLinea(linea.substr(0, 40)) + "'");
     };
-    std::vector<std::pair<std::string, int64_t>> orden;  // additions in the order they came
-    std::map<std::string, int64_t> vivas;
-    size_t lineas = 0, descartadas = 0;
-    bool legado = true, primera = true;
-    size_t inicio = 0, numero = 0;
+    std::vector<std::string> orden;  // additions in the order they came
+    std::set<std::string> vivas;
+    size_t lineas = 0, inicio = 0, numero = 0;
     while (inicio < texto.size()) {
       const size_t fin = texto.find('\n', inicio);
       std::string linea = texto.substr(inicio, fin == std::string::npos ? std::string::npos : fin - inicio);
       ++numero;
-      inicio = fin == std::string::npos ? texto.size() : fin + 1;
       if (fin == std::string::npos) {
         // A line cut short: whatever it held is not read.
         ilegible(numero, linea, "incompleta");
-        ++descartadas;
         break;
       }
-      if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-      if (primera) {
-        primera = false;
-        if (linea == kCabeceraDiario) {
-          legado = false;
-          continue;
-        }
-      }
-      if (linea.empty()) continue;
+      inicio = fin + 1;
       ++lineas;
-      std::string op = "+", id;
-      int64_t desde = Ahora();
-      bool bien = false;
-      if (legado) {
-        id = linea;
-        bien = IdPedidoValido(id);
-      } else {
-        const size_t blanco = linea.rfind(' ');
-        if (blanco != std::string::npos && LineaDeDiario(linea.substr(0, blanco)) == linea + "\n" && linea.size() > 1) {
-          op = linea.substr(0, 1);
-          const std::string resto = linea.substr(1, blanco - 1);
-          const size_t sep = resto.find(' ');
-          id = resto.substr(0, sep);
-          bien = IdPedidoValido(id) && (op == "-" || (op == "+" && sep != std::string::npos));
-          if (bien && op == "+") {
-            const std::string t = resto.substr(sep + 1);
-            const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), desde);
-            bien = ec == std::errc() && p == t.data() + t.size();
-          }
-        }
-      }
-      if (!bien) {
+      if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+      if (linea.empty()) continue;
+      const bool baja = linea.front() == '-';
+      const std::string id = baja ? linea.substr(1) : linea;
+      if (!IdPedidoValido(id)) {
         ilegible(numero, linea, "ilegible");
-        ++descartadas;
         continue;
       }
-      if (op == "+") {
-        if (vivas.emplace(id, desde).second) orden.emplace_back(id, desde);
-      } else {
+      if (baja)
         vivas.erase(id);
-      }
+      else if (vivas.insert(id).second)
+        orden.push_back(id);
     }
-    std::vector<std::pair<std::string, int64_t>> kept;
-    for (const auto& [id, desde] : orden)
-      if (vivas.count(id) && !entradas_.count(id)) kept.emplace_back(id, desde);
+    if (descartadas > 20)
+      EscribirLog(kLogError, true, "Sistema", "-",
+                  "Cola de pedidos recibidos " + o_.archivo + ": otras " + std::to_string(descartadas - 20) +
+                      " líneas descartadas");
     // What was kept from before comes first, then what came since.
     std::vector<std::string> previas(frescas_.begin(), frescas_.end());
     frescas_.clear();
-    for (const auto& [id, desde] : kept) {
+    for (const auto& id : orden) {
+      if (!vivas.count(id) || entradas_.count(id)) continue;
       Entrada e;
-      e.desde = desde;
+      e.desde = Ahora();
       entradas_.emplace(id, std::move(e));
       frescas_.push_back(id);
     }
     for (const auto& id : previas) frescas_.push_back(id);
     diario_->lineas = lineas;
-    // Written anew when it is of an earlier version, held lines it could
-    // not read, or has grown well past what it keeps.
-    if (legado ? !texto.empty() : (descartadas > 0 || lineas > 2 * kept.size() + 64)) {
-      std::vector<std::pair<std::string, int64_t>> todas;
-      for (const auto& id : frescas_) todas.emplace_back(id, entradas_[id].desde);
-      if (!diario_->Reescribir(todas))
-        EscribirLog(kLogError, true, "Sistema", "-",
-                    "No se puede escribir la cola de pedidos recibidos " + o_.archivo +
-                        ": los pedidos recibidos se importan al llegar, sin guardarse");
-      else
+    // Written anew when it held lines it could not read (a line never
+    // joins a torn one) or has grown well past what it keeps.
+    if (descartadas > 0 || lineas > 2 * entradas_.size() + 64) {
+      if (diario_->Reescribir(IdsEnOrden()))
         for (auto& [id, e] : entradas_) e.duradera = true;
+      else
+        diario_->roto = true;
     }
   }
   parar_ = false;
   hilo_ = std::thread([this] { Trabajar(); });
+}
+
+// Under the lock: every id kept, the fresh ones first in the order they came.
+std::vector<std::string> ColaPedidosRecibidos::IdsEnOrden() {
+  std::vector<std::string> ids;
+  std::set<std::string> puestas;
+  for (const auto& f : frescas_)
+    if (entradas_.count(f) && puestas.insert(f).second) ids.push_back(f);
+  for (const auto& [i, e] : entradas_)
+    if (!puestas.count(i)) ids.push_back(i);
+  return ids;
+}
+
+// Under the lock: one line of the journal. A journal that may end in a
+// torn line is written anew first (with every id kept, which are then all
+// on the disk).
+bool ColaPedidosRecibidos::Anotar(const std::string& linea, bool sincronizar) {
+  if (!diario_) return true;
+  if (diario_->roto) {
+    if (!diario_->Reescribir(IdsEnOrden())) return false;
+    for (auto& [id, e] : entradas_) e.duradera = true;
+  }
+  return diario_->Anotar(linea, sincronizar);
 }
 
 void ColaPedidosRecibidos::Detener() {
@@ -403,7 +373,7 @@ std::shared_ptr<ColaPedidosRecibidos::Turno> ColaPedidosRecibidos::Agregar(const
   if (entradas_.size() >= o_.maximoIds) return nullptr;
   Entrada e;
   e.desde = Ahora();
-  if (diario_) e.duradera = diario_->Anotar("+" + id + " " + std::to_string(e.desde), true);
+  e.duradera = Anotar(id, true);
   // Not kept on disk: only a caller that waits for its import has it imported.
   if (!e.duradera && !esperara) return nullptr;
   if (esperara) ++e.turno->esperando;
@@ -440,22 +410,12 @@ void ColaPedidosRecibidos::Quitar(const std::string& id) {
   const bool duradera = it->second.duradera;
   entradas_.erase(it);
   if (!diario_) return;
-  // Not synced: an id done whose line a cut takes is tried once more,
-  // and PS_PEDIDO says it is imported.
-  if (duradera) diario_->Anotar("-" + id, false);
-  if (diario_->lineas > 2 * entradas_.size() + 64) {
-    // The fresh ones in the order they came, then the others.
-    std::vector<std::pair<std::string, int64_t>> todas;
-    std::set<std::string> puestas;
-    for (const auto& f : frescas_) {
-      auto e = entradas_.find(f);
-      if (e != entradas_.end() && puestas.insert(f).second) todas.emplace_back(f, e->second.desde);
-    }
-    for (const auto& [i, e] : entradas_)
-      if (!puestas.count(i)) todas.emplace_back(i, e.desde);
-    if (diario_->Reescribir(todas))
-      for (auto& [i, e] : entradas_) e.duradera = true;
-  }
+  if (entradas_.empty() && diario_->Vaciar()) return;
+  // Not synced: an id done whose line a cut takes is tried once more, and
+  // PS_PEDIDO says it is imported.
+  if (duradera) Anotar("-" + id, false);
+  if (diario_->lineas > 2 * entradas_.size() + 64 && diario_->Reescribir(IdsEnOrden()))
+    for (auto& [i, e] : entradas_) e.duradera = true;
 }
 
 // Under the lock. So many records a minute; those left out are named in
@@ -496,12 +456,13 @@ void ColaPedidosRecibidos::Trabajar() {
       id = frescas_.front();
       frescas_.pop_front();
       if (!entradas_.count(id)) continue;
-    } else if (!reintentos_.empty() && reintentos_.begin()->first <= ahora) {
+    } else if (!reintentos_.empty() && reintentos_.begin()->first <= ahora && pausa_ <= ahora) {
       id = reintentos_.begin()->second;
       reintentos_.erase(reintentos_.begin());
       entradas_[id].enReintento = false;
     } else {
-      auto hasta = reintentos_.empty() ? std::chrono::steady_clock::time_point::max() : reintentos_.begin()->first;
+      auto hasta = reintentos_.empty() ? std::chrono::steady_clock::time_point::max()
+                                       : std::max(reintentos_.begin()->first, pausa_);
       if (!omitidos_.empty()) hasta = std::min(hasta, ventana_ + std::chrono::minutes(1));
       if (hasta == std::chrono::steady_clock::time_point::max())
         hay_.wait(l);
@@ -546,6 +507,10 @@ void ColaPedidosRecibidos::Trabajar() {
         for (int i = 1; i < e.fallos && espera < o_.esperaMaxima; ++i) espera *= 2;
         espera = std::min(espera, o_.esperaMaxima);
         e.cuando = std::chrono::steady_clock::now() + espera;
+        // What failed (the database, the shop) most likely fails the others
+        // too: no other retry before this one's, so an outage costs one try
+        // per wait, not one per id kept. Fresh pushes still go at once.
+        pausa_ = e.cuando;
         e.enReintento = true;
         reintentos_.insert({e.cuando, id});
         // The first failure and every new one are recorded; the same one
@@ -558,14 +523,14 @@ void ColaPedidosRecibidos::Trabajar() {
           e.ultimoFallo = texto;
           e.ultimoRegistro = ahoraR;
         }
-        if (!e.duradera && diario_)
-          e.duradera = diario_->Anotar("+" + id + " " + std::to_string(e.desde), true);
+        if (!e.duradera) e.duradera = Anotar(id, true);
       }
     } else if (definitivo) {
       Registrar(kLogError, true, id,
                 "Pedido " + id + " no importado y no se volverá a intentar" + (accion.empty() ? "" : " (" + accion + ")") +
                     ": " + texto);
     }
+    if (!error) pausa_ = {};  // it works again: the retries go now
     const bool contado = !seReintenta || turno->esperando > 0;
     if (!seReintenta)
       Quitar(id);

@@ -53,10 +53,11 @@ class EPedidoRegistrado : public qv::Exception {
 
 // The pushed orders waiting for their import, imported one at a time on a
 // thread of their own. Their ids are kept in a journal file: one line per
-// id kept ("+") or done ("-"), each with its checksum, the additions synced
-// before Agregar returns, so an id whose push was answered survives a power
-// cut; the file is written whole again only when it has grown well past
-// what it holds. A failure that can pass (the ERP database or the shop out
+// id kept ("id") or done ("-id"), each ended by its line break, the
+// additions synced before Agregar returns, so an id whose push was
+// answered survives a power cut; a torn line is never read. The file is
+// emptied when nothing is kept and written whole again only when it has
+// grown well past what it holds. A failure that can pass (the ERP database or the shop out
 // of reach, a reply 5xx, a time-out) keeps the id and tries it again with a
 // growing wait, for `plazoMaximo` since it was first kept; a refusal that
 // waiting will not change drops it with one record. PS_PEDIDO, which every
@@ -69,8 +70,9 @@ class ColaPedidosRecibidos {
     // then twice the previous one up to the longest.
     std::chrono::milliseconds primeraEspera{5000};
     std::chrono::milliseconds esperaMaxima{300000};
-    // How long an id is tried, from the moment it was first kept; then it
-    // is dropped with a level-0 record and a line of the notice e-mail.
+    // How long an id is tried, from the moment it was kept (or this queue
+    // started, for one kept from before); then it is dropped with a
+    // level-0 record and a line of the notice e-mail.
     std::chrono::seconds plazoMaximo{std::chrono::hours(24 * 7)};
     // Ids kept at most; beyond, a push is refused (the caller comes again).
     size_t maximoIds = 5000;
@@ -113,6 +115,8 @@ class ColaPedidosRecibidos {
   struct Diario;
   void Trabajar();
   void Quitar(const std::string& id);
+  std::vector<std::string> IdsEnOrden();
+  bool Anotar(const std::string& linea, bool sincronizar);
   void Registrar(uint8_t nivel, bool usuario, const std::string& id, const std::string& texto);
   void VaciarOmitidos(std::chrono::steady_clock::time_point ahora);
   int64_t Ahora() const;
@@ -124,6 +128,8 @@ class ColaPedidosRecibidos {
   std::map<std::string, Entrada> entradas_;
   std::deque<std::string> frescas_;  // kept and never tried since, in the order they came
   std::set<std::pair<std::chrono::steady_clock::time_point, std::string>> reintentos_;
+  // After a failure no retry goes before this moment (fresh ids do).
+  std::chrono::steady_clock::time_point pausa_{};
   std::unique_ptr<Diario> diario_;
   bool parar_ = true;
   bool leido_ = false;

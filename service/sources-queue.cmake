@@ -1,8 +1,4 @@
-# The pushed orders' queue: its journal file carries a checksum per line.
-find_package(ZLIB REQUIRED)
-target_link_libraries(service PRIVATE ZLIB::ZLIB)
-
-# The queue of pushed orders on its own (journal, retries, bounds), and the
+# The queue of pushed orders on its own (its file, retries, bounds), and the
 # pushed orders through the ERP database or the shop going away.
 qv_test(service_queue_tests
   SOURCES

@@ -100,6 +100,9 @@ class OrderReceiptTest : public QObject {
               qv::db::TIBTransaction tr(&otra);
               tr.StartTransaction();
               qv::db::TIBQuery q(&otra, &tr);
+              q.SQL().Add("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (999, 1, 9)");
+              q.ExecSQL();
+              q.SQL().Clear();
               q.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1, 9, 1, 999)");
               q.ExecSQL();
               tr.Commit();
@@ -120,8 +123,9 @@ class OrderReceiptTest : public QObject {
       QVERIFY(servicio);
       const auto msgs = qv::guitest::LogMessages(w.logs->UserLogPath());
       QVERIFY(!msgs.empty());
-      QCOMPARE(msgs.back(), std::string("El pedido 1 ya ha sido importado a Ordalis ERP con anterioridad."));
-      QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("0"));
+      QVERIFY2(msgs.back() == "El pedido 1 ya ha sido importado a Ordalis ERP con anterioridad.", msgs.back().c_str());
+      // The service's order alone.
+      QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("1"));
       QCOMPARE(w.One("SELECT COUNT(*) FROM PS_PEDIDO"), std::string("1"));
     } catch (const std::exception& e) {
       QFAIL(e.what());

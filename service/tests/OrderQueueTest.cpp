@@ -250,10 +250,9 @@ TEST_F(OrderQueueTest, TheFileKeepsWhatWasAnsweredAndReadsNothingNobodyPushed) {
     int ilegibles;
   };
   const std::vector<Caso> casos = {
-      {"a list of an earlier version, torn", "161\n16", {"161"}, 1},
-      {"a list of an earlier version, garbled", "161\r\nabc\n0\n162\n", {"161", "162"}, 2},
-      {"a journal with a garbled line", "#QVCOLA1\n+21 1 0000000\n", {}, 1},
-      {"a journal cut in its last line", "", {"31"}, 1},
+      {"torn", "161\n16", {"161"}, 1},
+      {"garbled", "161\r\nabc\n0\n162\n163\n-161\n+5\n", {"162", "163"}, 3},
+      {"written by a queue, then its last line cut short", "", {"31"}, 1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -272,7 +271,8 @@ TEST_F(OrderQueueTest, TheFileKeepsWhatWasAnsweredAndReadsNothingNobodyPushed) {
       }
       contenido = ReadFile(Archivo());
       ASSERT_EQ(contenido.back(), '\n');
-      contenido.resize(contenido.size() - 4);
+      ASSERT_EQ(contenido, "31\n32\n");
+      contenido.resize(contenido.size() - 2);
     }
     std::ofstream(Archivo(), std::ios::binary | std::ios::trunc) << contenido;
     const int antes = Registros("Cola de pedidos recibidos " + Archivo() + ": línea ");

@@ -115,7 +115,8 @@ TEST_F(PushedRetryTest, AnOrderTheShopDoesNotKnowIsRefusedOnce) {
                       "(/api/orders/9999): "),
             1)
       << MainLog();
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ + "/Temp/PedidosRecibidos.txt").find("-9999 ") != std::string::npos; }));
+  // Not kept: the file holds nothing.
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ + "/Temp/PedidosRecibidos.txt").empty(); }));
 }
 
 // "Pedidos propiedades dinamicas" 0 in the settings file: an order with a
