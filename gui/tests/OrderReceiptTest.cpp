@@ -78,9 +78,10 @@ class OrderReceiptTest : public QObject {
     }
   }
 
-  // A push imported by the service between the receive's own test of
-  // PS_PEDIDO and its link row: the receive says the order is already
-  // imported (not the key violation of the link table) and keeps nothing.
+  // A push imported by the service between the receive's own tests of
+  // PS_PEDIDO and its link row (here while the import asks the shop for the
+  // delivery address): the receive says the order is already imported, not
+  // the key violation of the link table, and keeps nothing of its own.
   void AnOrderAPushImportedMeanwhileIsSaidToBeImported() {
     try {
       qv::guitest::ShopWorld w("orders-meanwhile", "RECEIPTKEY0123456789RECEIPTKEY01");
@@ -88,29 +89,32 @@ class OrderReceiptTest : public QObject {
       w.EnlazarPrimerPedido();
       const qv::core::ShopContext ctx = w.Tienda();
       bool servicio = false;
-      const OrderImporter importer = ImportadorPedidos(
-          [&] {
-            if (!servicio) {
-              // The service's import, on a connection of its own, committed.
-              servicio = true;
-              qv::db::TIBDatabase otra;
-              otra.SetDatabaseName(db.Path());
-              otra.SetUser(qv::testing::TestUser());
-              otra.Open();
-              qv::db::TIBTransaction tr(&otra);
-              tr.StartTransaction();
-              qv::db::TIBQuery q(&otra, &tr);
-              q.SQL().Add("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (999, 1, 9)");
-              q.ExecSQL();
-              q.SQL().Clear();
-              q.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1, 9, 1, 999)");
-              q.ExecSQL();
-              tr.Commit();
-              otra.Close();
-            }
-            return ctx;
-          },
-          [&] { return qv::transform::TContextoTransform{w.settings}; });
+      qv::shop::Fault f;
+      f.method = "GET";
+      f.pathPrefix = "/api/addresses/";
+      f.times = 0;
+      f.hold = [&] {
+        if (servicio) return;
+        // The service's import, on a connection of its own, committed.
+        servicio = true;
+        qv::db::TIBDatabase otra;
+        otra.SetDatabaseName(db.Path());
+        otra.SetUser(qv::testing::TestUser());
+        otra.Open();
+        qv::db::TIBTransaction tr(&otra);
+        tr.StartTransaction();
+        qv::db::TIBQuery q(&otra, &tr);
+        q.SQL().Add("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (999, 1, 9)");
+        q.ExecSQL();
+        q.SQL().Clear();
+        q.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1, 9, 1, 999)");
+        q.ExecSQL();
+        tr.Commit();
+        otra.Close();
+      };
+      w.shop->AddFault(f);
+      const OrderImporter importer =
+          ImportadorPedidos([&] { return ctx; }, [&] { return qv::transform::TContextoTransform{w.settings}; });
       auto query = db.NewQuery();
       auto client = qv::core::CrearClientePreautenticado();
       PendingOrders orders(ctx, client, *query, 30);
