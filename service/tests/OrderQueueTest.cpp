@@ -90,6 +90,18 @@ class OrderQueueTest : public ::testing::Test {
     return o;
   }
 
+  // A queue that keeps `ids` in its file, every import failing, then ends.
+  void GuardarSinImportar(const std::vector<std::string>& ids) {
+    Importaciones imp;
+    imp.Fallar([](const std::string&) { throw std::runtime_error("caída"); });
+    auto o = Rapida();
+    o.primeraEspera = o.esperaMaxima = 1h;
+    ColaPedidosRecibidos cola(o, std::ref(imp));
+    cola.Iniciar();
+    for (const std::string& id : ids) ASSERT_TRUE(cola.Agregar(id, false));
+    EXPECT_TRUE(WaitFor([&] { return cola.EnReintento() == cola.Pendientes(); }));
+  }
+
   std::string dir_;
   std::shared_ptr<qv::core::LogFiles> logs_;
 };
@@ -226,16 +238,7 @@ TEST_F(OrderQueueTest, ALastingRefusalIsRecordedOnceAndTheIdGoes) {
 // torn or garbled file imports nothing nobody pushed: every line it cannot
 // read is recorded at start.
 TEST_F(OrderQueueTest, TheFileKeepsWhatWasAnsweredAndReadsNothingNobodyPushed) {
-  {
-    Importaciones imp;
-    imp.Fallar([](const std::string&) { throw std::runtime_error("caída"); });
-    auto o = Rapida();
-    o.primeraEspera = o.esperaMaxima = 1h;
-    ColaPedidosRecibidos cola(o, std::ref(imp));
-    cola.Iniciar();
-    for (const std::string id : {"5", "6", "7"}) ASSERT_TRUE(cola.Agregar(id, false));
-    EXPECT_TRUE(WaitFor([&] { return cola.EnReintento() == 3; }));
-  }
+  GuardarSinImportar({"5", "6", "7"});
   {
     Importaciones imp;
     ColaPedidosRecibidos cola(Rapida(), std::ref(imp));
@@ -259,16 +262,7 @@ TEST_F(OrderQueueTest, TheFileKeepsWhatWasAnsweredAndReadsNothingNobodyPushed) {
     std::string contenido = c.contenido;
     if (contenido.empty()) {
       // Written by a queue: 31 and 32 kept, the line of 32 then cut short.
-      {
-        Importaciones imp;
-        imp.Fallar([](const std::string&) { throw std::runtime_error("caída"); });
-        auto o = Rapida();
-        o.primeraEspera = o.esperaMaxima = 1h;
-        ColaPedidosRecibidos cola(o, std::ref(imp));
-        cola.Iniciar();
-        ASSERT_TRUE(cola.Agregar("31", false));
-        ASSERT_TRUE(cola.Agregar("32", false));
-      }
+      GuardarSinImportar({"31", "32"});
       contenido = ReadFile(Archivo());
       ASSERT_EQ(contenido.back(), '\n');
       ASSERT_EQ(contenido, "31\n32\n");
@@ -285,6 +279,10 @@ TEST_F(OrderQueueTest, TheFileKeepsWhatWasAnsweredAndReadsNothingNobodyPushed) {
     EXPECT_EQ(imp.intentos, c.importados);
     EXPECT_EQ(Registros("Cola de pedidos recibidos " + Archivo() + ": línea "), antes + c.ilegibles) << Log();
   }
+  // A line kept after a torn one starts a line of its own.
+  std::ofstream(Archivo(), std::ios::binary | std::ios::trunc) << "161\n16";
+  GuardarSinImportar({"7"});
+  EXPECT_EQ(ReadFile(Archivo()), "161\n7\n");
 }
 
 // Beyond the most ids kept a push is refused (the caller comes again);
