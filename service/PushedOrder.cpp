@@ -95,7 +95,13 @@ void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido) {
   ExigirEsquemaAlDia(modulo);
   ImportarPedidoEmpujado(*modulo.datos, idPedido);
   auto ini = modulo.datos->Ini();
-  if (ini && ini->ReadInteger(kSeccionPrestaShop, "Importar Pedidos Pendientes", 0) > 0) RecibirPedidosPendientes(modulo);
+  if (!ini || ini->ReadInteger(kSeccionPrestaShop, "Importar Pedidos Pendientes", 0) <= 0) return;
+  try {
+    RecibirPedidosPendientes(modulo);
+  } catch (const std::exception& e) {
+    // The call's own order is done: what failed is the sweep after it.
+    throw EBarridoTrasPedido(e.what());
+  }
 }
 
 
@@ -473,7 +479,7 @@ void ColaPedidosRecibidos::Trabajar() {
     const std::shared_ptr<Turno> turno = entradas_[id].turno;
     l.unlock();
     std::exception_ptr error;
-    bool definitivo = false;
+    bool definitivo = false, barrido = false;
     std::string accion;
     try {
       importar_(id);
@@ -481,6 +487,9 @@ void ColaPedidosRecibidos::Trabajar() {
       error = std::current_exception();
       definitivo = true;
       accion = e.accion;
+    } catch (const EBarridoTrasPedido&) {
+      error = std::current_exception();
+      barrido = true;
     } catch (...) {
       error = std::current_exception();
     }
@@ -490,7 +499,11 @@ void ColaPedidosRecibidos::Trabajar() {
     Entrada& e = it->second;
     const std::string texto = error ? TextoDeFalloDeCola(error) : std::string();
     bool seReintenta = false;
-    if (error && !definitivo) {
+    if (barrido) {
+      Registrar(kLogError, true, id,
+                "Pedido " + id + " importado, pero el barrido de los pedidos pendientes que le sigue ha fallado: " +
+                    texto);
+    } else if (error && !definitivo) {
       ++e.fallos;
       if (Ahora() - e.desde >= std::chrono::duration_cast<std::chrono::seconds>(o_.plazoMaximo).count()) {
         const auto dias = std::chrono::duration_cast<std::chrono::hours>(o_.plazoMaximo).count() / 24;

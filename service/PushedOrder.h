@@ -28,7 +28,8 @@ struct ModuloServicio;
 // the order, its delivery note (always, whatever the settings' import
 // options) and the PS_PEDIDO row are written in one transaction. Then, with
 // "Importar Pedidos Pendientes" on, the pending-order sweep runs in this
-// call. Raises what the call cannot do; nothing of the order is written then.
+// call. Raises what the call cannot do; nothing of the order is written then
+// (a failure of the sweep after it raises EBarridoTrasPedido).
 void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido);
 
 // A refusal of a pushed order that waiting will not change (the shop does
@@ -39,6 +40,13 @@ class EPedidoRechazadoDefinitivo : public qv::Exception {
   EPedidoRechazadoDefinitivo(const std::string& mensaje, std::string accion)
       : qv::Exception(mensaje), accion(std::move(accion)) {}
   std::string accion;
+};
+
+// The pending-order sweep run after the call's own order (with "Importar
+// Pedidos Pendientes" on) failed: the order itself is done.
+class EBarridoTrasPedido : public qv::Exception {
+ public:
+  using qv::Exception::Exception;
 };
 
 // The failure of a kept push given to the callers waiting for it: the text

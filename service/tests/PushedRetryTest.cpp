@@ -119,6 +119,32 @@ TEST_F(PushedRetryTest, AnOrderTheShopDoesNotKnowIsRefusedOnce) {
   EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ + "/Temp/PedidosRecibidos.txt").empty(); }));
 }
 
+// With "Importar Pedidos Pendientes" on, the sweep after the order fails
+// (the shop refuses its listing): the caller is told, the record says the
+// order is imported and the sweep failed, and the id is not tried again.
+TEST_F(PushedRetryTest, ASweepFailingAfterThePushedOrderLeavesTheOrderDone) {
+  PrepararPedidos(false, {{"PrestaShop", "Importar Pedidos Pendientes", "1"}});
+  PedidoEnTienda(230, 3);
+  ArrancarRest();
+  qv::shop::Fault pedido;
+  pedido.method = "GET";
+  pedido.pathPrefix = "/api/orders/230";  // served as it is
+  shop_->AddFault(pedido);
+  qv::shop::Fault listado;
+  listado.method = "GET";
+  listado.pathPrefix = "/api/orders/";
+  listado.status = 500;
+  shop_->AddFault(listado);
+  EXPECT_EQ(Empujar(230), 500);
+  EXPECT_EQ(EnlacesDe(230), "1");
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ + "/Temp/PedidosRecibidos.txt").empty(); }));
+  EXPECT_EQ(Registros(", 0, Sistema, -, Pedido 230 importado, pero el barrido de los pedidos pendientes que le sigue "
+                      "ha fallado: "),
+            1)
+      << MainLog();
+  EXPECT_EQ(Registros("Pedido 230 no importado"), 0) << MainLog();
+}
+
 // "Pedidos propiedades dinamicas" 0 in the settings file: an order with a
 // line out of stock of an article with dynamic properties is served in
 // part by the service, pushed or swept, as the panel serves it.
