@@ -98,7 +98,11 @@ class OrderQueueTest : public ::testing::Test {
     o.primeraEspera = o.esperaMaxima = 1h;
     ColaPedidosRecibidos cola(o, std::ref(imp));
     cola.Iniciar();
-    for (const std::string& id : ids) ASSERT_TRUE(cola.Agregar(id, false));
+    for (const std::string& id : ids) {
+      ASSERT_TRUE(cola.Agregar(id, false));
+      // In the file once the push is answered.
+      EXPECT_NE(("\n" + ReadFile(Archivo())).find("\n" + id + "\n"), std::string::npos) << id;
+    }
     EXPECT_TRUE(WaitFor([&] { return cola.EnReintento() == cola.Pendientes(); }));
   }
 
