@@ -70,17 +70,29 @@ void ImportarPedidoEmpujado(TPrestaShopServerData& datos, const std::string& idP
   TImportadorPedidos importador(datos, sesion, userAgent);
   const ShopSettings s = ShopSettings::Read(datos.Settings());
   qv::XmlDocument doc;
-  std::string idTexto = idPedido;
+  std::string idTexto = idPedido, estado;
+  bool pedido = false;  // the shop was asked for it: not imported before
   const auto numero = importador.Importar(
       idPedido,
       [&]() -> qv::XmlNode {
         doc = PedidoDeTienda(sesion.IdHTTP1, s, userAgent, idPedido);
         const qv::XmlNode order = doc.DocumentElement().FindNode("order");
         if (order && order.FindNode("id")) idTexto = order.FindNode("id").Text();
+        if (order) estado = order.FindNode("current_state") ? order.FindNode("current_state").Text() : "";
+        pedido = true;
         return order;
       },
       TOrigenPedido::Empujado);
-  if (!numero) return;  // imported before, or in a state not accepted
+  if (!numero) {
+    // Imported before (nothing to say), or in a state not accepted: said
+    // once, for this push, with what the user does about it.
+    if (pedido)
+      EscribirLog(kLogInfo, true, "Sistema", "-",
+                  "Pedido " + idTexto + " no importado: su estado (" + estado +
+                      ") no está entre los aceptados (\"Pedidos estado\"). Cuando la tienda lo cambie a un estado "
+                      "aceptado, recíbalo desde los pedidos pendientes del panel o vuelva a enviarlo");
+    return;
+  }
   if (numero->empty()) return;  // refused, with its record
   EscribirLog(kLogSuccess, true, "Sistema", "-",
               "Pedido " + idTexto + " añadido a la tabla de enlace correctamente. (" + *numero + ")");
