@@ -82,7 +82,7 @@ void RecibirPedidosPendientes(ModuloServicio& modulo) {
       importado = true;
       // The record names the order (the import's own texts mostly do; a
       // failure of the session, the database or the shop may not).
-      std::string mensaje = e.what();
+      std::string mensaje = TextoEnUnaLinea(e.what());
       if (mensaje.find("pedido " + ultimo) == std::string::npos) mensaje = "Pedido " + ultimo + ": " + mensaje;
       EscribirLog(kLogError, true, kCategoria, "-", mensaje);
       AgregarAvisoCorreo(mensaje);

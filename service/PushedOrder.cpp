@@ -1,8 +1,15 @@
 #include "service/PushedOrder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "core/LogFiles.h"
@@ -26,7 +33,21 @@ qv::XmlDocument PedidoDeTienda(qv::http::HttpClient& cliente, const ShopSettings
   PrepararClienteGet(cliente, s, userAgent);
   const std::string recurso = "/api/orders/" + ShopId(idPedido);
   return qv::transform::ConRecurso(idPedido, recurso, [&] {
-    const qv::http::HttpResponse r = EnviarGet(cliente, ShopUrl(s, recurso, "/?ws_key="));
+    qv::http::HttpResponse r;
+    try {
+      r = EnviarGet(cliente, ShopUrl(s, recurso, "/?ws_key="));
+    } catch (const qv::http::EHttpProtocolError& e) {
+      // The shop's own answer that it has no such order (its webservice
+      // signs its replies): waiting will not change it. A 404 of anything
+      // else on the way (a proxy, a wrong address) may pass, and is tried again.
+      const bool tienda = e.Headers().Has("PSWS-Version") ||
+                          e.Headers().Get("X-Powered-By").find("PrestaShop") != std::string::npos;
+      if (e.StatusCode() == 404 && tienda)
+        throw EPedidoRechazadoDefinitivo(
+            qv::transform::PrefijoErrorPedido(idPedido) + " (" + recurso + "): " + e.what(),
+            "la tienda no tiene el pedido " + idPedido + ": compruebe el número del pedido en la tienda");
+      throw;
+    }
     if (r.statusCode < 200 || r.statusCode > 299)
       throw qv::Exception("Error obteniendo el pedido " + idPedido + ": " + TextoErrorEstado(r.statusCode, r.body));
     return LeerRespuestaXml(r.body);
@@ -49,17 +70,29 @@ void ImportarPedidoEmpujado(TPrestaShopServerData& datos, const std::string& idP
   TImportadorPedidos importador(datos, sesion, userAgent);
   const ShopSettings s = ShopSettings::Read(datos.Settings());
   qv::XmlDocument doc;
-  std::string idTexto = idPedido;
+  std::string idTexto = idPedido, estado;
+  bool pedido = false;  // the shop was asked for it: not imported before
   const auto numero = importador.Importar(
       idPedido,
       [&]() -> qv::XmlNode {
         doc = PedidoDeTienda(sesion.IdHTTP1, s, userAgent, idPedido);
         const qv::XmlNode order = doc.DocumentElement().FindNode("order");
         if (order && order.FindNode("id")) idTexto = order.FindNode("id").Text();
+        if (order) estado = order.FindNode("current_state") ? order.FindNode("current_state").Text() : "";
+        pedido = true;
         return order;
       },
       TOrigenPedido::Empujado);
-  if (!numero) return;  // imported before, or in a state not accepted
+  if (!numero) {
+    // Imported before (nothing to say), or in a state not accepted: said
+    // once, for this push, with what the user does about it.
+    if (pedido)
+      EscribirLog(kLogInfo, true, "Sistema", "-",
+                  "Pedido " + idTexto + " no importado: su estado (" + estado +
+                      ") no está entre los aceptados (\"Pedidos estado\"). Cuando la tienda lo cambie a un estado "
+                      "aceptado, recíbalo desde los pedidos pendientes del panel o vuelva a enviarlo");
+    return;
+  }
   if (numero->empty()) return;  // refused, with its record
   EscribirLog(kLogSuccess, true, "Sistema", "-",
               "Pedido " + idTexto + " añadido a la tabla de enlace correctamente. (" + *numero + ")");
@@ -74,7 +107,13 @@ void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido) {
   ExigirEsquemaAlDia(modulo);
   ImportarPedidoEmpujado(*modulo.datos, idPedido);
   auto ini = modulo.datos->Ini();
-  if (ini && ini->ReadInteger(kSeccionPrestaShop, "Importar Pedidos Pendientes", 0) > 0) RecibirPedidosPendientes(modulo);
+  if (!ini || ini->ReadInteger(kSeccionPrestaShop, "Importar Pedidos Pendientes", 0) <= 0) return;
+  try {
+    RecibirPedidosPendientes(modulo);
+  } catch (const std::exception& e) {
+    // The call's own order is done: what failed is the sweep after it.
+    throw EBarridoTrasPedido(e.what());
+  }
 }
 
 
@@ -84,45 +123,242 @@ struct ColaPedidosRecibidos::Turno {
   std::exception_ptr error;
 };
 
+struct ColaPedidosRecibidos::Entrada {
+  std::shared_ptr<Turno> turno = std::make_shared<Turno>();
+  int64_t desde = 0;  // first kept, seconds of the queue's clock
+  int fallos = 0;
+  bool duradera = true;  // its addition is in the file
+  bool enReintento = false;
+  std::chrono::steady_clock::time_point cuando{};  // its next try, when waiting for one
+  std::string ultimoFallo;  // the text of its last failure recorded
+  std::chrono::steady_clock::time_point ultimoRegistro{};
+};
+
 namespace {
 
-std::string TextoDe(const std::exception_ptr& e) {
+std::string TextoDeFalloDeCola(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& x) {
-    return x.what();
+    return TextoEnUnaLinea(x.what());
   } catch (...) {
-    return {};
+    return "error desconocido";
   }
+}
+
+std::string SegundosDeCola(std::chrono::milliseconds ms) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(ms + std::chrono::milliseconds(999)).count();
+  return std::to_string(s) + " s";
+}
+
+constexpr int kRegistrosPorMinuto = 30;
+
+bool EscribirTodoEnDiario(int fd, const std::string& texto) {
+  size_t hecho = 0;
+  while (hecho < texto.size()) {
+    const ssize_t n = ::write(fd, texto.data() + hecho, texto.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hecho += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void SincronizarCarpetaDeDiario(const std::string& archivo) {
+  const std::string carpeta = std::filesystem::path(archivo).parent_path().string();
+  const int fd = ::open(carpeta.empty() ? "." : carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
 
+// The journal file of the kept ids: a line "id" when one is kept, "-id"
+// when it is done, each ended by its line break; emptied when nothing is
+// kept. A line without its line break (torn by a cut) is not read. A write
+// that fails is cut away again, so the next line never joins a torn one;
+// when even that fails, the file is written anew before the next line.
+struct ColaPedidosRecibidos::Diario {
+  explicit Diario(std::string archivo) : archivo(std::move(archivo)) {}
+  ~Diario() { Cerrar(); }
+
+  std::string archivo;
+  int fd = -1;
+  size_t lineas = 0;  // lines in the file
+  bool roto = false;  // it may end in a torn line: written anew first
+
+  void Cerrar() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  bool Abrir() {
+    if (fd >= 0) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(archivo).parent_path(), ec);
+    struct stat antes{};
+    const bool existia = ::stat(archivo.c_str(), &antes) == 0;
+    fd = ::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (!existia) SincronizarCarpetaDeDiario(archivo);  // the new file's name lasts too
+    return true;
+  }
+
+  // Appends one line; `sincronizar`: on the disk before it returns.
+  bool Anotar(const std::string& linea, bool sincronizar) {
+    if (roto || !Abrir()) return false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return false;
+    if (!EscribirTodoEnDiario(fd, linea + "\n") || (sincronizar && ::fdatasync(fd) != 0)) {
+      // Cut back to what it held; the next line starts where it ended.
+      roto = ::ftruncate(fd, st.st_size) != 0;
+      Cerrar();  // opened again at the next line: a disk made free, a folder given back
+      return false;
+    }
+    ++lineas;
+    return true;
+  }
+
+  // Nothing kept: the file emptied (one line "-id" appended when it cannot be).
+  bool Vaciar() {
+    if (roto || !Abrir() || ::ftruncate(fd, 0) != 0) return false;
+    ::fdatasync(fd);
+    lineas = 0;
+    return true;
+  }
+
+  // Writes the whole file anew with the ids given (in this order): a file
+  // of its own, synced, put in place of the old one.
+  bool Reescribir(const std::vector<std::string>& ids) {
+    std::string texto;
+    for (const auto& id : ids) texto += id + "\n";
+    const std::string temporal = archivo + ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(archivo).parent_path(), ec);
+    const int t = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (t < 0) return false;
+    const bool bien = EscribirTodoEnDiario(t, texto) && ::fsync(t) == 0;
+    if (::close(t) != 0 || !bien || std::rename(temporal.c_str(), archivo.c_str()) != 0) {
+      std::remove(temporal.c_str());
+      return false;
+    }
+    SincronizarCarpetaDeDiario(archivo);
+    Cerrar();
+    roto = false;
+    lineas = ids.size();
+    return true;
+  }
+};
+
 ColaPedidosRecibidos::ColaPedidosRecibidos(Opciones opciones, std::function<void(const std::string&)> importar)
-    : o_(std::move(opciones)), importar_(std::move(importar)) {}
+    : o_(std::move(opciones)), importar_(std::move(importar)) {
+  if (!o_.archivo.empty()) diario_ = std::make_unique<Diario>(o_.archivo);
+}
 
 ColaPedidosRecibidos::~ColaPedidosRecibidos() { Detener(); }
+
+int64_t ColaPedidosRecibidos::Ahora() const {
+  const auto t = o_.reloj ? o_.reloj() : std::chrono::system_clock::now();
+  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
 
 void ColaPedidosRecibidos::Iniciar() {
   std::lock_guard<std::mutex> l(mutex_);
   if (!parar_) return;
-  if (!o_.archivo.empty()) {
-    // The file is what was kept: the ids of a previous run come first.
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(o_.archivo).parent_path(), ec);
-    entradas_.clear();
-    std::ifstream f(o_.archivo);
-    std::string linea;
-    while (std::getline(f, linea)) {
+  if (diario_ && !leido_) {
+    leido_ = true;
+    std::string texto;
+    {
+      std::ifstream f(o_.archivo, std::ios::binary);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      texto = ss.str();
+    }
+    size_t descartadas = 0;
+    const auto ilegible = [&](size_t numero, const std::string& linea, const char* porque) {
+      if (++descartadas > 20) return;  // the rest counted in one record below
+      EscribirLog(kLogError, true, "Sistema", "-",
+                  "Cola de pedidos recibidos " + o_.archivo + ": línea " + std::to_string(numero) + " descartada (" +
+                      porque + "): '" + TextoEnUnaLinea(linea.substr(0, 40)) + "'");
+    };
+    std::vector<std::string> orden;  // additions in the order they came
+    std::set<std::string> vivas;
+    size_t lineas = 0, inicio = 0, numero = 0;
+    while (inicio < texto.size()) {
+      const size_t fin = texto.find('\n', inicio);
+      std::string linea = texto.substr(inicio, fin == std::string::npos ? std::string::npos : fin - inicio);
+      ++numero;
+      if (fin == std::string::npos) {
+        // A line cut short: whatever it held is not read.
+        ilegible(numero, linea, "incompleta");
+        break;
+      }
+      inicio = fin + 1;
+      ++lineas;
       if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-      if (!IdPedidoValido(linea)) continue;
-      bool ya = false;
-      for (const Entrada& e : entradas_) ya = ya || e.id == linea;
-      if (!ya) entradas_.push_back(Entrada{linea, std::make_shared<Turno>()});
+      if (linea.empty()) continue;
+      const bool baja = linea.front() == '-';
+      const std::string id = baja ? linea.substr(1) : linea;
+      if (!IdPedidoValido(id)) {
+        ilegible(numero, linea, "ilegible");
+        continue;
+      }
+      if (baja)
+        vivas.erase(id);
+      else if (vivas.insert(id).second)
+        orden.push_back(id);
+    }
+    if (descartadas > 20)
+      EscribirLog(kLogError, true, "Sistema", "-",
+                  "Cola de pedidos recibidos " + o_.archivo + ": otras " + std::to_string(descartadas - 20) +
+                      " líneas descartadas");
+    // What was kept from before comes first, then what came since.
+    std::vector<std::string> previas(frescas_.begin(), frescas_.end());
+    frescas_.clear();
+    for (const auto& id : orden) {
+      if (!vivas.count(id) || entradas_.count(id)) continue;
+      Entrada e;
+      e.desde = Ahora();
+      entradas_.emplace(id, std::move(e));
+      frescas_.push_back(id);
+    }
+    for (const auto& id : previas) frescas_.push_back(id);
+    diario_->lineas = lineas;
+    // Written anew when it held lines it could not read (a line never
+    // joins a torn one) or has grown well past what it keeps.
+    if (descartadas > 0 || lineas > 2 * entradas_.size() + 64) {
+      if (diario_->Reescribir(IdsEnOrden()))
+        for (auto& [id, e] : entradas_) e.duradera = true;
+      else
+        diario_->roto = true;
     }
   }
   parar_ = false;
   hilo_ = std::thread([this] { Trabajar(); });
+}
+
+// Under the lock: every id kept, the fresh ones first in the order they came.
+std::vector<std::string> ColaPedidosRecibidos::IdsEnOrden() {
+  std::vector<std::string> ids;
+  std::set<std::string> puestas;
+  for (const auto& f : frescas_)
+    if (entradas_.count(f) && puestas.insert(f).second) ids.push_back(f);
+  for (const auto& [i, e] : entradas_)
+    if (!puestas.count(i)) ids.push_back(i);
+  return ids;
+}
+
+// Under the lock: one line of the journal. A journal that may end in a
+// torn line is written anew first (with every id kept, which are then all
+// on the disk).
+bool ColaPedidosRecibidos::Anotar(const std::string& linea, bool sincronizar) {
+  if (!diario_) return true;
+  if (diario_->roto) {
+    if (!diario_->Reescribir(IdsEnOrden())) return false;
+    for (auto& [id, e] : entradas_) e.duradera = true;
+  }
+  return diario_->Anotar(linea, sincronizar);
 }
 
 void ColaPedidosRecibidos::Detener() {
@@ -135,40 +371,35 @@ void ColaPedidosRecibidos::Detener() {
   if (hilo_.joinable()) hilo_.join();
 }
 
-bool ColaPedidosRecibidos::Guardar(const std::deque<Entrada>& entradas) {
-  if (o_.archivo.empty()) return true;
-  std::string texto;
-  for (const Entrada& e : entradas) texto += e.id + "\n";
-  const std::string temporal = o_.archivo + ".tmp";
-  std::FILE* f = std::fopen(temporal.c_str(), "wb");
-  if (!f) return false;
-  const bool escrito = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
-  if (std::fclose(f) != 0 || !escrito) {
-    std::remove(temporal.c_str());
-    return false;
-  }
-  // Renamed over the previous one: a reader finds the old list or the new, whole.
-  return std::rename(temporal.c_str(), o_.archivo.c_str()) == 0;
-}
-
 std::shared_ptr<ColaPedidosRecibidos::Turno> ColaPedidosRecibidos::Agregar(const std::string& id, bool esperara) {
   std::lock_guard<std::mutex> l(mutex_);
-  for (Entrada& e : entradas_) {
-    if (e.id != id) continue;
+  auto it = entradas_.find(id);
+  if (it != entradas_.end()) {
+    Entrada& e = it->second;
     if (esperara) {
       ++e.turno->esperando;
-      e.cuando = {};  // one waiting for a new try goes now
-      hay_.notify_all();
+      if (e.enReintento) {
+        // One waiting for a new try goes now, among the fresh ones.
+        reintentos_.erase({e.cuando, id});
+        e.enReintento = false;
+        frescas_.push_back(id);
+        hay_.notify_all();
+      }
     }
     return e.turno;
   }
-  std::deque<Entrada> nuevas = entradas_;
-  nuevas.push_back(Entrada{id, std::make_shared<Turno>()});
-  if (!Guardar(nuevas)) return nullptr;
-  entradas_ = std::move(nuevas);
-  if (esperara) ++entradas_.back().turno->esperando;
+  if (entradas_.size() >= o_.maximoIds) return nullptr;
+  Entrada e;
+  e.desde = Ahora();
+  e.duradera = Anotar(id, true);
+  // Not kept on disk: only a caller that waits for its import has it imported.
+  if (!e.duradera && !esperara) return nullptr;
+  if (esperara) ++e.turno->esperando;
+  auto turno = e.turno;
+  entradas_.emplace(id, std::move(e));
+  frescas_.push_back(id);
   hay_.notify_all();
-  return entradas_.back().turno;
+  return turno;
 }
 
 bool ColaPedidosRecibidos::Esperar(const std::shared_ptr<Turno>& turno) {
@@ -184,63 +415,156 @@ size_t ColaPedidosRecibidos::Pendientes() {
   return entradas_.size();
 }
 
+size_t ColaPedidosRecibidos::EnReintento() {
+  std::lock_guard<std::mutex> l(mutex_);
+  return reintentos_.size();
+}
+
+// Under the lock.
+void ColaPedidosRecibidos::Quitar(const std::string& id) {
+  auto it = entradas_.find(id);
+  if (it == entradas_.end()) return;
+  if (it->second.enReintento) reintentos_.erase({it->second.cuando, id});
+  const bool duradera = it->second.duradera;
+  entradas_.erase(it);
+  if (!diario_) return;
+  if (entradas_.empty() && diario_->Vaciar()) return;
+  // Not synced: an id done whose line a cut takes is tried once more, and
+  // PS_PEDIDO says it is imported.
+  if (duradera) Anotar("-" + id, false);
+  if (diario_->lineas > 2 * entradas_.size() + 64 && diario_->Reescribir(IdsEnOrden()))
+    for (auto& [i, e] : entradas_) e.duradera = true;
+}
+
+// Under the lock. So many records a minute; those left out are named in
+// one record when the minute ends.
+void ColaPedidosRecibidos::Registrar(uint8_t nivel, bool usuario, const std::string& id, const std::string& texto) {
+  const auto ahora = std::chrono::steady_clock::now();
+  VaciarOmitidos(ahora);
+  if (registrosVentana_ >= kRegistrosPorMinuto) {
+    omitidos_.push_back(id);
+    return;
+  }
+  ++registrosVentana_;
+  EscribirLog(nivel, usuario, "Sistema", "-", texto);
+}
+
+void ColaPedidosRecibidos::VaciarOmitidos(std::chrono::steady_clock::time_point ahora) {
+  if (ahora - ventana_ < std::chrono::minutes(1)) return;
+  ventana_ = ahora;
+  registrosVentana_ = 0;
+  if (omitidos_.empty()) return;
+  std::string ids;
+  for (size_t i = 0; i < omitidos_.size() && i < 20; ++i) ids += (i ? ", " : "") + omitidos_[i];
+  if (omitidos_.size() > 20) ids += "...";
+  EscribirLog(kLogError, true, "Sistema", "-",
+              "Otros " + std::to_string(omitidos_.size()) +
+                  " registros de la cola de pedidos recibidos no escritos en el último minuto (pedidos " + ids + ")");
+  omitidos_.clear();
+  ++registrosVentana_;
+}
+
 void ColaPedidosRecibidos::Trabajar() {
   std::unique_lock<std::mutex> l(mutex_);
   while (!parar_) {
     const auto ahora = std::chrono::steady_clock::now();
-    const Entrada* lista = nullptr;
-    auto proxima = std::chrono::steady_clock::time_point::max();
-    for (const Entrada& e : entradas_) {
-      if (e.cuando <= ahora) {
-        lista = &e;
-        break;
-      }
-      proxima = std::min(proxima, e.cuando);
-    }
-    if (!lista) {
-      if (proxima == std::chrono::steady_clock::time_point::max())
+    if (!omitidos_.empty()) VaciarOmitidos(ahora);
+    std::string id;
+    if (!frescas_.empty()) {
+      id = frescas_.front();
+      frescas_.pop_front();
+      if (!entradas_.count(id)) continue;
+    } else if (!reintentos_.empty() && reintentos_.begin()->first <= ahora && pausa_ <= ahora) {
+      id = reintentos_.begin()->second;
+      reintentos_.erase(reintentos_.begin());
+      entradas_[id].enReintento = false;
+    } else {
+      auto hasta = reintentos_.empty() ? std::chrono::steady_clock::time_point::max()
+                                       : std::max(reintentos_.begin()->first, pausa_);
+      if (!omitidos_.empty()) hasta = std::min(hasta, ventana_ + std::chrono::minutes(1));
+      if (hasta == std::chrono::steady_clock::time_point::max())
         hay_.wait(l);
       else
-        hay_.wait_until(l, proxima);
+        hay_.wait_until(l, hasta);
       continue;
     }
-    const std::string id = lista->id;
-    const std::shared_ptr<Turno> turno = lista->turno;
+    const std::shared_ptr<Turno> turno = entradas_[id].turno;
     l.unlock();
     std::exception_ptr error;
+    bool definitivo = false, barrido = false;
+    std::string accion;
     try {
       importar_(id);
+    } catch (const EPedidoRechazadoDefinitivo& e) {
+      error = std::current_exception();
+      definitivo = true;
+      accion = e.accion;
+    } catch (const EBarridoTrasPedido&) {
+      error = std::current_exception();
+      barrido = true;
     } catch (...) {
       error = std::current_exception();
     }
     l.lock();
-    auto it = entradas_.begin();
-    while (it != entradas_.end() && it->id != id) ++it;
+    auto it = entradas_.find(id);
     if (it == entradas_.end()) continue;
-    bool terminado = !error || turno->esperando > 0;  // a caller waiting is told the failure
-    if (!terminado) {
-      const std::string texto = TextoDe(error);
-      EscribirLog(kLogError, true, "Sistema", "-", "Server Error: " + texto);
-      if (++it->fallos >= o_.intentos) {
-        EscribirLog(kLogError, true, "Sistema", "-",
-                    "Pedido " + id + " no importado tras " + std::to_string(it->fallos) + " intentos: " + texto);
-        terminado = true;
+    Entrada& e = it->second;
+    const std::string texto = error ? TextoDeFalloDeCola(error) : std::string();
+    bool seReintenta = false;
+    if (barrido) {
+      Registrar(kLogError, true, id,
+                "Pedido " + id + " importado, pero el barrido de los pedidos pendientes que le sigue ha fallado: " +
+                    texto);
+    } else if (error && !definitivo) {
+      ++e.fallos;
+      if (Ahora() - e.desde >= std::chrono::duration_cast<std::chrono::seconds>(o_.plazoMaximo).count()) {
+        const auto dias = std::chrono::duration_cast<std::chrono::hours>(o_.plazoMaximo).count() / 24;
+        const std::string fin = "Pedido " + id + " no importado tras " +
+                                (dias >= 1 ? std::to_string(dias) + " días" : SegundosDeCola(o_.plazoMaximo)) +
+                                " de intentos: no se volverá a intentar. Recíbalo desde los pedidos pendientes del "
+                                "panel cuando se resuelva el fallo: " +
+                                texto;
+        EscribirLog(kLogError, true, "Sistema", "-", fin);
+        AgregarAvisoCorreo(fin);
       } else {
+        seReintenta = true;
         auto espera = o_.primeraEspera;
-        for (int i = 1; i < it->fallos && espera < o_.esperaMaxima; ++i) espera *= 2;
-        it->cuando = std::chrono::steady_clock::now() + std::min(espera, o_.esperaMaxima);
-        // Behind the others meanwhile.
-        Entrada e = std::move(*it);
-        entradas_.erase(it);
-        entradas_.push_back(std::move(e));
-        Guardar(entradas_);
+        for (int i = 1; i < e.fallos && espera < o_.esperaMaxima; ++i) espera *= 2;
+        espera = std::min(espera, o_.esperaMaxima);
+        e.cuando = std::chrono::steady_clock::now() + espera;
+        // What failed (the database, the shop) most likely fails the others
+        // too: no other retry before this one's, so an outage costs one try
+        // per wait, not one per id kept. Fresh pushes still go at once.
+        pausa_ = e.cuando;
+        e.enReintento = true;
+        reintentos_.insert({e.cuando, id});
+        // The first failure and every new one are recorded; the same one
+        // again once an hour.
+        const auto ahoraR = std::chrono::steady_clock::now();
+        if (texto != e.ultimoFallo || ahoraR - e.ultimoRegistro >= std::chrono::hours(1)) {
+          Registrar(e.ultimoFallo.empty() ? kLogError : kLogInfo, e.ultimoFallo.empty(), id,
+                    "Pedido " + id + " no importado, se intentará de nuevo en " + SegundosDeCola(espera) + ": " +
+                        texto);
+          e.ultimoFallo = texto;
+          e.ultimoRegistro = ahoraR;
+        }
+        if (!e.duradera) e.duradera = Anotar(id, true);
       }
+    } else if (definitivo) {
+      Registrar(kLogError, true, id,
+                "Pedido " + id + " no importado y no se volverá a intentar" + (accion.empty() ? "" : " (" + accion + ")") +
+                    ": " + texto);
     }
-    if (terminado) {
-      entradas_.erase(it);
-      Guardar(entradas_);
+    if (!error) pausa_ = {};  // it works again: the retries go now
+    const bool contado = !seReintenta || turno->esperando > 0;
+    if (!seReintenta)
+      Quitar(id);
+    else if (contado)
+      entradas_[id].turno = std::make_shared<Turno>();  // a later caller waits for the next try
+    if (contado) {
+      // Those waiting are told this try's outcome.
+      turno->error = error ? std::make_exception_ptr(EPedidoRegistrado(texto, seReintenta)) : nullptr;
       turno->hecho = true;
-      turno->error = error;
       hecho_.notify_all();
     }
   }

@@ -5,12 +5,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <set>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/runtime/Exception.h"
 #include "service/ShopOrderImport.h"
 
 namespace qv::service {
@@ -24,68 +28,124 @@ struct ModuloServicio;
 // the order, its delivery note (always, whatever the settings' import
 // options) and the PS_PEDIDO row are written in one transaction. Then, with
 // "Importar Pedidos Pendientes" on, the pending-order sweep runs in this
-// call. Raises what the call cannot do; nothing of the order is written then.
+// call. Raises what the call cannot do; nothing of the order is written then
+// (a failure of the sweep after it raises EBarridoTrasPedido).
 void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido);
 
+// A refusal of a pushed order that waiting will not change (the shop does
+// not know the order id): its id is not kept for another try. `accion` says
+// what the user does about it.
+class EPedidoRechazadoDefinitivo : public qv::Exception {
+ public:
+  EPedidoRechazadoDefinitivo(const std::string& mensaje, std::string accion)
+      : qv::Exception(mensaje), accion(std::move(accion)) {}
+  std::string accion;
+};
+
+// The pending-order sweep run after the call's own order (with "Importar
+// Pedidos Pendientes" on) failed: the order itself is done.
+class EBarridoTrasPedido : public qv::Exception {
+ public:
+  using qv::Exception::Exception;
+};
+
+// The failure of a kept push given to the callers waiting for it: the text
+// of the import's failure, already recorded by the queue (naming the order
+// and whether it is tried again), so a caller answers it without a record
+// of its own.
+class EPedidoRegistrado : public qv::Exception {
+ public:
+  EPedidoRegistrado(const std::string& mensaje, bool seReintenta) : qv::Exception(mensaje), seReintenta(seReintenta) {}
+  bool seReintenta;  // the id is kept and tried again
+};
+
 // The pushed orders waiting for their import, imported one at a time on a
-// thread of their own, in the order they came. Their ids are kept in a file
-// (rewritten whole and renamed over the previous one at every change), so
-// that an order whose push was answered before its import ends is imported
-// after a restart all the same; PS_PEDIDO, which every import tests first,
-// keeps an order from being imported twice.
+// thread of their own. Their ids are kept in a journal file: one line per
+// id kept ("id") or done ("-id"), each ended by its line break, the
+// additions synced before Agregar returns, so an id whose push was
+// answered survives a power cut; a torn line is never read. The file is
+// emptied when nothing is kept and written whole again only when it has
+// grown well past what it holds. A failure that can pass (the ERP database or the shop out
+// of reach, a reply 5xx, a time-out) keeps the id and tries it again with a
+// growing wait, for `plazoMaximo` since it was first kept; a refusal that
+// waiting will not change drops it with one record. PS_PEDIDO, which every
+// import tests first, keeps an order from being imported twice.
 class ColaPedidosRecibidos {
  public:
   struct Opciones {
     std::string archivo;  // empty: the ids are kept in memory only
-    // An import without a caller waiting for it (its push was answered at
-    // once, or it was kept from before a restart) that fails is tried again
-    // after these waits, each twice the previous one up to the longest;
-    // after `intentos` failures it is dropped with a record.
+    // The waits before the tries again of an id that failed: the first,
+    // then twice the previous one up to the longest.
     std::chrono::milliseconds primeraEspera{5000};
     std::chrono::milliseconds esperaMaxima{300000};
-    int intentos = 10;
+    // How long an id is tried, from the moment it was kept (or this queue
+    // started, for one kept from before); then it is dropped with a
+    // level-0 record and a line of the notice e-mail.
+    std::chrono::seconds plazoMaximo{std::chrono::hours(24 * 7)};
+    // Ids kept at most; beyond, a push is refused (the caller comes again).
+    size_t maximoIds = 5000;
+    // The clock of the kept-since times (empty: the system's).
+    std::function<std::chrono::system_clock::time_point()> reloj;
   };
-  // `importar` imports one order; it raises what the import cannot do.
+  // `importar` imports one order; it raises what the import cannot do
+  // (EPedidoRechazadoDefinitivo for a refusal that waiting will not change).
   ColaPedidosRecibidos(Opciones opciones, std::function<void(const std::string&)> importar);
   ~ColaPedidosRecibidos();
   ColaPedidosRecibidos(const ColaPedidosRecibidos&) = delete;
   ColaPedidosRecibidos& operator=(const ColaPedidosRecibidos&) = delete;
 
-  // Takes over the ids the file kept and starts importing.
+  // Takes over the ids the file kept (every line it cannot read is
+  // recorded and left out) and starts importing.
   void Iniciar();
   // The import under way ends; the rest stays in the file for the next
   // start. The callers waiting are let go (Esperar answers false).
   void Detener();
 
   struct Turno;
-  // Keeps `id` for its import (once: an id already waiting or being
-  // imported shares its turn) and gives its turn; nothing when it cannot be
-  // kept (the file cannot be written). `esperara`: the caller will wait for
-  // the outcome, and a failure goes to it instead of being tried again.
+  // Keeps `id` for its import (once: an id already kept shares its turn; a
+  // caller that will wait has one that waits for a retry tried now) and
+  // gives its turn. Nothing when it can be neither kept nor imported: the
+  // queue is full, or the file cannot be written and the caller will not
+  // wait (a caller that waits has its id imported all the same, kept in
+  // memory). `esperara`: the caller will wait for the outcome of its try.
   std::shared_ptr<Turno> Agregar(const std::string& id, bool esperara);
-  // Waits for the end of the turn's import: true when it ended (raising
-  // its failure again), false when the queue stopped first.
+  // Waits for the outcome of the turn's try: true when it ended (raising
+  // its failure again, as EPedidoRegistrado, whether or not the id is
+  // kept for another try), false when the queue stopped first.
   bool Esperar(const std::shared_ptr<Turno>& turno);
-  // The ids waiting or being imported.
+  // The ids kept (waiting, being imported or waiting for a retry).
   size_t Pendientes();
+  // Of them, those waiting for a retry after a failure.
+  size_t EnReintento();
 
  private:
-  struct Entrada {
-    std::string id;
-    std::shared_ptr<Turno> turno;
-    int fallos = 0;
-    std::chrono::steady_clock::time_point cuando{};
-  };
-  bool Guardar(const std::deque<Entrada>& entradas);
+  struct Entrada;
+  struct Diario;
   void Trabajar();
+  void Quitar(const std::string& id);
+  std::vector<std::string> IdsEnOrden();
+  bool Anotar(const std::string& linea, bool sincronizar);
+  void Registrar(uint8_t nivel, bool usuario, const std::string& id, const std::string& texto);
+  void VaciarOmitidos(std::chrono::steady_clock::time_point ahora);
+  int64_t Ahora() const;
 
   Opciones o_;
   std::function<void(const std::string&)> importar_;
   std::mutex mutex_;
   std::condition_variable hay_, hecho_;
-  std::deque<Entrada> entradas_;  // the one under way among them
+  std::map<std::string, Entrada> entradas_;
+  std::deque<std::string> frescas_;  // kept and never tried since, in the order they came
+  std::set<std::pair<std::chrono::steady_clock::time_point, std::string>> reintentos_;
+  // After a failure no retry goes before this moment (fresh ids do).
+  std::chrono::steady_clock::time_point pausa_{};
+  std::unique_ptr<Diario> diario_;
   bool parar_ = true;
+  bool leido_ = false;
   std::thread hilo_;
+  // The records of the queue: so many a minute, the rest counted in one.
+  std::chrono::steady_clock::time_point ventana_{};
+  int registrosVentana_ = 0;
+  std::vector<std::string> omitidos_;
 };
 
 }  // namespace qv::service

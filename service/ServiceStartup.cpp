@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/LogFiles.h"
+#include "core/ServingSettings.h"
 
 namespace qv::service {
 
@@ -49,6 +50,8 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   // and the company database.
   modulo.datos = std::make_unique<qv::core::TPrestaShopServerData>(opciones.datos);
   auto& dm = *modulo.datos;
+  // Serving an order (pushed or swept) follows the settings file, as in the panel.
+  qv::core::InstalarAjustesServirPedido();
   dm.Conexiones().AlmacenDB.SetStatementCache(qv::core::TErpConexiones::kSentenciasServicio);
   if (auto logs = dm.Logs()) logs->EnableRotation(dm.CarpetaLog(), dm.CodigoAplicacion());
   auto ini = dm.Ini();

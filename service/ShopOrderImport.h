@@ -35,6 +35,10 @@ std::mutex& CerrojoImportacionPedidos();
 // import lock, never while holding it.
 std::mutex& CerrojoBarridoPedidos();
 
+// A text for one log record: control characters (the line breaks of a page
+// an error quotes among them) become blanks, and runs of blanks one.
+std::string TextoEnUnaLinea(const std::string& texto);
+
 // Where an order comes from: the sweep follows the settings' import
 // options; a pushed order follows none of them, is always served and has
 // its customer imported by the service's own customer import.

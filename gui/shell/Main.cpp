@@ -14,6 +14,7 @@
 #include "core/LogFiles.h"
 #include "core/PrestaShopServerData.h"
 #include "core/QuiventaVersion.h"
+#include "core/ServingSettings.h"
 #include "core/ServiceStatus.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/MainWindow.h"
@@ -39,14 +40,7 @@ int main(int argc, char** argv) {
     options.openBrowser = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     qv::core::TPrestaShopServerData data(options);
     // Serving an order reads its settings from the settings file at each call.
-    qv::business::SetFuenteAjustesServirPedido([&data] {
-      qv::business::AjustesServirPedido a;
-      if (auto ini = data.Ini()) {
-        a.propiedadesDinamicas = ini->ReadInteger("PrestaShop", "Propiedades dinamicas", 0);
-        a.pedidosPropiedadesDinamicas = ini->ReadString("PrestaShop", "Pedidos propiedades dinamicas", "1");
-      }
-      return a;
-    });
+    qv::core::InstalarAjustesServirPedido();
     std::shared_ptr<qv::ServiceManager> manager = qv::CreateServiceManager();
     qv::gui::TFPrestaShopInterface window(data, manager);
     qv::gui::TFSplash about(data.VersionInfo, QString::fromStdString(qv::core::VersionServicio(manager.get())), &window);

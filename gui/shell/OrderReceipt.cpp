@@ -9,6 +9,14 @@
 
 namespace qv::gui {
 
+namespace {
+
+std::string YaImportado(const std::string& id) {
+  return "El pedido " + id + " ya ha sido importado a Ordalis ERP con anterioridad.";
+}
+
+}  // namespace
+
 OrderImporter ImportadorPedidos(std::function<qv::core::ShopContext()> tienda,
                                 std::function<qv::transform::TContextoTransform()> contexto) {
   return [tienda = std::move(tienda), contexto = std::move(contexto)](
@@ -22,11 +30,29 @@ OrderImporter ImportadorPedidos(std::function<qv::core::ShopContext()> tienda,
     if (tr) tr->StartTransaction();
     const bool importado = qv::core::PedidoImportado(query, id);
     query.Close();
-    if (importado) throw qv::Exception("El pedido " + id + " ya ha sido importado a Ordalis ERP con anterioridad.");
+    if (importado) throw qv::Exception(YaImportado(id));
     qv::business::TPedidoCliente pedido;
-    const qv::core::ShopContext shop = tienda();
-    const qv::transform::TContextoTransform ctx = contexto();
-    qv::transform::ImportarPedidoXML(order, query, pedido, shop, ctx);
+    try {
+      const qv::core::ShopContext shop = tienda();
+      const qv::transform::TContextoTransform ctx = contexto();
+      qv::transform::ImportarPedidoXML(order, query, pedido, shop, ctx);
+    } catch (const std::exception&) {
+      // Everything of this import is rolled back. A push the service
+      // imported meanwhile makes the link row's insert fail: said as such,
+      // not as the database's key violation.
+      bool yaImportado = false;
+      try {
+        if (tr && tr->InTransaction()) tr->Rollback();
+        if (tr) tr->StartTransaction();
+        yaImportado = qv::core::PedidoImportado(query, id);
+        query.Close();
+        if (tr) tr->Commit();
+      } catch (const std::exception&) {
+        yaImportado = false;
+      }
+      if (yaImportado) throw qv::Exception(YaImportado(id));
+      throw;
+    }
     return {std::to_string(pedido.Serie ? pedido.Serie->SERIE_ : 0), pedido.Numero};
   };
 }

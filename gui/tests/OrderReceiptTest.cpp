@@ -11,6 +11,8 @@
 #include "gui/shell/OrderReceipt.h"
 #include "gui/shell/PendingOrders.h"
 #include "gui/tests/ShopWorld.h"
+#include "platform/db/IBX.h"
+#include "standins/erp/testing/ErpTestDb.h"
 
 using namespace qv::gui;
 
@@ -71,6 +73,64 @@ class OrderReceiptTest : public QObject {
       QCOMPARE(msgs.back(), std::string("El pedido 2 ya ha sido importado a Ordalis ERP con anterioridad."));
       QCOMPARE(shop.TotalCount(), antes + 1);  // the order's own GET only
       QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("1"));
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+  }
+
+  // A push imported by the service between the receive's own tests of
+  // PS_PEDIDO and its link row (here while the import asks the shop for the
+  // delivery address): the receive says the order is already imported, not
+  // the key violation of the link table, and keeps nothing of its own.
+  void AnOrderAPushImportedMeanwhileIsSaidToBeImported() {
+    try {
+      qv::guitest::ShopWorld w("orders-meanwhile", "RECEIPTKEY0123456789RECEIPTKEY01");
+      auto& db = w.db;
+      w.EnlazarPrimerPedido();
+      const qv::core::ShopContext ctx = w.Tienda();
+      bool servicio = false;
+      qv::shop::Fault f;
+      f.method = "GET";
+      f.pathPrefix = "/api/addresses/";
+      f.times = 0;
+      f.hold = [&] {
+        if (servicio) return;
+        // The service's import, on a connection of its own, committed.
+        servicio = true;
+        qv::db::TIBDatabase otra;
+        otra.SetDatabaseName(db.Path());
+        otra.SetUser(qv::testing::TestUser());
+        otra.Open();
+        qv::db::TIBTransaction tr(&otra);
+        tr.StartTransaction();
+        qv::db::TIBQuery q(&otra, &tr);
+        q.SQL().Add("INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_) VALUES (999, 1, 9)");
+        q.ExecSQL();
+        q.SQL().Clear();
+        q.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1, 9, 1, 999)");
+        q.ExecSQL();
+        tr.Commit();
+        otra.Close();
+      };
+      w.shop->AddFault(f);
+      const OrderImporter importer =
+          ImportadorPedidos([&] { return ctx; }, [&] { return qv::transform::TContextoTransform{w.settings}; });
+      auto query = db.NewQuery();
+      auto client = qv::core::CrearClientePreautenticado();
+      PendingOrders orders(ctx, client, *query, 30);
+      auto r = orders.Refresh();
+      QVERIFY(!r.failed);
+      QVERIFY(!r.rows.empty());
+      QCOMPARE(r.rows[0].id, std::string("1"));
+      orders.Receive({r.rows[0]}, importer, {});
+      if (db.Tr().InTransaction()) db.Tr().Commit();
+      QVERIFY(servicio);
+      const auto msgs = qv::guitest::LogMessages(w.logs->UserLogPath());
+      QVERIFY(!msgs.empty());
+      QVERIFY2(msgs.back() == "El pedido 1 ya ha sido importado a Ordalis ERP con anterioridad.", msgs.back().c_str());
+      // The service's order alone.
+      QCOMPARE(w.One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::string("1"));
+      QCOMPARE(w.One("SELECT COUNT(*) FROM PS_PEDIDO"), std::string("1"));
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }

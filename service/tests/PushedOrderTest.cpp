@@ -207,13 +207,14 @@ TEST_F(PushedOrderTest, AShopFailureLeavesNothingAndTheNextCallImportsOnce) {
     EXPECT_EQ(Pedidos(), pedidos);
     EXPECT_EQ(Albaranes(), albaranes);
     EXPECT_EQ(Enlaces(), enlaces);
-    // The record names the order and the request that failed.
+    // The record names the order, says it is tried again and names the request that failed.
     const std::string recurso = c.ruta == "/api/orders/" ? "/api/orders/" + std::to_string(id)
                                 : c.ruta == "/api/customers/"
                                     ? "/api/customers/" + std::to_string(cliente)
                                     : "/api/addresses/?display=full&filter[id_customer]=" + std::to_string(cliente);
-    EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido " + std::to_string(id) + " (" +
-                        recurso + "): "),
+    EXPECT_EQ(Registros(", 0, Sistema, -, Pedido " + std::to_string(id) +
+                        " no importado, se intentará de nuevo en 5 s: Error al importar el pedido " +
+                        std::to_string(id) + " (" + recurso + "): "),
               1)
         << MainLog();
 
@@ -231,7 +232,8 @@ TEST_F(PushedOrderTest, AShopFailureLeavesNothingAndTheNextCallImportsOnce) {
 }
 
 // With "Pedidos estado" on, an order in a state that PS_CONFIG does not
-// accept is left alone without a record; once accepted it is imported.
+// accept is left alone, with one record that says what to do; once
+// accepted it is imported.
 TEST_F(PushedOrderTest, AnOrderInAStateNotAcceptedIsLeftAlone) {
   qv::IniFile(dataDir_ + "/Quiventa.ini").WriteString("PrestaShop", "Pedidos estado", "1");
   modulo_.datos->RecargarIni();
@@ -243,7 +245,12 @@ TEST_F(PushedOrderTest, AnOrderInAStateNotAcceptedIsLeftAlone) {
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(Pedidos(), "0");
   EXPECT_EQ(Enlaces(), "0");
-  EXPECT_EQ(MainLog().size(), registros);
+  EXPECT_EQ(MainLog().size(), registros + 500) << MainLog();
+  EXPECT_EQ(Registros(", 2, Sistema, -, Pedido 30 no importado: su estado (6) no está entre los aceptados (\"Pedidos "
+                      "estado\"). Cuando la tienda lo cambie a un estado aceptado, recíbalo desde los pedidos "
+                      "pendientes del panel o vuelva a enviarlo"),
+            1)
+      << MainLog();
   ExecCompany("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '6')");
   r = Llamar("30");
   ASSERT_TRUE(r);

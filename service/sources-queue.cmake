@@ -1,0 +1,9 @@
+# The queue of pushed orders on its own (its file, retries, bounds), and the
+# pushed orders through the ERP database or the shop going away.
+qv_test(service_queue_tests
+  SOURCES
+    tests/ServiceTestSupport.cpp
+    tests/OrderQueueTest.cpp
+    tests/PushedRetryTest.cpp
+  LIBS service erp_testing shop_standin_lib
+  LABELS db)
