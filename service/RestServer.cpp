@@ -334,6 +334,12 @@ Respuesta AtenderEnHilo(ServidorRest::Estado& estado, const std::string& objetiv
     }
     if (!plaza.Ocupada() || !estado.cola->Esperar(turno)) return Json(202, RespuestaVacia());
     return Json(200, RespuestaVacia());
+  } catch (const EPedidoRegistrado& e) {
+    // The queue has recorded this failure already, naming the order and
+    // whether it is tried again: the caller gets its text, the log no copy.
+    Respuesta r = Json(500, RespuestaError(e.what()));
+    r.registrada = true;
+    return r;
   } catch (const std::exception& e) {
     Registrar(std::string("Server Error: ") + e.what());
     Respuesta r = Json(500, RespuestaError(e.what()));

@@ -398,7 +398,7 @@ TEST_F(RestBurstTest, AKeptPushWhoseImportFailsIsTriedAgain) {
   srv.Detener();
   EXPECT_EQ(EnlacesDe(151), "1");
   EXPECT_EQ(Pedidos(), "2");
-  EXPECT_EQ(Registros(", 0, Sistema, -, Server Error: Error al importar el pedido 152 (/api/orders/152): "), 1)
+  EXPECT_EQ(Registros(", 0, Sistema, -, Pedido 152 no importado, se intentará de nuevo en 5 s: Error al importar el pedido 152 (/api/orders/152): "), 1)
       << MainLog();
   EXPECT_EQ(Registros(", 3, Sistema, -, Pedido 152 añadido a la tabla de enlace correctamente. ("), 1);
 }

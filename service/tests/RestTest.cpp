@@ -138,7 +138,12 @@ TEST_F(RestServerTest, MethodsAnswerInDataSnapForm) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 500);
   EXPECT_NE(r->body.find("Error 404 obteniendo el pedido 13"), std::string::npos);
-  EXPECT_NE(MainLog().find(", 0, Sistema, -, Server Error: Error 404 obteniendo el pedido 13"), std::string::npos);
+  // The queue's record names the order and says it is tried again; the
+  // server writes no second one.
+  EXPECT_NE(MainLog().find(", 0, Sistema, -, Pedido 13 no importado, se intentará de nuevo en 5 s: Error 404 obteniendo el pedido 13"),
+            std::string::npos)
+      << MainLog();
+  EXPECT_EQ(MainLog().find("Server Error: Error 404 obteniendo el pedido 13"), std::string::npos) << MainLog();
 
   r = cli.Get(kBase + "Desconocido");
   ASSERT_TRUE(r);
@@ -321,12 +326,34 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
 // left out meanwhile are counted in a record of that second, written once
 // it has passed, and never in the record of a later refusal.
 TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
+  // A push whose caller waits is imported even where its id cannot be
+  // kept: the two waiting places are taken first, by pushes whose import
+  // is held, so that the pushes of the burst are those refused.
   std::atomic<int> importados{0};
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
   ASSERT_TRUE(std::ofstream(dir_ + "/archivo").good());
-  ServidorRest srv({nullptr, [&](const std::string&) { ++importados; }});
+  ServidorRest srv({nullptr, [&](const std::string& id) {
+                      if (id == "100") {
+                        std::unique_lock<std::mutex> l(m);
+                        cv.wait(l, [&] { return soltar; });
+                        return;
+                      }
+                      ++importados;
+                    }});
   OpcionesServidorRest o = Local(4, 2);
   o.colaPedidos = dir_ + "/archivo/cola.txt";  // below a file: never written
   ASSERT_TRUE(srv.Iniciar(o));
+  std::vector<std::thread> esperando;
+  for (int k = 0; k < 2; ++k)
+    esperando.emplace_back([&] {
+      httplib::Client cli("127.0.0.1", srv.Puerto());
+      cli.set_read_timeout(60, 0);
+      auto r = cli.Get(kBase + "RecibirPedido/100");
+      EXPECT_EQ(r ? r->status : 0, 200);
+    });
+  ASSERT_TRUE(qv::service::testing::WaitFor([&] { return srv.PedidosEsperando() == 2; }));
   const auto rechazar = [&](int id) {
     httplib::Client cli("127.0.0.1", srv.Puerto());
     auto r = cli.Get(kBase + "RecibirPedido/" + std::to_string(id));
@@ -345,6 +372,12 @@ TEST_F(RestServerTest, RefusedPushesOfABurstAreRecordedOnceASecond) {
   while (std::chrono::steady_clock::now() - primero < std::chrono::milliseconds(1100))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   rechazar(5);
+  {
+    std::lock_guard<std::mutex> l(m);
+    soltar = true;
+  }
+  cv.notify_all();
+  for (auto& t : esperando) t.join();
   srv.Detener();
   EXPECT_EQ(importados, 0);
   const std::string log = MainLog();
