@@ -162,10 +162,11 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
   PrepararPedidos(false,
                   {{"PrestaShop", "Calcular IVA Pedidos", "1"},
                    {"PrestaShop", "Aplicar Tarifa Cliente", "1"},
-                   {"PrestaShop", "Importar Pedidos Pendientes", "0"}},
+                   {"PrestaShop", "Importar Pedidos Pendientes", "0"},
+                   // Without the completeness rule, so that an order is served in part.
+                   {"PrestaShop", "Propiedades dinamicas", "0"},
+                   {"PrestaShop", "Pedidos propiedades dinamicas", "0"}},
                   false);
-  // Without the completeness rule, so that an order is served in part.
-  qv::business::SetFuenteAjustesServirPedido([] { return qv::business::AjustesServirPedido{0, "0"}; });
   ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (33, 'BAR001', '2020-01-01')");
   ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'GUI001', '2020-01-01')");
   ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (35, 'PAN001', '2020-01-01')");
