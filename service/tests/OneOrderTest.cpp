@@ -125,14 +125,11 @@ TEST_F(OneOrderTest, AnErpTotalThatIsNotTheShopsIsReported) {
   ExecCompany("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'GUI001', '2020-01-01')");
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (4, 3, 'S')");
   ExecCompany("UPDATE OR INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1) MATCHING (ID_IVA)");
-  struct Fila {
-    long long producto, combinacion, cantidad;
-  };
   struct Caso {
     std::string nombre;
     long long cliente;
     long long transportista;
-    std::vector<Fila> filas;
+    std::vector<FilaCarrito> filas;
     std::string totalTienda;  // total_paid_tax_incl as the shop works it out
   };
   // Products at 21 % (31, 32 with combination 45), 10 % (33), 4 % (34);
@@ -166,28 +163,8 @@ TEST_F(OneOrderTest, AnErpTotalThatIsNotTheShopsIsReported) {
                             {"quantity", "100"}, {"name@1", "Diez por ciento"}});
     long long id = 70;
     for (const Caso& c : casos) {
-      const long long dir =
-          s.Insert("addresses", {{"id_customer", std::to_string(c.cliente)}, {"id_country", "6"}, {"alias", "Casa"},
-                                 {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
-                                 {"postcode", "28013"}, {"city", "Madrid"}, {"dni", "12345678Z"}});
-      const std::string d = std::to_string(dir);
-      const long long carrito = s.Insert(
-          "carts", {{"id_customer", std::to_string(c.cliente)}, {"id_address_delivery", d}, {"id_address_invoice", d},
-                    {"id_currency", "1"}, {"id_lang", "1"},
-                    {"delivery_option", "{\"" + d + "\":\"" + std::to_string(c.transportista) + ",\"}"}});
-      std::vector<qv::shop::AssocRow> filas;
-      for (const Fila& f : c.filas)
-        filas.push_back({{"id_product", std::to_string(f.producto)},
-                         {"id_product_attribute", std::to_string(f.combinacion)},
-                         {"id_address_delivery", d},
-                         {"quantity", std::to_string(f.cantidad)}});
-      s.SetAssoc("carts", carrito, "cart_rows", filas);
       ++id;
-      s.PlaceOrder(carrito,
-                   {{"id_address_delivery", d}, {"id_address_invoice", d}, {"id_customer", std::to_string(c.cliente)},
-                    {"current_state", "2"}, {"module", "ps_wirepayment"}, {"date_add", "2099-03-05 10:20:30"},
-                    {"reference", "REF" + std::to_string(id)}, {"id_currency", "1"}, {"id_lang", "1"}},
-                   id);
+      PonerPedidoDeCarrito(s, id, c.cliente, c.transportista, c.filas);
       pedidos[id] = c.nombre;
       EXPECT_EQ(s.Find("orders", id)->values.at("total_paid_tax_incl"), c.totalTienda) << c.nombre;
     }

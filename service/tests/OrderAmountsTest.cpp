@@ -40,10 +40,6 @@ const char* const kTarifa = "la tarifa del cliente";
 const char* const kPortes = "los portes";
 const char* const kSinExplicar = "revise los importes";
 
-struct FilaCarrito {
-  long long producto, combinacion, cantidad;
-};
-
 struct CasoImportes {
   std::string nombre;
   long long cliente;        // shop customer
@@ -247,28 +243,7 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
     s.Insert("combinations", {{"id_product", "32"}, {"price", "0"}, {"minimal_quantity", "1"}}, 45);
     long long id = 200;
     for (const CasoImportes& c : casos) {
-      const long long dir =
-          s.Insert("addresses", {{"id_customer", std::to_string(c.cliente)}, {"id_country", "6"}, {"alias", "Casa"},
-                                 {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
-                                 {"postcode", "28013"}, {"city", "Madrid"}, {"dni", "12345678Z"}});
-      const std::string d = std::to_string(dir);
-      const long long carrito = s.Insert(
-          "carts", {{"id_customer", std::to_string(c.cliente)}, {"id_address_delivery", d}, {"id_address_invoice", d},
-                    {"id_currency", "1"}, {"id_lang", "1"},
-                    {"delivery_option", "{\"" + d + "\":\"" + std::to_string(c.transportista) + ",\"}"}});
-      std::vector<qv::shop::AssocRow> filas;
-      for (const FilaCarrito& f : c.filas)
-        filas.push_back({{"id_product", std::to_string(f.producto)},
-                         {"id_product_attribute", std::to_string(f.combinacion)},
-                         {"id_address_delivery", d},
-                         {"quantity", std::to_string(f.cantidad)}});
-      s.SetAssoc("carts", carrito, "cart_rows", filas);
-      c.antes(s, carrito);
-      s.PlaceOrder(carrito,
-                   {{"id_address_delivery", d}, {"id_address_invoice", d}, {"id_customer", std::to_string(c.cliente)},
-                    {"current_state", "2"}, {"module", "ps_wirepayment"}, {"date_add", "2099-03-05 10:20:30"},
-                    {"reference", "REF" + std::to_string(id)}, {"id_currency", "1"}, {"id_lang", "1"}},
-                   id);
+      PonerPedidoDeCarrito(s, id, c.cliente, c.transportista, c.filas, c.antes);
       c.despues(s);
       ids.push_back(id++);
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,6 +21,42 @@
 namespace qv::service::testing {
 
 inline constexpr const char* kOrderShopKey = "QVPUSHED0123456789QVPUSHED012345";
+
+// A row of a shop cart: the product, its combination (0: none) and the units.
+struct FilaCarrito {
+  long long producto, combinacion, cantidad;
+};
+
+// Places in the shop, as order `id`, the cart of shop customer `cliente`
+// holding `filas`, for a new address of the customer in Madrid and
+// carrier `transportista`, paid by wire (state 2); `antes` changes the
+// cart (its id given) before the order is placed.
+inline void PonerPedidoDeCarrito(qv::shop::Store& s, long long id, long long cliente, long long transportista,
+                                 const std::vector<FilaCarrito>& filas,
+                                 const std::function<void(qv::shop::Store&, long long)>& antes = {}) {
+  const long long dir =
+      s.Insert("addresses", {{"id_customer", std::to_string(cliente)}, {"id_country", "6"}, {"alias", "Casa"},
+                             {"firstname", "A"}, {"lastname", "B"}, {"address1", "Calle Mayor 1"},
+                             {"postcode", "28013"}, {"city", "Madrid"}, {"dni", "12345678Z"}});
+  const std::string d = std::to_string(dir);
+  const long long carrito =
+      s.Insert("carts", {{"id_customer", std::to_string(cliente)}, {"id_address_delivery", d},
+                         {"id_address_invoice", d}, {"id_currency", "1"}, {"id_lang", "1"},
+                         {"delivery_option", "{\"" + d + "\":\"" + std::to_string(transportista) + ",\"}"}});
+  std::vector<qv::shop::AssocRow> rows;
+  for (const FilaCarrito& f : filas)
+    rows.push_back({{"id_product", std::to_string(f.producto)},
+                    {"id_product_attribute", std::to_string(f.combinacion)},
+                    {"id_address_delivery", d},
+                    {"quantity", std::to_string(f.cantidad)}});
+  s.SetAssoc("carts", carrito, "cart_rows", rows);
+  if (antes) antes(s, carrito);
+  s.PlaceOrder(carrito,
+               {{"id_address_delivery", d}, {"id_address_invoice", d}, {"id_customer", std::to_string(cliente)},
+                {"current_state", "2"}, {"module", "ps_wirepayment"}, {"date_add", "2099-03-05 10:20:30"},
+                {"reference", "REF" + std::to_string(id)}, {"id_currency", "1"}, {"id_lang", "1"}},
+               id);
+}
 
 class OrderEnv : public ServiceEnv {
  protected:
