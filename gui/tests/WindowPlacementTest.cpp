@@ -102,6 +102,13 @@ struct EscritorioPrueba {
     return ok;
   }
 
+  // Whether the X server of `pantalla` answers a client (its socket may be
+  // there a moment before it listens, on a loaded machine).
+  static bool Responde(const std::string& pantalla) {
+    const std::string cmd = "DISPLAY=" + pantalla + " xprop -root >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
+
   void Arrancar() {
     for (const char* programa : {"Xvfb", "openbox", "xprop"})
       if (!EnRuta(programa)) falta += std::string(falta.empty() ? "" : ", ") + programa;
@@ -125,8 +132,10 @@ struct EscritorioPrueba {
         long pid = 0;
         return (in >> pid) && pid == xvfb && std::filesystem::exists(socket);
       };
-      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || nuestro(); }, 20000) && Vivo(xvfb) && nuestro())
-        display = ":" + std::to_string(n);
+      const std::string pantalla = ":" + std::to_string(n);
+      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || (nuestro() && Responde(pantalla)); }, 20000) &&
+          Vivo(xvfb) && nuestro())
+        display = pantalla;
       else
         Terminar(xvfb);
     }

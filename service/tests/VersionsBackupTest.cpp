@@ -96,7 +96,8 @@ TEST_F(StartupChecksTest, BackupWaitsForTheServerAndReportsFailures) {
   const auto server = qv::service::testing::TestServer();
   if (!server.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
   const std::string fbk2 = dir_ + "/servidor.FBK";
-  ASSERT_TRUE(RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, fbk2));
+  ASSERT_TRUE(RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, fbk2))
+      << qv::service::testing::ReadFile(dir_ + "/m.log");
   EXPECT_GT(fs::file_size(fbk2), 10000u);
 }
 
