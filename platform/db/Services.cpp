@@ -1,5 +1,7 @@
 // Backup and restore through Firebird's services API.
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "platform/db/IBServices.h"
 #include "platform/db/Internal.h"
@@ -34,20 +36,31 @@ void Run(const ServiceConnection& conn, Xpb& start, const ServiceOutput& output)
       const unsigned char* p = buf.data();
       const unsigned char* end = buf.data() + buf.size();
       more = false;
+      bool pronto = false;  // the service runs on with no line ready yet
       while (p < end && *p != isc_info_end) {
         const unsigned char item = *p++;
         if (item == isc_info_truncated) {
           more = true;
           break;
         }
+        if (item == isc_info_data_not_ready) {
+          more = pronto = true;
+          break;
+        }
         if (item != isc_info_svc_line || end - p < 2) break;
         const unsigned len = static_cast<unsigned>(isc_portable_integer(p, 2));
         p += 2;
-        if (len == 0 || end - p < static_cast<long>(len)) break;  // no output left
+        if (end - p < static_cast<long>(len)) break;
+        // An empty line is the end of the output only when nothing after it
+        // says the service has more to come.
+        if (len == 0) continue;
         if (output) output(std::string(reinterpret_cast<const char*>(p), len));
         p += len;
         more = true;
       }
+      // A loaded machine may start the service's work after the first
+      // question: the call returns once the service has ended, never before.
+      if (pronto) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     svc->detach(&st);
   } catch (...) {
