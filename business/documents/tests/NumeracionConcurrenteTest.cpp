@@ -34,7 +34,8 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
   std::vector<std::thread> hilos;
   for (int h = 0; h < kHilos; ++h) {
     hilos.emplace_back([&, h] {
-      qv::ScopedErrorSink silencio(std::make_shared<qv::RecordingErrorSink>());
+      const auto informes = std::make_shared<qv::RecordingErrorSink>();
+      qv::ScopedErrorSink silencio(informes);
       const auto db = OtraConexion();
       qv::db::TIBTransaction tr(db.get());
       tr.SetParams({"read_committed", "rec_version", "wait", "lock_timeout=5"});
@@ -50,7 +51,13 @@ TEST_F(NumeracionConcurrenteTest, OrdersStoredAtOnceNeverShareANumber) {
           p.Cliente->Consulta(&q);
           p.Almacen->Codigo = "001";
           p.REFERENCIA = "hilo " + std::to_string(h);
-          if (p.Save(&sql) != 1) throw qv::Exception("not stored");
+          informes->Clear();
+          if (p.Save(&sql) != 1) {
+            // What the refused store reported, for the failure's message.
+            std::string dicho = "not stored";
+            for (const auto& e : informes->Entries()) dicho += ": " + e.caption + " - " + e.text;
+            throw qv::Exception(dicho);
+          }
           tr.Commit();
           ++hechos;
           ++guardados;
