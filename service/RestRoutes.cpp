@@ -98,6 +98,13 @@ bool IdPedidoValido(std::string_view id) {
 
 std::string RespuestaBooleana(bool valor) { return valor ? "{\"result\":[true]}" : "{\"result\":[false]}"; }
 
+std::string RespuestaConectado(const std::string& aviso) {
+  if (aviso.empty()) return RespuestaBooleana(true);
+  nlohmann::json j;
+  j["result"] = nlohmann::json::array({true, aviso});
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string RespuestaVacia() { return "{\"result\":[]}"; }
 
 std::string RespuestaError(const std::string& mensaje) {

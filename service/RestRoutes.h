@@ -29,6 +29,9 @@ bool IdPedidoValido(std::string_view id);
 
 // Reply bodies: {"result":[true]}, {"result":[]} and {"error":"..."}.
 std::string RespuestaBooleana(bool valor);
+// Conectado's reply: {"result":[true]}, or {"result":[true,"aviso"]} with
+// what is missing, so that a caller reading the first value still reads true.
+std::string RespuestaConectado(const std::string& aviso);
 std::string RespuestaVacia();
 std::string RespuestaError(const std::string& mensaje);
 

@@ -257,7 +257,8 @@ void RegistrarRechazosDelSegundo(ServidorRest::Estado& estado) {
 
 // What is answered on the I/O side at once (Conectado and the refusals);
 // nothing for update and a push with a good id, which need a thread.
-std::optional<Respuesta> AtenderAlMomento(const std::string& objetivo, const std::string& llamante) {
+std::optional<Respuesta> AtenderAlMomento(const MetodosServidor& metodos, const std::string& objetivo,
+                                          const std::string& llamante) {
   // The undecoded target: an argument with an encoded '/' stays one segment.
   const auto llamada = ParsearRuta(objetivo);
   if (!llamada) {
@@ -269,7 +270,7 @@ std::optional<Respuesta> AtenderAlMomento(const std::string& objetivo, const std
   }
   switch (llamada->metodo) {
     case MetodoRemoto::Conectado:
-      return Json(200, RespuestaBooleana(true));
+      return Json(200, RespuestaConectado(metodos.avisoConectado ? metodos.avisoConectado() : std::string()));
     case MetodoRemoto::Update:
       if (!EsDireccionLoopback(llamante)) {
         Registrar("Llamada a update rechazada desde " + llamante + ": solo se admite desde este equipo");
@@ -515,7 +516,7 @@ class SesionRest final : public ConexionRest {
     Pasar(Fase::Atendiendo);
     Tcp().expires_never();
     mantener_ = parser_->get().keep_alive() && restantes_ > 1;
-    if (auto r = AtenderAlMomento(objetivo_, llamante_)) return Responder(std::move(*r));
+    if (auto r = AtenderAlMomento(n_.estado.metodos, objetivo_, llamante_)) return Responder(std::move(*r));
     ServidorRest::Estado& estado = n_.estado;
     const bool encolada =
         estado.hilos && estado.hilos->Encolar([self = Propia(), &estado, objetivo = objetivo_, llamante = llamante_] {

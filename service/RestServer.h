@@ -60,6 +60,11 @@ struct MetodosServidor {
   // The pushed import of one order (the id already checked); raises on
   // failure. Run on the thread of the queue of pushed orders.
   std::function<void(const std::string& idPedido)> recibirPedido;
+  // What Conectado adds to its true while something the service needs is
+  // not there (the ERP database at start, say); empty when all is well.
+  // Called on an I/O thread: it only reads what the service keeps, never
+  // waits.
+  std::function<std::string()> avisoConectado = {};
 };
 
 // True for 127.0.0.0/8, ::1 and their IPv4-mapped forms.

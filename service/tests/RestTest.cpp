@@ -74,6 +74,8 @@ TEST(RestRoutes, OrderIdsAndAddresses) {
   for (const char* no : {"10.0.0.1", "::ffff:10.0.0.1", "128.0.0.1", "fe80::1", "", "127.evil"})
     EXPECT_FALSE(EsDireccionLoopback(no)) << no;
   EXPECT_EQ(RespuestaBooleana(true), "{\"result\":[true]}");
+  EXPECT_EQ(RespuestaConectado(""), "{\"result\":[true]}");
+  EXPECT_EQ(RespuestaConectado("Sin \"BD\""), "{\"result\":[true,\"Sin \\\"BD\\\"\"]}");
   EXPECT_EQ(RespuestaVacia(), "{\"result\":[]}");
   EXPECT_EQ(RespuestaError("Fallo \"x\""), "{\"error\":\"Fallo \\\"x\\\"\"}");
 }
