@@ -287,6 +287,10 @@ std::string TextoEnviandoPeticion(const std::string& url) {
   return "Enviando petición al servicio web en la url: " + MaskWsKey(url);
 }
 
+bool EsRespuestaDeLaTienda(const qv::http::HttpHeaders& headers) {
+  return headers.Has("PSWS-Version") || headers.Get("X-Powered-By").find("PrestaShop") != std::string::npos;
+}
+
 std::string TextoErrorEstado(const std::string& reply) {
   return "Error enviando petición al servicio web: " + reply;
 }

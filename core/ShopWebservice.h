@@ -200,6 +200,10 @@ void AsignarValorNodoIdiomasVacios(std::string_view idLang, const std::string& c
 
 std::string TextoEnviandoPeticion(const std::string& url);  // the key masked
 std::string TextoErrorEstado(const std::string& reply);
+// True when a reply's headers show it came from the shop's webservice itself
+// (it signs its replies), not from a proxy or another server on the way: only
+// such a reply says something lasting of a resource (a 404 of an order, say).
+bool EsRespuestaDeLaTienda(const qv::http::HttpHeaders& headers);
 std::string TextoErrorEstado(int status, const std::string& reply);
 std::string TextoTiempoSuperado(const std::string& message);
 std::string TextoExcepcionPeticion(const std::string& message);

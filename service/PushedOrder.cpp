@@ -40,9 +40,7 @@ qv::XmlDocument PedidoDeTienda(qv::http::HttpClient& cliente, const ShopSettings
       // The shop's own answer that it has no such order (its webservice
       // signs its replies): waiting will not change it. A 404 of anything
       // else on the way (a proxy, a wrong address) may pass, and is tried again.
-      const bool tienda = e.Headers().Has("PSWS-Version") ||
-                          e.Headers().Get("X-Powered-By").find("PrestaShop") != std::string::npos;
-      if (e.StatusCode() == 404 && tienda)
+      if (e.StatusCode() == 404 && EsRespuestaDeLaTienda(e.Headers()))
         throw EPedidoRechazadoDefinitivo(
             qv::transform::PrefijoErrorPedido(idPedido) + " (" + recurso + "): " + e.what(),
             "la tienda no tiene el pedido " + idPedido + ": compruebe el número del pedido en la tienda");
