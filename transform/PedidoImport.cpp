@@ -129,6 +129,9 @@ struct IvasPedido {
   }
 };
 
+// An amount in whole cents, rounded half away from zero.
+int64_t EnCentimos(double v) { return std::llround(qv::core::RedondearDecimales(2, v) * 100); }
+
 // The general text of a number ("21", "10.5").
 std::string TextoGeneral(double v) { return qv::core::TextoReal(v); }
 
@@ -327,12 +330,11 @@ TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TLineaPedidoTien
 
 TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const TPedidoCliente& pedido) {
   using qv::core::RedondearDecimales;
-  const auto centimos = [](double v) { return RedondearDecimales(2, v); };
   TPartesDiferencia d;
-  d.tienda = centimos(p.totalPaidTaxIncl);
-  d.erp = centimos(pedido.TOTAL);
+  d.tienda = EnCentimos(p.totalPaidTaxIncl);
+  d.erp = EnCentimos(pedido.TOTAL);
   // The surcharge, which the shop does not charge.
-  d.recargo = centimos(pedido.TOTALRECARGO + pedido.TOTALRECARGO_TASAS);
+  d.recargo = EnCentimos(pedido.TOTALRECARGO + pedido.TOTALRECARGO_TASAS);
   // The order recomputed with its VAT rounded once, on the total, as the
   // shop rounds it: each rate on the sum of its bases (the goods' after the
   // document's discount, and the extra taxes, whose VAT the shop's price
@@ -342,49 +344,56 @@ TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const TPedidoCliente&
   const double neto = 1 - pedido.PORDTO / 100;
   for (const TLineaAlmacen* l : pedido.Lineas) {
     if (l == nullptr) continue;
-    bases[l->IVA] += centimos(l->BASE) * neto;
+    bases[l->IVA] += RedondearDecimales(2, l->BASE) * neto;
     if (l->IMPORTETASAS != 0) bases[l->IVA_TASAS] += l->IMPORTETASAS;
   }
   double iva = 0;
   for (const auto& [tipo, base] : bases) iva += base * tipo / 100;
-  iva = centimos(iva);
-  const double ivaPortes = centimos(pedido.IVAPORTES);
-  const double sobreTotal =
-      centimos(pedido.TOTALBASE + iva + ivaPortes + pedido.IMPORTERECFINANCIERO + pedido.TOTALTASAS);
-  d.redondeoIva = centimos(d.erp - d.recargo - sobreTotal);
+  const int64_t ivaPortes = EnCentimos(pedido.IVAPORTES);
+  const int64_t sobreTotal = EnCentimos(pedido.TOTALBASE) + EnCentimos(iva) + ivaPortes +
+                             EnCentimos(pedido.IMPORTERECFINANCIERO) + EnCentimos(pedido.TOTALTASAS);
+  d.redondeoIva = d.erp - d.recargo - sobreTotal;
   // The carriage with its VAT against the shop's.
-  d.portes = centimos(centimos(pedido.PORTES) + ivaPortes - p.totalShippingTaxIncl);
+  d.portes = EnCentimos(pedido.PORTES) + ivaPortes - EnCentimos(p.totalShippingTaxIncl);
   // What is left lies in the lines' amounts.
-  d.lineas = centimos(sobreTotal - d.tienda - d.portes);
+  d.lineas = sobreTotal - d.tienda - d.portes;
   return d;
 }
 
 std::string DiferenciaTotales(const TPedidoTienda& p, const TPedidoCliente& pedido, bool tarifaCliente) {
   const TPartesDiferencia d = PartesDiferencia(p, pedido);
-  const auto hay = [](double v) { return std::fabs(v) >= 0.005; };
-  if (!hay(d.erp - d.tienda)) return std::string();
-  const auto importe = [](double v) { return qv::FormatFloat("0.00", v, qv::TFormatSettings{}); };
+  if (d.erp == d.tienda) return std::string();
+  const auto importe = [](int64_t centimos) {
+    return qv::FormatFloat("0.00", static_cast<double>(centimos) / 100, qv::TFormatSettings{});
+  };
   const std::string texto = "El total del pedido " + p.idTexto + " de la tienda (" + importe(d.tienda) +
                             ") no coincide con el de Ordalis ERP (" + importe(d.erp) + ") en el pedido " +
                             qv::core::FormatearNumeroConCeros(std::to_string(pedido.Serie->SERIE_), 2) + "/" +
                             qv::core::FormatearNumeroConCeros(std::to_string(pedido.Numero), 7);
-  // Each cause named with its share; the VAT's rounding only when the
-  // order recomputed with its VAT rounded on the total, less the other
-  // causes named, is what the shop charged.
+  // Each cause that is there named with its share. The lines' amounts and
+  // the VAT's rounding are weighed together: the recomputed VAT splits what
+  // the goods come to between them, a cent one way and a cent the other
+  // where they cancel out, and then neither is named. The VAT's rounding
+  // is named alone when the lines' amounts hold nothing (or the customer's
+  // rate explains them); otherwise the two together are a difference to
+  // look into.
+  const int64_t lineasEIva = d.lineas + d.redondeoIva;
+  const bool enLineas = lineasEIva != 0 && d.lineas != 0;
   std::vector<std::string> causas;
-  if (hay(d.recargo))
+  if (d.recargo != 0)
     causas.push_back("el recargo de equivalencia (" + importe(d.recargo) + "), que la tienda no cobra");
-  const bool lineasExplicadas = !hay(d.lineas) || tarifaCliente;
-  if (hay(d.lineas) && tarifaCliente)
+  if (enLineas && tarifaCliente)
     causas.push_back("los precios de la tarifa del cliente (" + importe(d.lineas) + ")");
-  if (hay(d.portes))
-    causas.push_back("los portes (" + importe(d.portes) + "): " + importe(d.portes + p.totalShippingTaxIncl) +
-                     " en Ordalis ERP, " + importe(p.totalShippingTaxIncl) + " en la tienda");
-  if (lineasExplicadas && hay(d.redondeoIva))
+  if (d.portes != 0) {
+    const int64_t portesTienda = EnCentimos(p.totalShippingTaxIncl);
+    causas.push_back("los portes (" + importe(d.portes) + "): " + importe(portesTienda + d.portes) +
+                     " en Ordalis ERP, " + importe(portesTienda) + " en la tienda");
+  }
+  if (lineasEIva != 0 && d.redondeoIva != 0 && (!enLineas || tarifaCliente))
     causas.push_back("la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea (" +
                      importe(d.redondeoIva) + ")");
-  if (!lineasExplicadas) {
-    causas.push_back("una diferencia de " + importe(d.lineas + d.redondeoIva) +
+  if (enLineas && !tarifaCliente) {
+    causas.push_back("una diferencia de " + importe(lineasEIva) +
                      " en los importes de las líneas que no se debe al redondeo del IVA; revise los importes del "
                      "pedido");
   }

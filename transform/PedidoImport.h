@@ -93,15 +93,16 @@ qv::business::TLineaAlmacen& AgregarLineaDeFila(const TPedidoTienda& p, const TL
                                                 const std::string& codigo, const TArticulosPedido& articulos,
                                                 qv::business::TPedidoCliente& pedido, size_t caracteres = 100);
 
-// What makes a saved order's total part from what the shop charged, each
-// to the cent: the surcharge (the shop charges none), the ERP's VAT rounded
-// line by line against the same order with its VAT rounded once on
-// the total, the carriage with its VAT against the shop's, and what is left
-// in the lines' amounts (the customer's rate, or what nothing explains).
-// erp - tienda = recargo + redondeoIva + portes + lineas.
+// What makes a saved order's total part from what the shop charged, in
+// cents: the surcharge (the shop charges none), the ERP's VAT rounded line
+// by line against the same order with its VAT rounded once on the total,
+// the carriage with its VAT against the shop's, and what is left in the
+// lines' amounts (the customer's rate, or what nothing explains). Each part
+// is worked out in whole cents, so that
+// erp - tienda = recargo + redondeoIva + portes + lineas exactly.
 struct TPartesDiferencia {
-  double tienda = 0, erp = 0;
-  double recargo = 0, redondeoIva = 0, portes = 0, lineas = 0;
+  int64_t tienda = 0, erp = 0;
+  int64_t recargo = 0, redondeoIva = 0, portes = 0, lineas = 0;
 };
 TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido);
 
@@ -109,7 +110,10 @@ TPartesDiferencia PartesDiferencia(const TPedidoTienda& p, const qv::business::T
 // shop charged, with both totals and what differs (the surcharge, the
 // customer's rate when `tarifaCliente` says it applied, the carriage); the
 // VAT's rounding is named only when it accounts for the rest, otherwise the
-// rest is given as a difference to look into. Empty when both agree to the
+// rest is given as a difference to look into. The lines' share and the
+// VAT's rounding are weighed together: where they cancel out (a cent each
+// way) neither is named. Only causes that are not 0.00 are named, and the
+// amounts named add up to the difference. Empty when both agree to the
 // cent.
 std::string DiferenciaTotales(const TPedidoTienda& p, const qv::business::TPedidoCliente& pedido,
                               bool tarifaCliente = false);

@@ -2,7 +2,9 @@
 // to the shop stand-in: the ERP order with its lines, its delivery note and
 // its PS_PEDIDO row read back; a customer imported with its addresses once;
 // the options; failures at every stage leaving nothing in the ERP tables.
+#include <cmath>
 #include <functional>
+#include <regex>
 #include <utility>
 #include <memory>
 #include <string>
@@ -923,6 +925,8 @@ TEST_F(PedidoImportTest, AnOrderServedInPartSaysWhichLinesWereNotServed) {
 // charged; otherwise it gives both totals and what differs: the customer's
 // surcharge, the customer's rate, the carriage, or an amount it cannot
 // explain (a base the ERP rounds per line: 3 x 2.041667 is 6.13 for it).
+// A cause of 0.00 is never named (the lines' amounts and the VAT's rounding
+// a cent apart each way), and the amounts named make the difference.
 TEST_F(PedidoImportTest, TheAmountsDifferRecordNamesOnlyTheCausesItFinds) {
   const std::string redondeo = "la tienda redondea el IVA sobre el total y Ordalis ERP línea a línea";
   Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
@@ -933,6 +937,7 @@ TEST_F(PedidoImportTest, TheAmountsDifferRecordNamesOnlyTheCausesItFinds) {
     double pagado, pagadoSinIva, portes, portesSinIva;
     std::function<void()> antes;
     std::vector<std::string> nombra, calla;
+    double descuento = 0;  // the shop's discounts, VAT included
   };
   const std::vector<Caso> casos = {
       {"a base rounded per line",
@@ -971,19 +976,58 @@ TEST_F(PedidoImportTest, TheAmountsDifferRecordNamesOnlyTheCausesItFinds) {
        },
        {"(25.57)", "portes (-0.46)", redondeo},
        {"revise los importes"}},
+      // A 10 % voucher for a surcharged customer: the ERP's VAT, rounded
+      // line by line and then discounted (4.94 less 10 %: 4.45), is a cent
+      // above the same VAT worked out on the discounted base (4.44), and
+      // what the shop charged for the goods is the ERP's to the cent: the
+      // lines and the VAT's rounding cancel out, and only the surcharge is
+      // named.
+      {"a surcharged customer with a 10 % voucher",
+       {{34, 0, 4, "Barrita", 12.34, 13.574}},
+       48.87, 44.42, 0, 0,
+       [&] {
+         Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
+         db_.Tr().Commit();
+       },
+       {"(48.87)", "(49.49)", ": el recargo de equivalencia (0.62), que la tienda no cobra."},
+       {redondeo, "revise los importes"},
+       5.43},
+      // The same the other way round: three rows whose VAT (0.294 each)
+      // rounds down line by line, a cent below the VAT on their discounted
+      // base, and a shop that charged the goods a cent below that.
+      {"a surcharged customer with a voucher, the VAT rounded down",
+       {{31, 0, 1, "Gorra A", 1.40, 1.694}, {31, 0, 1, "Gorra B", 1.40, 1.694}, {31, 0, 1, "Gorra C", 1.40, 1.694}},
+       4.56, 3.78, 0, 0, [] {},
+       {"(4.56)", "(4.76)", ": el recargo de equivalencia (0.20), que la tienda no cobra."},
+       {redondeo, "revise los importes"},
+       0.51},
   };
   int id = 160;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     c.antes();
     logs_.clear();
-    ASSERT_EQ(Importar(ConTotales(Pedido(++id, 3, direccion_, c.filas), 0, c.pagado, c.pagadoSinIva, c.portes,
-                                  c.portesSinIva)),
+    ASSERT_EQ(Importar(ConTotales(Pedido(++id, 3, direccion_, c.filas), c.descuento, c.pagado, c.pagadoSinIva,
+                                  c.portes, c.portesSinIva)),
               "<no error>");
     ASSERT_EQ(Diferencias().size(), 1u);
     const std::string registro = Diferencias()[0];
     for (const std::string& t : c.nombra) EXPECT_NE(registro.find(t), std::string::npos) << t << "\n" << registro;
     for (const std::string& t : c.calla) EXPECT_EQ(registro.find(t), std::string::npos) << t << "\n" << registro;
+    // Every amount the record names is a cause that is there (not 0.00),
+    // and together they are the whole difference to the cent.
+    const std::regex importe(R"(\((-?[0-9]+\.[0-9]{2})\)|diferencia de (-?[0-9]+\.[0-9]{2}))");
+    std::vector<long long> centimos;
+    for (auto it = std::sregex_iterator(registro.begin(), registro.end(), importe); it != std::sregex_iterator();
+         ++it)
+      centimos.push_back(std::llround(qv::TextToReal((*it)[(*it)[1].matched ? 1 : 2].str()) * 100));
+    ASSERT_GE(centimos.size(), 3u) << registro;
+    long long causas = 0;
+    for (size_t i = 2; i < centimos.size(); ++i) {
+      EXPECT_NE(centimos[i], 0) << registro;
+      causas += centimos[i];
+    }
+    EXPECT_EQ(causas, centimos[1] - centimos[0]) << registro;
   }
 }
 
