@@ -80,6 +80,17 @@ void TAlbaranVenta::CalcularTotales(TIBQuery*) {
     tasas += l->IMPORTETASAS;
   }
   if (bultos > 0) NUMBULTOS = static_cast<int32_t>(bultos);
+  // Every amount the header stores is money, to the cent. The withholding
+  // and the extra taxes, summed unrounded from the lines, are taken to the
+  // cent before they leave the lines' amounts, so that the base and they
+  // add up to what the lines come to; the extra taxes' VAT and surcharge
+  // are taken to the cent as well, and so are the carriage's VAT and
+  // surcharge before they join the totals (the shop charges the carriage's
+  // VAT on its own). The total is the sum of what is stored.
+  retencion = RedondearCentimos(retencion);
+  tasas = RedondearCentimos(tasas);
+  TOTALIVA_TASAS = RedondearCentimos(TOTALIVA_TASAS);
+  TOTALRECARGO_TASAS = RedondearCentimos(TOTALRECARGO_TASAS);
   TOTALBASE = TOTALBASE + retencion - tasas;
   SUBTOTAL = TOTALBASE;
   IMPORTEDTO = SUBTOTAL * PORDTO / 100;
@@ -93,8 +104,8 @@ void TAlbaranVenta::CalcularTotales(TIBQuery*) {
   IVAPORTES = 0;
   RECPORTES = 0;
   if (!Cliente->EXENTOIVA) {
-    IVAPORTES = PORTES * IvaPortes->Iva / 100;
-    if (Cliente->CONRECARGO) RECPORTES = PORTES * IvaPortes->Recargo / 100;
+    IVAPORTES = RedondearCentimos(PORTES * IvaPortes->Iva / 100);
+    if (Cliente->CONRECARGO) RECPORTES = RedondearCentimos(PORTES * IvaPortes->Recargo / 100);
   }
   TOTALBASE += PORTES;
   TOTALIVA += IVAPORTES;
@@ -107,8 +118,8 @@ void TAlbaranVenta::CalcularTotales(TIBQuery*) {
   TOTALRECARGO = RedondearCentimos(TOTALRECARGO);
   IMPORTERECFINANCIERO = RedondearCentimos(IMPORTERECFINANCIERO);
   IMPORTEDTO = RedondearCentimos(IMPORTEDTO);
-  TOTAL = TOTALBASE + TOTALIVA + TOTALRECARGO + IMPORTERECFINANCIERO + TOTALTASAS + TOTALIVA_TASAS +
-          TOTALRECARGO_TASAS;
+  TOTAL = RedondearCentimos(TOTALBASE + TOTALIVA + TOTALRECARGO + IMPORTERECFINANCIERO + TOTALTASAS +
+                            TOTALIVA_TASAS + TOTALRECARGO_TASAS);
   if (OnCambio) OnCambio(nullptr);
 }
 

@@ -3,9 +3,11 @@
 // carts (its rounding on the total), imported on both roads: pushed
 // (RecibirPedido) into one fresh database, swept (the pending-order sweep,
 // "Calcular IVA Pedidos" and "Aplicar Tarifa Cliente" on) into another; in
-// the environment's locale and in es_ES.UTF-8. The order and the note of a
-// whole order agree to the cent; each equals what was paid or differs only
-// by the causes the amounts-differ record names, with their amounts.
+// the environment's locale and in es_ES.UTF-8. Every amount the order and
+// its note store in their headers is at two decimals; the order and the
+// note of a whole order agree to the cent; each equals what was paid or
+// differs only by the causes the amounts-differ record names, with their
+// amounts (none of them 0.00).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +94,26 @@ class OrderAmountsTest : public OrderEnv, public ::testing::WithParamInterface<c
     return c;
   }
 
+  // Every amount of the header of shop order `id`'s order and of its note,
+  // as stored, is at two decimals.
+  void ImportesACentimos(long long id) {
+    static const char* const kColumnas[] = {
+        "IMPORTEDTO", "IMPORTERECFINANCIERO", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IVA1", "IVA2", "IVA3",
+        "RECARGO1", "RECARGO2", "RECARGO3", "TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL", "SUBTOTAL", "PORTES",
+        "IVAPORTES", "RECPORTES", "IMPRETENCION", "TOTALTASAS", "ANTICIPO", "ANTICIPOTOTAL", "TOTALIVA_TASAS",
+        "TOTALRECARGO_TASAS"};
+    const std::string numero = One("SELECT NUMERO_ FROM PS_PEDIDO WHERE ID_ORDER = " + std::to_string(id));
+    const std::string pedido = " FROM SALIDAALMACEN WHERE TIPO_ = 9 AND SERIE_ = 2 AND NUMEROSALIDA_ = " + numero;
+    const std::string nota = " FROM SALIDAALMACEN WHERE TIPO_ = 10 AND REFERENCIA = 'N/Ped: 0002/' || LPAD('" +
+                             numero + "', 7, '0')";
+    for (const std::string& doc : {pedido, nota}) {
+      for (const char* columna : kColumnas) {
+        const double v = Numero(std::string("SELECT ") + columna + doc);
+        EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << columna << " = " << qv::RealToText(v) << doc;
+      }
+    }
+  }
+
   // The notice lines of shop order `id` of the spool's text.
   static std::vector<std::string> Avisos(const std::string& spool, long long id, const std::string& empieza) {
     std::vector<std::string> v;
@@ -113,6 +135,7 @@ class OrderAmountsTest : public OrderEnv, public ::testing::WithParamInterface<c
     ASSERT_FALSE(std::isnan(t.albaran)) << MainLog();
     std::printf("%-40s %-7s shop %9.2f  order %9.2f  note %9.2f\n", c.nombre.c_str(), empujado ? "pushed" : "swept",
                 Centimos(t.tienda), Centimos(t.pedido), Centimos(t.albaran));
+    ImportesACentimos(id);
     // Order and note to the cent (the note of an order served in part: the
     // share it serves, and a record naming what it left).
     EXPECT_NEAR(Centimos(t.albaran), Centimos(Centimos(t.pedido) * c.servido), 0.0051);
@@ -146,8 +169,11 @@ class OrderAmountsTest : public OrderEnv, public ::testing::WithParamInterface<c
     const std::string resto = r.substr(causas);
     double suma = 0;
     const std::regex importe(R"(\((-?[0-9]+\.[0-9]{2})\))");
-    for (auto it = std::sregex_iterator(resto.begin(), resto.end(), importe); it != std::sregex_iterator(); ++it)
-      suma += qv::TextToReal((*it)[1].str());
+    for (auto it = std::sregex_iterator(resto.begin(), resto.end(), importe); it != std::sregex_iterator(); ++it) {
+      const double parte = qv::TextToReal((*it)[1].str());
+      EXPECT_GE(std::fabs(parte), 0.005) << r;
+      suma += parte;
+    }
     EXPECT_NEAR(suma, diferencia, 0.0051) << r;
   }
 };
@@ -175,7 +201,7 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (4, 3, 'S')");
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (5, 1, 'S')");
   // The trousers (PAN001) carry an included extra tax of 0.50 a unit and
-  // their sizes are dynamic: S holds 3 (older), M 4 (newer).
+  // their sizes are dynamic: S holds 3 (oldest), M 4, L 5 (newest).
   ExecCompany("INSERT INTO TASAS (TASA_, NOMBRE_TASA, IVAVENTA_TASA_, IVACOMPRA_TASA_, PORCENTAJE_TASA, "
               "IMPORTE_TASA, TASA_INCLUIDA) VALUES (1, 'Envases', 1, 1, 0, 0.5, 'S')");
   ExecCompany("UPDATE ARTICULO SET TASA_ = 1, PORTASA = 0, IMPTASA = 0.5, TASA_INC = 'S' WHERE ARTICULO_ = 'PAN001'");
@@ -186,6 +212,8 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
               "ALMACEN_ = '001' AND DESGLOSE_ = 1");
   ExecCompany("UPDATE DESG_ALMACEN SET STOCK = 4, DESGFECHAALTA = '2024-06-01' WHERE ARTICULO_ = 'PAN001' AND "
               "ALMACEN_ = '001' AND DESGLOSE_ = 2");
+  ExecCompany("UPDATE DESG_ALMACEN SET STOCK = 5, DESGFECHAALTA = '2024-09-01' WHERE ARTICULO_ = 'PAN001' AND "
+              "ALMACEN_ = '001' AND DESGLOSE_ = 3");
 
   const auto sinCambios = [](qv::shop::Store&, long long) {};
   const auto nada = [](qv::shop::Store&) {};
@@ -202,6 +230,17 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
   };
   const auto sinRegla = [&](qv::shop::Store& s) { s.SetValue("cart_rules", regla, "active", "0"); };
   const std::set<std::string> ninguna;
+  // The cart's own price of a product.
+  const auto precioCarrito = [](long long producto, const char* precio) {
+    return [producto, precio](qv::shop::Store& s, long long carrito) {
+      s.Insert("specific_prices", {{"id_product", std::to_string(producto)}, {"id_product_attribute", "0"},
+                                   {"id_shop", "1"}, {"id_cart", std::to_string(carrito)}, {"id_currency", "0"},
+                                   {"id_country", "0"}, {"id_group", "0"}, {"id_customer", "0"}, {"price", precio},
+                                   {"from_quantity", "1"}, {"reduction", "0"}, {"reduction_tax", "1"},
+                                   {"reduction_type", "amount"}, {"from", "0000-00-00 00:00:00"},
+                                   {"to", "0000-00-00 00:00:00"}});
+    };
+  };
   const std::vector<CasoImportes> casos = {
       {"plain", 3, 1, {{31, 0, 2}}, sinCambios, nada, ninguna, ninguna},
       {"two VAT rates", 3, 1, {{33, 0, 1}, {34, 0, 3}}, sinCambios, nada, ninguna, ninguna},
@@ -211,21 +250,21 @@ TEST_P(OrderAmountsTest, WhatWasPaidTheOrderAndItsNoteSideBySideOnBothRoads) {
       {"a voucher", 3, 2, {{31, 0, 3}, {33, 0, 2}},
        conRegla({{"reduction_amount", "5"}, {"reduction_tax", "1"}, {"id_customer", "3"}}), sinRegla, ninguna,
        ninguna},
+      // 4 x 13.574 less 10 %: the VAT rounded line by line and then
+      // discounted and the goods' amounts part by a cent each way; the
+      // surcharge is all the difference.
+      {"surcharge with a voucher", 5, 1, {{33, 0, 4}},
+       conRegla({{"reduction_percent", "10"}, {"id_customer", "5"}}), sinRegla, {kRecargo}, {kRecargo}},
       {"the customer's rate", 4, 1, {{31, 0, 4}, {33, 0, 1}}, sinCambios, nada, ninguna, {kTarifa}},
       {"a split line with extra tax", 3, 1, {{35, 0, 5}}, sinCambios, nada, ninguna, ninguna},
-      // What the split left: 2 of the 5 units.
+      // 5 x 16.49 (13.628099 + 21 %) with 0.50 of tax in each: the tax's VAT
+      // is 0.525; the note splits the line over M (2) and L (3).
+      {"a split line with extra tax at 16.49", 3, 1, {{35, 0, 5}}, precioCarrito(35, "13.628099"), nada, ninguna,
+       ninguna},
+      // What the two splits before it left: 2 of the 5 units (L).
       {"a partly served line", 3, 1, {{35, 0, 5}}, sinCambios, nada, ninguna, ninguna, 2.0 / 5},
       {"6-decimal combination prices", 3, 1, {{32, 45, 10}, {31, 0, 3}}, sinCambios, nada, ninguna, ninguna},
-      {"3 x 0.333", 3, 1, {{31, 0, 3}},
-       [](qv::shop::Store& s, long long carrito) {
-         s.Insert("specific_prices", {{"id_product", "31"}, {"id_product_attribute", "0"}, {"id_shop", "1"},
-                                      {"id_cart", std::to_string(carrito)}, {"id_currency", "0"},
-                                      {"id_country", "0"}, {"id_group", "0"}, {"id_customer", "0"},
-                                      {"price", "0.333"}, {"from_quantity", "1"}, {"reduction", "0"},
-                                      {"reduction_tax", "1"}, {"reduction_type", "amount"},
-                                      {"from", "0000-00-00 00:00:00"}, {"to", "0000-00-00 00:00:00"}});
-       },
-       nada, ninguna, ninguna},
+      {"3 x 0.333", 3, 1, {{31, 0, 3}}, precioCarrito(31, "0.333"), nada, ninguna, ninguna},
   };
 
   std::vector<long long> ids;

@@ -683,8 +683,9 @@ TEST_F(PedidoImportTest, TheCarriageGoesOnlyWhenNothingWasPaid) {
 }
 
 // A surcharged customer's carriage: the order carries the carriage's
-// surcharge as the delivery note served from it computes it (7.00 x 5.2 %),
-// with lines at 21 % and 10 %, and both agree on every total.
+// surcharge as the delivery note served from it computes it (7.00 x 5.2 %,
+// 0.364, stored to the cent), with lines at 21 % and 10 %, and both agree on
+// every total.
 TEST_F(PedidoImportTest, ASurchargedCustomersCarriageIsTheSameOnOrderAndNote) {
   Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
   Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA) VALUES (34, 'BAR001', '2020-01-01')");
@@ -694,7 +695,7 @@ TEST_F(PedidoImportTest, ASurchargedCustomersCarriageIsTheSameOnOrderAndNote) {
       8.47, 7);
   ASSERT_EQ(Importar(xml), "<no error>");
   const auto recargo = PedidoYAlbaran(80, "RECPORTES");
-  EXPECT_NEAR(qv::TextToReal(recargo.first), 7.00 * 5.2 / 100, 1e-6);
+  EXPECT_NEAR(qv::TextToReal(recargo.first), 0.36, 1e-9);
   for (const char* columna : {"RECPORTES", "IVAPORTES", "TOTALRECARGO", "TOTALIVA", "TOTALBASE", "TOTAL"}) {
     SCOPED_TRACE(columna);
     const auto v = PedidoYAlbaran(80, columna);

@@ -5,11 +5,13 @@
 // single commit or rollback.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "business/catalogue/Desglose.h"
+#include "business/catalogue/Iva.h"
 #include "business/catalogue/PosibleCliente.h"
 #include "business/documents/AlbaranVenta.h"
 #include "business/documents/PedidoCliente.h"
@@ -533,6 +535,75 @@ TEST_F(ServirPedidoTest, TheNoteOfAWholeOrderWithASplitLineEqualsTheOrderToTheCe
   }
   EXPECT_NEAR(nota->TOTAL, pedido->TOTAL, 1e-9);
   EXPECT_TRUE(pedido->LineasSinServir.empty());
+}
+
+// Every stored amount of an order's header and of its note is at two
+// decimals, whatever the lines' amounts carry: a surcharged customer's line
+// of 5 units with an included extra tax of 2.50 (its VAT 0.525), split over
+// two variants, and a carriage of 4.13 (its VAT 0.8673, its surcharge
+// 0.21476). The order served whole gives its note its totals; served in
+// part (3 of the 5 units), the note works its own out (the tax's VAT
+// 0.315). In both the total is the sum of its stored parts.
+TEST_F(ServirPedidoTest, EveryStoredTotalOfAnOrderAndItsNoteIsToTheCent) {
+  const char* const columnas[] = {"IMPORTEDTO",   "IMPORTERECFINANCIERO", "BASE1",         "BASE2",
+                                  "BASE3",        "BASEEXENTA",           "IVA1",          "IVA2",
+                                  "IVA3",         "RECARGO1",             "RECARGO2",      "RECARGO3",
+                                  "TOTALBASE",    "TOTALIVA",             "TOTALRECARGO",  "TOTAL",
+                                  "SUBTOTAL",     "PORTES",               "IVAPORTES",     "RECPORTES",
+                                  "IMPRETENCION", "TOTALTASAS",           "ANTICIPO",      "ANTICIPOTOTAL",
+                                  "TOTALIVA_TASAS", "TOTALRECARGO_TASAS"};
+  struct Caso {
+    const char* nombre;
+    double stockM;    // the M size's stock (S holds 3)
+    double ivaTasas;  // the note's extra tax's VAT
+  };
+  for (const Caso& c : {Caso{"served whole", 4, 0.53}, Caso{"served in part", 0, 0.32}}) {
+    SCOPED_TRACE(c.nombre);
+    db_.Tr().Rollback();
+    TallasDinamicas();
+    db_.Exec("UPDATE DESG_ALMACEN SET STOCK = " + std::to_string(static_cast<int>(c.stockM)) +
+             " WHERE ARTICULO_ = 'PAN001' AND ALMACEN_ = '001' AND DESGLOSE_ = 2");
+    db_.Exec("UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 2");
+    Ajustes(0, "0");
+    auto p = Nuevo<TPedidoCliente>();
+    p->IvaPortes->Codigo = 1;
+    p->IvaPortes->Consulta(q_.get());
+    ASSERT_NEAR(p->IvaPortes->Iva, 21, 1e-9);
+    ASSERT_NEAR(p->IvaPortes->Recargo, 5.2, 1e-9);
+    p->PORTES = 4.13;
+    TLineaAlmacen* l = Linea(*p, "PAN001", 5, 13.128099);
+    l->SetImporteTasas(2.50);
+    l->SetIvaTasas(21);
+    l->SetRecargoTasas(5.2);
+    auto pedido = Guardado(*p);
+    pedido->GenerarAlbaran(q_.get(), sql_.get());
+    ASSERT_NE(pedido->AlbaranGenerado, 0);
+    const std::string nota = " FROM SALIDAALMACEN WHERE TIPO_ = 10";
+    const std::string orden = " FROM SALIDAALMACEN WHERE TIPO_ = 9";
+    ASSERT_EQ(Entero("SELECT COUNT(*)" + nota), 1);
+    for (const std::string& doc : {orden, nota}) {
+      SCOPED_TRACE(doc);
+      for (const char* columna : columnas) {
+        const double v = Valor(std::string("SELECT ") + columna + doc).ToDouble();
+        EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << columna << " " << v;
+      }
+      const double suma = Valor("SELECT TOTALBASE + TOTALIVA + TOTALRECARGO + IMPORTERECFINANCIERO + TOTALTASAS + "
+                                "TOTALIVA_TASAS + TOTALRECARGO_TASAS" + doc)
+                              .ToDouble();
+      EXPECT_NEAR(Valor("SELECT TOTAL" + doc).ToDouble(), suma, 1e-6);
+      EXPECT_NEAR(Valor("SELECT IVAPORTES" + doc).ToDouble(), 0.87, 1e-9);
+      EXPECT_NEAR(Valor("SELECT RECPORTES" + doc).ToDouble(), 0.21, 1e-9);
+    }
+    EXPECT_NEAR(Valor("SELECT TOTALIVA_TASAS" + orden).ToDouble(), 0.53, 1e-9);
+    EXPECT_NEAR(Valor("SELECT TOTALIVA_TASAS" + nota).ToDouble(), c.ivaTasas, 1e-9);
+    if (c.stockM > 0) {
+      for (const char* columna : columnas) {
+        SCOPED_TRACE(columna);
+        EXPECT_NEAR(Valor(std::string("SELECT ") + columna + nota).ToDouble(),
+                    Valor(std::string("SELECT ") + columna + orden).ToDouble(), 1e-9);
+      }
+    }
+  }
 }
 
 }  // namespace
