@@ -431,7 +431,7 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
   qv::db::TIBSQL sql(query.Database(), query.Transaction());
   int32_t clienteNuevo = 0;
   bool guardando = false;
-  std::string diferencia, sinServir;
+  std::string diferencia, sinServir, recorte;
   try {
     // The link row read once: whether the customer is linked and, when it
     // is, its ERP code.
@@ -524,8 +524,18 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
       pedido.SetObservaciones("Total litros del pedido (cantidad * litros ficha artículo): " + TextoReal(litros));
     if (!p.giftMessage.empty())
       pedido.SetObservaciones(pedido.OBSERVACIONES + "\n\nObservaciones del pedido: " + p.giftMessage);
-    // The notes cut to their column on whole characters, as every text.
-    pedido.SetObservaciones(TextoParaColumna(query, pedido.OBSERVACIONES, 2000, "SALIDAALMACEN", "OBSERVACIONES"));
+    // The notes cut to their column on whole characters, as every text;
+    // what a gift message loses that way is said.
+    {
+      const size_t antes = qv::Utf8Length(pedido.OBSERVACIONES);
+      pedido.SetObservaciones(
+          TextoParaColumna(query, pedido.OBSERVACIONES, 2000, "SALIDAALMACEN", "OBSERVACIONES"));
+      const size_t despues = qv::Utf8Length(pedido.OBSERVACIONES);
+      if (despues < antes)
+        recorte = "El mensaje del pedido " + p.idTexto + " no cabe en las observaciones del pedido de Ordalis ERP (" +
+                  std::to_string(despues) + " caracteres): se han recortado sus últimos " +
+                  std::to_string(antes - despues) + " caracteres.";
+    }
     if (pedido.Save(&sql) < 1) throw qv::Exception("No se ha insertado el pedido correctamente.");
     // The customer stays as loaded above: reading the stored order back
     // need not load it again.
@@ -570,6 +580,7 @@ std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query,
   }
   if (clienteNuevo != 0)
     tienda.Log(3, "Sistema", "Cliente " + std::to_string(clienteNuevo) + " añadido correctamente a Ordalis ERP.");
+  if (!recorte.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", recorte);
   if (!sinServir.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", sinServir);
   if (!diferencia.empty() && tienda.log) tienda.log(1, true, "Sistema", "-", diferencia);
   if (sinServir.empty()) return diferencia;

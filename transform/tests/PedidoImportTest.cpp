@@ -884,7 +884,9 @@ TEST_F(PedidoImportTest, CombinationRowsKeepTheShopsUnitPrice) {
 
 // A gift message longer than the order's notes (2000 characters) is cut on
 // whole characters to what the column holds, as every other text is: the
-// order is imported, its notes the first 2000 characters.
+// order is imported, its notes the first 2000 characters, and a record the
+// user sees names the order and the 528 characters cut. A message that
+// fits is not named.
 TEST_F(PedidoImportTest, ALongGiftMessageIsCutToTheNotesOnWholeCharacters) {
   const std::string mensaje = Veces("ñ", 1500) + Veces("a", 1000);
   const std::string xml =
@@ -896,6 +898,25 @@ TEST_F(PedidoImportTest, ALongGiftMessageIsCutToTheNotesOnWholeCharacters) {
   const auto notas = PedidoYAlbaran(140, "OBSERVACIONES");
   EXPECT_EQ(notas.first, cortado);
   EXPECT_EQ(One("SELECT CHAR_LENGTH(OBSERVACIONES) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "2000");
+  const auto recortes = [&] {
+    std::vector<LogRecord> v;
+    for (const auto& r : logs_)
+      if (r.message.find("recortado") != std::string::npos) v.push_back(r);
+    return v;
+  };
+  ASSERT_EQ(recortes().size(), 1u);
+  const LogRecord r = recortes()[0];
+  EXPECT_EQ(r.level, 1);
+  EXPECT_NE(r.message.find("pedido 140"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(" 528 "), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("2000"), std::string::npos) << r.message;
+
+  logs_.clear();
+  const std::string cabe = Veces("ñ", 1972);
+  ASSERT_EQ(Importar(ReplaceFirst(Pedido(141, 3, direccion_, {{31, 0, 1, "Gorra", 10, 12.1}}), "Para Ana", cabe)),
+            "<no error>");
+  EXPECT_EQ(PedidoYAlbaran(141, "OBSERVACIONES").first, "\n\nObservaciones del pedido: " + cabe);
+  EXPECT_TRUE(recortes().empty()) << recortes()[0].message;
 }
 
 // An order served in part (the T-shirt's variant has no stock and the
