@@ -53,7 +53,9 @@ enum class TOpcionesImportPedido {
 // (DiferenciaTotales). An order whose note leaves lines out or serves them
 // in part gets a level-1 record naming them. The texts of both records are
 // returned for the caller's notice e-mail, one line each; otherwise the
-// result is empty.
+// result is empty. A gift message that the notes' column cannot hold whole
+// is cut on a whole character, and a level-1 record (user log too) names
+// the order and how many characters were cut.
 std::string ImportarPedidoXML(const qv::XmlNode& order, qv::db::TIBQuery& query, qv::business::TPedidoCliente& pedido,
                        const qv::core::ShopContext& tienda, const TContextoTransform& ctx,
                        TOpcionesImportPedido opciones = TOpcionesImportPedido::DeLaConfiguracion);
