@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   qv::gui::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running one shows its window
+  qv::gui::InstalarTraduccionesQt();
   app.setApplicationName(QStringLiteral("Quiventa Server"));
   app.setApplicationDisplayName(QStringLiteral("Quiventa Server"));
   app.setQuitOnLastWindowClosed(false);
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     } quitarSelector;
     QObject::connect(&instance, &qv::gui::SingleInstance::ActivationRequested, &window,
                      [&window] { window.MostrarDesdeBandeja(); });
+    // A `kill` or the end of the desktop session ends the panel as "Salir" does.
+    window.SalirConSenales();
     if (!window.Tray()) window.showMinimized();
     const QByteArray shots = qgetenv("QV_GUI_SCREENSHOTS");
     // The pictures show the service as it is: it is not started for them

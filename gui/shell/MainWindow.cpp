@@ -1,5 +1,11 @@
 #include "gui/shell/MainWindow.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -9,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +45,24 @@ QIcon IconoNivel(const QColor& c) {
   g.setPen(c.darker());
   g.drawEllipse(2, 2, 12, 12);
   return QIcon(p);
+}
+
+// The pipe between the handler of the ending signals and the window.
+int g_pipeSenales[2] = {-1, -1};
+
+extern "C" void AvisarSenalFin(int senal) {
+  const int guardado = errno;
+  const unsigned char byte = static_cast<unsigned char>(senal);
+  [[maybe_unused]] const ssize_t n = ::write(g_pipeSenales[1], &byte, 1);  // async-signal-safe
+  errno = guardado;
+}
+
+void ManejarSenalesFin(void (*manejador)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = manejador;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int senal : {SIGTERM, SIGHUP}) ::sigaction(senal, &sa, nullptr);
 }
 
 }  // namespace
@@ -369,6 +394,19 @@ void TFPrestaShopInterface::acSalirExecute() {
   if (tray_) tray_->hide();
   close();
   QCoreApplication::quit();
+}
+
+void TFPrestaShopInterface::SalirConSenales() {
+  if (g_pipeSenales[0] < 0 && ::pipe2(g_pipeSenales, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* aviso = new QSocketNotifier(g_pipeSenales[0], QSocketNotifier::Read, this);
+  connect(aviso, &QSocketNotifier::activated, this, [this] {
+    unsigned char bytes[64];
+    while (::read(g_pipeSenales[0], bytes, sizeof bytes) > 0) {
+    }
+    ManejarSenalesFin(SIG_DFL);  // a second one, should the ending hang, ends the process
+    EjecutarProtegido(this, [this] { acSalirExecute(); });
+  });
+  ManejarSenalesFin(AvisarSenalFin);
 }
 
 void TFPrestaShopInterface::MostrarPedidos(const std::vector<PendingOrder>& rows) {

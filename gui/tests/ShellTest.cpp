@@ -2,8 +2,14 @@
 // control against the project's service runner, the pending shop orders
 // against the shop stand-in and an ERP database, the base form's keyboard
 // and export table, and the about box.
+#include <signal.h>
+
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -23,12 +29,15 @@
 
 #include "core/AppVersionInfo.h"
 #include "core/LogFiles.h"
+#include "core/PrestaShopServerData.h"
 #include "core/QuiventaVersion.h"
 #include "core/ServiceStatus.h"
 #include "core/Settings.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/FolderWatcher.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/PanelDialogs.h"
 #include "gui/shell/PendingOrders.h"
 #include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/ServiceController.h"
@@ -756,6 +765,44 @@ class ShellTest : public QObject {
     qv::business::SetPeticionCodigoProveedor(previo);
   }
 
+  // Qt's own texts follow the desktop: on a Spanish one the standard buttons
+  // of a message box read in Spanish; on another (the C locale) nothing is
+  // installed and they stay Qt's own English.
+  void QtTextsFollowTheDesktop() {
+    auto quitar = [] {
+      for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+      }
+    };
+    quitar();
+    const QMessageBox::StandardButton botones[] = {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes,
+                                                   QMessageBox::No, QMessageBox::Close, QMessageBox::Save};
+    auto textos = [&] {
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Quiventa Server"), QStringLiteral("texto"),
+                      QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No |
+                          QMessageBox::Close | QMessageBox::Save);
+      QStringList t;
+      for (auto b : botones) t << box.button(b)->text().remove(QLatin1Char('&'));
+      return t;
+    };
+    struct Caso {
+      const char* locale;
+      bool instalado;
+      QStringList botones;
+    };
+    const Caso casos[] = {
+        {"C", false, {"OK", "Cancel", "Yes", "No", "Close", "Save"}},
+        {"en_US", false, {"OK", "Cancel", "Yes", "No", "Close", "Save"}},
+        {"es_ES", true, {"Aceptar", "Cancelar", "Sí", "No", "Cerrar", "Guardar"}},
+    };
+    for (const Caso& c : casos) {
+      QCOMPARE(InstalarTraduccionesQt(QLocale(QString::fromUtf8(c.locale))), c.instalado);
+      QCOMPARE(textos(), c.botones);
+      quitar();
+    }
+  }
+
   void AboutBoxLink() {
     qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
     qv::core::TAppVersionInfo info;
@@ -773,6 +820,45 @@ class ShellTest : public QObject {
     QTest::mousePress(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(opened.size(), s.UrlSoporte().isEmpty() ? 0 : 1);
+  }
+  // (Last: it ends the application's loop.) SIGTERM, once the window
+  // watches for it, ends the program as "Salir" does, with a dialog open:
+  // the dialog's own loop and the program's end, the window closes and the
+  // dialog, hidden as it goes, keeps its place as on any "Salir".
+  void AnEndingSignalEndsItAsSalirDoes() {
+    auto& world = qv::guitest::DataModuleWorld::Get();
+    world.Reset({});
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TPrestaShopServerData::Options o;
+    o.programFolder = world.programFolder;
+    qv::core::TPrestaShopServerData data(o);
+    TFPrestaShopInterface w(data, std::make_shared<DeniedManager>());
+    w.Servicio().SetAutoArranque(false);
+    w.show();
+    w.SalirConSenales();
+    const std::string layout = dir_ + "/salir.ini";
+    bool dialogoTerminado = false;
+    QTimer::singleShot(0, &w, [&] {
+      QDialog d(&w);
+      d.setObjectName(QStringLiteral("Abierto"));
+      d.resize(333, 222);
+      RecordarVentana(&d, layout, "Abierto");
+      QTimer::singleShot(300, &d, [] { ::raise(SIGTERM); });
+      d.exec();  // until the signal ends the loops
+      dialogoTerminado = true;
+    });
+    QTimer seguro;  // a signal that never came ends the loop all the same
+    seguro.setSingleShot(true);
+    connect(&seguro, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    seguro.start(60000);
+    QApplication::exec();
+    QVERIFY2(seguro.isActive(), "the signal did not end the program");
+    seguro.stop();
+    QVERIFY(dialogoTerminado);
+    QVERIFY(!w.isVisible());
+    qv::IniFile ini(layout);
+    QCOMPARE(ini.ReadInteger("Abierto", "Width", 0), 333);
+    QCOMPARE(ini.ReadInteger("Abierto", "Height", 0), 222);
   }
 };
 
