@@ -111,13 +111,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   watcher_->SetFolder(QString::fromStdString(data_.CarpetaLog()));
   if (auto logs = data_.Logs()) logModel_->SetPath(QString::fromStdString(logs->UserLogPath()));
   auto ini = data_.Ini();
-  if (ini) {
-    try {
-      ini->WriteString("DataSnap Server", "HttpIp", DireccionLocal().toStdString());
-    } catch (const std::exception& e) {
-      qv::core::EscribirLog(0, true, "Sistema", "-", std::string("Error guardando HttpIp: ") + e.what());
-    }
-  }
+  service_->EscribirDireccionLocal();
   service_->SetAutoArranque(true);
   connect(watcher_, &FolderWatcher::Changed, this, [this] {
     EjecutarProtegido(this, [this] {

@@ -9,6 +9,7 @@
 
 #include "core/LogFiles.h"
 #include "core/ServiceStatus.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::gui {
 
@@ -122,12 +123,32 @@ bool ServiceController::EsperarEstado(int ms) {
   return !consultando_;
 }
 
+bool ServiceController::ComprobarAjustes(const qv::IniFile* ini) {
+  if (!ini) return false;
+  try {
+    (void)ini->ValueExists(kSecDataSnapServer, "HttpPort");
+  } catch (const qv::EFileError& e) {
+    if (!ajustesIlegibles_) Log(0, e.what());
+    ajustesIlegibles_ = true;
+    return false;
+  }
+  if (ajustesIlegibles_)
+    Log(2, "El fichero de configuración " + ini->FileName() + " se puede leer de nuevo");
+  ajustesIlegibles_ = false;
+  return true;
+}
+
 void ServiceController::Aplicar(int state) {
   try {
     ultimoEstado_ = state;
     auto ini = settings_.Get();
+    // While the settings cannot be read, the running text goes without
+    // the address they hold.
+    const bool legibles = ComprobarAjustes(ini.get());
+    const QString texto = state == 4 && !legibles && ini ? QString::fromUtf8("Estado del servicio: Activo")
+                                                         : TextoEstadoServicio(state, ini.get());
     if (state == 1) {
-      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+      emit EstadoCambiado(state, texto);
       if (autoArranque_) {
         Log(2, "El servicio Quiventa está detenido. Intentando iniciarlo...");
         timer_.setInterval(10000);
@@ -138,10 +159,10 @@ void ServiceController::Aplicar(int state) {
         autoArranque_ = true;
         timer_.setInterval(2000);
       }
-      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+      emit EstadoCambiado(state, texto);
     }
   } catch (const std::exception& e) {
-    Log(0, std::string("TPrestaShopInterface::TimerLogTimer Error: ") + e.what());
+    Log(0, std::string("Error al comprobar el estado del servicio: ") + e.what());
   }
 }
 
@@ -149,6 +170,13 @@ void ServiceController::EscribirDireccionLocal() {
   if (auto ini = settings_.Get()) {
     try {
       ini->WriteString(kSecDataSnapServer, "HttpIp", DireccionLocal().toStdString());
+      errorDireccion_.clear();
+    } catch (const qv::EFileError& e) {
+      // Told once for as long as it lasts; a file that cannot be read is
+      // told by the status tick.
+      const std::string texto = std::string("Error guardando HttpIp: ") + e.what();
+      if (texto != errorDireccion_ && !ajustesIlegibles_ && ComprobarAjustes(ini.get())) Log(0, texto);
+      errorDireccion_ = texto;
     } catch (const std::exception& e) {
       Log(0, std::string("Error guardando HttpIp: ") + e.what());
     }

@@ -68,6 +68,10 @@ class ServiceController : public QObject {
   bool EsperarEstado(int ms = 30000);
   // How long the state's question may take before it reads as unknown.
   void SetLimiteEstado(std::chrono::milliseconds ms) { limiteEstado_ = ms; }
+  // Writes the machine's local address to "HttpIp" (at the panel's start
+  // and at each start command); a failure is logged, once for as long as
+  // the same one lasts.
+  void EscribirDireccionLocal();
   // The commands; each returns at once.
   void Iniciar();
   void Parar();
@@ -85,13 +89,18 @@ class ServiceController : public QObject {
   void Lanzar(Comando c, std::function<void()> work);
   // The state found, handled on the window's thread.
   void Aplicar(int state);
-  void EscribirDireccionLocal();
+  // Whether the settings file can be read; the tick that finds it
+  // unreadable logs why (naming the file) and the one that finds it
+  // readable again says so: two records, however long it lasts.
+  bool ComprobarAjustes(const qv::IniFile* ini);
 
   std::shared_ptr<qv::ServiceManager> manager_;
   const qv::core::SettingsHolder& settings_;
   std::string name_;
   QTimer timer_;
   int ultimoEstado_ = -1;
+  bool ajustesIlegibles_ = false;
+  std::string errorDireccion_;  // the last failure to write "HttpIp" told
   bool autoArranque_ = true;
   std::chrono::milliseconds sondeo_{1000};
   std::chrono::milliseconds limiteEstado_{10000};

@@ -3,6 +3,7 @@
 // against the shop stand-in and an ERP database, the base form's keyboard
 // and export table, and the about box.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <atomic>
 #include <future>
 #include <condition_variable>
 #include <filesystem>
@@ -131,6 +133,15 @@ class StallingManager : public DeniedManager {
   std::condition_variable released;
   bool stall = true;
   int queries = 0;
+};
+
+// A service whose state the test sets; its commands do nothing.
+class SetStateManager : public DeniedManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override { return state.load(); }
+  qv::ServiceResult Start(const std::string&) override { return {}; }
+  qv::ServiceResult Stop(const std::string&) override { return {}; }
+  std::atomic<qv::ServiceState> state{qv::ServiceState::Running};
 };
 
 }  // namespace
@@ -389,6 +400,61 @@ class ShellTest : public QObject {
       return manager->atOnce == 0;
     }, 3000));
     QCOMPARE(manager->Calls(), 1);
+  }
+
+  // A settings file that cannot be read while the panel runs: the status
+  // tick tells it once, in Spanish and naming the file, and once more when
+  // it can be read again, however many ticks and start attempts come
+  // between; a file that can be read but not written is told once as well.
+  void AnUnreadableSettingsFileIsToldOnceEachWay() {
+    const std::string path = dir_ + "/ilegible.ini";
+    { std::ofstream(path) << "[DataSnap Server]\nHttpPort=8085\n"; }
+    qv::core::SettingsHolder settings;
+    settings.Load(path);
+    auto manager = std::make_shared<SetStateManager>();
+    ServiceController c(manager, settings, "Quiventa");
+    QSignalSpy spy(&c, &ServiceController::EstadoCambiado);
+    auto ticks = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        c.Tick();
+        QVERIFY(c.EsperarEstado());
+        c.EsperarComandos();
+      }
+    };
+    ticks(1);
+    const size_t before = qv::guitest::LogMessages(UserLog()).size();
+    std::filesystem::rename(path, path + ".kept");
+    std::filesystem::create_directories(path + "/x");  // there, and unreadable as a file
+    ticks(5);
+    const QString activo = spy.takeLast().at(1).toString();
+    manager->state = qv::ServiceState::Stopped;  // stopped with automatic start on: a start at each tick
+    ticks(3);
+    std::filesystem::remove_all(path);
+    std::filesystem::rename(path + ".kept", path);
+    ticks(3);
+    // Read-only: the address cannot be written at each start.
+    ::chmod(path.c_str(), 0444);
+    ticks(3);
+    ::chmod(path.c_str(), 0644);
+    const auto all = qv::guitest::LogMessages(UserLog());
+    const std::vector<std::string> msgs(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::string dump;
+    for (const auto& m : msgs) dump += m + "\n";
+    auto count = [&](const std::function<bool(const std::string&)>& match) {
+      return std::count_if(msgs.begin(), msgs.end(), match);
+    };
+    auto starts = [](const std::string& prefix) {
+      return [prefix](const std::string& m) { return m.rfind(prefix, 0) == 0; };
+    };
+    QVERIFY2(count(starts("No se puede leer el fichero " + path + ": ")) == 1, dump.c_str());
+    QVERIFY2(count(starts("El fichero de configuración " + path + " se puede leer de nuevo")) == 1, dump.c_str());
+    QVERIFY2(count(starts("Error guardando HttpIp: No se puede escribir en el fichero " + path)) == 1, dump.c_str());
+    QVERIFY2(count(starts("El servicio Quiventa está detenido. Intentando iniciarlo...")) == 9, dump.c_str());
+    QCOMPARE(long(msgs.size()), 12L);
+    QVERIFY2(count([](const std::string& m) { return m.find("TimerLogTimer") != std::string::npos; }) == 0,
+             dump.c_str());
+    // Running while the file cannot be read: the state is shown, without the address.
+    QCOMPARE(activo, QStringLiteral("Estado del servicio: Activo"));
   }
 
   void MissingRightsAreReported() {
