@@ -127,6 +127,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   connect(service_.get(), &ServiceController::EstadoCambiado, this, [this](int state, const QString& text) {
     EjecutarProtegido(this, [&] {
       estado_->setText(text);
+      estado_->setToolTip(service_->MotivoArranque());
       if (state == 1) {
         bActualizar_->setEnabled(false);
         bRecibir_->setEnabled(false);
@@ -320,6 +321,8 @@ void TFPrestaShopInterface::CrearPaginas() {
 
   estado_ = new QLabel(this);
   estado_->setObjectName(QStringLiteral("lbEstado"));
+  // A long state (why a start fails) never widens the window: the tooltip holds it whole.
+  estado_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   estado_->setCursor(Qt::PointingHandCursor);
   estado_->installEventFilter(this);
   statusBar()->addWidget(estado_, 1);
@@ -349,7 +352,7 @@ void TFPrestaShopInterface::ActualizarAcciones() {
   const auto& s = *service_;
   acIniciar_->setEnabled(s.PuedeIniciar());
   acParar_->setEnabled(s.PuedeParar());
-  acReiniciar_->setEnabled(s.PuedeParar());
+  acReiniciar_->setEnabled(s.PuedeReiniciar());
   acConfig_->setEnabled(s.PuedeConfigurar() && !ocupado_);
   acExportacion_->setEnabled(s.ServicioActivo() && !ocupado_);
   acImportacion_->setEnabled(s.ServicioActivo() && !ocupado_);

@@ -98,13 +98,21 @@ void ServiceController::Tick() {
     // Detached: it holds the manager and the shared part, never the controller.
     std::thread([manager = manager_, name = name_, consulta = consulta_, self = this] {
       const int state = qv::core::EstadoServicio(manager.get(), name);
+      // While it is starting (or tried again), why the last try failed.
+      std::string motivo;
+      if (state == 2 || state == 5) {
+        try {
+          motivo = manager->LastStartFailure(name);
+        } catch (const std::exception&) {
+        }
+      }
       std::lock_guard<std::mutex> lock(consulta->mutex);
       if (consulta->fin) return;
       QMetaObject::invokeMethod(
           self,
-          [self, state] {
+          [self, state, motivo = QString::fromStdString(motivo)] {
             self->consultando_ = false;
-            self->Aplicar(state);
+            self->Aplicar(state, motivo);
           },
           Qt::QueuedConnection);
     }).detach();
@@ -138,14 +146,23 @@ bool ServiceController::ComprobarAjustes(const qv::IniFile* ini) {
   return true;
 }
 
-void ServiceController::Aplicar(int state) {
+QString TextoArranqueFallido(int state, const QString& motivo) {
+  const QString base = TextoEstadoServicio(state, nullptr);
+  if ((state != 2 && state != 5) || motivo.trimmed().isEmpty()) return base;
+  const QString ultima = motivo.trimmed().section(QLatin1Char('\n'), -1);
+  return base + QString::fromUtf8(" (el último intento de iniciarlo ha fallado: ") + ultima + QStringLiteral(")");
+}
+
+void ServiceController::Aplicar(int state, const QString& motivo) {
   try {
     ultimoEstado_ = state;
+    motivoArranque_ = state == 2 || state == 5 ? motivo.trimmed() : QString();
     auto ini = settings_.Get();
     // While the settings cannot be read, the running text goes without
     // the address they hold.
     const bool legibles = ComprobarAjustes(ini.get());
     const QString texto = state == 4 && !legibles && ini ? QString::fromUtf8("Estado del servicio: Activo")
+                          : state == 2 || state == 5     ? TextoArranqueFallido(state, motivoArranque_)
                                                          : TextoEstadoServicio(state, ini.get());
     if (state == 1) {
       emit EstadoCambiado(state, texto);

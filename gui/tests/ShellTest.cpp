@@ -164,6 +164,15 @@ class ShellTest : public QObject {
     while (!cond() && t.elapsed() < ms) QTest::qWait(50);
     return cond();
   }
+  // A data module on a fresh data folder of the ERP stand-in.
+  static std::unique_ptr<qv::core::TPrestaShopServerData> ModuloDatos() {
+    auto& world = qv::guitest::DataModuleWorld::Get();
+    world.Reset({});
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TPrestaShopServerData::Options o;
+    o.programFolder = world.programFolder;
+    return std::make_unique<qv::core::TPrestaShopServerData>(o);
+  }
 
  private slots:
   void init() { FreshLogs(); }
@@ -455,6 +464,63 @@ class ShellTest : public QObject {
              dump.c_str());
     // Running while the file cannot be read: the state is shown, without the address.
     QCOMPARE(activo, QStringLiteral("Estado del servicio: Activo"));
+  }
+
+  // A start that keeps failing (the service cannot read its settings) and
+  // that the runner tries again: while the service is starting or tried
+  // again, "Parar" stays usable and the status bar tells why the last try
+  // failed, in the service's own words; once stopped, the configuration
+  // opens and the service is not started again by itself.
+  void AStartThatKeepsFailingCanBeStoppedAndTellsWhy() {
+    qv::ServiceRunnerOptions o;
+    o.root = dir_ + "/retry-runner";
+    o.stop_timeout = std::chrono::milliseconds(2000);
+    o.restart_delay = std::chrono::milliseconds(4000);
+    auto runner = std::make_shared<qv::ServiceRunner>(o);
+    qv::ServiceRegistration reg;
+    reg.name = reg.display_name = qv::core::kServiceName;
+    reg.command = {"/bin/sh", "-c",
+                   "echo 'No se puede leer el archivo de configuración /datos/Quiventa.ini: Permiso denegado' >&2; "
+                   "sleep 0.3; exit 1"};
+    reg.restart_on_failure = true;
+    QVERIFY(runner->Install(reg).ok());
+    const auto data = ModuloDatos();
+    TFPrestaShopInterface w(*data, runner);
+    w.Servicio().Timer().stop();  // ticks by hand
+    w.Servicio().SetAutoArranque(true);  // as with a company database configured
+    auto tick = [&] {
+      w.Servicio().Tick();
+      QVERIFY(w.Servicio().EsperarEstado());
+      w.Servicio().EsperarComandos();
+    };
+    QVERIFY(runner->Start(reg.name).ok());  // as the automatic start asks it
+    QVERIFY(WaitFor([&] { return runner->QueryState(reg.name) == qv::ServiceState::StartPending; }, 20000));
+    tick();
+    QCOMPARE(w.Servicio().UltimoEstadoServicio(), 2);
+    QVERIFY(w.acPararServer()->isEnabled());
+    QVERIFY(!w.acPrestashopConfig()->isEnabled());
+    QVERIFY(!w.acIniciarServer()->isEnabled());
+    QVERIFY(!w.acReiniciarServer()->isEnabled());
+    QCOMPARE(w.Estado()->text(),
+             QString::fromUtf8("Estado del servicio: Iniciando... (el último intento de iniciarlo ha fallado: No se "
+                               "puede leer el archivo de configuración /datos/Quiventa.ini: Permiso denegado "
+                               "(terminó con el código 1))"));
+    QVERIFY(w.Estado()->toolTip().contains(QString::fromUtf8("Permiso denegado")));
+    QVERIFY(w.width() < 1000);  // the long state does not widen the window
+    w.acPararServer()->trigger();
+    w.Servicio().EsperarComandos();
+    QVERIFY(WaitFor([&] { return runner->QueryState(reg.name) == qv::ServiceState::Stopped; }, 20000));
+    tick();
+    QCOMPARE(w.Servicio().UltimoEstadoServicio(), 1);
+    QVERIFY(w.acPrestashopConfig()->isEnabled());
+    QVERIFY(!w.acPararServer()->isEnabled());
+    QCOMPARE(w.Estado()->text(), QString::fromUtf8("Estado del servicio: Detenido"));
+    QVERIFY(w.Estado()->toolTip().isEmpty());
+    // Not started again: neither by the runner (its try was stopped) nor by the panel.
+    QTest::qWait(4500);
+    tick();
+    QCOMPARE(runner->QueryState(reg.name), qv::ServiceState::Stopped);
+    QVERIFY(runner->Uninstall(reg.name).ok());
   }
 
   void MissingRightsAreReported() {
@@ -892,13 +958,8 @@ class ShellTest : public QObject {
   // the dialog's own loop and the program's end, the window closes and the
   // dialog, hidden as it goes, keeps its place as on any "Salir".
   void AnEndingSignalEndsItAsSalirDoes() {
-    auto& world = qv::guitest::DataModuleWorld::Get();
-    world.Reset({});
-    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
-    qv::core::TPrestaShopServerData::Options o;
-    o.programFolder = world.programFolder;
-    qv::core::TPrestaShopServerData data(o);
-    TFPrestaShopInterface w(data, std::make_shared<DeniedManager>());
+    const auto data = ModuloDatos();
+    TFPrestaShopInterface w(*data, std::make_shared<DeniedManager>());
     w.Servicio().SetAutoArranque(false);
     w.show();
     w.SalirConSenales();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/service/ServiceProcess.h"
 
@@ -39,6 +40,34 @@ ServiceResult ValidateRegistration(const ServiceRegistration& r) {
 }
 
 }  // namespace service_detail
+
+std::string DescribeStartFailure(const std::string& output, const std::string& how_it_ended, std::size_t max_bytes) {
+  // The last non-empty lines, whole, within max_bytes.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    const auto first = line.find_first_not_of(" \t\r");
+    const auto last = line.find_last_not_of(" \t\r");
+    if (first != std::string::npos) lines.push_back(line.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  std::string kept;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (!kept.empty() && kept.size() + 1 + it->size() > max_bytes) break;
+    kept = kept.empty() ? *it : *it + "\n" + kept;
+  }
+  if (kept.size() > max_bytes) {
+    // One line longer than all the room: its end, cut between characters.
+    std::size_t cut = kept.size() - max_bytes;
+    while (cut < kept.size() && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) ++cut;
+    kept = "…" + kept.substr(cut);
+  }
+  if (how_it_ended.empty()) return kept;
+  return kept.empty() ? how_it_ended : kept + " (" + how_it_ended + ")";
+}
 
 bool SystemdIsRunning() { return ::access("/run/systemd/system", F_OK) == 0; }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/service/ServiceControl.h"
@@ -259,6 +260,39 @@ ServiceResult SystemdServiceManager::Stop(const std::string& name) {
   if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
   if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "The service is not running");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}, options_.command_timeout));
+}
+
+std::string SystemdServiceManager::LastStartFailure(const std::string& name) {
+  if (!IsValidServiceName(name)) return {};
+  const std::string unit = UnitName(name);
+  const CommandResult r = RunCommand({options_.systemctl, "show", "--no-pager", "--property=Result",
+                                      "--property=ExecMainPID", "--property=ExecMainCode",
+                                      "--property=ExecMainStatus", unit},
+                                     options_.query_timeout);
+  if (!r.spawn_error.empty() || r.timed_out || r.exit_code != 0) return {};
+  std::string result;
+  long pid = 0, code = 0, status = 0;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "Result") result = value;
+    if (key == "ExecMainPID") pid = std::atol(value.c_str());
+    if (key == "ExecMainCode") code = std::atol(value.c_str());
+    if (key == "ExecMainStatus") status = std::atol(value.c_str());
+  }
+  if (result.empty() || result == "success") return {};
+  // CLD_EXITED (1): the status is the exit code; CLD_KILLED, CLD_DUMPED: a signal.
+  const int how = code == 1 ? static_cast<int>(status) : -static_cast<int>(status);
+  std::string output;
+  if (pid > 0) {
+    const CommandResult j = RunCommand({options_.journalctl, "_SYSTEMD_UNIT=" + unit, "_PID=" + std::to_string(pid),
+                                        "--output=cat", "--no-pager", "--quiet", "--lines=50"},
+                                       options_.query_timeout);
+    if (j.spawn_error.empty() && !j.timed_out && j.exit_code == 0) output = j.out;
+  }
+  return DescribeStartFailure(output, code == 0 ? result : service_detail::HowItEnded(how));
 }
 
 ServiceResult SystemdServiceManager::Pause(const std::string& name) {
