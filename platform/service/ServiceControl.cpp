@@ -22,20 +22,20 @@ bool IsValidServiceName(const std::string& name) {
 namespace service_detail {
 
 ServiceResult ValidateRegistration(const ServiceRegistration& r) {
-  if (!IsValidServiceName(r.name)) return {ServiceError::InvalidName, "Invalid service name: " + r.name};
+  if (!IsValidServiceName(r.name)) return {ServiceError::InvalidName, "Nombre de servicio no válido: " + r.name};
   if (r.command.empty() || r.command[0].empty() || r.command[0][0] != '/') {
-    return {ServiceError::InvalidRegistration, "The service's program must be given with its full path"};
+    return {ServiceError::InvalidRegistration, "El programa del servicio debe indicarse con su ruta completa"};
   }
   if (!r.working_dir.empty() && r.working_dir[0] != '/') {
-    return {ServiceError::InvalidRegistration, "The working folder must be given with its full path"};
+    return {ServiceError::InvalidRegistration, "La carpeta de trabajo debe indicarse con su ruta completa"};
   }
   if (!r.user.empty() && !IsValidServiceName(r.user)) {
-    return {ServiceError::InvalidRegistration, "Invalid account name: " + r.user};
+    return {ServiceError::InvalidRegistration, "Nombre de cuenta no válido: " + r.user};
   }
   auto bad = [](const std::string& s) { return s.find_first_of(std::string("\0\n\r", 3)) != std::string::npos; };
   bool any = bad(r.display_name) || bad(r.description) || bad(r.working_dir);
   for (const std::string& a : r.command) any = any || bad(a);
-  if (any) return {ServiceError::InvalidRegistration, "The registration holds a NUL character or a line break"};
+  if (any) return {ServiceError::InvalidRegistration, "El registro contiene un carácter NUL o un salto de línea"};
   return {};
 }
 

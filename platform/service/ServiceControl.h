@@ -121,7 +121,7 @@ class ServiceManager {
   // earlier version is brought up to date. The change reaches the service
   // at its next start.
   virtual ServiceResult Update(const ServiceRegistration& registration) {
-    return {ServiceError::Failed, "The registration of " + registration.name + " cannot be updated"};
+    return {ServiceError::Failed, "El registro de " + registration.name + " no se puede actualizar"};
   }
   // Stops a running service first, then removes its registration.
   virtual ServiceResult Uninstall(const std::string& name) = 0;

@@ -330,7 +330,7 @@ void NoteFailure(const SupervisorPaths& paths, unsigned long long from, unsigned
 CommandResult RunCommand(const std::vector<std::string>& argv, std::optional<std::chrono::milliseconds> timeout) {
   CommandResult result;
   if (argv.empty()) {
-    result.spawn_error = "No program given";
+    result.spawn_error = "No se ha indicado ningún programa";
     return result;
   }
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
@@ -476,7 +476,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     result.error = what + ": " + std::strerror(e);
     return result;
   };
-  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return fail(EINVAL, "No program with a full path");
+  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return fail(EINVAL, "No se ha indicado un programa con su ruta completa");
 
   // Everything the children need is made before fork: after it, in a
   // process with other threads, only plain system calls are safe.
@@ -489,12 +489,12 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
 
   std::string sup_state_temp, sup_pid_temp, sup_failure_temp;
   int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-  if (log_fd < 0) return fail(errno, "Cannot open " + log_path);
+  if (log_fd < 0) return fail(errno, "No se puede abrir " + log_path);
   int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) {
     const int e = errno;
     CloseFd(log_fd);
-    return fail(e, "Cannot open /dev/null");
+    return fail(e, "No se puede abrir /dev/null");
   }
   int pid_pipe[2] = {-1, -1}, exec_pipe[2] = {-1, -1};
   if (::pipe2(pid_pipe, O_CLOEXEC) != 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
@@ -503,7 +503,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     CloseFd(pid_pipe[1]);
     CloseFd(log_fd);
     CloseFd(null_fd);
-    return fail(e, "Cannot make a pipe");
+    return fail(e, "No se puede crear una tubería");
   }
 
   for (int* fd : {&pid_pipe[0], &pid_pipe[1], &exec_pipe[0], &exec_pipe[1], &log_fd, &null_fd}) KeepAboveStandard(*fd);
@@ -530,7 +530,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   if (child < 0) {
     const int e = errno;
     for (int* fd : {&pid_pipe[0], &pid_pipe[1], &exec_pipe[0], &exec_pipe[1], &log_fd, &null_fd}) CloseFd(*fd);
-    return fail(e, "Cannot start a process");
+    return fail(e, "No se puede iniciar un proceso");
   }
   if (child == 0) {
     // First child: leaves the caller's session, starts the service process
@@ -579,13 +579,13 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   CloseFd(pid_pipe[0]);
   if (!got_pid || pid <= 0) {
     CloseFd(exec_pipe[0]);
-    return fail(got_pid ? -pid : ECHILD, "Cannot start a process");
+    return fail(got_pid ? -pid : ECHILD, "No se puede iniciar un proceso");
   }
   // The exec pipe closes without data when the program was executed.
   int exec_error = 0;
   const bool failed = ReadInt(exec_pipe[0], exec_error);
   CloseFd(exec_pipe[0]);
-  if (failed) return fail(exec_error, "Cannot run " + argv[0]);
+  if (failed) return fail(exec_error, "No se puede ejecutar " + argv[0]);
   result.pid = pid;
   return result;
 }
