@@ -28,9 +28,10 @@
 int main(int argc, char** argv) {
   qv::core::IgnorarSenalLimiteFichero();
   QApplication app(argc, argv);
+  // Qt's own texts in Spanish on a Spanish desktop, before any window.
+  qv::gui::InstalarTraduccionesQt();
   qv::gui::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running one shows its window
-  qv::gui::InstalarTraduccionesQt();
   app.setApplicationName(QStringLiteral("Quiventa Server"));
   app.setApplicationDisplayName(QStringLiteral("Quiventa Server"));
   app.setQuitOnLastWindowClosed(false);

@@ -396,14 +396,28 @@ void TFPrestaShopInterface::acSalirExecute() {
 void TFPrestaShopInterface::SalirConSenales() {
   if (g_pipeSenales[0] < 0 && ::pipe2(g_pipeSenales, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* aviso = new QSocketNotifier(g_pipeSenales[0], QSocketNotifier::Read, this);
-  connect(aviso, &QSocketNotifier::activated, this, [this] {
+  auto* vigilancia = new QTimer(this);
+  connect(aviso, &QSocketNotifier::activated, this, [this, vigilancia] {
     unsigned char bytes[64];
     while (::read(g_pipeSenales[0], bytes, sizeof bytes) > 0) {
     }
+    vigilancia->stop();
     ManejarSenalesFin(SIG_DFL);  // a second one, should the ending hang, ends the process
     EjecutarProtegido(this, [this] { acSalirExecute(); });
   });
   ManejarSenalesFin(AvisarSenalFin);
+  // A library that takes SIGTERM for itself later (the database client
+  // does when it is first used, and goes on running) is overruled.
+  connect(vigilancia, &QTimer::timeout, this, [] {
+    for (int senal : {SIGTERM, SIGHUP}) {
+      struct sigaction actual {};
+      if (::sigaction(senal, nullptr, &actual) == 0 && actual.sa_handler != AvisarSenalFin) {
+        ManejarSenalesFin(AvisarSenalFin);
+        return;
+      }
+    }
+  });
+  vigilancia->start(2000);
 }
 
 void TFPrestaShopInterface::MostrarPedidos(const std::vector<PendingOrder>& rows) {

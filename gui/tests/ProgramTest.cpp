@@ -51,6 +51,23 @@ class ProgramTest : public QObject {
     return p->waitForStarted(5000) &&
            WaitFor([&] { return p->state() == QProcess::Running && std::filesystem::exists(Socket()); }, 60000);
   }
+  // Whether the main window is on the display (the program has made its
+  // windows and watches its signals by then).
+  bool MainWindowShown() const {
+    QProcess xw;
+    // xwininfo prints window names in its locale's charset: under the C
+    // locale the UTF-8 title comes out as a conversion failure.
+    QProcessEnvironment xwEnv = env_;
+    xwEnv.insert("LC_ALL", "C.UTF-8");
+    xw.setProcessEnvironment(xwEnv);
+    xw.start("xwininfo", {"-root", "-tree"});
+    if (!xw.waitForFinished(10000)) {
+      xw.kill();
+      xw.waitForFinished(2000);
+      return false;
+    }
+    return QString::fromUtf8(xw.readAllStandardOutput()).contains(QString::fromUtf8("Módulo PrestaShop"));
+  }
   // The files the process has mapped into its memory.
   static std::string Maps(QProcess* p) {
     return qv::guitest::ReadFile("/proc/" + std::to_string(p->processId()) + "/maps");
@@ -179,16 +196,7 @@ class ProgramTest : public QObject {
     QCOMPARE(first->state(), QProcess::Running);
 
     // Without a tray the window starts minimised (iconic) and stays mapped.
-    QProcess xw;
-    // xwininfo prints window names in its locale's charset: under the C
-    // locale the UTF-8 title comes out as a conversion failure.
-    QProcessEnvironment xwEnv = env_;
-    xwEnv.insert("LC_ALL", "C.UTF-8");
-    xw.setProcessEnvironment(xwEnv);
-    xw.start("xwininfo", {"-root", "-tree"});
-    QVERIFY(xw.waitForFinished(5000));
-    QVERIFY2(QString::fromUtf8(xw.readAllStandardOutput()).contains(QString::fromUtf8("Módulo PrestaShop")),
-             "the main window exists");
+    QVERIFY2(MainWindowShown(), "the main window exists");
 
     first->terminate();
     if (!first->waitForFinished(30000)) Finish(first);
@@ -205,7 +213,7 @@ class ProgramTest : public QObject {
       const QByteArray nombre = senal == SIGTERM ? "SIGTERM" : "SIGHUP";
       QProcess* p = Start();
       QVERIFY2(Up(p), nombre.constData());
-      QTest::qWait(500);  // its loop runs
+      QVERIFY2(WaitFor([&] { return MainWindowShown(); }, 60000), nombre.constData());
       QVERIFY(::kill(static_cast<pid_t>(p->processId()), senal) == 0);
       const bool ended = p->waitForFinished(60000);
       const QString estado = QString::fromUtf8("/proc status: ") +
@@ -226,6 +234,7 @@ class ProgramTest : public QObject {
     for (const char* locale : {"es_ES.UTF-8", "C"}) {
       QProcess* p = Start(QString::fromUtf8(locale));
       QVERIFY2(Up(p), locale);
+      // Loaded before the program listens on its socket.
       const bool cargada = Maps(p).find("/qtbase_es.qm") != std::string::npos;
       p->terminate();
       if (!p->waitForFinished(30000)) Finish(p);

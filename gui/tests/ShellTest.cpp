@@ -135,6 +135,9 @@ class StallingManager : public DeniedManager {
   int queries = 0;
 };
 
+// Signals taken by a handler other than the panel's.
+std::atomic<int> senalesAjenas{0};
+
 // A service whose state the test sets; its commands do nothing.
 class SetStateManager : public DeniedManager {
  public:
@@ -963,6 +966,11 @@ class ShellTest : public QObject {
     w.Servicio().SetAutoArranque(false);
     w.show();
     w.SalirConSenales();
+    // A library that takes SIGTERM for itself afterwards is overruled.
+    struct sigaction otro {};
+    otro.sa_handler = [](int) { senalesAjenas.fetch_add(1); };
+    sigemptyset(&otro.sa_mask);
+    QCOMPARE(::sigaction(SIGTERM, &otro, nullptr), 0);
     const std::string layout = dir_ + "/salir.ini";
     bool dialogoTerminado = false;
     QTimer::singleShot(0, &w, [&] {
@@ -970,18 +978,19 @@ class ShellTest : public QObject {
       d.setObjectName(QStringLiteral("Abierto"));
       d.resize(333, 222);
       RecordarVentana(&d, layout, "Abierto");
-      QTimer::singleShot(300, &d, [] { ::raise(SIGTERM); });
+      QTimer::singleShot(3000, &d, [] { ::raise(SIGTERM); });
       d.exec();  // until the signal ends the loops
       dialogoTerminado = true;
     });
     QTimer seguro;  // a signal that never came ends the loop all the same
     seguro.setSingleShot(true);
-    connect(&seguro, &QTimer::timeout, qApp, &QCoreApplication::quit);
-    seguro.start(60000);
+    connect(&seguro, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    seguro.start(30000);
     QApplication::exec();
     QVERIFY2(seguro.isActive(), "the signal did not end the program");
     seguro.stop();
     QVERIFY(dialogoTerminado);
+    QCOMPARE(senalesAjenas.load(), 0);
     QVERIFY(!w.isVisible());
     qv::IniFile ini(layout);
     QCOMPARE(ini.ReadInteger("Abierto", "Width", 0), 333);
