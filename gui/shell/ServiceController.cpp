@@ -131,13 +131,17 @@ bool ServiceController::EsperarEstado(int ms) {
   return !consultando_;
 }
 
+void ServiceController::AjustesIlegibles(const qv::EFileError& e) {
+  if (!ajustesIlegibles_) Log(0, e.what());
+  ajustesIlegibles_ = true;
+}
+
 bool ServiceController::ComprobarAjustes(const qv::IniFile* ini) {
   if (!ini) return false;
   try {
     (void)ini->ValueExists(kSecDataSnapServer, "HttpPort");
   } catch (const qv::EFileError& e) {
-    if (!ajustesIlegibles_) Log(0, e.what());
-    ajustesIlegibles_ = true;
+    AjustesIlegibles(e);
     return false;
   }
   if (ajustesIlegibles_)
@@ -161,9 +165,16 @@ void ServiceController::Aplicar(int state, const QString& motivo) {
     // While the settings cannot be read, the running text goes without
     // the address they hold.
     const bool legibles = ComprobarAjustes(ini.get());
-    const QString texto = state == 4 && !legibles && ini ? QString::fromUtf8("Estado del servicio: Activo")
-                          : state == 2 || state == 5     ? TextoArranqueFallido(state, motivoArranque_)
-                                                         : TextoEstadoServicio(state, ini.get());
+    const QString activo = QString::fromUtf8("Estado del servicio: Activo");
+    QString texto;
+    try {
+      texto = state == 4 && !legibles && ini ? activo
+              : state == 2 || state == 5     ? TextoArranqueFallido(state, motivoArranque_)
+                                             : TextoEstadoServicio(state, ini.get());
+    } catch (const qv::EFileError& e) {  // unreadable since the look just now
+      AjustesIlegibles(e);
+      texto = activo;
+    }
     if (state == 1) {
       emit EstadoCambiado(state, texto);
       if (autoArranque_) {

@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "core/Settings.h"
+#include "platform/runtime/Exception.h"
 #include "platform/service/ServiceControl.h"
 
 namespace qv::gui {
@@ -105,6 +106,7 @@ class ServiceController : public QObject {
   // unreadable logs why (naming the file) and the one that finds it
   // readable again says so: two records, however long it lasts.
   bool ComprobarAjustes(const qv::IniFile* ini);
+  void AjustesIlegibles(const qv::EFileError& e);
 
   std::shared_ptr<qv::ServiceManager> manager_;
   const qv::core::SettingsHolder& settings_;
