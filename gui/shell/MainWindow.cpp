@@ -162,6 +162,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
 }
 
 TFPrestaShopInterface::~TFPrestaShopInterface() {
+  if (senales_) ManejarSenalesFin(SIG_DFL);  // nobody watches the pipe any more
   service_->Timer().stop();
   query_.reset();
   tr_.reset();
@@ -406,6 +407,7 @@ void TFPrestaShopInterface::SalirConSenales() {
     EjecutarProtegido(this, [this] { acSalirExecute(); });
   });
   ManejarSenalesFin(AvisarSenalFin);
+  senales_ = true;
   // A library that takes SIGTERM for itself later (the database client
   // does when it is first used, and goes on running) is overruled.
   connect(vigilancia, &QTimer::timeout, this, [] {

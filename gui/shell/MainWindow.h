@@ -116,6 +116,7 @@ class TFPrestaShopInterface : public QMainWindow {
   int timeout_ = 30;
   bool ocupado_ = false;
   bool saliendo_ = false;
+  bool senales_ = false;  // the ending signals come to this window
 };
 
 }  // namespace qv::gui
