@@ -12,8 +12,10 @@
 # export form with each element type (stock of the demo warehouse 001), the
 # import and element association forms (the editor also with the current
 # row's lookup button in its first cell, for products and for customers:
-# asociacion-boton-*), the variant-selection window, the backup dialog and the supplier-code
-# prompt into OUT_DIR/C and OUT_DIR/es_ES.UTF-8 (the panel run in each
+# asociacion-boton-*), the variant-selection window, the backup dialog, the supplier-code
+# prompt and two message boxes (mensaje-error, mensaje-pregunta: Qt's own
+# standard buttons, in Spanish on the Spanish desktop) into OUT_DIR/C and
+# OUT_DIR/es_ES.UTF-8 (the panel run in each
 # locale; QV_SCREENSHOT_LOCALES lists others), and each kind of form opened
 # again under openbox by the placement test (OUT_DIR/reabierta-openbox-*.png).
 # As in the main job, the panel
@@ -100,14 +102,17 @@ cp "$work/erp/Ordalis_ERP.exe" "$build/gui/QuiventaServerGUI" "$build/service/Qu
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QV_SERVICE_ACCOUNT="" "$program/QuiventaServerSvc" INSTALL SILENT \
   || die "the service could not be installed through the runner"
 
-# An X server of our own on the first free display.
+# An X server of our own on the first free display, taken once it answers
+# (-noreset: it would reset when its last client goes, the probe among
+# them, and refuse a client meanwhile).
 display=""
 for n in $(seq 70 130); do
   [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 1 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+  for _ in $(seq 1 200); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xprop -root -len 1 >/dev/null 2>&1 && { display=":$n"; break; }
     sleep 0.1
   done
   [ -n "$display" ] && break

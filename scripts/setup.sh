@@ -17,6 +17,7 @@ packages=(
   libboost-dev libssl-dev openssl zlib1g-dev libjpeg-dev libpng-dev
   python3 python3-aiosmtpd
   qt6-base-dev qt6-base-dev-tools libqt6test6 xvfb xauth x11-utils fonts-dejavu-core
+  qt6-translations-l10n
   openbox
   libzip-dev clang-14 libclang-rt-14-dev curl locales
   stress-ng

@@ -119,6 +119,7 @@ TFPrestaShopConfig::TFPrestaShopConfig(qv::core::TPrestaShopServerData& data, QW
   stack_->setCurrentIndex(panelIndex_[0]);
   auto ini = data_.Ini();
   const std::string bd = ini ? ini->ReadString(kSecPrestaShop, "BD Ordalis ERP", "") : "";
+  AvisarPuertosGuardados();
   if (!bd.empty()) ConectarBD(Q(ini->ReadString(kSecPrestaShop, "IpEmpresa", "127.0.0.1")), Q(bd));
   // Show: everything is loaded.
   CargarConfiguracionPrestaShop();
@@ -778,16 +779,33 @@ void TFPrestaShopConfig::ActualizarIntervalos() {
 
 // --- Database -------------------------------------------------------------
 
+void TFPrestaShopConfig::AvisarPuertosGuardados() {
+  auto ini = data_.Ini();
+  if (!ini) return;
+  const auto malos = PuertosGuardadosNoValidos(*ini);
+  if (malos.empty()) return;
+  QStringList lineas;
+  for (const auto& m : malos) lineas << Q(m);
+  Dialogs().Error(this, lineas.join(QLatin1Char('\n')));
+}
+
 void TFPrestaShopConfig::ConectarBD(const QString& address, const QString& path) {
   auto ini = data_.Ini();
   // The port typed in the form; before the settings are shown (the
-  // connection of the form's creation), the stored one, read as the data
-  // module reads it.
+  // connection of the form's creation), the stored one. A port that is no
+  // port asks no server at all (the stored one was told when the form
+  // opened; the typed one is told now).
   const QString puerto = Control<QLineEdit>("edPuertoEmpresa")->text().trimmed();
-  const std::string port =
-      !puerto.isEmpty() ? S(puerto) : std::to_string(ini ? ini->ReadInteger(kSecPrestaShop, "PuertoEmpresa", 3050) : 3050);
+  const std::string texto = !puerto.isEmpty() ? S(puerto) : ini ? ini->ReadString(kSecPrestaShop, "PuertoEmpresa", "3050") : "3050";
   query_.reset();
   tr_.reset();
+  db_.reset();
+  const auto numero = Puerto(texto);
+  if (!numero) {
+    if (!puerto.isEmpty()) Dialogs().Error(this, Q(TextoPuertoNoValido(texto)));
+    return;
+  }
+  const std::string port = std::to_string(*numero);
   db_ = std::make_unique<qv::db::TIBDatabase>();
   const bool embebido = ini && ini->ReadBool("Base de datos", "Embebido", false);
   const std::string ip = qv::core::TErpConexiones::NormalizarServidor(S(address));
@@ -918,7 +936,7 @@ bool TFPrestaShopConfig::MostrarCampoInvalido(const PanelSettings& s, bool prest
   QLineEdit* e = findChild<QLineEdit*>(Q(bad ? *bad : *port));
   const QString text = e ? e->text() : QString();
   if (bad) Dialogs().Error(this, QStringLiteral("'%1' no es un valor entero válido").arg(text));
-  else Dialogs().Error(this, QString::fromUtf8("'%1' no es un puerto válido (de 1 a 65535)").arg(text));
+  else Dialogs().Error(this, Q(TextoPuertoNoValido(S(text))));
   if (e) {
     for (int i = 0; i < stack_->count(); ++i)
       if (stack_->widget(i)->isAncestorOf(e)) stack_->setCurrentIndex(i);
@@ -974,6 +992,7 @@ void TFPrestaShopConfig::btnAceptarClick() {
 void TFPrestaShopConfig::btnRefreshClick() {
   if (ocupado_) return;
   try {
+    AvisarPuertosGuardados();
     CargarConfiguracionPrestaShop();
     CargarConfiguracionServicio();
   } catch (const std::exception& e) {  // the settings file cannot be read

@@ -113,11 +113,16 @@ class TFPrestaShopConfig : public QDialog {
   void BitBtn2Click();
   // Adds a chosen state; an id of -1 (no choice) is ignored.
   void AgregarEstado(int id, const QString& nombre);
+  // (Re)connects the form's database on the port of edPuertoEmpresa (the
+  // stored one while that edit is empty); a port that is no port leaves it
+  // closed and asks no server.
   void ConectarBD(const QString& address, const QString& path);
   bool BDConectada() const { return db_ && db_->Connected(); }
 
  private:
   void CrearControles();
+  // Tells, in one box, each stored port that is no port, naming its key.
+  void AvisarPuertosGuardados();
   // Fills a drop-down list from one column of a statement, nothing chosen.
   void CargarLista(const char* combo, const char* sql, const char* field);
   void CargarAlmacenes();

@@ -103,7 +103,9 @@ void PanelSettings::LoadPrestaShop(const qv::IniFile& ini) {
 }
 
 void PanelSettings::LoadService(const qv::IniFile& ini) {
-  httpPort = Int(ini, kSecDataSnap, "HttpPort", 8085);
+  // Shown as stored, so that a stored value that is no port is seen (and
+  // refused at the save) instead of turning into the default unseen.
+  httpPort = ini.ReadString(kSecDataSnap, "HttpPort", "8085");
   maxMBDoc = Int(ini, kSecDataSnap, "MaxMBDoc", 5);
   maxMem = Int(ini, kSecDataSnap, "MaxMem", 500);
   habilitarNoIp = ini.ReadBool(kSecNoIp, "HabilitarNoIp", false);
@@ -133,42 +135,80 @@ void PanelSettings::LoadService(const qv::IniFile& ini) {
 
 namespace {
 using Campos = std::vector<std::pair<const char*, const std::string*>>;
-std::optional<std::string> PrimerInvalido(const Campos& fields) {
-  for (const auto& [name, value] : fields)
-    if (!EnteroEstricto(*value)) return std::string(name);
-  return std::nullopt;
+const Campos::value_type* PrimerInvalido(const Campos& fields) {
+  for (const auto& f : fields)
+    if (!EnteroEstricto(*f.second)) return &f;
+  return nullptr;
+}
+const Campos::value_type* PrimerPuertoInvalido(const Campos& fields) {
+  for (const auto& f : fields)
+    if (!Puerto(*f.second)) return &f;
+  return nullptr;
+}
+std::optional<std::string> Nombre(const Campos::value_type* f) {
+  if (!f) return std::nullopt;
+  return std::string(f->first);
+}
+}  // namespace
+
+std::optional<int> Puerto(const std::string& text) {
+  const auto v = EnteroEstricto(text);
+  if (!v || *v < 1 || *v > 65535 || text.find_first_not_of("0123456789 ") != std::string::npos) return std::nullopt;
+  return *v;
+}
+
+std::string TextoPuertoNoValido(const std::string& value) {
+  return "'" + value + "' no es un puerto válido (de 1 a 65535)";
+}
+
+std::vector<std::string> PuertosGuardadosNoValidos(const qv::IniFile& ini) {
+  std::vector<std::string> out;
+  for (const auto& [sec, key] : {std::pair<const char*, const char*>{kSecPrestaShop, "PuertoServidor"},
+                                 {kSecPrestaShop, "PuertoEmpresa"},
+                                 {kSecDataSnap, "HttpPort"},
+                                 {kSecEmail, "SMTPPort"}}) {
+    if (!ini.ValueExists(sec, key)) continue;
+    const std::string value = ini.ReadString(sec, key, "");
+    if (!Puerto(value))
+      out.push_back(TextoPuertoNoValido(value) + ": es el valor de \"" + key + "\" (sección \"" + sec + "\") en " +
+                    ini.FileName());
+  }
+  return out;
+}
+
+namespace {
+Campos CamposEnteroPrestaShop(const PanelSettings& s) {
+  return {{"edPedidoMinimo", &s.pedidoMinimo},
+          {"edIntervaloPedidos", &s.intervaloPedidos},
+          {"edIntervaloActualizarProductos", &s.intervaloProductos},
+          {"edTimeout", &s.timeout}};
+}
+// The port of the REST server is a port edit like the others, checked as one.
+Campos CamposEnteroServicio(const PanelSettings& s) {
+  return {{"edMaxMBDoc", &s.maxMBDoc}, {"edMaxMem", &s.maxMem}, {"edRepeticionMail", &s.cantidad}};
+}
+Campos CamposPuertoPrestaShop(const PanelSettings& s) {
+  return {{"edPuertoSistema", &s.puertoServidor}, {"edPuertoEmpresa", &s.puertoEmpresa}};
+}
+Campos CamposPuertoServicio(const PanelSettings& s) {
+  return {{"edHttpPort", &s.httpPort}, {"edPuerto", &s.smtpPort}};
 }
 }  // namespace
 
 std::optional<std::string> PanelSettings::InvalidPrestaShopField() const {
-  return PrimerInvalido({{"edPedidoMinimo", &pedidoMinimo},
-                         {"edIntervaloPedidos", &intervaloPedidos},
-                         {"edIntervaloActualizarProductos", &intervaloProductos},
-                         {"edTimeout", &timeout}});
+  return Nombre(PrimerInvalido(CamposEnteroPrestaShop(*this)));
 }
-
-namespace {
-std::optional<std::string> PuertoInvalido(const Campos& fields) {
-  for (const auto& [name, value] : fields) {
-    const auto v = EnteroEstricto(*value);
-    if (!v || *v < 1 || *v > 65535 || value->find_first_not_of("0123456789 ") != std::string::npos)
-      return std::string(name);
-  }
-  return std::nullopt;
-}
-}  // namespace
 
 std::optional<std::string> PanelSettings::InvalidPrestaShopPort() const {
-  return PuertoInvalido({{"edPuertoSistema", &puertoServidor}, {"edPuertoEmpresa", &puertoEmpresa}});
+  return Nombre(PrimerPuertoInvalido(CamposPuertoPrestaShop(*this)));
 }
 
 std::optional<std::string> PanelSettings::InvalidServicePort() const {
-  return PuertoInvalido({{"edHttpPort", &httpPort}, {"edPuerto", &smtpPort}});
+  return Nombre(PrimerPuertoInvalido(CamposPuertoServicio(*this)));
 }
 
 std::optional<std::string> PanelSettings::InvalidServiceField() const {
-  return PrimerInvalido(
-      {{"edHttpPort", &httpPort}, {"edMaxMBDoc", &maxMBDoc}, {"edMaxMem", &maxMem}, {"edRepeticionMail", &cantidad}});
+  return Nombre(PrimerInvalido(CamposEnteroServicio(*this)));
 }
 
 namespace {
@@ -181,15 +221,17 @@ struct Entradas {
   void WriteBool(const char* sec, const char* key, bool value) { WriteString(sec, key, value ? "1" : "0"); }
 };
 
-void Comprobar(const std::optional<std::string>& entero, const std::optional<std::string>& puerto) {
-  if (entero) throw qv::EConvertError("'" + *entero + "' no es un valor entero válido");
-  if (puerto) throw qv::EConvertError("'" + *puerto + "' no es un puerto válido");
+// The first field that is no whole number, then the first that is no port,
+// told by its text as the form tells it.
+void Comprobar(const Campos& enteros, const Campos& puertos) {
+  if (const auto* f = PrimerInvalido(enteros)) throw qv::EConvertError("'" + *f->second + "' no es un valor entero válido");
+  if (const auto* f = PrimerPuertoInvalido(puertos)) throw qv::EConvertError(TextoPuertoNoValido(*f->second));
 }
 
 }  // namespace
 
 std::vector<qv::IniEntry> PanelSettings::EntradasPrestaShop() const {
-  Comprobar(InvalidPrestaShopField(), InvalidPrestaShopPort());
+  Comprobar(CamposEnteroPrestaShop(*this), CamposPuertoPrestaShop(*this));
   std::vector<qv::IniEntry> out;
   Entradas ini{out};
   const char* s = kSecPrestaShop;
@@ -244,7 +286,7 @@ std::vector<qv::IniEntry> PanelSettings::EntradasPrestaShop() const {
 }
 
 std::vector<qv::IniEntry> PanelSettings::EntradasServicio() const {
-  Comprobar(InvalidServiceField(), InvalidServicePort());
+  Comprobar(CamposEnteroServicio(*this), CamposPuertoServicio(*this));
   std::vector<qv::IniEntry> out;
   Entradas ini{out};
   auto num = [](const std::string& t) { return *EnteroEstricto(t); };

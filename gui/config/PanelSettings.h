@@ -118,8 +118,8 @@ struct PanelSettings {
   }
 
   // The first port edit ("edPuertoSistema", "edPuertoEmpresa"; "edHttpPort",
-  // "edPuerto") that does not hold a port number, 1 to 65535 in digits;
-  // nothing when all do.
+  // "edPuerto") that does not hold a port (Puerto below); nothing when all
+  // do. The port edits are not among the whole-number fields above.
   std::optional<std::string> InvalidPrestaShopPort() const;
   std::optional<std::string> InvalidServicePort() const;
 
@@ -148,5 +148,16 @@ bool ProtegerFicheroAjustes(const std::string& path);
 // The strict text-to-integer conversion of the numeric edits: optional
 // blanks, an optional sign and decimal digits only.
 std::optional<int32_t> EnteroEstricto(const std::string& text);
+
+// The port a text holds: 1 to 65535 in decimal digits (blanks around
+// allowed); nothing otherwise.
+std::optional<int> Puerto(const std::string& text);
+// What refuses a port that is not one: "'5a7' no es un puerto válido (de 1
+// a 65535)", the same for every port edit.
+std::string TextoPuertoNoValido(const std::string& value);
+// The ports stored in the settings file ("PuertoServidor", "PuertoEmpresa",
+// "HttpPort", "SMTPPort") that are there but are no port, each told with its
+// key and the file; a missing key is no fault (its default stands).
+std::vector<std::string> PuertosGuardadosNoValidos(const qv::IniFile& ini);
 
 }  // namespace qv::gui

@@ -28,6 +28,8 @@
 int main(int argc, char** argv) {
   qv::core::IgnorarSenalLimiteFichero();
   QApplication app(argc, argv);
+  // Qt's own texts in Spanish on a Spanish desktop, before any window.
+  qv::gui::InstalarTraduccionesQt();
   qv::gui::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running one shows its window
   app.setApplicationName(QStringLiteral("Quiventa Server"));
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     } quitarSelector;
     QObject::connect(&instance, &qv::gui::SingleInstance::ActivationRequested, &window,
                      [&window] { window.MostrarDesdeBandeja(); });
+    // A `kill` or the end of the desktop session ends the panel as "Salir" does.
+    window.SalirConSenales();
     if (!window.Tray()) window.showMinimized();
     const QByteArray shots = qgetenv("QV_GUI_SCREENSHOTS");
     // The pictures show the service as it is: it is not started for them

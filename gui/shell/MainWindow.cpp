@@ -1,5 +1,11 @@
 #include "gui/shell/MainWindow.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -9,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +45,24 @@ QIcon IconoNivel(const QColor& c) {
   g.setPen(c.darker());
   g.drawEllipse(2, 2, 12, 12);
   return QIcon(p);
+}
+
+// The pipe between the handler of the ending signals and the window.
+int g_pipeSenales[2] = {-1, -1};
+
+extern "C" void AvisarSenalFin(int senal) {
+  const int guardado = errno;
+  const unsigned char byte = static_cast<unsigned char>(senal);
+  [[maybe_unused]] const ssize_t n = ::write(g_pipeSenales[1], &byte, 1);  // async-signal-safe
+  errno = guardado;
+}
+
+void ManejarSenalesFin(void (*manejador)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = manejador;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int senal : {SIGTERM, SIGHUP}) ::sigaction(senal, &sa, nullptr);
 }
 
 }  // namespace
@@ -86,13 +111,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   watcher_->SetFolder(QString::fromStdString(data_.CarpetaLog()));
   if (auto logs = data_.Logs()) logModel_->SetPath(QString::fromStdString(logs->UserLogPath()));
   auto ini = data_.Ini();
-  if (ini) {
-    try {
-      ini->WriteString("DataSnap Server", "HttpIp", DireccionLocal().toStdString());
-    } catch (const std::exception& e) {
-      qv::core::EscribirLog(0, true, "Sistema", "-", std::string("Error guardando HttpIp: ") + e.what());
-    }
-  }
+  service_->EscribirDireccionLocal();
   service_->SetAutoArranque(true);
   connect(watcher_, &FolderWatcher::Changed, this, [this] {
     EjecutarProtegido(this, [this] {
@@ -108,6 +127,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
   connect(service_.get(), &ServiceController::EstadoCambiado, this, [this](int state, const QString& text) {
     EjecutarProtegido(this, [&] {
       estado_->setText(text);
+      estado_->setToolTip(service_->MotivoArranque());
       if (state == 1) {
         bActualizar_->setEnabled(false);
         bRecibir_->setEnabled(false);
@@ -142,6 +162,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(qv::core::TPrestaShopServerData& da
 }
 
 TFPrestaShopInterface::~TFPrestaShopInterface() {
+  if (senales_) ManejarSenalesFin(SIG_DFL);  // nobody watches the pipe any more
   service_->Timer().stop();
   query_.reset();
   tr_.reset();
@@ -301,6 +322,8 @@ void TFPrestaShopInterface::CrearPaginas() {
 
   estado_ = new QLabel(this);
   estado_->setObjectName(QStringLiteral("lbEstado"));
+  // A long state (why a start fails) never widens the window: the tooltip holds it whole.
+  estado_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   estado_->setCursor(Qt::PointingHandCursor);
   estado_->installEventFilter(this);
   statusBar()->addWidget(estado_, 1);
@@ -330,7 +353,7 @@ void TFPrestaShopInterface::ActualizarAcciones() {
   const auto& s = *service_;
   acIniciar_->setEnabled(s.PuedeIniciar());
   acParar_->setEnabled(s.PuedeParar());
-  acReiniciar_->setEnabled(s.PuedeParar());
+  acReiniciar_->setEnabled(s.PuedeReiniciar());
   acConfig_->setEnabled(s.PuedeConfigurar() && !ocupado_);
   acExportacion_->setEnabled(s.ServicioActivo() && !ocupado_);
   acImportacion_->setEnabled(s.ServicioActivo() && !ocupado_);
@@ -369,6 +392,34 @@ void TFPrestaShopInterface::acSalirExecute() {
   if (tray_) tray_->hide();
   close();
   QCoreApplication::quit();
+}
+
+void TFPrestaShopInterface::SalirConSenales() {
+  if (g_pipeSenales[0] < 0 && ::pipe2(g_pipeSenales, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* aviso = new QSocketNotifier(g_pipeSenales[0], QSocketNotifier::Read, this);
+  auto* vigilancia = new QTimer(this);
+  connect(aviso, &QSocketNotifier::activated, this, [this, vigilancia] {
+    unsigned char bytes[64];
+    while (::read(g_pipeSenales[0], bytes, sizeof bytes) > 0) {
+    }
+    vigilancia->stop();
+    ManejarSenalesFin(SIG_DFL);  // a second one, should the ending hang, ends the process
+    EjecutarProtegido(this, [this] { acSalirExecute(); });
+  });
+  ManejarSenalesFin(AvisarSenalFin);
+  senales_ = true;
+  // A library that takes SIGTERM for itself later (the database client
+  // does when it is first used, and goes on running) is overruled.
+  connect(vigilancia, &QTimer::timeout, this, [] {
+    for (int senal : {SIGTERM, SIGHUP}) {
+      struct sigaction actual {};
+      if (::sigaction(senal, nullptr, &actual) == 0 && actual.sa_handler != AvisarSenalFin) {
+        ManejarSenalesFin(AvisarSenalFin);
+        return;
+      }
+    }
+  });
+  vigilancia->start(2000);
 }
 
 void TFPrestaShopInterface::MostrarPedidos(const std::vector<PendingOrder>& rows) {

@@ -76,6 +76,11 @@ class TFPrestaShopInterface : public QMainWindow {
   void acPrestashopConfigExecute();
   void MostrarDesdeBandeja();
   void acSalirExecute();
+  // From now on SIGTERM and SIGHUP (a `kill`, the desktop session ending)
+  // end the program as "Salir" does, on the window's thread: their handler
+  // only writes to a pipe that the window watches. Once one has come, the
+  // next one ends the process at once.
+  void SalirConSenales();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -111,6 +116,7 @@ class TFPrestaShopInterface : public QMainWindow {
   int timeout_ = 30;
   bool ocupado_ = false;
   bool saliendo_ = false;
+  bool senales_ = false;  // the ending signals come to this window
 };
 
 }  // namespace qv::gui

@@ -1,7 +1,10 @@
 #include "gui/shell/PanelDialogs.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace qv::gui {
 
@@ -31,6 +34,18 @@ int PanelDialogs::Question(QWidget* parent, const QString& text) {
   box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
   const int r = box.exec();
   return r == QMessageBox::Yes ? 6 : r == QMessageBox::No ? 7 : 2;
+}
+
+bool InstalarTraduccionesQt(const QLocale& escritorio) {
+  if (escritorio.language() != QLocale::Spanish || !QCoreApplication::instance()) return false;
+  auto* traductor = new QTranslator(QCoreApplication::instance());
+  if (!traductor->load(escritorio, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(traductor)) {
+    delete traductor;
+    return false;
+  }
+  return true;
 }
 
 PanelDialogs& Dialogs() { return *Installed(); }

@@ -3,6 +3,7 @@
 // information icon.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -21,6 +22,12 @@ class PanelDialogs {
   // answer as the message box codes it: 6 yes, 7 no, 2 cancel.
   virtual int Question(QWidget* parent, const QString& text);
 };
+
+// On a Spanish desktop, Qt's own texts in Spanish (the standard buttons of
+// the boxes, the file dialogs, the edits' menus): Qt's translation
+// "qtbase_es" from Qt's translations folder, installed in the application.
+// Elsewhere nothing is installed. True when it was installed.
+bool InstalarTraduccionesQt(const QLocale& escritorio = QLocale::system());
 
 // The boxes in use (the real ones unless a test installed others).
 PanelDialogs& Dialogs();

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <functional>
 #include <QTreeWidget>
 
 #include "core/PrestaShopServerData.h"
@@ -22,6 +24,7 @@
 #include "gui/shell/MainWindow.h"
 #include "gui/shell/BackupDialog.h"
 #include "gui/shell/GridForms.h"
+#include "gui/shell/PanelDialogs.h"
 #include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/SeleccionarDesglose.h"
 
@@ -178,6 +181,39 @@ void CapturaCodigoProveedor(TFPrestaShopInterface& window, const QString& folder
                        "válido:",
                        codigo);
 }
+// A message box as the panel shows it, saved once it is up and then
+// closed: `mostrar` shows it (and returns when it is closed).
+void CapturaMensaje(const QString& folder, const QString& name, const std::function<void()>& mostrar) {
+  auto* sondeo = new QTimer;
+  sondeo->setInterval(50);
+  QElapsedTimer t;
+  t.start();
+  QObject::connect(sondeo, &QTimer::timeout, [sondeo, t, folder, name] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box && t.elapsed() < 10000) return;
+    sondeo->stop();
+    sondeo->deleteLater();
+    if (!box) return;
+    Guardar(*box, folder, name);
+    box->done(QMessageBox::Cancel);
+  });
+  sondeo->start();
+  mostrar();
+}
+
+// An error box and a question with Qt's own standard buttons (in Spanish on
+// a Spanish desktop).
+void CapturaMensajes(TFPrestaShopInterface& window, const QString& folder) {
+  CapturaMensaje(folder, QStringLiteral("mensaje-error"), [&window] {
+    Dialogs().Error(&window, QString::fromUtf8("'5a7' no es un puerto válido (de 1 a 65535): es el valor de "
+                                               "\"PuertoEmpresa\" (sección \"PrestaShop\") en Quiventa.ini"));
+  });
+  CapturaMensaje(folder, QStringLiteral("mensaje-pregunta"), [&window] {
+    QMessageBox::question(&window, QApplication::applicationName(),
+                          QStringLiteral("Hay elementos marcados para exportar.\n¿Desea exportarlos?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  });
+}
 }  // namespace
 
 void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::TPrestaShopServerData& data,
@@ -246,6 +282,7 @@ void GuardarCapturas(TFPrestaShopInterface& window, TFSplash& about, qv::core::T
   CapturaDesglose(window, data, folder, "CAM001", QStringLiteral("desglose-propiedades"));
   CapturaBackup(window, data, folder);
   CapturaCodigoProveedor(window, folder);
+  CapturaMensajes(window, folder);
   window.acSalirExecute();
 }
 

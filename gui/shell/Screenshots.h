@@ -3,9 +3,10 @@
 // the configuration form with each panel, the about box, the lookup
 // dialog (also with its column chooser open), the export form with each
 // element type, the import and element association forms (also with the
-// first cell's lookup button), the variant-selection window, the backup dialog and
-// the supplier-code prompt, saved as PNG files into a folder; the program
-// then ends.
+// first cell's lookup button), the variant-selection window, the backup
+// dialog, the supplier-code prompt and two message boxes (an error, a
+// question with Qt's own standard buttons, in Spanish on a Spanish desktop),
+// saved as PNG files into a folder; the program then ends.
 #pragma once
 
 #include <QString>

@@ -9,6 +9,7 @@
 
 #include "core/LogFiles.h"
 #include "core/ServiceStatus.h"
+#include "platform/runtime/Exception.h"
 
 namespace qv::gui {
 
@@ -97,13 +98,21 @@ void ServiceController::Tick() {
     // Detached: it holds the manager and the shared part, never the controller.
     std::thread([manager = manager_, name = name_, consulta = consulta_, self = this] {
       const int state = qv::core::EstadoServicio(manager.get(), name);
+      // While it is starting (or tried again), why the last try failed.
+      std::string motivo;
+      if (state == 2 || state == 5) {
+        try {
+          motivo = manager->LastStartFailure(name);
+        } catch (const std::exception&) {
+        }
+      }
       std::lock_guard<std::mutex> lock(consulta->mutex);
       if (consulta->fin) return;
       QMetaObject::invokeMethod(
           self,
-          [self, state] {
+          [self, state, motivo = QString::fromStdString(motivo)] {
             self->consultando_ = false;
-            self->Aplicar(state);
+            self->Aplicar(state, motivo);
           },
           Qt::QueuedConnection);
     }).detach();
@@ -122,12 +131,52 @@ bool ServiceController::EsperarEstado(int ms) {
   return !consultando_;
 }
 
-void ServiceController::Aplicar(int state) {
+void ServiceController::AjustesIlegibles(const qv::EFileError& e) {
+  if (!ajustesIlegibles_) Log(0, e.what());
+  ajustesIlegibles_ = true;
+}
+
+bool ServiceController::ComprobarAjustes(const qv::IniFile* ini) {
+  if (!ini) return false;
+  try {
+    (void)ini->ValueExists(kSecDataSnapServer, "HttpPort");
+  } catch (const qv::EFileError& e) {
+    AjustesIlegibles(e);
+    return false;
+  }
+  if (ajustesIlegibles_)
+    Log(2, "El fichero de configuración " + ini->FileName() + " se puede leer de nuevo");
+  ajustesIlegibles_ = false;
+  return true;
+}
+
+QString TextoArranqueFallido(int state, const QString& motivo) {
+  const QString base = TextoEstadoServicio(state, nullptr);
+  if ((state != 2 && state != 5) || motivo.trimmed().isEmpty()) return base;
+  const QString ultima = motivo.trimmed().section(QLatin1Char('\n'), -1);
+  return base + QString::fromUtf8(" (el último intento de iniciarlo ha fallado: ") + ultima + QStringLiteral(")");
+}
+
+void ServiceController::Aplicar(int state, const QString& motivo) {
   try {
     ultimoEstado_ = state;
+    motivoArranque_ = state == 2 || state == 5 ? motivo.trimmed() : QString();
     auto ini = settings_.Get();
+    // While the settings cannot be read, the running text goes without
+    // the address they hold.
+    const bool legibles = ComprobarAjustes(ini.get());
+    const QString activo = QString::fromUtf8("Estado del servicio: Activo");
+    QString texto;
+    try {
+      texto = state == 4 && !legibles && ini ? activo
+              : state == 2 || state == 5     ? TextoArranqueFallido(state, motivoArranque_)
+                                             : TextoEstadoServicio(state, ini.get());
+    } catch (const qv::EFileError& e) {  // unreadable since the look just now
+      AjustesIlegibles(e);
+      texto = activo;
+    }
     if (state == 1) {
-      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+      emit EstadoCambiado(state, texto);
       if (autoArranque_) {
         Log(2, "El servicio Quiventa está detenido. Intentando iniciarlo...");
         timer_.setInterval(10000);
@@ -138,10 +187,10 @@ void ServiceController::Aplicar(int state) {
         autoArranque_ = true;
         timer_.setInterval(2000);
       }
-      emit EstadoCambiado(state, TextoEstadoServicio(state, ini.get()));
+      emit EstadoCambiado(state, texto);
     }
   } catch (const std::exception& e) {
-    Log(0, std::string("TPrestaShopInterface::TimerLogTimer Error: ") + e.what());
+    Log(0, std::string("Error al comprobar el estado del servicio: ") + e.what());
   }
 }
 
@@ -149,6 +198,13 @@ void ServiceController::EscribirDireccionLocal() {
   if (auto ini = settings_.Get()) {
     try {
       ini->WriteString(kSecDataSnapServer, "HttpIp", DireccionLocal().toStdString());
+      errorDireccion_.clear();
+    } catch (const qv::EFileError& e) {
+      // Told once for as long as it lasts; a file that cannot be read is
+      // told by the status tick.
+      const std::string texto = std::string("Error guardando HttpIp: ") + e.what();
+      if (texto != errorDireccion_ && !ajustesIlegibles_ && ComprobarAjustes(ini.get())) Log(0, texto);
+      errorDireccion_ = texto;
     } catch (const std::exception& e) {
       Log(0, std::string("Error guardando HttpIp: ") + e.what());
     }

@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "core/Settings.h"
+#include "platform/runtime/Exception.h"
 #include "platform/service/ServiceControl.h"
 
 namespace qv::gui {
@@ -38,6 +39,10 @@ QString DireccionLocal();
 // The status-bar text of a state (reading "HttpIp", "HttpPort" and
 // "Habilitar https" for the running one).
 QString TextoEstadoServicio(int state, const qv::IniFile* ini);
+// The status-bar text while the service starts or is tried again (states 2
+// and 5), with why its last try failed when that is known: the last line of
+// `motivo` (the service's own reason and how it ended).
+QString TextoArranqueFallido(int state, const QString& motivo);
 // "http://" + address + ":" + port + "/datasnap/rest/TPrestaShopServermethods/conectado".
 QString DireccionConectado(const qv::IniFile* ini);
 
@@ -54,11 +59,19 @@ class ServiceController : public QObject {
   QTimer& Timer() { return timer_; }
   void Start() { timer_.start(); }
 
-  // The enabling rules of the actions.
+  // The enabling rules of the actions. A service that is starting, or
+  // whose start is tried again after a failure, can be stopped, so that a
+  // start that keeps failing (settings it cannot read) can be ended and the
+  // configuration opened.
   bool PuedeIniciar() const { return ultimoEstado_ == 1; }
-  bool PuedeParar() const { return ultimoEstado_ == 4; }
+  bool PuedeParar() const { return ultimoEstado_ == 4 || ultimoEstado_ == 2 || ultimoEstado_ == 5; }
+  bool PuedeReiniciar() const { return ultimoEstado_ == 4; }
   bool PuedeConfigurar() const { return ultimoEstado_ == 1; }
   bool ServicioActivo() const { return ultimoEstado_ == 4; }
+  // While the service starts or is tried again: why its last try failed
+  // (what it wrote and how it ended), as the service manager tells it;
+  // empty otherwise.
+  const QString& MotivoArranque() const { return motivoArranque_; }
 
   // One status tick (what the timer runs): asks the state unless a
   // question is still out; returns at once.
@@ -68,6 +81,10 @@ class ServiceController : public QObject {
   bool EsperarEstado(int ms = 30000);
   // How long the state's question may take before it reads as unknown.
   void SetLimiteEstado(std::chrono::milliseconds ms) { limiteEstado_ = ms; }
+  // Writes the machine's local address to "HttpIp" (at the panel's start
+  // and at each start command); a failure is logged, once for as long as
+  // the same one lasts.
+  void EscribirDireccionLocal();
   // The commands; each returns at once.
   void Iniciar();
   void Parar();
@@ -84,14 +101,21 @@ class ServiceController : public QObject {
   enum class Comando { Iniciar, Parar, Reiniciar };
   void Lanzar(Comando c, std::function<void()> work);
   // The state found, handled on the window's thread.
-  void Aplicar(int state);
-  void EscribirDireccionLocal();
+  void Aplicar(int state, const QString& motivo = {});
+  // Whether the settings file can be read; the tick that finds it
+  // unreadable logs why (naming the file) and the one that finds it
+  // readable again says so: two records, however long it lasts.
+  bool ComprobarAjustes(const qv::IniFile* ini);
+  void AjustesIlegibles(const qv::EFileError& e);
 
   std::shared_ptr<qv::ServiceManager> manager_;
   const qv::core::SettingsHolder& settings_;
   std::string name_;
   QTimer timer_;
   int ultimoEstado_ = -1;
+  QString motivoArranque_;
+  bool ajustesIlegibles_ = false;
+  std::string errorDireccion_;  // the last failure to write "HttpIp" told
   bool autoArranque_ = true;
   std::chrono::milliseconds sondeo_{1000};
   std::chrono::milliseconds limiteEstado_{10000};

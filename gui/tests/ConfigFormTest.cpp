@@ -108,6 +108,44 @@ size_t Products(qv::shop::ShopServer& shop) {
   return n;
 }
 
+// The shared test Firebird server (QV_FB_SERVER) with a company database
+// of its own in a folder that the server can reach; settings to reach it on
+// a given port.
+struct ServidorPrueba {
+  std::string host, folder, company;
+  int port = 3050;
+  bool hay = false;
+  explicit ServidorPrueba(const char* tag) {
+    const char* server = std::getenv("QV_FB_SERVER");
+    if (!server || !*server) return;
+    hay = true;
+    const std::string text = server;
+    host = text.substr(0, text.find('/'));
+    port = text.find('/') == std::string::npos ? 3050 : std::stoi(text.substr(text.find('/') + 1));
+    folder = qv::guitest::TempDir(tag);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    company = folder + "/EMPRESA.FDB";
+    std::filesystem::copy_file(qv::testing::ErpTemplatePath(true), company);
+    std::filesystem::permissions(company, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                                              std::filesystem::perms::others_read |
+                                              std::filesystem::perms::others_write);
+  }
+  ~ServidorPrueba() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  std::vector<std::tuple<std::string, std::string, std::string>> Ajustes(const std::string& puerto) const {
+    const char* user = std::getenv("QV_FB_USER");
+    const char* password = std::getenv("QV_FB_PASSWORD");
+    return {{"Base de datos", "Embebido", "0"},
+            {"Base de datos", "Usuario", user && *user ? user : "SYSDBA"},
+            {"Base de datos", "Clave", password ? password : ""},
+            {"PrestaShop", "IpEmpresa", host},
+            {"PrestaShop", "PuertoEmpresa", puerto},
+            {"PrestaShop", "BD Ordalis ERP", company}};
+  }
+};
+
 }  // namespace
 
 class ConfigFormTest : public QObject {
@@ -550,31 +588,10 @@ class ConfigFormTest : public QObject {
   // fills its lists; on a port where nothing listens it does not open,
   // though a server listens on 3050 (the lost connection told in Spanish).
   void TheCompanyDatabaseIsOpenedOnTheStoredPort() {
-    const char* server = std::getenv("QV_FB_SERVER");
-    if (!server || !*server) QSKIP("no Firebird server (QV_FB_SERVER)");
-    const std::string text = server;
-    const std::string host = text.substr(0, text.find('/'));
-    const int port = text.find('/') == std::string::npos ? 3050 : std::stoi(text.substr(text.find('/') + 1));
-    const std::string folder = qv::guitest::TempDir("port");
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
-    const std::string company = folder + "/EMPRESA.FDB";
-    std::filesystem::copy_file(qv::testing::ErpTemplatePath(true), company);
-    std::filesystem::permissions(company, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                              std::filesystem::perms::group_read | std::filesystem::perms::group_write |
-                                              std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_write);
-    const char* user = std::getenv("QV_FB_USER");
-    const char* password = std::getenv("QV_FB_PASSWORD");
-    qv::service::testing::ProxyTcp relay(host, port);
-    auto settings = [&](int puerto) {
-      return std::vector<std::tuple<std::string, std::string, std::string>>{
-          {"Base de datos", "Embebido", "0"},
-          {"Base de datos", "Usuario", user && *user ? user : "SYSDBA"},
-          {"Base de datos", "Clave", password ? password : ""},
-          {"PrestaShop", "IpEmpresa", host},
-          {"PrestaShop", "PuertoEmpresa", std::to_string(puerto)},
-          {"PrestaShop", "BD Ordalis ERP", company}};
-    };
+    const ServidorPrueba servidor("port");
+    if (!servidor.hay) QSKIP("no Firebird server (QV_FB_SERVER)");
+    qv::service::testing::ProxyTcp relay(servidor.host, servidor.port);
+    auto settings = [&](int puerto) { return servidor.Ajustes(std::to_string(puerto)); };
     {
       Start(settings(relay.Puerto()));
       const int before = relay.Aceptadas();
@@ -599,7 +616,69 @@ class ConfigFormTest : public QObject {
       QVERIFY2(log.back().rfind("Error abriendo BD: Sin conexión con la base de datos: ", 0) == 0, log.back().c_str());
     }
     data_.reset();
-    std::filesystem::remove_all(folder);
+  }
+
+  // A stored port that is no port ("PuertoEmpresa=5a7") is told, naming
+  // its key, when the form opens and when it reloads; the form's connection
+  // then asks no server at all, though one answers on 3050 (the port the
+  // text would read as); the edits show what is stored and the save refuses
+  // each with the one text of the port edits. A port typed in the form that
+  // is no port connects nowhere either.
+  void AStoredPortThatIsNoPortIsTold() {
+    const ServidorPrueba servidor("badport");
+    if (!servidor.hay) QSKIP("no Firebird server (QV_FB_SERVER)");
+    if (servidor.port != 3050) QSKIP("the test server does not listen on 3050, the port a bad text reads as");
+    const int port = servidor.port;
+    const std::string& company = servidor.company;
+    auto ajustes = servidor.Ajustes("5a7");
+    ajustes.emplace_back("DataSnap Server", "HttpPort", "80a");
+    Start(ajustes);
+    const std::string before = qv::guitest::ReadFile(IniPath());
+    rec_->texts.clear();
+    {
+      TFPrestaShopConfig f(*data_);
+      f.show();
+      QVERIFY2(!f.BDConectada(), "a server was asked on another port than the stored one");
+      QVERIFY(!rec_->texts.isEmpty());
+      const QString told = rec_->texts.front();
+      for (const char* part : {"'5a7' no es un puerto válido (de 1 a 65535)", "\"PuertoEmpresa\"",
+                               "'80a' no es un puerto válido (de 1 a 65535)", "\"HttpPort\""})
+        QVERIFY2(told.contains(QString::fromUtf8(part)), qPrintable(told));
+      QVERIFY2(told.contains(QString::fromStdString(IniPath())), qPrintable(told));
+      QCOMPARE(f.Control<QLineEdit>("edPuertoEmpresa")->text(), QStringLiteral("5a7"));
+      QCOMPARE(f.Control<QLineEdit>("edHttpPort")->text(), QStringLiteral("80a"));
+      // The save refuses each, first the company's, then the service's, in the one text.
+      rec_->texts.clear();
+      f.btnAceptarClick();
+      QVERIFY(!f.Guardado());
+      QCOMPARE(rec_->texts, QStringList{QString::fromUtf8("'5a7' no es un puerto válido (de 1 a 65535)")});
+      QCOMPARE(f.focusWidget(), f.Control<QLineEdit>("edPuertoEmpresa"));
+      f.Control<QLineEdit>("edPuertoEmpresa")->setText(QString::number(port));
+      rec_->texts.clear();
+      f.btnAceptarClick();
+      QVERIFY(!f.Guardado());
+      QCOMPARE(rec_->texts, QStringList{QString::fromUtf8("'80a' no es un puerto válido (de 1 a 65535)")});
+      QCOMPARE(f.focusWidget(), f.Control<QLineEdit>("edHttpPort"));
+      QCOMPARE(qv::guitest::ReadFile(IniPath()), before);
+      // The reload tells them again.
+      rec_->texts.clear();
+      f.btnRefreshClick();
+      QVERIFY(!rec_->texts.isEmpty());
+      QVERIFY2(rec_->texts.front().contains(QStringLiteral("\"PuertoEmpresa\"")), qPrintable(rec_->texts.join("|")));
+      // A typed port that is no port: another path connects nowhere, and says why.
+      f.Control<QLineEdit>("edPuertoEmpresa")->setText(QStringLiteral("70000"));
+      rec_->texts.clear();
+      f.Control<QLineEdit>("edRutaBDOrdalisERPPrestaShop")->setText(QString::fromStdString("\"" + company + "\""));
+      QVERIFY(!f.BDConectada());
+      QVERIFY(!rec_->texts.isEmpty());
+      QCOMPARE(rec_->texts.front(), QString::fromUtf8("'70000' no es un puerto válido (de 1 a 65535)"));
+      // The right port connects.
+      f.Control<QLineEdit>("edPuertoEmpresa")->setText(QString::number(port));
+      f.Control<QLineEdit>("edRutaBDOrdalisERPPrestaShop")->setText(QString::fromStdString("\"" + company));
+      QVERIFY2(f.BDConectada(), qPrintable(rec_->texts.join("|")));
+      f.reject();
+    }
+    data_.reset();
   }
 
   void ShopWriteTest() {

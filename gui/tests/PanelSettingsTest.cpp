@@ -141,7 +141,7 @@ class PanelSettingsTest : public QObject {
     };
     const Case cases[] = {{"edTimeout", &PanelSettings::timeout},
                           {"edPedidoMinimo", &PanelSettings::pedidoMinimo},
-                          {"edHttpPort", &PanelSettings::httpPort},
+                          {"edMaxMBDoc", &PanelSettings::maxMBDoc},
                           {"edRepeticionMail", &PanelSettings::cantidad}};
     for (const auto& c : cases) {
       PanelSettings s;
@@ -150,10 +150,11 @@ class PanelSettingsTest : public QObject {
       QCOMPARE(s.InvalidField().value_or(""), std::string(c.field));
       bool raised = false;
       try {
-        if (std::string(c.field) == "edHttpPort" || std::string(c.field) == "edRepeticionMail") s.SaveService(ini);
+        if (std::string(c.field) == "edMaxMBDoc" || std::string(c.field) == "edRepeticionMail") s.SaveService(ini);
         else s.SavePrestaShop(ini);
-      } catch (const qv::EConvertError&) {
+      } catch (const qv::EConvertError& e) {
         raised = true;
+        QCOMPARE(std::string(e.what()), std::string("'12x' no es un valor entero válido"));
       }
       QVERIFY(raised);
       QCOMPARE(qv::guitest::ReadFile(path), before);
@@ -185,7 +186,16 @@ class PanelSettingsTest : public QObject {
         s.*p.field = bad;
         const auto invalid = p.service ? s.InvalidServicePort() : s.InvalidPrestaShopPort();
         QVERIFY2(invalid.value_or("") == p.edit, qPrintable(QString::fromUtf8(p.edit) + " " + bad));
-        QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.Save(ini, !p.service, p.service));
+        // A port edit is no whole-number field: every port edit is refused in one text.
+        QVERIFY2(!s.InvalidField(), qPrintable(QString::fromUtf8(p.edit) + " " + bad));
+        QCOMPARE(QString::fromStdString(TextoPuertoNoValido(bad)),
+                 QString::fromUtf8("'%1' no es un puerto válido (de 1 a 65535)").arg(QString::fromUtf8(bad)));
+        try {
+          s.Save(ini, !p.service, p.service);
+          QFAIL("saved");
+        } catch (const qv::EConvertError& e) {
+          QCOMPARE(std::string(e.what()), TextoPuertoNoValido(bad));
+        }
         QVERIFY_THROWS_EXCEPTION(qv::EConvertError, s.Save(ini, true, true));
         QCOMPARE(qv::guitest::ReadFile(path), before);
       }
@@ -200,6 +210,40 @@ class PanelSettingsTest : public QObject {
     QCOMPARE(ini.ReadString(kSecEmail, "SMTPPort", ""), std::string("65535"));
     QCOMPARE(ini.ReadString(kSecPrestaShop, "PuertoServidor", ""), std::string("3051"));
     QCOMPARE(ini.ReadString(kSecDataSnap, "HttpPort", ""), std::string("65535"));
+  }
+
+  // Stored ports: a key holding no port is told with its key and the file
+  // (a missing key is none: its default stands), and the REST server's port
+  // is shown as stored, not turned into its default unseen.
+  void StoredPortsThatAreNoPorts() {
+    const std::string path = Path("stored-ports.ini");
+    qv::IniFile ini(path);
+    QVERIFY(PuertosGuardadosNoValidos(ini).empty());
+    ini.WriteString(kSecPrestaShop, "PuertoServidor", "3050");
+    ini.WriteString(kSecPrestaShop, "PuertoEmpresa", "5a7");
+    ini.WriteString(kSecDataSnap, "HttpPort", "80a");
+    ini.WriteString(kSecEmail, "SMTPPort", "0");
+    const auto told = PuertosGuardadosNoValidos(ini);
+    QCOMPARE(told.size(), size_t(3));
+    const struct {
+      const char* value;
+      const char* key;
+      const char* section;
+    } expected[] = {{"5a7", "PuertoEmpresa", "PrestaShop"}, {"80a", "HttpPort", "DataSnap Server"},
+                    {"0", "SMTPPort", "Email avisos"}};
+    for (size_t i = 0; i < told.size(); ++i)
+      QCOMPARE(QString::fromStdString(told[i]),
+               QString::fromUtf8("'%1' no es un puerto válido (de 1 a 65535): es el valor de \"%2\" (sección \"%3\") en %4")
+                   .arg(QString::fromUtf8(expected[i].value), QString::fromUtf8(expected[i].key),
+                        QString::fromUtf8(expected[i].section), QString::fromStdString(path)));
+    PanelSettings s;
+    s.Load(ini);
+    QCOMPARE(s.httpPort, std::string("80a"));
+    QCOMPARE(s.puertoEmpresa, std::string("5a7"));
+    QCOMPARE(s.InvalidServicePort().value_or(""), std::string("edHttpPort"));
+    ini.WriteString(kSecDataSnap, "HttpPort", " 8443 ");
+    s.Load(ini);
+    QCOMPARE(s.httpPort, std::string("8443"));
   }
 
   // A password of any length is one value of the file; values stored

@@ -2,8 +2,15 @@
 // control against the project's service runner, the pending shop orders
 // against the shop stand-in and an ERP database, the base form's keyboard
 // and export table, and the about box.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -14,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <atomic>
 #include <future>
 #include <condition_variable>
 #include <filesystem>
@@ -23,12 +31,15 @@
 
 #include "core/AppVersionInfo.h"
 #include "core/LogFiles.h"
+#include "core/PrestaShopServerData.h"
 #include "core/QuiventaVersion.h"
 #include "core/ServiceStatus.h"
 #include "core/Settings.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/FolderWatcher.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/shell/PanelDialogs.h"
 #include "gui/shell/PendingOrders.h"
 #include "gui/shell/PeticionCodigo.h"
 #include "gui/shell/ServiceController.h"
@@ -124,6 +135,18 @@ class StallingManager : public DeniedManager {
   int queries = 0;
 };
 
+// Signals taken by a handler other than the panel's.
+std::atomic<int> senalesAjenas{0};
+
+// A service whose state the test sets; its commands do nothing.
+class SetStateManager : public DeniedManager {
+ public:
+  qv::ServiceState QueryState(const std::string&) override { return state.load(); }
+  qv::ServiceResult Start(const std::string&) override { return {}; }
+  qv::ServiceResult Stop(const std::string&) override { return {}; }
+  std::atomic<qv::ServiceState> state{qv::ServiceState::Running};
+};
+
 }  // namespace
 
 class ShellTest : public QObject {
@@ -143,6 +166,15 @@ class ShellTest : public QObject {
     t.start();
     while (!cond() && t.elapsed() < ms) QTest::qWait(50);
     return cond();
+  }
+  // A data module on a fresh data folder of the ERP stand-in.
+  static std::unique_ptr<qv::core::TPrestaShopServerData> ModuloDatos() {
+    auto& world = qv::guitest::DataModuleWorld::Get();
+    world.Reset({});
+    qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
+    qv::core::TPrestaShopServerData::Options o;
+    o.programFolder = world.programFolder;
+    return std::make_unique<qv::core::TPrestaShopServerData>(o);
   }
 
  private slots:
@@ -380,6 +412,118 @@ class ShellTest : public QObject {
       return manager->atOnce == 0;
     }, 3000));
     QCOMPARE(manager->Calls(), 1);
+  }
+
+  // A settings file that cannot be read while the panel runs: the status
+  // tick tells it once, in Spanish and naming the file, and once more when
+  // it can be read again, however many ticks and start attempts come
+  // between; a file that can be read but not written is told once as well.
+  void AnUnreadableSettingsFileIsToldOnceEachWay() {
+    const std::string path = dir_ + "/ilegible.ini";
+    { std::ofstream(path) << "[DataSnap Server]\nHttpPort=8085\n"; }
+    qv::core::SettingsHolder settings;
+    settings.Load(path);
+    auto manager = std::make_shared<SetStateManager>();
+    ServiceController c(manager, settings, "Quiventa");
+    QSignalSpy spy(&c, &ServiceController::EstadoCambiado);
+    auto ticks = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        c.Tick();
+        QVERIFY(c.EsperarEstado());
+        c.EsperarComandos();
+      }
+    };
+    ticks(1);
+    const size_t before = qv::guitest::LogMessages(UserLog()).size();
+    std::filesystem::rename(path, path + ".kept");
+    std::filesystem::create_directories(path + "/x");  // there, and unreadable as a file
+    ticks(5);
+    const QString activo = spy.takeLast().at(1).toString();
+    manager->state = qv::ServiceState::Stopped;  // stopped with automatic start on: a start at each tick
+    ticks(3);
+    std::filesystem::remove_all(path);
+    std::filesystem::rename(path + ".kept", path);
+    ticks(3);
+    // Read-only: the address cannot be written at each start.
+    ::chmod(path.c_str(), 0444);
+    ticks(3);
+    ::chmod(path.c_str(), 0644);
+    const auto all = qv::guitest::LogMessages(UserLog());
+    const std::vector<std::string> msgs(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    std::string dump;
+    for (const auto& m : msgs) dump += m + "\n";
+    auto count = [&](const std::function<bool(const std::string&)>& match) {
+      return std::count_if(msgs.begin(), msgs.end(), match);
+    };
+    auto starts = [](const std::string& prefix) {
+      return [prefix](const std::string& m) { return m.rfind(prefix, 0) == 0; };
+    };
+    QVERIFY2(count(starts("No se puede leer el fichero " + path + ": ")) == 1, dump.c_str());
+    QVERIFY2(count(starts("El fichero de configuración " + path + " se puede leer de nuevo")) == 1, dump.c_str());
+    QVERIFY2(count(starts("Error guardando HttpIp: No se puede escribir en el fichero " + path)) == 1, dump.c_str());
+    QVERIFY2(count(starts("El servicio Quiventa está detenido. Intentando iniciarlo...")) == 9, dump.c_str());
+    QCOMPARE(long(msgs.size()), 12L);
+    QVERIFY2(count([](const std::string& m) { return m.find("TimerLogTimer") != std::string::npos; }) == 0,
+             dump.c_str());
+    // Running while the file cannot be read: the state is shown, without the address.
+    QCOMPARE(activo, QStringLiteral("Estado del servicio: Activo"));
+  }
+
+  // A start that keeps failing (the service cannot read its settings) and
+  // that the runner tries again: while the service is starting or tried
+  // again, "Parar" stays usable and the status bar tells why the last try
+  // failed, in the service's own words; once stopped, the configuration
+  // opens and the service is not started again by itself.
+  void AStartThatKeepsFailingCanBeStoppedAndTellsWhy() {
+    qv::ServiceRunnerOptions o;
+    o.root = dir_ + "/retry-runner";
+    o.stop_timeout = std::chrono::milliseconds(2000);
+    o.restart_delay = std::chrono::milliseconds(4000);
+    auto runner = std::make_shared<qv::ServiceRunner>(o);
+    qv::ServiceRegistration reg;
+    reg.name = reg.display_name = qv::core::kServiceName;
+    reg.command = {"/bin/sh", "-c",
+                   "echo 'No se puede leer el archivo de configuración /datos/Quiventa.ini: Permiso denegado' >&2; "
+                   "sleep 0.3; exit 1"};
+    reg.restart_on_failure = true;
+    QVERIFY(runner->Install(reg).ok());
+    const auto data = ModuloDatos();
+    TFPrestaShopInterface w(*data, runner);
+    w.Servicio().Timer().stop();  // ticks by hand
+    w.Servicio().SetAutoArranque(true);  // as with a company database configured
+    auto tick = [&] {
+      w.Servicio().Tick();
+      QVERIFY(w.Servicio().EsperarEstado());
+      w.Servicio().EsperarComandos();
+    };
+    QVERIFY(runner->Start(reg.name).ok());  // as the automatic start asks it
+    QVERIFY(WaitFor([&] { return runner->QueryState(reg.name) == qv::ServiceState::StartPending; }, 20000));
+    tick();
+    QCOMPARE(w.Servicio().UltimoEstadoServicio(), 2);
+    QVERIFY(w.acPararServer()->isEnabled());
+    QVERIFY(!w.acPrestashopConfig()->isEnabled());
+    QVERIFY(!w.acIniciarServer()->isEnabled());
+    QVERIFY(!w.acReiniciarServer()->isEnabled());
+    QCOMPARE(w.Estado()->text(),
+             QString::fromUtf8("Estado del servicio: Iniciando... (el último intento de iniciarlo ha fallado: No se "
+                               "puede leer el archivo de configuración /datos/Quiventa.ini: Permiso denegado "
+                               "(terminó con el código 1))"));
+    QVERIFY(w.Estado()->toolTip().contains(QString::fromUtf8("Permiso denegado")));
+    QVERIFY(w.width() < 1000);  // the long state does not widen the window
+    w.acPararServer()->trigger();
+    w.Servicio().EsperarComandos();
+    QVERIFY(WaitFor([&] { return runner->QueryState(reg.name) == qv::ServiceState::Stopped; }, 20000));
+    tick();
+    QCOMPARE(w.Servicio().UltimoEstadoServicio(), 1);
+    QVERIFY(w.acPrestashopConfig()->isEnabled());
+    QVERIFY(!w.acPararServer()->isEnabled());
+    QCOMPARE(w.Estado()->text(), QString::fromUtf8("Estado del servicio: Detenido"));
+    QVERIFY(w.Estado()->toolTip().isEmpty());
+    // Not started again: neither by the runner (its try was stopped) nor by the panel.
+    QTest::qWait(4500);
+    tick();
+    QCOMPARE(runner->QueryState(reg.name), qv::ServiceState::Stopped);
+    QVERIFY(runner->Uninstall(reg.name).ok());
   }
 
   void MissingRightsAreReported() {
@@ -756,6 +900,44 @@ class ShellTest : public QObject {
     qv::business::SetPeticionCodigoProveedor(previo);
   }
 
+  // Qt's own texts follow the desktop: on a Spanish one the standard buttons
+  // of a message box read in Spanish; on another (the C locale) nothing is
+  // installed and they stay Qt's own English.
+  void QtTextsFollowTheDesktop() {
+    auto quitar = [] {
+      for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+      }
+    };
+    quitar();
+    const QMessageBox::StandardButton botones[] = {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes,
+                                                   QMessageBox::No, QMessageBox::Close, QMessageBox::Save};
+    auto textos = [&] {
+      QMessageBox box(QMessageBox::Critical, QStringLiteral("Quiventa Server"), QStringLiteral("texto"),
+                      QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No |
+                          QMessageBox::Close | QMessageBox::Save);
+      QStringList t;
+      for (auto b : botones) t << box.button(b)->text().remove(QLatin1Char('&'));
+      return t;
+    };
+    struct Caso {
+      const char* locale;
+      bool instalado;
+      QStringList botones;
+    };
+    const Caso casos[] = {
+        {"C", false, {"OK", "Cancel", "Yes", "No", "Close", "Save"}},
+        {"en_US", false, {"OK", "Cancel", "Yes", "No", "Close", "Save"}},
+        {"es_ES", true, {"Aceptar", "Cancelar", "Sí", "No", "Cerrar", "Guardar"}},
+    };
+    for (const Caso& c : casos) {
+      QCOMPARE(InstalarTraduccionesQt(QLocale(QString::fromUtf8(c.locale))), c.instalado);
+      QCOMPARE(textos(), c.botones);
+      quitar();
+    }
+  }
+
   void AboutBoxLink() {
     qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Admin);
     qv::core::TAppVersionInfo info;
@@ -773,6 +955,46 @@ class ShellTest : public QObject {
     QTest::mousePress(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(s.LabelWWW(), Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(opened.size(), s.UrlSoporte().isEmpty() ? 0 : 1);
+  }
+  // (Last: it ends the application's loop.) SIGTERM, once the window
+  // watches for it, ends the program as "Salir" does, with a dialog open:
+  // the dialog's own loop and the program's end, the window closes and the
+  // dialog, hidden as it goes, keeps its place as on any "Salir".
+  void AnEndingSignalEndsItAsSalirDoes() {
+    const auto data = ModuloDatos();
+    TFPrestaShopInterface w(*data, std::make_shared<DeniedManager>());
+    w.Servicio().SetAutoArranque(false);
+    w.show();
+    w.SalirConSenales();
+    // A library that takes SIGTERM for itself afterwards is overruled.
+    struct sigaction otro {};
+    otro.sa_handler = [](int) { senalesAjenas.fetch_add(1); };
+    sigemptyset(&otro.sa_mask);
+    QCOMPARE(::sigaction(SIGTERM, &otro, nullptr), 0);
+    const std::string layout = dir_ + "/salir.ini";
+    bool dialogoTerminado = false;
+    QTimer::singleShot(0, &w, [&] {
+      QDialog d(&w);
+      d.setObjectName(QStringLiteral("Abierto"));
+      d.resize(333, 222);
+      RecordarVentana(&d, layout, "Abierto");
+      QTimer::singleShot(3000, &d, [] { ::raise(SIGTERM); });
+      d.exec();  // until the signal ends the loops
+      dialogoTerminado = true;
+    });
+    QTimer seguro;  // a signal that never came ends the loop all the same
+    seguro.setSingleShot(true);
+    connect(&seguro, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    seguro.start(30000);
+    QApplication::exec();
+    QVERIFY2(seguro.isActive(), "the signal did not end the program");
+    seguro.stop();
+    QVERIFY(dialogoTerminado);
+    QCOMPARE(senalesAjenas.load(), 0);
+    QVERIFY(!w.isVisible());
+    qv::IniFile ini(layout);
+    QCOMPARE(ini.ReadInteger("Abierto", "Width", 0), 333);
+    QCOMPARE(ini.ReadInteger("Abierto", "Height", 0), 222);
   }
 };
 

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/runtime/Exception.h"
@@ -107,6 +109,42 @@ bool WriteAll(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// The file that a path names, its symbolic links followed (a link may point
+// at another, or at a file not made yet), so that a rewrite replaces that
+// file and the links stay as they are. A path that cannot be looked at is
+// given back as it is: the write that follows tells why.
+std::string FileBehindLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return p;
+    const std::string link(target, static_cast<size_t>(n));
+    if (link[0] == '/') {
+      p = link;
+    } else {
+      const std::filesystem::path folder = std::filesystem::path(p).parent_path();
+      p = folder.empty() ? link : (folder / link).string();
+    }
+  }
+  return p;  // a loop of links: opening it says so
+}
+
+// The whole of what fd holds from offset 0; false with errno set.
+bool ReadAll(int fd, std::string& text) {
+  text.clear();
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buf, static_cast<size_t>(n));
+  }
 }
 
 bool HasLineBreakOrNul(const std::string& s) {
@@ -226,20 +264,24 @@ struct IniFile::Impl {
   }
 
   // The whole file is written to a temporary beside it and renamed over it,
-  // so that no reader ever sees half of it. The file keeps its owner, group
-  // and mode; where this account cannot give the new file the old one's
-  // owner (another account's file that this one may write) or the folder
-  // takes no new file, the file is rewritten in place instead. A file that
-  // this account may not write (read-only, or no write right) is refused,
-  // and left as it is.
+  // so that no reader ever sees half of it. Where the name is a symbolic
+  // link, the file it points to is the one written, beside which the
+  // temporary is made: the link stays. The file keeps its owner, group and
+  // mode; where this account cannot give the new file the old one's owner
+  // (another account's file that this one may write) or the folder takes no
+  // new file, the file is rewritten in place instead. A file that this
+  // account may not write (read-only, or no write right) is refused, and
+  // left as it is. Whatever fails (a full disk, say), the file holds either
+  // what it held or the whole of the new text.
   void Save(const std::string& fileName) {
     std::string text = bom ? "\xEF\xBB\xBF" : "";
     for (const Line& line : lines) {
       text += line.raw;
       text += lineBreak;
     }
+    const std::string target = FileBehindLinks(fileName);
     static std::atomic<unsigned> counter{0};
-    const std::string temp = fileName + ".tmp." + std::to_string(::getpid()) + "." +
+    const std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." +
                              std::to_string(counter.fetch_add(1));
     // On any failure the lines in memory no longer match the file: forget
     // them, so that the next read looks at the file again.
@@ -250,14 +292,14 @@ struct IniFile::Impl {
       CannotWrite(fileName, why);
     };
     struct stat st{};
-    const bool existed = ::stat(fileName.c_str(), &st) == 0;
+    const bool existed = ::stat(target.c_str(), &st) == 0;
     if (!existed && errno != ENOENT) fail(std::strerror(errno), false);
     if (existed) {
       if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR), false);
       // Even an account that passes every permission check leaves a file
       // that nobody may write as it is.
       if ((st.st_mode & 0222) == 0) fail("el fichero es de solo lectura", false);
-      if (::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0) {
+      if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         fail("esta cuenta no tiene permiso de escritura sobre él (" + std::string(std::strerror(errno)) + ")",
              false);
       }
@@ -267,7 +309,7 @@ struct IniFile::Impl {
     if (fd < 0) {
       const int err = errno;
       if (existed && (err == EACCES || err == EPERM || err == EROFS)) {
-        SaveInPlace(fileName, text, fail);
+        SaveInPlace(target, text, fail);
         return;
       }
       fail(std::strerror(err), false);
@@ -278,7 +320,7 @@ struct IniFile::Impl {
       if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
         ::close(fd);
         ::unlink(temp.c_str());
-        SaveInPlace(fileName, text, fail);
+        SaveInPlace(target, text, fail);
         return;
       }
       (void)::fchmod(fd, mode);
@@ -294,25 +336,45 @@ struct IniFile::Impl {
       fail(why, true);
     }
     if (::close(fd) != 0) fail(std::strerror(errno), true);
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) fail(std::strerror(errno), true);
+    if (::rename(temp.c_str(), target.c_str()) != 0) fail(std::strerror(errno), true);
     struct stat now{};
-    stamp = ::stat(fileName.c_str(), &now) == 0 ? StampOf(now) : Stamp();
+    stamp = ::stat(target.c_str(), &now) == 0 ? StampOf(now) : Stamp();
     loadedOnce = true;
   }
 
   // The same file rewritten: its owner, group and mode stay as they are.
+  // The room the new text needs is taken first where the file system can
+  // (so that a full disk refuses the write before the file is touched);
+  // a write that fails all the same puts the old text back whole.
   template <typename Fail>
-  void SaveInPlace(const std::string& fileName, const std::string& text, Fail& fail) {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+  void SaveInPlace(const std::string& target, const std::string& text, Fail& fail) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fail(std::strerror(errno), false);
-    auto failClosing = [&] {
-      const std::string why = std::strerror(errno);
+    auto failClosing = [&](int err, const std::string& also = std::string()) {
       ::close(fd);
-      fail(why, false);
+      fail(std::strerror(err) + also, false);
     };
-    if (!WriteAll(fd, text)) failClosing();
-    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) failClosing();
-    if (::fsync(fd) != 0) failClosing();
+    std::string old;
+    if (!ReadAll(fd, old)) failClosing(errno);
+    if (text.size() > old.size() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+      failClosing(errno);  // no room: nothing was written
+    }
+    // Puts the old text back after a failed step; what it says when even
+    // that fails.
+    auto restore = [&]() -> std::string {
+      if (WriteAll(fd, old) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0) return {};
+      return std::string(" (y no se pudo dejar como estaba: ") + std::strerror(errno) + ")";
+    };
+    auto failRestoring = [&] {
+      const int err = errno;
+      const std::string also = restore();
+      failClosing(err, also);
+    };
+    if (!WriteAll(fd, text)) failRestoring();
+    if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) failRestoring();
+    if (::fsync(fd) != 0) failRestoring();
     struct stat now{};
     const bool known = ::fstat(fd, &now) == 0;
     if (::close(fd) != 0) fail(std::strerror(errno), false);

@@ -8,8 +8,11 @@
 // error: reads and writes raise EFileError, and the file is never written
 // over. A rewrite keeps the file's owner, group and mode; a file that this
 // account may not write, or that is read-only to everyone, is refused with
-// EFileError and left as it is. The error texts are Spanish, with the
-// system's message after them.
+// EFileError and left as it is. A name that is a symbolic link is written
+// through it: the file it points to gets the new text and the link stays.
+// A write that fails (a full disk) leaves the file with the whole of its old
+// text, or the whole of the new one, never part of either. The error texts
+// are Spanish, with the system's message after them.
 //
 // Sections ("[name]") and keys match without regard to case; the first of
 // repeated sections or keys counts. Keys and values are read trimmed of

@@ -121,7 +121,7 @@ class ServiceManager {
   // earlier version is brought up to date. The change reaches the service
   // at its next start.
   virtual ServiceResult Update(const ServiceRegistration& registration) {
-    return {ServiceError::Failed, "The registration of " + registration.name + " cannot be updated"};
+    return {ServiceError::Failed, "El registro de " + registration.name + " no se puede actualizar"};
   }
   // Stops a running service first, then removes its registration.
   virtual ServiceResult Uninstall(const std::string& name) = 0;
@@ -133,7 +133,22 @@ class ServiceManager {
   // the process stays, what it serves stops and starts again.
   virtual ServiceResult Pause(const std::string& name) = 0;
   virtual ServiceResult Continue(const std::string& name) = 0;
+  // Why the service's program last ended in failure since the last start
+  // asked for (while a start is tried again, the try that failed): the
+  // last lines it wrote to its output, its own reason among them, and how
+  // it ended ("terminó con el código 1"). Empty when no such failure is
+  // known or it cannot be read. Never raises.
+  virtual std::string LastStartFailure(const std::string& name) {
+    (void)name;
+    return {};
+  }
 };
+
+// What LastStartFailure gives for a program's output and its end: the last
+// non-empty lines of the output (at most max_bytes of them, blanks at the
+// ends cut), then how it ended, in parentheses.
+std::string DescribeStartFailure(const std::string& output, const std::string& how_it_ended,
+                                 std::size_t max_bytes = 1000);
 
 struct ServiceRunnerOptions {
   std::string root;  // empty: DefaultServiceRunnerRoot()
@@ -159,6 +174,11 @@ class ServiceRunner : public ServiceManager {
   ServiceResult Stop(const std::string& name) override;
   ServiceResult Pause(const std::string& name) override;
   ServiceResult Continue(const std::string& name) override;
+  // The supervisor of a service registered with restart_on_failure notes
+  // each failed end of its program ("failure" in the state folder: where
+  // that run's output lies in output.log, and its exit status); a start
+  // asked for forgets it.
+  std::string LastStartFailure(const std::string& name) override;
 
   const std::string& Root() const { return root_; }
   // Folder of a service's state, process and output files.
@@ -178,6 +198,7 @@ class ServiceRunner : public ServiceManager {
 struct SystemdOptions {
   std::string unit_folder = "/etc/systemd/system";
   std::string systemctl = "systemctl";  // program that drives systemd
+  std::string journalctl = "journalctl";  // program that reads systemd's journal
   // How long a call of systemctl may take before it is given up (killed):
   // the state query, and the commands (start, stop, reload, enable...). A
   // stalled service manager then answers Unknown or a failure.
@@ -198,6 +219,10 @@ class SystemdServiceManager : public ServiceManager {
   ServiceResult Stop(const std::string& name) override;
   ServiceResult Pause(const std::string& name) override;
   ServiceResult Continue(const std::string& name) override;
+  // The unit's last main process, when its result is not a success: what
+  // it wrote to the journal (as far as the caller may read the journal)
+  // and its exit status.
+  std::string LastStartFailure(const std::string& name) override;
 
   // "quiventa.service" for "Quiventa".
   static std::string UnitName(const std::string& name);

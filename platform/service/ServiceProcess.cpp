@@ -118,6 +118,8 @@ struct SupervisorPaths {
   const char* pid = nullptr;
   const char* pid_temp = nullptr;
   const char* lock = nullptr;
+  const char* failure = nullptr;  // null: failures are not noted
+  const char* failure_temp = nullptr;
   long long delay_ms = 0;
 };
 
@@ -245,7 +247,28 @@ long long NowMs() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-[[noreturn]] void Supervise(ExecSetUp exec, const SupervisorPaths& paths, pid_t service) {
+// Where the log ends now (the next byte a run writes).
+unsigned long long LogEnd(int log_fd) {
+  struct stat st;
+  return ::fstat(log_fd, &st) == 0 && st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+}
+
+// Notes a run's failed end: the bytes of the log it wrote and its status.
+void NoteFailure(const SupervisorPaths& paths, unsigned long long from, unsigned long long to, int status) {
+  if (!paths.failure) return;
+  char text[96];
+  int len = FormatNumber(from, text);
+  text[len++] = ' ';
+  len += FormatNumber(to, text + len);
+  text[len++] = ' ';
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : 0;
+  if (code < 0) text[len++] = '-';
+  len += FormatNumber(static_cast<unsigned long long>(code < 0 ? -code : code), text + len);
+  text[len++] = '\n';
+  WriteWhole(paths.failure, paths.failure_temp, text, len);
+}
+
+[[noreturn]] void Supervise(ExecSetUp exec, const SupervisorPaths& paths, pid_t service, unsigned long long began) {
   exec.exec_error_fd = -1;  // nobody waits to hear of a restart's exec
   long long starts[kRestartBurst] = {};
   int count = 0;
@@ -255,6 +278,7 @@ long long NowMs() {
       if (errno != EINTR) ::_exit(0);
     }
     if (!Failed(status)) ::_exit(0);
+    const unsigned long long ended = LogEnd(exec.log_fd);
     const int lock = ::open(paths.lock, O_RDWR | O_CLOEXEC);
     if (lock < 0) ::_exit(0);
     while (::flock(lock, LOCK_EX) != 0) {
@@ -265,6 +289,7 @@ long long NowMs() {
                       (StartsWith(state, "running") || StartsWith(state, "paused")) &&
                       NamesProcess(paths.pid, service);
     if (!ours) ::_exit(0);  // a stop, or another start, came first
+    NoteFailure(paths, began, ended, status);
     const long long now = NowMs();
     const long long window = std::chrono::duration_cast<std::chrono::milliseconds>(kRestartInterval).count();
     if (count == kRestartBurst && now - starts[0] < window) {
@@ -281,6 +306,7 @@ long long NowMs() {
     timespec wait{static_cast<time_t>(paths.delay_ms / 1000), static_cast<long>(paths.delay_ms % 1000) * 1000000};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+    began = LogEnd(exec.log_fd);
     service = ::fork();
     if (service == 0) ExecService(exec);
     if (service < 0) {
@@ -304,7 +330,7 @@ long long NowMs() {
 CommandResult RunCommand(const std::vector<std::string>& argv, std::optional<std::chrono::milliseconds> timeout) {
   CommandResult result;
   if (argv.empty()) {
-    result.spawn_error = "No program given";
+    result.spawn_error = "No se ha indicado ningún programa";
     return result;
   }
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
@@ -450,7 +476,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     result.error = what + ": " + std::strerror(e);
     return result;
   };
-  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return fail(EINVAL, "No program with a full path");
+  if (argv.empty() || argv[0].empty() || argv[0][0] != '/') return fail(EINVAL, "No se ha indicado un programa con su ruta completa");
 
   // Everything the children need is made before fork: after it, in a
   // process with other threads, only plain system calls are safe.
@@ -461,14 +487,14 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   long max_fd = ::sysconf(_SC_OPEN_MAX);
   if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
 
-  std::string sup_state_temp, sup_pid_temp;
+  std::string sup_state_temp, sup_pid_temp, sup_failure_temp;
   int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-  if (log_fd < 0) return fail(errno, "Cannot open " + log_path);
+  if (log_fd < 0) return fail(errno, "No se puede abrir " + log_path);
   int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) {
     const int e = errno;
     CloseFd(log_fd);
-    return fail(e, "Cannot open /dev/null");
+    return fail(e, "No se puede abrir /dev/null");
   }
   int pid_pipe[2] = {-1, -1}, exec_pipe[2] = {-1, -1};
   if (::pipe2(pid_pipe, O_CLOEXEC) != 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
@@ -477,7 +503,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     CloseFd(pid_pipe[1]);
     CloseFd(log_fd);
     CloseFd(null_fd);
-    return fail(e, "Cannot make a pipe");
+    return fail(e, "No se puede crear una tubería");
   }
 
   for (int* fd : {&pid_pipe[0], &pid_pipe[1], &exec_pipe[0], &exec_pipe[1], &log_fd, &null_fd}) KeepAboveStandard(*fd);
@@ -492,6 +518,11 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
     sup_pid_temp = supervision->pid_path + ".tmp.supervisor";
     sup.state_temp = sup_state_temp.c_str();
     sup.pid_temp = sup_pid_temp.c_str();
+    if (!supervision->failure_path.empty()) {
+      sup_failure_temp = supervision->failure_path + ".tmp.supervisor";
+      sup.failure = supervision->failure_path.c_str();
+      sup.failure_temp = sup_failure_temp.c_str();
+    }
     sup.delay_ms = supervision->restart_delay.count();
   }
 
@@ -499,7 +530,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   if (child < 0) {
     const int e = errno;
     for (int* fd : {&pid_pipe[0], &pid_pipe[1], &exec_pipe[0], &exec_pipe[1], &log_fd, &null_fd}) CloseFd(*fd);
-    return fail(e, "Cannot start a process");
+    return fail(e, "No se puede iniciar un proceso");
   }
   if (child == 0) {
     // First child: leaves the caller's session, starts the service process
@@ -521,13 +552,14 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
       for (int fd = 3; fd < max_fd; ++fd) {
         if (fd != log_fd && fd != null_fd && fd != pid_pipe[1] && fd != exec_pipe[1]) ::close(fd);
       }
+      const unsigned long long began = LogEnd(log_fd);
       const pid_t service = ::fork();
       if (service == 0) ExecService(exec);
       WriteInt(pid_pipe[1], service > 0 ? service : -errno);
       ::close(pid_pipe[1]);
       ::close(exec_pipe[1]);  // only the program's copy tells of its exec now
       if (service < 0) ::_exit(1);
-      Supervise(exec, sup, service);
+      Supervise(exec, sup, service, began);
     }
     const pid_t grandchild = ::fork();
     if (grandchild == 0) ExecService(exec);
@@ -547,13 +579,13 @@ SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::strin
   CloseFd(pid_pipe[0]);
   if (!got_pid || pid <= 0) {
     CloseFd(exec_pipe[0]);
-    return fail(got_pid ? -pid : ECHILD, "Cannot start a process");
+    return fail(got_pid ? -pid : ECHILD, "No se puede iniciar un proceso");
   }
   // The exec pipe closes without data when the program was executed.
   int exec_error = 0;
   const bool failed = ReadInt(exec_pipe[0], exec_error);
   CloseFd(exec_pipe[0]);
-  if (failed) return fail(exec_error, "Cannot run " + argv[0]);
+  if (failed) return fail(exec_error, "No se puede ejecutar " + argv[0]);
   result.pid = pid;
   return result;
 }
@@ -601,6 +633,32 @@ std::optional<std::string> ReadFileText(const std::string& path) {
   }
   ::close(fd);
   return text;
+}
+
+std::string HowItEnded(int status) {
+  return status < 0 ? "terminó por la señal " + std::to_string(-status)
+                    : "terminó con el código " + std::to_string(status);
+}
+
+std::string ReadNotedFailure(const std::string& failure_path, const std::string& log_path) {
+  const std::optional<std::string> noted = ReadFileText(failure_path);
+  if (!noted) return {};
+  std::istringstream in(*noted);
+  unsigned long long from = 0, to = 0;
+  int status = 0;
+  if (!(in >> from >> to >> status) || to < from) return {};
+  // At most the last bytes of that run's output: its end tells why.
+  constexpr unsigned long long kMost = 16384;
+  if (to - from > kMost) from = to - kMost;
+  std::string output;
+  const int fd = ::open(log_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    output.resize(static_cast<std::size_t>(to - from));
+    const ssize_t n = ::pread(fd, output.data(), output.size(), static_cast<off_t>(from));
+    output.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    ::close(fd);
+  }
+  return DescribeStartFailure(output, HowItEnded(status));
 }
 
 FileLock::FileLock(const std::string& path) {

@@ -61,10 +61,21 @@ struct SpawnResult {
 // kRestartBurst restarts within kRestartInterval it writes "stopped" and
 // ends. It ends as well when the program ends without a failure or any
 // other state was written (a stop).
+// Each failed end of the program is noted in failure_path (when not empty)
+// as "<first byte> <end byte> <status>": the part of the log that run
+// wrote, and its exit status (a signal as its number made negative).
 struct Supervision {
   std::string state_path, pid_path, lock_path;
+  std::string failure_path;
   std::chrono::milliseconds restart_delay{kRestartDelay};
 };
+
+// The failure noted in a supervision's failure file, described from the
+// log it points into (DescribeStartFailure); empty when none is noted.
+std::string ReadNotedFailure(const std::string& failure_path, const std::string& log_path);
+// "terminó con el código N" or "terminó por la señal N" for a status as a
+// failure file notes it.
+std::string HowItEnded(int status);
 SpawnResult SpawnDetached(const std::vector<std::string>& argv, const std::string& working_dir,
                           const std::string& log_path, int uid = -1, int gid = -1,
                           const Supervision* supervision = nullptr);

@@ -79,14 +79,15 @@ std::string ServiceRunner::StateFolder(const std::string& name) const { return r
 namespace {
 
 struct Paths {
-  std::string registration, folder, state, pid, log, lock;
+  std::string registration, folder, state, pid, log, lock, failure;
   Paths(const std::string& root, const std::string& name)
       : registration(root + "/" + name + ".json"),
         folder(root + "/" + name),
         state(folder + "/state"),
         pid(folder + "/pid"),
         log(folder + "/output.log"),
-        lock(root + "/." + name + ".lock") {}
+        lock(root + "/." + name + ".lock"),
+        failure(folder + "/failure") {}
 };
 
 std::optional<ProcessIdentity> ReadProcess(const Paths& p) {
@@ -291,6 +292,7 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
   fs::create_directories(p.folder, ec);
   if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
   ::unlink(p.pid.c_str());
+  ::unlink(p.failure.c_str());  // a start asked for: the failures before it are past
   if (int e = WriteState(p, kStartPending)) return ErrnoResult(e, "Cannot write " + p.state);
 
   int uid = -1, gid = -1;
@@ -314,6 +316,7 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
   supervision.state_path = p.state;
   supervision.pid_path = p.pid;
   supervision.lock_path = p.lock;
+  supervision.failure_path = p.failure;
   supervision.restart_delay = restart_delay_;
   const service_detail::SpawnResult spawned = service_detail::SpawnDetached(
       reg->command, reg->working_dir, p.log, uid, gid, reg->restart_on_failure ? &supervision : nullptr);
@@ -367,6 +370,12 @@ ServiceResult ServiceRunner::Signal(const std::string& name, int signal, const c
   FileLock lock(p.lock);
   if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
   return SignalLocked(p, signal, word);
+}
+
+std::string ServiceRunner::LastStartFailure(const std::string& name) {
+  if (!IsValidServiceName(name)) return {};
+  const Paths p(root_, name);
+  return service_detail::ReadNotedFailure(p.failure, p.log);
 }
 
 ServiceResult ServiceRunner::Pause(const std::string& name) { return Signal(name, SIGUSR1, kPaused); }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/service/ServiceControl.h"
@@ -91,8 +92,8 @@ bool Contains(const std::string& text, const char* part) {
 }
 
 ServiceResult FromCommand(const CommandResult& r) {
-  if (!r.spawn_error.empty()) return Error(ServiceError::Failed, "Cannot run systemctl: " + r.spawn_error);
-  if (r.timed_out) return Error(ServiceError::Failed, "systemctl did not answer in time");
+  if (!r.spawn_error.empty()) return Error(ServiceError::Failed, "No se puede ejecutar systemctl: " + r.spawn_error);
+  if (r.timed_out) return Error(ServiceError::Failed, "systemctl no ha respondido a tiempo");
   if (r.exit_code == 0) return {};
   std::string text = r.err.empty() ? r.out : r.err;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -103,7 +104,7 @@ ServiceResult FromCommand(const CommandResult& r) {
   if (Contains(text, "not found") || Contains(text, "not loaded") || Contains(text, "does not exist")) {
     return Error(ServiceError::NotInstalled, text);
   }
-  return Error(ServiceError::Failed, text.empty() ? "systemctl failed with code " + std::to_string(r.exit_code) : text);
+  return Error(ServiceError::Failed, text.empty() ? "systemctl ha fallado con el código " + std::to_string(r.exit_code) : text);
 }
 
 ServiceResult ValidateUnit(const ServiceRegistration& registration) {
@@ -111,7 +112,7 @@ ServiceResult ValidateUnit(const ServiceRegistration& registration) {
   for (const std::string* s : {&registration.display_name, &registration.description, &registration.working_dir}) {
     // A final backslash would join the next line of the unit file to this one.
     if (!s->empty() && s->back() == '\\') {
-      return Error(ServiceError::InvalidRegistration, "A registration text may not end in a backslash");
+      return Error(ServiceError::InvalidRegistration, "Un texto del registro no puede terminar en una barra invertida");
     }
   }
   return {};
@@ -142,7 +143,7 @@ std::string UnitText(const ServiceRegistration& registration) {
 ServiceResult WriteUnit(const std::string& path, const ServiceRegistration& registration) {
   if (int e = service_detail::WriteFileAtomic(path, UnitText(registration), 0644)) {
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
-            "Cannot write " + path + ": " + std::strerror(e)};
+            "No se puede escribir " + path + ": " + std::strerror(e)};
   }
   return {};
 }
@@ -203,7 +204,7 @@ ServiceResult SystemdServiceManager::Install(const ServiceRegistration& registra
   const std::string unit = UnitName(registration.name);
   const std::string path = options_.unit_folder + "/" + unit;
   if (::access(path.c_str(), F_OK) == 0 || QueryState(registration.name) != ServiceState::Unknown) {
-    return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
+    return Error(ServiceError::AlreadyInstalled, "El servicio " + registration.name + " ya está instalado");
   }
   if (ServiceResult w = WriteUnit(path, registration); !w) return w;
   if (ServiceResult r = FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout)); !r) {
@@ -216,18 +217,18 @@ ServiceResult SystemdServiceManager::Update(const ServiceRegistration& registrat
   if (ServiceResult v = ValidateUnit(registration); !v) return v;
   const std::string path = options_.unit_folder + "/" + UnitName(registration.name);
   if (::access(path.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + registration.name + " is not installed in " + options_.unit_folder);
+    return Error(ServiceError::NotInstalled, "El servicio " + registration.name + " no está instalado en " + options_.unit_folder);
   }
   if (ServiceResult w = WriteUnit(path, registration); !w) return w;
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const std::string unit = UnitName(name);
   const std::string path = options_.unit_folder + "/" + unit;
   if (::access(path.c_str(), F_OK) != 0) {
-    return Error(ServiceError::NotInstalled, "The service " + name + " is not installed in " + options_.unit_folder);
+    return Error(ServiceError::NotInstalled, "El servicio " + name + " no está instalado en " + options_.unit_folder);
   }
   const ServiceState state = QueryState(name);
   if (state != ServiceState::Stopped && state != ServiceState::Unknown) {
@@ -240,36 +241,69 @@ ServiceResult SystemdServiceManager::Uninstall(const std::string& name) {
   if (::unlink(path.c_str()) != 0) {
     const int e = errno;
     return {(e == EACCES || e == EPERM || e == EROFS) ? ServiceError::AccessDenied : ServiceError::Failed,
-            "Cannot remove " + path + ": " + std::strerror(e)};
+            "No se puede eliminar " + path + ": " + std::strerror(e)};
   }
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "daemon-reload"}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Start(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const ServiceState state = QueryState(name);
-  if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  if (state == ServiceState::Running) return Error(ServiceError::AlreadyRunning, "The service is already running");
+  if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "El servicio " + name + " no está instalado");
+  if (state == ServiceState::Running) return Error(ServiceError::AlreadyRunning, "El servicio ya está en marcha");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "start", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Stop(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const ServiceState state = QueryState(name);
-  if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
-  if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "The service is not running");
+  if (state == ServiceState::Unknown) return Error(ServiceError::NotInstalled, "El servicio " + name + " no está instalado");
+  if (state == ServiceState::Stopped) return Error(ServiceError::NotRunning, "El servicio no está en marcha");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "stop", UnitName(name)}, options_.command_timeout));
 }
 
+std::string SystemdServiceManager::LastStartFailure(const std::string& name) {
+  if (!IsValidServiceName(name)) return {};
+  const std::string unit = UnitName(name);
+  const CommandResult r = RunCommand({options_.systemctl, "show", "--no-pager", "--property=Result",
+                                      "--property=ExecMainPID", "--property=ExecMainCode",
+                                      "--property=ExecMainStatus", unit},
+                                     options_.query_timeout);
+  if (!r.spawn_error.empty() || r.timed_out || r.exit_code != 0) return {};
+  std::string result;
+  long pid = 0, code = 0, status = 0;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "Result") result = value;
+    if (key == "ExecMainPID") pid = std::atol(value.c_str());
+    if (key == "ExecMainCode") code = std::atol(value.c_str());
+    if (key == "ExecMainStatus") status = std::atol(value.c_str());
+  }
+  if (result.empty() || result == "success") return {};
+  // CLD_EXITED (1): the status is the exit code; CLD_KILLED, CLD_DUMPED: a signal.
+  const int how = code == 1 ? static_cast<int>(status) : -static_cast<int>(status);
+  std::string output;
+  if (pid > 0) {
+    const CommandResult j = RunCommand({options_.journalctl, "_SYSTEMD_UNIT=" + unit, "_PID=" + std::to_string(pid),
+                                        "--output=cat", "--no-pager", "--quiet", "--lines=50"},
+                                       options_.query_timeout);
+    if (j.spawn_error.empty() && !j.timed_out && j.exit_code == 0) output = j.out;
+  }
+  return DescribeStartFailure(output, code == 0 ? result : service_detail::HowItEnded(how));
+}
+
 ServiceResult SystemdServiceManager::Pause(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
-  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
+  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "El servicio no está en marcha");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR1", UnitName(name)}, options_.command_timeout));
 }
 
 ServiceResult SystemdServiceManager::Continue(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
-  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "The service is not running");
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
+  if (QueryState(name) != ServiceState::Running) return Error(ServiceError::NotRunning, "El servicio no está en marcha");
   return FromCommand(RunCommand({options_.systemctl, "--no-ask-password", "kill", "--signal=SIGUSR2", UnitName(name)}, options_.command_timeout));
 }
 

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -409,6 +415,227 @@ TEST_F(IniFileTest, ARewriteKeepsTheFilesOwnerGroupAndMode) {
     EXPECT_EQ(Get(), "; kept\n[DataSnap Server]\nHttpPort=9090\nHttpIp=10.0.0.5\n");
     EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
     ::chmod(dir_.c_str(), 0755);
+  }
+}
+
+// A settings file kept elsewhere through a symbolic link (another disk, say)
+// is written through the link: the file it points to gets the settings and
+// keeps its owner and mode, and the link stays a link to it, whichever way
+// the link is made and whichever kind of write it is.
+TEST_F(IniFileTest, AFileBehindALinkIsWrittenThroughIt) {
+  MoveToAFolderOthersReach();
+  const fs::path elsewhere = dir_ / "otro-disco";
+  fs::create_directories(elsewhere / "ajustes");
+  const std::string original = "; kept\n[DataSnap Server]\nHttpPort=9090\n[Otra]\nK=1\n";
+  struct Case {
+    const char* what;
+    std::string link;                 // what the link holds
+    std::string target;               // the file written in the end
+    std::vector<std::string> chain;   // links from the settings' name on, each to the next
+    bool targetExists;
+  };
+  const std::string target = (elsewhere / "ajustes" / "Quiventa.ini").string();
+  const Case cases[] = {
+      {"an absolute link", target, target, {}, true},
+      {"a relative link", "otro-disco/ajustes/Quiventa.ini", target, {}, true},
+      {"a link to a link", (elsewhere / "enlace.ini").string(), target, {(elsewhere / "enlace.ini").string()}, true},
+      {"a link to a file not made yet", target, target, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path_);
+    fs::remove(target);
+    for (const std::string& l : c.chain) fs::remove(l);
+    if (c.targetExists) {
+      std::ofstream(target, std::ios::binary) << original;
+      ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+      }
+    }
+    for (const std::string& l : c.chain) fs::create_symlink(target, l);
+    fs::create_symlink(c.link, path_);
+    const FileOwner before = c.targetExists ? OwnerOf(target) : FileOwner{};
+    {
+      IniFile ini(path_);
+      if (c.targetExists) {
+        EXPECT_EQ(ini.ReadInteger("DataSnap Server", "HttpPort", 0), 9090);
+      }
+      ini.WriteString("DataSnap Server", "HttpIp", "10.0.0.5");
+      ini.WriteStrings({{"PrestaShop", "URL PrestaShop", "https://tienda"}, {"DataSnap Server", "HttpPort", "9091"}});
+      if (c.targetExists) {
+        ini.DeleteKey("Otra", "K");
+        ini.EraseSection("Otra");
+      }
+      EXPECT_EQ(ini.ReadString("DataSnap Server", "HttpIp", ""), "10.0.0.5");
+    }
+    ASSERT_TRUE(fs::is_symlink(path_)) << "the link was replaced by a file";
+    EXPECT_EQ(fs::read_symlink(path_).string(), c.link);
+    for (const std::string& l : c.chain) EXPECT_TRUE(fs::is_symlink(l));
+    std::ifstream in(target, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.targetExists) {
+      EXPECT_EQ(written, "; kept\n[DataSnap Server]\nHttpPort=9091\nHttpIp=10.0.0.5\n[PrestaShop]\n"
+                         "URL PrestaShop=https://tienda\n");
+      EXPECT_EQ(OwnerOf(target), before);
+    } else {
+      EXPECT_EQ(written, "[DataSnap Server]\nHttpIp=10.0.0.5\nHttpPort=9091\n[PrestaShop]\n"
+                         "URL PrestaShop=https://tienda\n");
+    }
+    EXPECT_EQ(IniFile(target).ReadString("PrestaShop", "URL PrestaShop", ""), "https://tienda");
+    // No temporary left beside the link nor beside the file.
+    EXPECT_EQ(FilesInDir(), 2u);
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(elsewhere / "ajustes"),
+                                                fs::directory_iterator())),
+              1u);
+  }
+}
+
+// A disk of its own that is full but for a little room: a small tmpfs
+// mounted for the test (as root; CI runs as root), or nothing (skipped with
+// the reason) where it cannot be mounted.
+class DiscoPequeno {
+ public:
+  explicit DiscoPequeno(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    if (::geteuid() != 0) {
+      why_ = "needs root to mount a small tmpfs for a full disk";
+      return;
+    }
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+      why_ = std::string("a tmpfs cannot be mounted here: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~DiscoPequeno() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  // Fills the disk, then frees `room` bytes of it.
+  void Fill(size_t room) {
+    const std::string filler = (folder_ / "relleno").string();
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    off_t size = 0;
+    for (;;) {
+      const ssize_t n = ::write(fd, block.data(), block.size());
+      if (n <= 0) break;
+      size += n;
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_GE(size, static_cast<off_t>(room));
+    ASSERT_EQ(::ftruncate(fd, size - static_cast<off_t>(room)), 0);
+    ::close(fd);
+  }
+  void Empty() { fs::remove(folder_ / "relleno"); }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// A soft limit on the size of the files this process writes, for as long as
+// the object lives (a write past it fails with EFBIG, as a full disk fails
+// with ENOSPC: part of it written).
+class LimiteTamano {
+ public:
+  explicit LimiteTamano(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &kept_);
+    rlimit lower = kept_;
+    lower.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~LimiteTamano() { ::setrlimit(RLIMIT_FSIZE, &kept_); }
+
+ private:
+  rlimit kept_{};
+};
+
+// A write that fails part of the way (no room left on the disk, or a file
+// size limit) leaves the file whole with its old settings, on the path that
+// renames a new file over it and on the path that rewrites it in place (an
+// account that may write another's file in a folder closed to it); once the
+// write can be made, the file holds the whole of the new text.
+TEST_F(IniFileTest, AFailedWriteLeavesTheOldSettingsWhole) {
+  MoveToAFolderOthersReach();
+  std::string original = "; kept\n[DataSnap Server]\nHttpPort=9090\n[PrestaShop]\n";
+  for (int i = 0; i < 40; ++i) original += "Clave" + std::to_string(i) + "=" + std::string(60, 'a' + i % 26) + "\n";
+  ASSERT_LT(original.size(), 4096u);
+  const std::string big(9000, 'N');  // the new text needs two more blocks of the disk
+  struct Case {
+    const char* what;
+    bool fullDisk;  // else a size limit
+    bool inPlace;
+    int err;
+  };
+  const Case cases[] = {
+      {"full disk, new file renamed over it", true, false, ENOSPC},
+      {"full disk, rewritten in place", true, true, ENOSPC},
+      {"size limit, new file renamed over it", false, false, EFBIG},
+      {"size limit, rewritten in place", false, true, EFBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_ / (c.fullDisk ? "disco" : "carpeta");
+    std::unique_ptr<DiscoPequeno> disk;
+    if (c.fullDisk) {
+      disk = std::make_unique<DiscoPequeno>(folder);
+      if (!disk->Mounted()) {
+        std::cout << "[  SKIPPED ] " << c.what << ": " << disk->Why() << "\n";
+        continue;
+      }
+    } else {
+      fs::create_directories(folder);
+    }
+    const std::string path = (folder / "Quiventa.ini").string();
+    std::ofstream(path, std::ios::binary) << original;
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    // In place: the folder takes no new file from the writer.
+    const bool asNobody = c.inPlace && ::geteuid() == 0;
+    ASSERT_EQ(::chmod(folder.c_str(), c.inPlace && !asNobody ? 0555 : 0755), 0);
+    if (disk) disk->Fill(4096);
+    auto entries = [&] { return std::vector<IniEntry>{{"DataSnap Server", "HttpIp", "10.0.0.5"}, {"PrestaShop", "Grande", big}}; };
+    auto attempt = [&] {
+      IniFile ini(path);
+      ASSERT_EQ(ini.ReadInteger("DataSnap Server", "HttpPort", 0), 9090);
+      std::unique_ptr<LimiteTamano> limit;
+      if (!c.fullDisk) limit = std::make_unique<LimiteTamano>(original.size() + 2000);
+      try {
+        ini.WriteStrings(entries());
+        ADD_FAILURE() << "written";
+      } catch (const EFileError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("No se puede escribir en el fichero " + path + ": " + std::strerror(c.err), 0), 0u)
+            << text;
+      }
+      limit.reset();
+      EXPECT_EQ(ini.ReadString("DataSnap Server", "HttpIp", "ninguna"), "ninguna");
+    };
+    if (asNobody) ASSERT_TRUE(AsAnotherAccount(attempt));
+    else attempt();
+    std::ifstream in(path, std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(held == original) << "the file holds " << held.size() << " bytes, not its " << original.size()
+                                  << " bytes of before; it ends in: " << held.substr(held.size() > 80 ? held.size() - 80 : 0);
+    EXPECT_EQ(IniFile(path).ReadString("PrestaShop", "Clave39", ""), std::string(60, 'a' + 39 % 26));
+    size_t files = 0;
+    for (const auto& f : fs::directory_iterator(folder)) files += f.path().filename() != "relleno";
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+    // With room again, the write is made whole.
+    if (disk) disk->Empty();
+    auto again = [&] { IniFile(path).WriteStrings(entries()); };
+    if (asNobody) ASSERT_TRUE(AsAnotherAccount(again));
+    else again();
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("PrestaShop", "Grande", ""), big);
+    EXPECT_EQ(ini.ReadString("PrestaShop", "Clave39", ""), std::string(60, 'a' + 39 % 26));
+    EXPECT_EQ(ini.ReadString("DataSnap Server", "HttpIp", ""), "10.0.0.5");
+    ::chmod(folder.c_str(), 0755);
   }
 }
 

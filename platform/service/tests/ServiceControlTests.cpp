@@ -288,6 +288,67 @@ TEST_F(ServiceRunnerTest, AFailureStatusStartsTheServiceAgainButAStopDoesNot) {
   EXPECT_EQ(ReadAll(once), "x\n");
 }
 
+// Why a start keeps failing, as the runner can tell it: the last lines the
+// program wrote in the run that failed (not what an earlier run wrote) and
+// how it ended, while the start is tried again and once it is given up; a
+// start asked for forgets it.
+TEST_F(ServiceRunnerTest, AFailedStartIsToldWithWhatTheServiceWrote) {
+  runner_ = std::make_unique<ServiceRunner>(ServiceRunnerOptions{(root_ / "run").string(), 300ms, 1500ms});
+  ServiceRegistration reg = Registration(
+      "Falla", {"/bin/sh", "-c",
+                "echo 'Arrancando'; echo '  No se puede leer el archivo de configuración /x/Quiventa.ini: Permiso "
+                "denegado  ' >&2; echo; sleep 0.3; exit 1"});
+  reg.restart_on_failure = true;
+  ASSERT_TRUE(runner_->Install(reg));
+  EXPECT_EQ(runner_->LastStartFailure("Falla"), "");
+  WriteText(StateFile("Falla", "output.log"), "lo que escribió otra vez\n");
+  const std::string expected =
+      "Arrancando\nNo se puede leer el archivo de configuración /x/Quiventa.ini: Permiso denegado (terminó con el "
+      "código 1)";
+  ASSERT_TRUE(runner_->Start("Falla"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return runner_->QueryState("Falla") == ServiceState::StartPending && !runner_->LastStartFailure("Falla").empty();
+  }, 20s));
+  EXPECT_EQ(runner_->LastStartFailure("Falla"), expected);
+  // Stopped while it is tried again: the failure that was is still told.
+  const ServiceResult stop = runner_->Stop("Falla");
+  EXPECT_TRUE(stop.ok() || stop.error == ServiceError::NotRunning) << stop.message;
+  EXPECT_TRUE(WaitUntil([&] { return runner_->QueryState("Falla") == ServiceState::Stopped; }, 10s));
+  std::this_thread::sleep_for(1700ms);  // a restart would have come by now
+  EXPECT_EQ(runner_->QueryState("Falla"), ServiceState::Stopped);
+  EXPECT_EQ(runner_->LastStartFailure("Falla"), expected);
+  // A start asked for: nothing has failed since.
+  ASSERT_TRUE(runner_->Start("Falla"));
+  EXPECT_EQ(runner_->LastStartFailure("Falla"), "");
+  runner_->Stop("Falla");
+
+  // Ended by a signal.
+  ServiceRegistration killed = Registration("Senal", {"/bin/sh", "-c", "echo 'adiós'; sleep 0.3; kill -SEGV $$"});
+  killed.restart_on_failure = true;
+  ASSERT_TRUE(runner_->Install(killed));
+  ASSERT_TRUE(runner_->Start("Senal"));
+  ASSERT_TRUE(WaitUntil([&] { return !runner_->LastStartFailure("Senal").empty(); }, 20s));
+  EXPECT_EQ(runner_->LastStartFailure("Senal"), "adiós (terminó por la señal 11)");
+}
+
+TEST(StartFailureText, LastLinesAndHowItEnded) {
+  struct Case {
+    const char* output;
+    const char* how;
+    std::size_t max;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "terminó con el código 1", 1000, "terminó con el código 1"},
+      {"\n \n", "terminó con el código 2", 1000, "terminó con el código 2"},
+      {"uno\n\n  dos  \r\n", "terminó por la señal 9", 1000, "uno\ndos (terminó por la señal 9)"},
+      {"primera\nsegunda\ntercera\n", "", 15, "segunda\ntercera"},
+      {"una línea muy larga de verdad", "x", 10, "… de verdad (x)"},
+      {"ññññññ", "", 5, "…ññ"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeStartFailure(c.output, c.how, c.max), c.expected) << c.output;
+}
+
 TEST_F(ServiceRunnerTest, RefusesBadNamesRegistrationsAndPrograms) {
   EXPECT_EQ(runner_->QueryState("Nadie"), ServiceState::Unknown);
   EXPECT_EQ(runner_->Start("Nadie").error, ServiceError::NotInstalled);
@@ -412,6 +473,43 @@ TEST_F(SystemdTest, StatesComeFromTheUnit) {
   // No systemctl at all: the state cannot be asked.
   SystemdServiceManager none(SystemdOptions{(root_ / "units").string(), (root_ / "missing").string()});
   EXPECT_EQ(none.QueryState("Quiventa"), ServiceState::Unknown);
+}
+
+// systemd keeps the unit's last main process and its result: a result
+// other than success is told with what that process wrote to the journal
+// (where the journal may be read) and how it ended.
+TEST_F(SystemdTest, AFailedStartIsToldFromTheUnitAndTheJournal) {
+  const fs::path journal = root_ / "journalctl";
+  WriteText(journal, "#!/bin/sh\n"
+                     "d='" + root_.string() + "'\n"
+                     "echo \"$*\" >> \"$d/journal-calls\"\n"
+                     "if [ -f \"$d/journal\" ]; then cat \"$d/journal\"; exit 0; fi\n"
+                     "echo 'No journal files were opened due to insufficient permissions.' >&2; exit 1\n");
+  fs::permissions(journal, fs::perms::owner_all);
+  SystemdOptions o{(root_ / "units").string(), (root_ / "systemctl").string()};
+  o.journalctl = journal.string();
+  SystemdServiceManager manager(o);
+  auto unit = [&](const std::string& result, int code, int status) {
+    WriteText(root_ / "show", "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nResult=" + result +
+                                  "\nExecMainPID=4242\nExecMainCode=" + std::to_string(code) +
+                                  "\nExecMainStatus=" + std::to_string(status) + "\n");
+  };
+  WriteText(root_ / "journal", "Arrancando\nNo se puede leer el archivo de configuración /x/Quiventa.ini: Permiso denegado\n");
+  unit("exit-code", 1, 1);
+  EXPECT_EQ(manager.LastStartFailure("Quiventa"),
+            "Arrancando\nNo se puede leer el archivo de configuración /x/Quiventa.ini: Permiso denegado (terminó con "
+            "el código 1)");
+  const std::string calls = ReadAll(root_ / "journal-calls");
+  EXPECT_NE(calls.find("_SYSTEMD_UNIT=quiventa.service"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("_PID=4242"), std::string::npos) << calls;
+  unit("signal", 2, 9);
+  EXPECT_EQ(manager.LastStartFailure("Quiventa").substr(0, 10), "Arrancando");
+  EXPECT_NE(manager.LastStartFailure("Quiventa").find("(terminó por la señal 9)"), std::string::npos);
+  fs::remove(root_ / "journal");  // a journal this account may not read
+  unit("exit-code", 1, 1);
+  EXPECT_EQ(manager.LastStartFailure("Quiventa"), "terminó con el código 1");
+  unit("success", 0, 0);
+  EXPECT_EQ(manager.LastStartFailure("Quiventa"), "");
 }
 
 TEST_F(SystemdTest, InstallWritesAUnitThatGivesTheCommandBackUnchanged) {

@@ -86,7 +86,7 @@ TEST_F(StalledSystemctlTest, EveryCallGivesUpAfterItsTimeOut) {
       {"stop", [&] { return manager.Stop("Quiventa").error == ServiceError::NotInstalled; }},
       {"uninstall", [&] {
          const ServiceResult r = manager.Uninstall("Quiventa");
-         return r.error == ServiceError::Failed && r.message == "systemctl did not answer in time";
+         return r.error == ServiceError::Failed && r.message == "systemctl no ha respondido a tiempo";
        }},
   };
   for (const Call& c : calls) {
