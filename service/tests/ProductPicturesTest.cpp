@@ -227,6 +227,68 @@ TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostIsNotPostedAgain) {
   }
 }
 
+// The shop chooses no new cover when its cover image is deleted: with
+// "Eliminar Imagenes" on, a product whose cover's file left the ERP's
+// folder gets its first remaining image as cover in the same tick; a PUT
+// of the cover that the shop refuses keeps the product pending, and the
+// next tick gives it its cover.
+TEST_F(ProductPicturesTest, AProductWhoseCoverWasDeletedGetsItsFirstRemainingImage) {
+  const auto portada = [&] {
+    long long id = 0;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* i : s.ProductImages(4))
+        if (i->cover) id = i->id;
+    });
+    return id;
+  };
+  WriteJpeg(Carpeta("GOR001") + "/a.jpg");
+  CambiarGorra("12.10");
+  Productos();
+  WriteJpeg(Carpeta("GOR001") + "/b.jpg");
+  CambiarGorra("12.20");
+  Productos();
+  const std::string a = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'a.jpg'");
+  const std::string b = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'b.jpg'");
+  ASSERT_EQ(std::to_string(portada()), a) << MainLog();
+  ASSERT_NE(b, "<none>");
+
+  Settings({{"PrestaShop", "Eliminar Imagenes", "1"}});
+  fs::remove(Carpeta("GOR001") + "/a.jpg");
+  CambiarGorra("12.30");
+  Productos();
+  EXPECT_EQ(IdsEnTienda(4), (std::vector<long long>{std::stoll(b)}));
+  EXPECT_EQ(std::to_string(portada()), b) << MainLog();
+  EXPECT_EQ(ShopField("products", 4, "id_default_image"), b);
+  EXPECT_EQ(ShopField("products", 4, "price"), "10.165289");  // the ERP's price stays
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+
+  // The cover's PUT refused (the product's own PUT goes through first).
+  WriteJpeg(Carpeta("GOR001") + "/c.jpg");
+  CambiarGorra("12.40");
+  Productos();
+  const std::string c = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'c.jpg'");
+  ASSERT_NE(c, "<none>");
+  fs::remove(Carpeta("GOR001") + "/b.jpg");
+  qv::shop::Fault pasa;
+  pasa.method = "PUT";
+  pasa.pathPrefix = "/api/products/4";
+  qv::shop::Fault rechazo = pasa;
+  rechazo.status = 500;
+  rechazo.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  shop_->AddFault(pasa);
+  shop_->AddFault(rechazo);
+  CambiarGorra("12.50");
+  Productos();
+  EXPECT_EQ(IdsEnTienda(4), (std::vector<long long>{std::stoll(c)}));
+  EXPECT_EQ(portada(), 0);
+  EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+  Productos();
+  EXPECT_EQ(std::to_string(portada()), c) << MainLog();
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "1");
+  EXPECT_EQ(Posts(), 3);
+}
+
 // The variable that makes this program the service process of one product
 // tick (OneTickOfItsOwn) on the ERP folder it names.
 constexpr const char* kTickProcess = "QV_TICK_PROCESS_ERP";

@@ -1267,6 +1267,78 @@ class ExportFormTest : public QObject {
     QCOMPARE(imagenes(producto).size(), size_t(3));
   }
 
+  // The shop chooses no new cover when its cover image is deleted: with
+  // "Eliminar Imagenes" on, the update of a product whose cover's file left
+  // the ERP's folder gives the product its first remaining image as cover.
+  void aDeletedCoverIsGivenToTheFirstRemainingPicture() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    const auto portada = [&](const std::string& producto) {
+      long long id = 0;
+      shop_->WithStore([&](qv::shop::Store& s) {
+        for (const auto* i : s.ProductImages(std::stoll(producto)))
+          if (i->cover) id = i->id;
+      });
+      return std::to_string(id);
+    };
+    WriteFile(fotos + "/A1/a.jpg", ReferenceJpeg());
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    QVERIFY2(producto != "<none>", qPrintable(Memo(*f)));
+    WriteFile(fotos + "/A1/b.jpg", Png());
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string a = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='a.jpg'");
+    const std::string b = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='b.jpg'");
+    QVERIFY2(b != "<none>", qPrintable(Memo(*f)));
+    QCOMPARE(portada(producto), a);
+
+    Set("Eliminar Imagenes", "1");
+    fs::remove(fotos + "/A1/a.jpg");
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    auto g = Form();
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(shop_->Count("DELETE", "images/products"), 1);
+    QCOMPARE(portada(producto), b);
+    const auto doc = Shop("/api/products/" + producto);
+    QCOMPARE(doc.DocumentElement().FindNode("product").FindNode("id_default_image").Text(), b);
+    QCOMPARE(doc.DocumentElement().FindNode("product").FindNode("reference").Text(), std::string("A1"));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+
+    // The cover's PUT refused (the product's own PUT goes through first):
+    // the product stays pending, and its next export gives it its cover.
+    WriteFile(fotos + "/A1/c.jpg", ReferenceJpeg());
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    const std::string c = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='c.jpg'");
+    QVERIFY2(c != "<none>", qPrintable(Memo(*g)));
+    fs::remove(fotos + "/A1/b.jpg");
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    qv::shop::Fault pasa;
+    pasa.method = "PUT";
+    pasa.pathPrefix = "/api/products/" + producto;
+    shop_->AddFault(pasa);
+    Fallo("PUT", ("/api/products/" + producto).c_str(), 500, "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>");
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(portada(producto), std::string("0"));
+    QVERIFY2(Memo(*g).contains(QString::fromStdString("Error comprobando las imágenes del artículo " + producto + ": ")),
+             qPrintable(Memo(*g)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(portada(producto), c);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+  }
+
   void fileTimeIsUtc() {
     const std::string p = Dir() + "/t.jpg";
     WriteFile(p, "x");
