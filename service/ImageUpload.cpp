@@ -43,16 +43,6 @@ struct AjustesImagenes {
   ShopSettings tienda;
 };
 
-// The reply's image id: below the document element, image/id; empty text
-// when the shop did not take the picture. Raises on a reply that is no XML.
-std::string IdImagenDeRespuesta(const std::string& respuesta) {
-  const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(respuesta));
-  const qv::XmlNode imagen = doc.DocumentElement().FindNode("image");
-  if (!imagen) return {};
-  const qv::XmlNode id = imagen.FindNode("id");
-  return id ? id.Text() : std::string();
-}
-
 int32_t EnteroEstricto(const std::string& texto) {
   size_t usados = 0;
   const long long v = std::stoll(texto, &usados);
@@ -205,9 +195,11 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
     }
     respuesta = EnviarImagen(datos, a, idProducto, ruta);
   } catch (const qv::http::EHttpProtocolError& e) {
-    // The pre-authenticating client's error status: the shop answered.
+    // The pre-authenticating client's error status: an answer, the shop's
+    // or that of a server on the way.
     respuesta.statusCode = e.StatusCode();
     respuesta.statusText = e.StatusText();
+    respuesta.headers = e.Headers();
     respuesta.body = e.Body();
   } catch (const std::exception& e) {
     // A failed look-up, or no answer: the shop may have taken the picture
@@ -218,31 +210,29 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   }
 
   const int estado = respuesta.statusCode;
-  bool legible = true;
-  try {
-    const std::string idImagen = IdImagenDeRespuesta(respuesta.body);
-    if (!idImagen.empty()) {
-      const int32_t id = EnteroEstricto(idImagen);
-      Memoria().Olvidar(clave);
-      // An image the link table does not name is linked at the next
-      // attempt, as after a lost answer.
-      if (!EnlazarImagen(envios, id, ruta, nombre)) resultado = TResultadoImagenes::Fallidas;
-      return;
-    }
-  } catch (const std::exception&) {
-    legible = false;
-  }
-  if (!legible && estado >= 200 && estado <= 299) {
-    // A success whose reply cannot be read: the image may be in the shop.
-    resultado = TResultadoImagenes::Fallidas;
-    Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
+  const TRespuestaEnvio leida = envios.Respuesta(ruta, respuesta);
+  if (leida.desenlace == TRespuestaEnvio::TDesenlace::Tomada) {
+    Memoria().Olvidar(clave);
+    // An image the link table does not name is linked at the next
+    // attempt, as after a lost answer.
+    if (!EnlazarImagen(envios, leida.imagen, ruta, nombre)) resultado = TResultadoImagenes::Fallidas;
     return;
   }
+  if (leida.desenlace == TRespuestaEnvio::TDesenlace::SinSaber) {
+    // The shop may have taken the picture: the next attempt looks for it
+    // before posting it again.
+    resultado = TResultadoImagenes::Fallidas;
+    if (!leida.deLaTienda)
+      Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + TextoRespuestaAjena(respuesta));
+    else
+      Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
+    return;
+  }
+  const bool legible = leida.legible;
   // The shop answered and did not take the picture. A refusal of the
   // picture itself that will not change (a 4xx about it, or the very same
   // refusal as at its last attempt) is said once and holds nothing: the
   // picture goes again at the article's next change.
-  envios.Contestada(ruta);
   bool definitivo = false;
   if (!RechazoAjenoALaImagen(estado))
     definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body) ||

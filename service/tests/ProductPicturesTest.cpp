@@ -16,6 +16,7 @@
 
 #include "core/QuiventaVersion.h"
 #include "service/TimedUpdates.h"
+#include "service/tests/GatewayProxy.h"
 #include "service/tests/UpdatesTestSupport.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
@@ -287,6 +288,70 @@ TEST_F(ProductPicturesTest, AProductWhoseCoverWasDeletedGetsItsFirstRemainingIma
   EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "1");
   EXPECT_EQ(Posts(), 3);
+}
+
+// A gateway in front of the shop: only an answer that is the shop's own
+// settles a picture's post. A gateway's 502, 503 or 504 after the shop
+// took the upload, or a gateway's 404 for the product's image list, says
+// nothing of the picture: the product stays pending, and a later tick
+// finds the image the shop took and links it. No second copy is posted,
+// with either upload client ("Imagen Stream" 1 is the panel's default).
+TEST_F(ProductPicturesTest, AGatewaysAnswerNeverHasAPicturePostedTwice) {
+  struct Caso {
+    const char* nombre;
+    const char* stream;
+    int estado;        // the gateway's answer to the upload the shop took; 0: the answer lost
+    bool listaPerdida; // the next tick's image list answered by the gateway's 404
+  };
+  const std::vector<Caso> casos = {
+      {"a 504 after the upload", "0", 504, false},
+      {"a 502 after the upload", "1", 502, false},
+      {"a 503 after the upload", "1", 503, false},
+      {"a lost answer, then the gateway's 404 for the list", "1", 0, true},
+      {"a 504, then the gateway's 404 for the list", "0", 504, true},
+  };
+  PasarelaTienda pasarela(shop_->Port());
+  int precio = 20;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string nombre = "pasarela" + std::to_string(precio) + ".jpg";
+    fs::remove_all(PicturesDir() + "/GOR001");
+    WriteJpeg(Carpeta("GOR001") + "/" + nombre);
+    Settings({{"PrestaShop", "URL PrestaShop", pasarela.BaseUrl()}, {"PrestaShop", "Imagen Stream", c.stream}});
+    const std::vector<long long> antes = IdsEnTienda(4);
+    shop_->ClearFaults();
+    if (c.estado != 0) {
+      pasarela.FallarTrasSubida(c.estado, 1);
+    } else {
+      qv::shop::Fault f;
+      f.method = "POST";
+      f.pathPrefix = "/api/images/products/4";
+      f.dropAfter = true;
+      shop_->AddFault(f);
+    }
+    CambiarGorra(std::to_string(++precio));
+    shop_->ResetCounts();
+    Productos();
+    ASSERT_EQ(Posts(), 1) << MainLog();
+    ASSERT_EQ(IdsEnTienda(4).size(), antes.size() + 1);  // the shop took it
+    const long long tomada = IdsEnTienda(4).back();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + nombre + "'"), "0");
+    EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    if (c.listaPerdida) {
+      pasarela.ListaNoEncontrada(1);
+      Productos();
+      EXPECT_EQ(Posts(), 1) << MainLog();
+      EXPECT_EQ(IdsEnTienda(4).size(), antes.size() + 1);
+      EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    }
+    Productos();
+    EXPECT_EQ(Posts(), 1) << MainLog();
+    EXPECT_EQ(IdsEnTienda(4).size(), antes.size() + 1);
+    EXPECT_EQ(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + nombre + "'"),
+              std::to_string(tomada));
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  }
+  EXPECT_GT(pasarela.Propias(), 0);
 }
 
 // The variable that makes this program the service process of one product
