@@ -58,9 +58,11 @@ bool NombrePlano(const std::string& name) {
          name.find("..") == std::string::npos;
 }
 
-// The shop's answer for an image that is gone already: 404, or the real
-// shop's 400 with error code 57 ("This image id does not exist").
+// The shop's own answer for an image that is gone already: 404, or the
+// real shop's 400 with error code 57 ("This image id does not exist"). A
+// gateway's or another server's page says nothing of the image.
 bool ImagenYaBorrada(const qv::http::EHttpProtocolError& e) {
+  if (!EsRespuestaDeLaTienda(e.Headers())) return false;
   if (e.StatusCode() == 404) return true;
   if (e.StatusCode() != 400) return false;
   try {

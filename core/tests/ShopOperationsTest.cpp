@@ -485,6 +485,27 @@ TEST_F(ImagesTest, MarkedLinksWhoseFilesWentAreDroppedWithoutARequest) {
                               ") ya no está en la carpeta de imágenes; se ha eliminado su enlace"}));
 }
 
+// Only the shop's own answer says an image is gone already: a gateway's 404
+// page for the DELETE, or for the read of the product's cover, ends the
+// walk and reaches the caller, the link kept for the next check.
+TEST_F(ImagesTest, AGatewaysNotFoundSaysNothingOfTheImage) {
+  SetFolder(pictures_.string());
+  const auto pagina = [](const char* method, const char* path) {
+    Fault f = MakeFault(method, path, 1, 0, 404, "<html><body><h1>404 Not Found</h1></body></html>");
+    f.gateway = true;
+    f.contentType = "text/html";
+    return f;
+  };
+  server_->AddFault(pagina("DELETE", "/api/images"));
+  EXPECT_THROW(Check(), qv::http::EHttpProtocolError);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+  EXPECT_EQ(ShopImages(), 3);
+  // The shop deletes foto1's image; the read of the cover meets the gateway.
+  server_->AddFault(pagina("GET", "/api/products"));
+  EXPECT_THROW(Check(), qv::http::EHttpProtocolError);
+  EXPECT_EQ(ShopImages(), 2);
+}
+
 // The real shop answers an image that is gone with 400 and error code 57:
 // like a 404, only the link row is dropped. Another 400 still fails.
 TEST_F(ImagesTest, ErrorCode57IsAnImageAlreadyGone) {
