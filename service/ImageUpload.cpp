@@ -5,12 +5,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "core/LogFiles.h"
 #include "core/Lookups.h"
+#include "core/PictureFiles.h"
 #include "core/PictureHelpers.h"
 #include "core/PicturePosts.h"
 #include "core/PrestaShopServerData.h"
@@ -113,6 +115,14 @@ class MemoriaImagenes {
     std::lock_guard<std::mutex> l(m_);
     estados_.erase(clave);
   }
+  // Whether an article's picture folder (of one shop) could not be read at
+  // its last attempt; `ilegible` is what the folder is now. The answer
+  // says whether the folder's state changed since.
+  bool CambioDeCarpeta(const std::string& tienda, const std::string& articulo, bool ilegible) {
+    std::lock_guard<std::mutex> l(m_);
+    const auto clave = std::make_pair(tienda, articulo);
+    return ilegible ? carpetasIlegibles_.insert(clave).second : carpetasIlegibles_.erase(clave) > 0;
+  }
 
  private:
   struct Estado {
@@ -121,6 +131,7 @@ class MemoriaImagenes {
   };
   mutable std::mutex m_;
   std::map<Clave, Estado> estados_;
+  std::set<std::pair<std::string, std::string>> carpetasIlegibles_;
 };
 
 MemoriaImagenes& Memoria() {
@@ -297,7 +308,9 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
       if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
         ilegible = ec.message();
       } else if (!existe) {
-        return resultado;  // no folder for the article (or a file on the way): nothing said
+        // No folder for the article (or a file on the way): nothing said.
+        Memoria().CambioDeCarpeta(a.tienda.url, articulo, false);
+        return resultado;
       } else {
         fs::directory_iterator it(dir.ruta, ec);
         for (const fs::directory_iterator fin; !ec && it != fin; it.increment(ec)) {
@@ -308,11 +321,15 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
       }
     }
     if (dir.estado == TCarpetaArticulo::Estado::Ilegible || !ilegible.empty()) {
-      Registrar(kLogError, true,
-                "Error al exportar imagen: no se puede leer la carpeta de imágenes " + dir.ruta + " del artículo " +
-                    articulo + " (" + ilegible + "); no se envía ninguna imagen");
+      // Said once, not at every attempt while it stays so.
+      if (!Memoria().CambioDeCarpeta(a.tienda.url, articulo, true)) return TResultadoImagenes::CarpetaSigueIlegible;
+      Registrar(kLogError, true, TextoCarpetaIlegible(dir.ruta, articulo, ilegible));
       return TResultadoImagenes::CarpetaIlegible;
     }
+    if (Memoria().CambioDeCarpeta(a.tienda.url, articulo, false))
+      Registrar(kLogInfo, true,
+                "La carpeta de imágenes " + dir.ruta + " del artículo " + articulo +
+                    " vuelve a poder leerse; se envían sus imágenes");
 
     const std::string id = ObtenerIdProducto(query, articulo);
     query.Close();

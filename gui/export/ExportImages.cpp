@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 
 #include "core/Lookups.h"
 #include "core/PictureFiles.h"
@@ -82,7 +83,11 @@ bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
     std::error_code ec;
     if (!fs::is_directory(carpeta, ec)) {
       Procesar();
-      return true;
+      // No folder for the article: no pictures. One that is there and
+      // cannot be read keeps the product pending until its pictures can go.
+      if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return true;
+      MemoYLog(0, qv::core::TextoCarpetaIlegible(carpeta, articulo, ec.message()));
+      return false;
     }
     const std::string idTexto = qv::core::ObtenerIdProducto(*q1_, articulo);
     q1_->Close();

@@ -417,6 +417,56 @@ TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostBeforeARestartIsNotPostedA
   EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
 }
 
+// An article's picture folder that cannot be read (a loop of links, which
+// no account can follow) keeps its product pending, its price and stock
+// sent all the same, and is said once, not at every tick. Once it can be
+// read again, that is said once, its pictures go and the product is
+// synchronised. So with "Eliminar Imagenes" off (the panel's default) and on.
+TEST_F(ProductPicturesTest, AnUnreadableFolderKeepsItsProductPendingAndIsSaidOnce) {
+  const std::string ilegible = ", 0, Sistema, -, Error al exportar imagen: no se puede leer la carpeta de imágenes " +
+                               PicturesDir() + "/GOR001 del artículo GOR001 (";
+  const std::string pendiente = "Artículo 4 (GOR001) no se ha actualizado por completo; queda pendiente";
+  const std::string legible = ", 2, Sistema, -, La carpeta de imágenes " + PicturesDir() +
+                              "/GOR001 del artículo GOR001 vuelve a poder leerse";
+  int precio = 30;
+  for (const char* eliminar : {"0", "1"}) {
+    SCOPED_TRACE(std::string("Eliminar Imagenes ") + eliminar);
+    Settings({{"PrestaShop", "Eliminar Imagenes", eliminar}});
+    fs::remove_all(PicturesDir() + "/GOR001");
+    fs::create_symlink("GOR001", PicturesDir() + "/GOR001");
+    const int ilegibles = LogCount(ilegible), pendientes = LogCount(pendiente), legibles = LogCount(legible);
+    const std::string tarifa = std::to_string(++precio) + ".25";
+    const std::string antes = ShopField("products", 4, "price");
+    CambiarGorra(tarifa);
+    shop_->ResetCounts();
+    for (int tick = 0; tick < 3; ++tick) {
+      Productos();
+      EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    }
+    EXPECT_EQ(shop_->Count("PUT", "products"), 3);  // the product goes out at every tick
+    EXPECT_NE(ShopField("products", 4, "price"), antes);  // the ERP's change reached the shop
+    EXPECT_EQ(LogCount(ilegible), ilegibles + 1) << MainLog();
+    EXPECT_EQ(LogCount(pendiente), pendientes + 1) << MainLog();
+    EXPECT_EQ(Posts(), 0);
+    EXPECT_EQ(shop_->Count("DELETE", "images/products"), 0);
+
+    // Readable again, with a picture.
+    fs::remove(PicturesDir() + "/GOR001");
+    const std::string foto = std::string("vuelta") + eliminar + ".jpg";
+    WriteJpeg(Carpeta("GOR001") + "/" + foto);
+    Productos();
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + foto + "'"), "1");
+    EXPECT_EQ(LogCount(legible), legibles + 1) << MainLog();
+    CambiarGorra(tarifa + "1");
+    Productos();
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(LogCount(legible), legibles + 1);
+    EXPECT_EQ(LogCount(ilegible), ilegibles + 1);
+  }
+}
+
 // With "Eliminar Imagenes" on, an article without a picture folder of its
 // own is no fault: its update says nothing of pictures.
 TEST_F(ProductPicturesTest, AnArticleWithoutAPictureFolderSaysNothingOfIt) {

@@ -1345,6 +1345,32 @@ class ExportFormTest : public QObject {
     QVERIFY(pasarela.Propias() > 0);
   }
 
+  // An article's picture folder that cannot be read (a loop of links,
+  // which no account can follow) is said, and the product, created and
+  // linked all the same, stays pending; once the folder can be read its
+  // pictures go and the product is synchronised.
+  void anUnreadableFolderKeepsTheProductPending() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos);
+    fs::create_symlink("A1", fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    auto f = ExportarProducto("A1");
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    QVERIFY2(producto != "<none>", qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains(QString::fromStdString("Error al exportar imagen: no se puede leer la carpeta de "
+                                                      "imágenes " + fotos + "/A1 del artículo A1 (")),
+             qPrintable(Memo(*f)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+
+    fs::remove(fotos + "/A1");
+    fs::create_directories(fotos + "/A1");
+    WriteFile(fotos + "/A1/vuelta.jpg", ReferenceJpeg());
+    auto g = ExportarProducto("A1");
+    QCOMPARE(ImagenesDe(producto).size(), size_t(1));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='vuelta.jpg'"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+  }
+
   // The shop chooses no new cover when its cover image is deleted: with
   // "Eliminar Imagenes" on, the update of a product whose cover's file left
   // the ERP's folder gives the product its first remaining image as cover.
