@@ -235,8 +235,14 @@ class ImportFormTest : public QObject {
     m.Set("Almacen PrestaShop", "");
     TFPrestaShopImportacion f(m.Ctx());
     Elegir(f, 0);
+    f.PonerMarca(FilaDe(f, "5"), "S");
     f.PonerMarca(FilaDe(f, "6"), "S");
+    // Product 5 is linked meanwhile (by another panel, say).
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('MOC001', 5, 'S', '2024-01-01')");
+    m.db.Tr().Commit();
     f.bImportarClick();
+    QVERIFY2(MemoTiene(f, QString::fromUtf8(" - Error al importar el producto 5: el producto ya existe en Ordalis ERP.")),
+             qPrintable(f.mInfo()->toPlainText()));
     const QString rechazo = QString::fromUtf8(
         "Error al importar el producto 6: \"Importar Stock\" está activado y no hay almacén asignado en "
         "\"Almacen PrestaShop\".");
