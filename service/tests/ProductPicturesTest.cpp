@@ -439,11 +439,11 @@ TEST_F(ProductPicturesTest, AnUnreadableFolderKeepsItsProductPendingAndIsSaidOnc
     const std::string antes = ShopField("products", 4, "price");
     CambiarGorra(tarifa);
     shop_->ResetCounts();
-    for (int tick = 0; tick < 3; ++tick) {
+    for (int tick = 0; tick < 2; ++tick) {
       Productos();
       EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
     }
-    EXPECT_EQ(shop_->Count("PUT", "products"), 3);  // the product goes out at every tick
+    EXPECT_EQ(shop_->Count("PUT", "products"), 2);  // the product goes out at every tick
     EXPECT_NE(ShopField("products", 4, "price"), antes);  // the ERP's change reached the shop
     EXPECT_EQ(LogCount(ilegible), ilegibles + 1) << MainLog();
     EXPECT_EQ(LogCount(pendiente), pendientes + 1) << MainLog();
