@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Lookups.h"
+#include "core/ShopCatalogue.h"
 #include "platform/folders/Folders.h"
 #include "platform/runtime/StrUtils.h"
 #include "platform/xml/XmlDocument.h"
@@ -57,9 +58,11 @@ bool NombrePlano(const std::string& name) {
          name.find("..") == std::string::npos;
 }
 
-// The shop's answer for an image that is gone already: 404, or the real
-// shop's 400 with error code 57 ("This image id does not exist").
+// The shop's own answer for an image that is gone already: 404, or the
+// real shop's 400 with error code 57 ("This image id does not exist"). A
+// gateway's or another server's page says nothing of the image.
 bool ImagenYaBorrada(const qv::http::EHttpProtocolError& e) {
+  if (!EsRespuestaDeLaTienda(e.Headers())) return false;
   if (e.StatusCode() == 404) return true;
   if (e.StatusCode() != 400) return false;
   try {
@@ -120,6 +123,8 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                      local.FieldByName("NOMBRE_IMAGEN").AsString()});
   local.Close();
 
+  // The product whose images went out of the shop: it may have lost its cover.
+  int32_t sinPortada = 0;
   for (const ImageLink& link : links) {
     // A name that is no plain file name is never taken as removed.
     if (!NombrePlano(link.name) || present.nombres.count(qv::AnsiLowerCase(link.name)) != 0) continue;
@@ -143,6 +148,7 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
       if (!ImagenYaBorrada(e)) throw;
       // The shop has lost the image already: only the link is left to drop.
       EliminarEnlaceImagen(ctx, query, link.product, link.image);
+      sinPortada = link.product;
       ctx.Log(kLogInfo, kCategory,
               "La imagen " + link.name + " del artículo " + articulo + " (ID: " + product +
                   ") ya no estaba en PrestaShop; se ha eliminado su enlace");
@@ -150,6 +156,7 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
     }
     if (status == 200) {
       EliminarEnlaceImagen(ctx, query, link.product, link.image);
+      sinPortada = link.product;
       ctx.Log(kLogSuccess, kCategory,
               "Se ha eliminado correctamente la imagen " + link.name + " del artículo " + articulo +
                   " (ID: " + product + ")");
@@ -159,6 +166,9 @@ void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                   "(ID: " + product + ". Declination: " + std::to_string(link.image) + ")");
     }
   }
+  // The shop chooses no new cover when its cover is deleted: a product left
+  // with images and no cover gets its first one.
+  if (sinPortada > 0) PonerPortadaSiFalta(ctx, sinPortada);
 }
 
 void EliminarEnlaceImagen(const ShopContext& ctx, qv::db::TIBQuery& query, int32_t idProducto,

@@ -20,11 +20,14 @@ namespace qv::core {
 // article code) holding a path separator or ".." is never taken as removed.
 // A missing folder is an article without pictures and says nothing; a
 // folder that is there and cannot be listed is recorded, naming it.
-// An image the shop no longer has (404, or 400 with error code 57) only loses
+// An image the shop no longer has (its own 404, or 400 with error code 57) only loses
 // its link row, and so does, without a request, a link that names no shop
 // image (DECLINATION 0 or below: the marking of pictures already in the
-// shop when the link table was made). Any other failed request or database error ends the walk and
-// reaches the caller.
+// shop when the link table was made). Once an image has gone out of the
+// shop, the product left with images and no cover gets its first one as
+// cover (PonerPortadaSiFalta: the shop chooses none itself). Any other
+// failed request (that of the cover too) or database error ends the walk
+// and reaches the caller.
 void EliminarImagenesBorradas(const ShopContext& ctx, qv::db::TIBQuery& query,
                               qv::db::TIBTransaction& reads, const std::string& articulo);
 

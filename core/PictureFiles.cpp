@@ -25,4 +25,9 @@ bool EsExtensionImagen(std::string_view nombre, std::span<const std::string_view
                      [&](std::string_view e) { return Iguales(ext, e, comparacion); });
 }
 
+std::string TextoCarpetaIlegible(const std::string& carpeta, const std::string& articulo, const std::string& motivo) {
+  return "Error al exportar imagen: no se puede leer la carpeta de imágenes " + carpeta + " del artículo " + articulo +
+         " (" + motivo + "); no se envía ninguna imagen mientras no pueda leerse";
+}
+
 }  // namespace qv::core

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace qv::core {
@@ -24,5 +25,10 @@ inline constexpr std::string_view kExtensionesImagenExportacion[] = {".jpg", ".p
 bool EsExtensionImagen(std::string_view nombre,
                        std::span<const std::string_view> extensiones = kExtensionesImagenServicio,
                        TComparacionExtension comparacion = TComparacionExtension::Exacta);
+
+// The record of an article's picture folder that is there and cannot be
+// read (`motivo`: the file system's reason); nothing of it is sent while
+// it stays so.
+std::string TextoCarpetaIlegible(const std::string& carpeta, const std::string& articulo, const std::string& motivo);
 
 }  // namespace qv::core

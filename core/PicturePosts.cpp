@@ -5,6 +5,7 @@
 
 #include "platform/http/HttpClient.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/StrUtils.h"
 
 namespace qv::core {
 
@@ -54,7 +55,8 @@ TImagenesTienda ImagenesProductoTienda(const ShopContext& ctx, int32_t idProduct
     }
     t.ids = std::move(ids);
   } catch (const qv::http::EHttpProtocolError& e) {
-    if (e.StatusCode() == 404)
+    // Only the shop's own 404 is a product without images.
+    if (e.StatusCode() == 404 && EsRespuestaDeLaTienda(e.Headers()))
       t.ids = std::set<int32_t>{};
     else
       t.error = e.what();
@@ -162,6 +164,43 @@ void TEnviosImagen::Tomada(const std::string& ruta, int32_t id, qv::TDateTime fe
     DeshacerEnvios(query_);
     throw;
   }
+}
+
+std::string TextoRespuestaAjena(const qv::http::HttpResponse& respuesta) {
+  const std::string linea = qv::Trim(respuesta.statusText);
+  return (linea.empty() ? "HTTP " + std::to_string(respuesta.statusCode) : linea) +
+         " (la respuesta no es de la tienda; antes de enviarla de nuevo se comprobará si la tienda ya la tiene)";
+}
+
+TRespuestaEnvio TEnviosImagen::Respuesta(const std::string& ruta, const qv::http::HttpResponse& respuesta) {
+  TRespuestaEnvio r;
+  r.deLaTienda = EsRespuestaDeLaTienda(respuesta.headers);
+  try {
+    // Below the document element, image/id: the shop's id of the image it
+    // took; none when it took nothing.
+    const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(respuesta.body));
+    const qv::XmlNode imagen = doc.DocumentElement().FindNode("image");
+    const qv::XmlNode id = imagen ? imagen.FindNode("id") : qv::XmlNode();
+    const std::string texto = id ? id.Text() : std::string();
+    if (!texto.empty()) {
+      int32_t valor = 0;
+      if (!qv::TryStrToInt(texto, valor) || valor < 1) throw qv::Exception("'" + texto + "' no es un identificador");
+      r.desenlace = TRespuestaEnvio::TDesenlace::Tomada;
+      r.imagen = valor;
+      r.legible = true;
+      return r;
+    }
+    r.legible = true;
+  } catch (const std::exception&) {
+    r.legible = false;
+  }
+  const bool exito = respuesta.statusCode >= 200 && respuesta.statusCode <= 299;
+  // A page of a server on the way, or a success of the shop's that cannot
+  // be read: the shop may hold the picture, and the record says so.
+  if (!r.deLaTienda || (exito && !r.legible)) return r;
+  r.desenlace = TRespuestaEnvio::TDesenlace::Rechazada;
+  Contestada(ruta);
+  return r;
 }
 
 bool TEnviosImagen::Contestada(const std::string& ruta) {

@@ -35,8 +35,9 @@ struct TImagenesTienda {
   std::string error;
 };
 
-// Asks the shop for the product's images (a GET on ctx.idHttp); a 404 is a
-// product without images.
+// Asks the shop for the product's images (a GET on ctx.idHttp); the shop's
+// own 404 is a product without images (that of a gateway or another server
+// on the way says nothing, and leaves the images unknown).
 TImagenesTienda ImagenesProductoTienda(const ShopContext& ctx, int32_t idProducto);
 
 // The DECLINATION of the last link row of that file name for the product,
@@ -47,6 +48,29 @@ int32_t LeerEnlaceImagen(qv::db::TIBQuery& query, int32_t idProducto, const std:
 // picture itself (the key, the product, the shop's load or a gateway on the
 // way, a redirection): the picture goes again, whatever the shop said.
 bool RechazoAjenoALaImagen(int estado);
+
+// What an answer to a picture's post says of the picture, read one way by
+// every road that posts one. Only an answer that is the shop's own
+// (EsRespuestaDeLaTienda) settles the post: a gateway's 502, 503 or 504, or
+// a page of any other server on the way, says nothing of whether the shop
+// took the picture.
+struct TRespuestaEnvio {
+  enum class TDesenlace {
+    Tomada,     // the shop took it as `imagen`: the caller links it (TEnviosImagen::Tomada)
+    SinSaber,   // not the shop's own answer, or a success that cannot be read:
+                // the post's record stays, and the next attempt looks for
+                // the image the post may have left before posting again
+    Rechazada,  // the shop's own answer without an image: the post's record is gone
+  };
+  TDesenlace desenlace = TDesenlace::SinSaber;
+  int32_t imagen = 0;
+  bool deLaTienda = false;  // the answer is the shop's own
+  bool legible = false;     // the body is an XML document with no image id, or a valid one
+};
+
+// What a record says of an answer that is not the shop's own: its status
+// line, and that the shop may hold the picture all the same.
+std::string TextoRespuestaAjena(const qv::http::HttpResponse& respuesta);
 
 // The posts of the pictures of one product during one upload of its
 // article's folder. `query` is bound to the company database; every write
@@ -78,6 +102,10 @@ class TEnviosImagen {
   // the end of its post's record (on failure both stay as they were and
   // this raises, so that the next attempt links the image).
   void Tomada(const std::string& ruta, int32_t id, qv::TDateTime fecha);
+  // What the answer to the post of `ruta` says (TRespuestaEnvio); the
+  // shop's own refusal ends the post's record (Contestada). An error status
+  // that a client raises comes here as the answer it was.
+  TRespuestaEnvio Respuesta(const std::string& ruta, const qv::http::HttpResponse& respuesta);
   // The shop answered and did not take it (or its image went back out of
   // the shop): the post's record goes. False when it could not.
   bool Contestada(const std::string& ruta);

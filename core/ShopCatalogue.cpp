@@ -1,6 +1,8 @@
 #include "core/ShopCatalogue.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "platform/http/Url.h"
 #include "platform/runtime/Format.h"
@@ -105,6 +107,53 @@ void AsignarCategoriaProducto(const qv::XmlNode& producto, const std::string& id
   const qv::XmlNode categories = producto.Child("associations").Child("categories");
   categories.ClearChildNodes();
   categories.AddChild("category").AddChild("id").SetText(idCategoria);
+}
+
+int64_t PonerPortadaSiFalta(const ShopContext& ctx, int64_t idProducto) {
+  const ShopSettings s = ShopSettings::Read(ctx.settings);
+  const std::string id = ShopId(idProducto);
+  const std::string url = ShopUrl(s, "/api/products/" + id, "/?ws_key=");
+  PrepararClienteGet(ctx.idHttp, s, ctx.userAgent);
+  qv::http::HttpResponse r;
+  try {
+    r = EnviarGet(ctx.idHttp, url);
+  } catch (const qv::http::EHttpProtocolError& e) {
+    // The shop itself says the product is gone: no cover to give.
+    if (e.StatusCode() == 404 && EsRespuestaDeLaTienda(e.Headers())) return 0;
+    throw;
+  }
+  if (r.statusCode != 200)
+    throw qv::Exception("No se ha podido leer el producto " + id + " para comprobar su portada (" +
+                        std::to_string(r.statusCode) + ")");
+  qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(r.body));
+  const qv::XmlNode producto = doc.DocumentElement().FindNode("product");
+  if (!producto) throw qv::Exception("La respuesta de la tienda no contiene el producto " + id);
+  std::vector<std::string> imagenes;
+  if (const qv::XmlNode lista = producto.FindNode("associations").FindNode("images"))
+    for (const qv::XmlNode imagen : lista.ChildNodes()) {
+      if (imagen.NodeType() != qv::XmlNodeType::Element) continue;
+      const std::string idImagen = qv::Trim(imagen.FindNode("id").Text());
+      if (!idImagen.empty()) imagenes.push_back(idImagen);
+    }
+  const qv::XmlNode portada = producto.FindNode("id_default_image");
+  const std::string actual = portada ? qv::Trim(portada.Text()) : std::string();
+  if (imagenes.empty() || std::find(imagenes.begin(), imagenes.end(), actual) != imagenes.end()) return 0;
+
+  // The product goes back as the shop gave it, with its cover: the fields
+  // the shop will not take in a PUT left out, and its place in its
+  // category kept as the shop has it.
+  AsignarValorNodo("id_default_image", imagenes.front(), producto);
+  for (const char* campo : {"manufacturer_name", "quantity", "position_in_category"}) producto.RemoveChild(campo);
+  PrepararClienteRetado(ctx.netHttp, ctx.userAgent);
+  const qv::http::HttpResponse p = EnviarXml(ctx.netHttp, "PUT", url, CuerpoXml(doc));
+  if (p.statusCode != 200)
+    throw qv::Exception("No se ha podido asignar la imagen " + imagenes.front() + " como portada del producto " + id +
+                        " (" + std::to_string(p.statusCode) + "): " + std::string(SinTabuladorInicial(p.body)));
+  ctx.Log(kLogSuccess, "Sistema",
+          "La imagen " + imagenes.front() + " es ahora la portada del producto " + id + " en PrestaShop");
+  int64_t nueva = 0;
+  qv::TryStrToInt64(imagenes.front(), nueva);
+  return nueva;
 }
 
 }  // namespace qv::core

@@ -5,12 +5,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "core/LogFiles.h"
 #include "core/Lookups.h"
+#include "core/PictureFiles.h"
 #include "core/PictureHelpers.h"
 #include "core/PicturePosts.h"
 #include "core/PrestaShopServerData.h"
@@ -42,16 +44,6 @@ struct AjustesImagenes {
   bool indy = false;  // "Imagen Stream" not 0: the pre-authenticating client
   ShopSettings tienda;
 };
-
-// The reply's image id: below the document element, image/id; empty text
-// when the shop did not take the picture. Raises on a reply that is no XML.
-std::string IdImagenDeRespuesta(const std::string& respuesta) {
-  const qv::XmlDocument doc = LeerRespuestaXml(SinTabuladorInicial(respuesta));
-  const qv::XmlNode imagen = doc.DocumentElement().FindNode("image");
-  if (!imagen) return {};
-  const qv::XmlNode id = imagen.FindNode("id");
-  return id ? id.Text() : std::string();
-}
 
 int32_t EnteroEstricto(const std::string& texto) {
   size_t usados = 0;
@@ -123,6 +115,14 @@ class MemoriaImagenes {
     std::lock_guard<std::mutex> l(m_);
     estados_.erase(clave);
   }
+  // Whether an article's picture folder (of one shop) could not be read at
+  // its last attempt; `ilegible` is what the folder is now. The answer
+  // says whether the folder's state changed since.
+  bool CambioDeCarpeta(const std::string& tienda, const std::string& articulo, bool ilegible) {
+    std::lock_guard<std::mutex> l(m_);
+    const auto clave = std::make_pair(tienda, articulo);
+    return ilegible ? carpetasIlegibles_.insert(clave).second : carpetasIlegibles_.erase(clave) > 0;
+  }
 
  private:
   struct Estado {
@@ -131,6 +131,7 @@ class MemoriaImagenes {
   };
   mutable std::mutex m_;
   std::map<Clave, Estado> estados_;
+  std::set<std::pair<std::string, std::string>> carpetasIlegibles_;
 };
 
 MemoriaImagenes& Memoria() {
@@ -205,9 +206,11 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
     }
     respuesta = EnviarImagen(datos, a, idProducto, ruta);
   } catch (const qv::http::EHttpProtocolError& e) {
-    // The pre-authenticating client's error status: the shop answered.
+    // The pre-authenticating client's error status: an answer, the shop's
+    // or that of a server on the way.
     respuesta.statusCode = e.StatusCode();
     respuesta.statusText = e.StatusText();
+    respuesta.headers = e.Headers();
     respuesta.body = e.Body();
   } catch (const std::exception& e) {
     // A failed look-up, or no answer: the shop may have taken the picture
@@ -218,31 +221,29 @@ void SubirImagen(TPrestaShopServerData& datos, const AjustesImagenes& a, qv::db:
   }
 
   const int estado = respuesta.statusCode;
-  bool legible = true;
-  try {
-    const std::string idImagen = IdImagenDeRespuesta(respuesta.body);
-    if (!idImagen.empty()) {
-      const int32_t id = EnteroEstricto(idImagen);
-      Memoria().Olvidar(clave);
-      // An image the link table does not name is linked at the next
-      // attempt, as after a lost answer.
-      if (!EnlazarImagen(envios, id, ruta, nombre)) resultado = TResultadoImagenes::Fallidas;
-      return;
-    }
-  } catch (const std::exception&) {
-    legible = false;
-  }
-  if (!legible && estado >= 200 && estado <= 299) {
-    // A success whose reply cannot be read: the image may be in the shop.
-    resultado = TResultadoImagenes::Fallidas;
-    Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
+  const TRespuestaEnvio leida = envios.Respuesta(ruta, respuesta);
+  if (leida.desenlace == TRespuestaEnvio::TDesenlace::Tomada) {
+    Memoria().Olvidar(clave);
+    // An image the link table does not name is linked at the next
+    // attempt, as after a lost answer.
+    if (!EnlazarImagen(envios, leida.imagen, ruta, nombre)) resultado = TResultadoImagenes::Fallidas;
     return;
   }
+  if (leida.desenlace == TRespuestaEnvio::TDesenlace::SinSaber) {
+    // The shop may have taken the picture: the next attempt looks for it
+    // before posting it again.
+    resultado = TResultadoImagenes::Fallidas;
+    if (!leida.deLaTienda)
+      Registrar(kLogInfo, true, "Error al añadir la imagen " + nombre + ": " + TextoRespuestaAjena(respuesta));
+    else
+      Registrar(kLogError, true, "Error al subir la imagen " + nombre + ": " + OcultarClave(respuesta.body, key));
+    return;
+  }
+  const bool legible = leida.legible;
   // The shop answered and did not take the picture. A refusal of the
   // picture itself that will not change (a 4xx about it, or the very same
   // refusal as at its last attempt) is said once and holds nothing: the
   // picture goes again at the article's next change.
-  envios.Contestada(ruta);
   bool definitivo = false;
   if (!RechazoAjenoALaImagen(estado))
     definitivo = Memoria().MismoRechazo(clave, std::to_string(estado) + " " + respuesta.body) ||
@@ -307,7 +308,9 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
       if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
         ilegible = ec.message();
       } else if (!existe) {
-        return resultado;  // no folder for the article (or a file on the way): nothing said
+        // No folder for the article (or a file on the way): nothing said.
+        Memoria().CambioDeCarpeta(a.tienda.url, articulo, false);
+        return resultado;
       } else {
         fs::directory_iterator it(dir.ruta, ec);
         for (const fs::directory_iterator fin; !ec && it != fin; it.increment(ec)) {
@@ -318,11 +321,15 @@ TResultadoImagenes SubirImagenesProducto(TPrestaShopServerData& datos, qv::db::T
       }
     }
     if (dir.estado == TCarpetaArticulo::Estado::Ilegible || !ilegible.empty()) {
-      Registrar(kLogError, true,
-                "Error al exportar imagen: no se puede leer la carpeta de imágenes " + dir.ruta + " del artículo " +
-                    articulo + " (" + ilegible + "); no se envía ninguna imagen");
+      // Said once, not at every attempt while it stays so.
+      if (!Memoria().CambioDeCarpeta(a.tienda.url, articulo, true)) return TResultadoImagenes::CarpetaSigueIlegible;
+      Registrar(kLogError, true, TextoCarpetaIlegible(dir.ruta, articulo, ilegible));
       return TResultadoImagenes::CarpetaIlegible;
     }
+    if (Memoria().CambioDeCarpeta(a.tienda.url, articulo, false))
+      Registrar(kLogInfo, true,
+                "La carpeta de imágenes " + dir.ruta + " del artículo " + articulo +
+                    " vuelve a poder leerse; se envían sus imágenes");
 
     const std::string id = ObtenerIdProducto(query, articulo);
     query.Close();

@@ -21,7 +21,10 @@ namespace qv::service {
 enum class TResultadoImagenes {
   Enviadas,        // every picture posted was taken, or refused for good (none was due, too)
   Fallidas,        // a post failed or the shop did not take the picture for now: it goes again
-  CarpetaIlegible, // the article's folder could not be read: nothing was posted
+  CarpetaIlegible, // the article's folder could not be read: nothing was posted (said now)
+  // The same, already said at an earlier attempt and said no more until
+  // the folder can be read again (which is said once too).
+  CarpetaSigueIlegible,
 };
 
 // Posts the new pictures of the article. `query` is bound to the company

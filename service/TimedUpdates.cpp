@@ -267,15 +267,19 @@ void ActualizarProducto(Trabajo& t, const AjustesActualizacion& a, const Pendien
   }
   if (!datos.ActualizarStockProducto(p.id, p.stock)) completo = false;
   const TResultadoImagenes imagenes = SubirImagenesProducto(datos, q, articulo, t.Cesion(), p.enlace.version);
-  if (imagenes == TResultadoImagenes::Fallidas) completo = false;
-  // An unreadable folder has been reported; the clean-up would remove nothing.
-  if (a.eliminarImagenes && imagenes != TResultadoImagenes::CarpetaIlegible)
-    datos.EliminarImagenesBorradas(q, t.Transaccion(), articulo);
+  if (imagenes == TResultadoImagenes::Fallidas || imagenes == TResultadoImagenes::CarpetaIlegible) completo = false;
+  // A folder that cannot be read keeps the product pending, so that its
+  // pictures go once it can be read; while it stays so, nothing more of it
+  // is said. The clean-up would remove nothing.
+  const bool carpetaIlegible =
+      imagenes == TResultadoImagenes::CarpetaIlegible || imagenes == TResultadoImagenes::CarpetaSigueIlegible;
+  if (a.eliminarImagenes && !carpetaIlegible) datos.EliminarImagenesBorradas(q, t.Transaccion(), articulo);
   t.Confirmar();
   if (!completo) {
     Incompleto(kCatProductos, "Artículo " + p.id + " (" + articulo + ")");
     return;
   }
+  if (carpetaIlegible) return;
   if (!MarcarProductoSincronizado(q, p.id, p.enlace)) {
     EscribirLog(kLogInfo, true, kCatProductos, "-",
                 "El artículo " + articulo +

@@ -325,6 +325,15 @@ class ImagesTest : public ShopErpTest {
     return static_cast<int>(n);
   }
   void Check() { EliminarImagenesBorradas(Ctx(), *query_, erp_->Tr(), "ART1"); }
+  // The product's cover image in the shop; 0 when it has none.
+  long long Cover() {
+    long long cover = 0;
+    WithStore([&](Store& s) {
+      for (const qv::shop::Image* i : s.ProductImages(product_))
+        if (i->cover) cover = i->id;
+    });
+    return cover;
+  }
 
   long long product_ = 0;
   std::vector<long long> images_;
@@ -338,12 +347,57 @@ TEST_F(ImagesTest, OnlyTheImageWhoseFileWentIsDeleted) {
   EXPECT_EQ(ShopImages(), 2);
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 2);
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION=" + std::to_string(images_[1])), "0");
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"DELETE /api/images/products/" + std::to_string(product_) + "/" +
-                                                 std::to_string(images_[1]) + "?ws_key=*** ws_key 200"}));
+  // After a deletion the product is read for its cover, which is still there.
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "DELETE /api/images/products/" + std::to_string(product_) + "/" +
+                               std::to_string(images_[1]) + "?ws_key=*** ws_key 200",
+                           "GET /api/products/" + std::to_string(product_) + "/?ws_key=*** ws_key 200"}));
+  EXPECT_EQ(Cover(), images_[0]);
   ASSERT_EQ(records_.size(), 1u);
   EXPECT_EQ(records_[0].level, kLogSuccess);
   EXPECT_EQ(records_[0].message, "Se ha eliminado correctamente la imagen foto1.jpg del artículo ART1 (ID: " +
                                   std::to_string(product_) + ")");
+}
+
+// The shop chooses no new cover when its cover image is deleted: a product
+// left with images and no cover gets its first remaining image as cover
+// (a PUT of the product's id_default_image that changes nothing else), and
+// one left without images gets none.
+TEST_F(ImagesTest, AProductLeftWithoutItsCoverGetsItsFirstRemainingImage) {
+  SetFolder(pictures_.string());
+  WithStore([&](Store& s) { s.SetValue("products", product_, "reference", "REF-1"); });
+  ASSERT_EQ(Cover(), images_[0]);
+  fs::remove(pictures_ / "ART1" / "foto0.jpg");  // the cover's file, beside foto1's
+  Check();
+  EXPECT_EQ(ShopImages(), 1);
+  EXPECT_EQ(Cover(), images_[2]);
+  EXPECT_EQ(server_->Count("PUT", "products"), 1);
+  EXPECT_EQ(Stored("products", product_, "reference"), "REF-1");
+  std::string name;
+  WithStore([&](Store& s) { name = s.Find("products", product_)->texts.at("name").at(1); });
+  EXPECT_EQ(name, "Taladro");
+  ASSERT_FALSE(records_.empty());
+  EXPECT_EQ(records_.back().level, kLogSuccess);
+  EXPECT_EQ(records_.back().message, "La imagen " + std::to_string(images_[2]) + " es ahora la portada del producto " +
+                                         std::to_string(product_) + " en PrestaShop");
+
+  // The last picture goes: no image is left to be the cover.
+  fs::remove(pictures_ / "ART1" / "foto2.jpg");
+  Check();
+  EXPECT_EQ(ShopImages(), 0);
+  EXPECT_EQ(server_->Count("PUT", "products"), 1);
+
+  // A refused PUT of the cover reaches the caller, who keeps the product pending.
+  WithStore([&](Store& s) {
+    for (int i = 0; i < 2; ++i) images_.push_back(s.AddImage(product_, "img", "image/jpeg").id);
+  });
+  for (size_t i = images_.size() - 2; i < images_.size(); ++i)
+    erp_->Exec("INSERT INTO PS_IMAGEN_ARTICULO VALUES (" + std::to_string(product_) + ", " +
+               std::to_string(images_[i]) + ", 'nueva" + std::to_string(i) + ".jpg')");
+  std::ofstream(pictures_ / "ART1" / ("nueva" + std::to_string(images_.size() - 1) + ".jpg")) << "jpg";
+  server_->AddFault(MakeFault("PUT", "/api/products", 1, 0, 500, "<prestashop/>"));
+  EXPECT_THROW(Check(), qv::Exception);
+  EXPECT_EQ(Cover(), 0);
 }
 
 // Nothing is deleted without a complete listing of the article's folder.
@@ -412,8 +466,10 @@ TEST_F(ImagesTest, MarkedLinksWhoseFilesWentAreDroppedWithoutARequest) {
   for (const char* fila : {"0, 'marcada0.jpg'", "-1, 'marcada1.jpg'", "-2, 'sigue.jpg'"})
     erp_->Exec("INSERT INTO PS_IMAGEN_ARTICULO VALUES (" + std::to_string(product_) + ", " + fila + ")");
   Check();
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"DELETE /api/images/products/" + std::to_string(product_) + "/" +
-                                                 std::to_string(images_[1]) + " basic 200"}));
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           "DELETE /api/images/products/" + std::to_string(product_) + "/" +
+                               std::to_string(images_[1]) + " basic 200",
+                           "GET /api/products/" + std::to_string(product_) + " basic 200"}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION <= 0"), "1");  // sigue.jpg
   EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
   ASSERT_EQ(records_.size(), 3u);
@@ -427,6 +483,27 @@ TEST_F(ImagesTest, MarkedLinksWhoseFilesWentAreDroppedWithoutARequest) {
                               ") ya no está en la carpeta de imágenes; se ha eliminado su enlace",
                           "La imagen marcada1.jpg del artículo ART1 (ID: " + std::to_string(product_) +
                               ") ya no está en la carpeta de imágenes; se ha eliminado su enlace"}));
+}
+
+// Only the shop's own answer says an image is gone already: a gateway's 404
+// page for the DELETE, or for the read of the product's cover, ends the
+// walk and reaches the caller, the link kept for the next check.
+TEST_F(ImagesTest, AGatewaysNotFoundSaysNothingOfTheImage) {
+  SetFolder(pictures_.string());
+  const auto pagina = [](const char* method, const char* path) {
+    Fault f = MakeFault(method, path, 1, 0, 404, "<html><body><h1>404 Not Found</h1></body></html>");
+    f.gateway = true;
+    f.contentType = "text/html";
+    return f;
+  };
+  server_->AddFault(pagina("DELETE", "/api/images"));
+  EXPECT_THROW(Check(), qv::http::EHttpProtocolError);
+  EXPECT_EQ(erp_->Count("PS_IMAGEN_ARTICULO"), 3);
+  EXPECT_EQ(ShopImages(), 3);
+  // The shop deletes foto1's image; the read of the cover meets the gateway.
+  server_->AddFault(pagina("GET", "/api/products"));
+  EXPECT_THROW(Check(), qv::http::EHttpProtocolError);
+  EXPECT_EQ(ShopImages(), 2);
 }
 
 // The real shop answers an image that is gone with 400 and error code 57:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 
 #include "core/Lookups.h"
 #include "core/PictureFiles.h"
@@ -82,7 +83,11 @@ bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
     std::error_code ec;
     if (!fs::is_directory(carpeta, ec)) {
       Procesar();
-      return true;
+      // No folder for the article: no pictures. One that is there and
+      // cannot be read keeps the product pending until its pictures can go.
+      if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return true;
+      MemoYLog(0, qv::core::TextoCarpetaIlegible(carpeta, articulo, ec.message()));
+      return false;
     }
     const std::string idTexto = qv::core::ObtenerIdProducto(*q1_, articulo);
     q1_->Close();
@@ -121,6 +126,7 @@ bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
       }
       const qv::TDateTime fecha = FechaModificacionArchivo(ruta.string());
       qv::http::HttpResponse respuesta;
+      std::string errorCliente;  // the message of the client that raised an error status
       try {
         if (ObtenerImagenEnlazada(idProducto, nombre) != -50) continue;  // sent before
         const qv::core::TEnviosImagen::TDecision d = envios.AntesDeEnviar(ruta.string(), fecha);
@@ -150,11 +156,13 @@ bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
           respuesta = net_.Post(url, form);
         }
       } catch (const qv::http::EHttpProtocolError& e) {
-        // The shop answered with an error status ("Imagen Stream" on).
-        envios.Contestada(ruta.string());
-        if (e.StatusCode() >= 500 || qv::core::RechazoAjenoALaImagen(e.StatusCode())) completas = false;
-        MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(e.what())));
-        continue;
+        // An error status ("Imagen Stream" on): an answer, the shop's or
+        // that of a server on the way.
+        respuesta.statusCode = e.StatusCode();
+        respuesta.statusText = e.StatusText();
+        respuesta.headers = e.Headers();
+        respuesta.body = e.Body();
+        errorCliente = e.what();
       } catch (const std::exception& e) {
         // No answer: the shop may have taken it; the next export looks for it first.
         completas = false;
@@ -162,37 +170,39 @@ bool TFPrestaShopExportacion::ExportarImagenesArticulo(const std::string& articu
         continue;
       }
       const int estado = respuesta.statusCode;
-      const bool pasajero = estado >= 500 || qv::core::RechazoAjenoALaImagen(estado);
-      try {
-        const qv::XmlDocument doc = qv::core::LeerRespuestaXml(qv::core::SinTabuladorInicial(respuesta.body));
-        const std::string idImagen = doc.DocumentElement().FindNode("image").FindNode("id").Text();
-        if (idImagen.empty()) {
-          envios.Contestada(ruta.string());
-          if (pasajero) completas = false;
-          MostrarInfo(Q("La imagen " + nombre + " no se ha subido correctamente."));
+      const qv::core::TRespuestaEnvio leida = envios.Respuesta(ruta.string(), respuesta);
+      if (leida.desenlace == qv::core::TRespuestaEnvio::TDesenlace::Tomada) {
+        // The link is written before anything else; a picture the link
+        // table cannot hold is taken back out of the shop, so that the
+        // next export does not add it a second time (and, when it stays
+        // there, the next export finds it).
+        if (GuardarImagenEnlazada(envios, leida.imagen, ruta.string(), fecha)) {
+          MostrarInfo(Q("Imagen " + nombre + " añadida correctamente"));
         } else {
-          const int32_t imagen = std::stoi(idImagen);
-          // The link is written before anything else; a picture the link
-          // table cannot hold is taken back out of the shop, so that the
-          // next export does not add it a second time (and, when it stays
-          // there, the next export finds it).
-          if (GuardarImagenEnlazada(envios, imagen, ruta.string(), fecha)) {
-            MostrarInfo(Q("Imagen " + nombre + " añadida correctamente"));
-          } else {
-            completas = false;
-            if (EliminarImagenTienda(idProducto, imagen))
-              envios.Contestada(ruta.string());
-            else
-              MemoYLog(0, "La imagen " + nombre + " se ha subido a PrestaShop con el ID " + idImagen +
-                              " pero no se ha podido enlazar ni retirar de la tienda");
-          }
+          completas = false;
+          if (EliminarImagenTienda(idProducto, leida.imagen))
+            envios.Contestada(ruta.string());
+          else
+            MemoYLog(0, "La imagen " + nombre + " se ha subido a PrestaShop con el ID " + std::to_string(leida.imagen) +
+                            " pero no se ha podido enlazar ni retirar de la tienda");
         }
-      } catch (const std::exception&) {
-        // A success that cannot be read: the image may be in the shop, and
-        // the next export looks for it first.
-        if (estado < 200 || estado > 299) envios.Contestada(ruta.string());
-        if (pasajero || (estado >= 200 && estado <= 299)) completas = false;
-        MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta.body));
+      } else if (leida.desenlace == qv::core::TRespuestaEnvio::TDesenlace::SinSaber) {
+        // The shop may have taken it: the next export looks for it first.
+        completas = false;
+        if (!leida.deLaTienda)
+          MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::TextoRespuestaAjena(respuesta)));
+        else
+          MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta.body));
+      } else {
+        // The shop's own refusal: a picture refused for a cause foreign to
+        // it (the key, the shop's load ...) keeps the product pending.
+        if (estado >= 500 || qv::core::RechazoAjenoALaImagen(estado)) completas = false;
+        if (!errorCliente.empty())
+          MostrarInfo(Q("Error al añadir la imagen " + nombre + ": " + qv::core::MaskWsKey(errorCliente)));
+        else if (leida.legible)
+          MostrarInfo(Q("La imagen " + nombre + " no se ha subido correctamente."));
+        else
+          MostrarInfo(Q("Error al subir la imagen " + nombre + ": " + respuesta.body));
       }
       Procesar();
     }

@@ -497,6 +497,10 @@ bool TFPrestaShopExportacion::EnviarProducto(const std::string& id) {
       if (tr1_->InTransaction()) tr1_->Rollback();
       MemoYLog(0, "Error al exportar las imágenes del artículo " + id + ": " + e.what());
     }
+    // A clean-up that failed half-way (an image deleted, the product's new
+    // cover not set, a link not dropped) keeps the product pending too, so
+    // that its next export ends it.
+    bool limpias = true;
     if (eliminar) {
       try {
         const std::string articulo = qv::core::ObtenerArticuloDeProducto(*q1_, id);
@@ -508,9 +512,10 @@ bool TFPrestaShopExportacion::EnviarProducto(const std::string& id) {
         if (tr1_->InTransaction()) tr1_->Rollback();
         if (trLecturas_->InTransaction()) trLecturas_->Rollback();
         MemoYLog(0, "Error comprobando las imágenes del artículo " + id + ": " + e.what());
+        limpias = false;
       }
     }
-    return imagenes;
+    return imagenes && limpias;
   } catch (const std::exception& e) {
     if (tr1_->InTransaction()) tr1_->Rollback();
     const std::string texto = "Error actualizando el artículo " + FilaS("NOMBRE") + ": " + e.what() + " en la URL " +

@@ -61,6 +61,22 @@ QString Cortar(const QString& text, int n) {
 // An absent number reads as 0.
 double Numero(const std::string& text) { return qv::Trim(text).empty() ? 0 : qv::TextToReal(text); }
 
+// The record of an element that was not imported: the type's prefix naming
+// the element ("Error al importar el producto " + id), then why. A reason
+// that the import gives under the same words without the element ("Error
+// al importar el producto: ...") takes the element in place of a second
+// prefix; one that names the element already stands as it is.
+std::string TextoFallo(const std::string& prefijo, const std::string& id, const std::string& motivo) {
+  if (prefijo.empty()) return motivo;
+  const std::string palabras = prefijo.substr(0, prefijo.size() - 1);  // without its closing blank
+  if (motivo.rfind(palabras + ":", 0) == 0) return prefijo + id + ":" + motivo.substr(palabras.size() + 1);
+  const std::string nombrado = prefijo + id;
+  if (motivo.rfind(nombrado, 0) == 0 && (motivo.size() == nombrado.size() || motivo[nombrado.size()] == ' ' ||
+                                         motivo[nombrado.size()] == ':'))
+    return motivo;
+  return nombrado + ": " + motivo;
+}
+
 }  // namespace
 
 ContextoImportacion ContextoDeModulo(qv::core::TPrestaShopServerData& data) {
@@ -316,6 +332,16 @@ void TFPrestaShopImportacion::MostrarInfo(const QString& text) {
 void TFPrestaShopImportacion::Registrar(uint8_t level, const std::string& text, bool memo) {
   if (memo) MostrarInfo(Q(text));
   qv::core::EscribirLog(level, true, "Sistema", "-", text);
+}
+
+qv::core::ShopContext TFPrestaShopImportacion::TiendaConMemo() {
+  qv::core::ShopContext c = ctx_.tienda();
+  c.log = [this, log = c.log](uint8_t nivel, bool usuario, const std::string& categoria, const std::string& origen,
+                              const std::string& mensaje) {
+    if (log) log(nivel, usuario, categoria, origen, mensaje);
+    if (usuario) MostrarInfo(Q(mensaje));
+  };
+  return c;
 }
 
 QString TFPrestaShopImportacion::Campo(int row, const QString& field) const {
@@ -813,7 +839,7 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
       switch (tipo_) {
         case 0: {
           qv::transform::TArticuloCargado a;
-          qv::transform::ImportarProductoXML(e, *query_, *http_, a.articulo, ctx_.tienda());
+          qv::transform::ImportarProductoXML(e, *query_, *http_, a.articulo, TiendaConMemo());
           Registrar(3, "Artículo " + id + " importado a Ordalis ERP correctamente.", false);
           break;
         }
@@ -834,7 +860,7 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
         case 3: {
           qv::business::TCliente c;
           c.Limpiar();
-          qv::transform::ImportarClienteXML(e, *http_, *query_, c, ctx_.tienda());
+          qv::transform::ImportarClienteXML(e, *http_, *query_, c, TiendaConMemo());
           Registrar(3, "Cliente " + eid + " añadido correctamente a Ordalis ERP.", true);
           break;
         }
@@ -849,7 +875,7 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
           break;
         }
         case 5:
-          qv::transform::ImportarCombinacionXML(e, *query_, *http_, ctx_.tienda());
+          qv::transform::ImportarCombinacionXML(e, *query_, *http_, TiendaConMemo());
           Registrar(3, "Combinación " + eid + " añadida correctamente a Ordalis ERP.", true);
           break;
         case 6: {
@@ -869,12 +895,10 @@ void TFPrestaShopImportacion::ImportarSeleccionados() {
       } catch (const std::exception&) {
         // a lost connection takes the transaction with it
       }
-      const std::string m = qv::core::OcultarClave(ex.what(), shop_.key);
       static const char* const prefijos[] = {"Error al importar el producto ", "Error al importar la propiedad ", "",
                                              "Error al importar el cliente ",  "Error al importar la categoría ",
                                              "Error al importar combinación ", ""};
-      const std::string p = prefijos[tipo_];
-      Registrar(0, p.empty() ? m : p + id + ": " + m, true);
+      Registrar(0, TextoFallo(prefijos[tipo_], id, qv::core::OcultarClave(ex.what(), shop_.key)), true);
     }
     progress_->setValue(++hechas);
     progress_->repaint();

@@ -129,6 +129,9 @@ class TFPrestaShopImportacion : public QDialog {
   void Ocupar(bool on);
   void Confirmar();
   void Registrar(uint8_t level, const std::string& text, bool memo);
+  // The shop context of an import whose records for the user (why a
+  // combination comes without stock, say) reach the memo too.
+  qv::core::ShopContext TiendaConMemo();
   std::string Leer(const std::string& path);  // a GET prepared for the list, the body (raises on a failure)
   qv::http::HttpResponse Get(const std::string& url);
 

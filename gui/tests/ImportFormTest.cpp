@@ -213,6 +213,56 @@ class ImportFormTest : public QObject {
     QCOMPARE(Ids(f), (QStringList{"2", "3"}));
   }
 
+  // A refused product is named once in the memo, the import's reason after
+  // one prefix; a combination imported without stock says why in the memo
+  // too, beside its success. So with "Importar Stock" on and no warehouse
+  // in "Almacen PrestaShop" (the panel's default).
+  void MemoOfARefusedProductAndOfACombinationWithoutStock() {
+    Mundo m;
+    for (int i = 1; i <= 3; ++i)
+      m.db.Exec("INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ")");
+    // The shop's t-shirt is CAM001, its sizes and colours the ERP's: its
+    // combination 2 (S, Black) is the ERP's variant 1.
+    for (const char* sql :
+         {"INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('CAM001', 1, 'N', '2024-01-01')",
+          "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (1, 'TALLA')",
+          "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (2, 'COLOR')",
+          "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (1, 'TALLA', 'S')",
+          "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (6, 'COLOR', 'NEGRO')"})
+      m.db.Exec(sql);
+    m.db.Tr().Commit();
+    m.Set("Importar Stock", "1");
+    m.Set("Almacen PrestaShop", "");
+    TFPrestaShopImportacion f(m.Ctx());
+    Elegir(f, 0);
+    f.PonerMarca(FilaDe(f, "5"), "S");
+    f.PonerMarca(FilaDe(f, "6"), "S");
+    // Product 5 is linked meanwhile (by another panel, say).
+    m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('MOC001', 5, 'S', '2024-01-01')");
+    m.db.Tr().Commit();
+    f.bImportarClick();
+    QVERIFY2(MemoTiene(f, QString::fromUtf8(" - Error al importar el producto 5: el producto ya existe en Ordalis ERP.")),
+             qPrintable(f.mInfo()->toPlainText()));
+    const QString rechazo = QString::fromUtf8(
+        "Error al importar el producto 6: \"Importar Stock\" está activado y no hay almacén asignado en "
+        "\"Almacen PrestaShop\".");
+    QVERIFY2(MemoTiene(f, QStringLiteral(" - ") + rechazo), qPrintable(f.mInfo()->toPlainText()));
+    QVERIFY2(!MemoTiene(f, QStringLiteral("Error al importar el producto: ")), qPrintable(f.mInfo()->toPlainText()));
+    QCOMPARE(QString::fromStdString(m.UserLog().back()), rechazo);
+    QCOMPARE(m.One("SELECT COUNT(*) FROM PS_ARTICULO WHERE ID_PRODUCT = 6"), std::string("0"));
+
+    f.mInfo()->clear();
+    Elegir(f, 5);
+    f.PonerMarca(FilaDe(f, "2"), "S");
+    f.bImportarClick();
+    const QString memo = f.mInfo()->toPlainText();
+    QVERIFY2(MemoTiene(f, QString::fromUtf8("Combinación 2 añadida correctamente a Ordalis ERP.")), qPrintable(memo));
+    QVERIFY2(MemoTiene(f, QString::fromUtf8("La combinación 2 se importa sin stock: no hay almacén asignado en "
+                                            "\"Almacen PrestaShop\".")),
+             qPrintable(memo));
+    QCOMPARE(m.One("SELECT ARTICULO_ || DESGLOSE_ FROM PS_COMBINACION WHERE ID_COMBINACION = 2"), std::string("CAM0011"));
+  }
+
   void CombinationsOfLinkedProductsOnly() {
     Mundo m;
     m.db.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, PS_SINC, FECHA) VALUES ('PAN001', 2, 'N', '2024-01-01')");

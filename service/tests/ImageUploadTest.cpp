@@ -182,8 +182,9 @@ TEST_F(ImageUploadTest, ArticleCodesThatLeaveThePictureFolderAreRefused) {
 // A picture folder the service cannot read (here a loop of links, which no
 // account can follow, root included; without root, also a picture folder
 // without permission) is said once, as what it is, and nothing is posted.
-// In a product update with "Eliminar Imagenes" the clean-up adds no second
-// record for the same folder, and the product itself is sent.
+// A product update with "Eliminar Imagenes" says nothing more of the same
+// folder (neither the upload nor the clean-up), and the product itself is
+// sent but stays pending until its pictures can go.
 TEST_F(ImageUploadTest, AnUnreadableFolderIsSaidOnceAsSuch) {
   const std::string ilegible = ", 0, Sistema, -, Error al exportar imagen: no se puede leer la carpeta de imágenes ";
   const auto comprobar = [&](const std::string& articulo, int veces) {
@@ -201,8 +202,9 @@ TEST_F(ImageUploadTest, AnUnreadableFolderIsSaidOnceAsSuch) {
   Settings({{"PrestaShop", "Eliminar Imagenes", "1"}});
   ExecCompany("UPDATE ARTICULO SET TARIFA1 = 12.10 WHERE ARTICULO_ = 'GOR001'");
   ActualizarProductosProgramado(modulo_, {});
-  comprobar("GOR001", 2);
-  EXPECT_EQ(Sinc("GOR001"), "S");
+  comprobar("GOR001", 1);
+  EXPECT_EQ(Sinc("GOR001"), "N");
+  EXPECT_EQ(shop_->Count("PUT", "products"), 1);
   EXPECT_EQ(shop_->Count("DELETE", "images/products"), 0);
 
   if (::geteuid() != 0) {

@@ -16,6 +16,7 @@
 
 #include "core/QuiventaVersion.h"
 #include "service/TimedUpdates.h"
+#include "service/tests/GatewayProxy.h"
 #include "service/tests/UpdatesTestSupport.h"
 #include "standins/erp/testing/ErpTestDb.h"
 
@@ -227,6 +228,132 @@ TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostIsNotPostedAgain) {
   }
 }
 
+// The shop chooses no new cover when its cover image is deleted: with
+// "Eliminar Imagenes" on, a product whose cover's file left the ERP's
+// folder gets its first remaining image as cover in the same tick; a PUT
+// of the cover that the shop refuses keeps the product pending, and the
+// next tick gives it its cover.
+TEST_F(ProductPicturesTest, AProductWhoseCoverWasDeletedGetsItsFirstRemainingImage) {
+  const auto portada = [&] {
+    long long id = 0;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* i : s.ProductImages(4))
+        if (i->cover) id = i->id;
+    });
+    return id;
+  };
+  WriteJpeg(Carpeta("GOR001") + "/a.jpg");
+  CambiarGorra("12.10");
+  Productos();
+  WriteJpeg(Carpeta("GOR001") + "/b.jpg");
+  CambiarGorra("12.20");
+  Productos();
+  const std::string a = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'a.jpg'");
+  const std::string b = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'b.jpg'");
+  ASSERT_EQ(std::to_string(portada()), a) << MainLog();
+  ASSERT_NE(b, "<none>");
+
+  Settings({{"PrestaShop", "Eliminar Imagenes", "1"}});
+  fs::remove(Carpeta("GOR001") + "/a.jpg");
+  CambiarGorra("12.30");
+  Productos();
+  EXPECT_EQ(IdsEnTienda(4), (std::vector<long long>{std::stoll(b)}));
+  EXPECT_EQ(std::to_string(portada()), b) << MainLog();
+  EXPECT_EQ(ShopField("products", 4, "id_default_image"), b);
+  EXPECT_EQ(ShopField("products", 4, "price"), "10.165289");  // the ERP's price stays
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+
+  // The cover's PUT refused (the product's own PUT goes through first).
+  WriteJpeg(Carpeta("GOR001") + "/c.jpg");
+  CambiarGorra("12.40");
+  Productos();
+  const std::string c = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'c.jpg'");
+  ASSERT_NE(c, "<none>");
+  fs::remove(Carpeta("GOR001") + "/b.jpg");
+  qv::shop::Fault pasa;
+  pasa.method = "PUT";
+  pasa.pathPrefix = "/api/products/4";
+  qv::shop::Fault rechazo = pasa;
+  rechazo.status = 500;
+  rechazo.body = "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>";
+  shop_->AddFault(pasa);
+  shop_->AddFault(rechazo);
+  CambiarGorra("12.50");
+  Productos();
+  EXPECT_EQ(IdsEnTienda(4), (std::vector<long long>{std::stoll(c)}));
+  EXPECT_EQ(portada(), 0);
+  EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+  Productos();
+  EXPECT_EQ(std::to_string(portada()), c) << MainLog();
+  EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), "1");
+  EXPECT_EQ(Posts(), 3);
+}
+
+// A gateway in front of the shop: only an answer that is the shop's own
+// settles a picture's post. A gateway's 502, 503 or 504 after the shop
+// took the upload, or a gateway's 404 for the product's image list, says
+// nothing of the picture: the product stays pending, and a later tick
+// finds the image the shop took and links it. No second copy is posted,
+// with either upload client ("Imagen Stream" 1 is the panel's default).
+TEST_F(ProductPicturesTest, AGatewaysAnswerNeverHasAPicturePostedTwice) {
+  struct Caso {
+    const char* nombre;
+    const char* stream;
+    int estado;        // the gateway's answer to the upload the shop took; 0: the answer lost
+    bool listaPerdida; // the next tick's image list answered by the gateway's 404
+  };
+  const std::vector<Caso> casos = {
+      {"a 504 after the upload", "0", 504, false},
+      {"a 502 after the upload", "1", 502, false},
+      {"a 503 after the upload", "1", 503, false},
+      {"a lost answer, then the gateway's 404 for the list", "1", 0, true},
+      {"a 504, then the gateway's 404 for the list", "0", 504, true},
+  };
+  PasarelaTienda pasarela(shop_->Port());
+  int precio = 20;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string nombre = "pasarela" + std::to_string(precio) + ".jpg";
+    fs::remove_all(PicturesDir() + "/GOR001");
+    WriteJpeg(Carpeta("GOR001") + "/" + nombre);
+    Settings({{"PrestaShop", "URL PrestaShop", pasarela.BaseUrl()}, {"PrestaShop", "Imagen Stream", c.stream}});
+    const std::vector<long long> antes = IdsEnTienda(4);
+    shop_->ClearFaults();
+    if (c.estado != 0) {
+      pasarela.FallarTrasSubida(c.estado, 1);
+    } else {
+      qv::shop::Fault f;
+      f.method = "POST";
+      f.pathPrefix = "/api/images/products/4";
+      f.dropAfter = true;
+      shop_->AddFault(f);
+    }
+    CambiarGorra(std::to_string(++precio));
+    shop_->ResetCounts();
+    Productos();
+    ASSERT_EQ(Posts(), 1) << MainLog();
+    ASSERT_EQ(IdsEnTienda(4).size(), antes.size() + 1);  // the shop took it
+    const long long tomada = IdsEnTienda(4).back();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + nombre + "'"), "0");
+    EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    if (c.listaPerdida) {
+      pasarela.ListaNoEncontrada(1);
+      Productos();
+      EXPECT_EQ(Posts(), 1) << MainLog();
+      EXPECT_EQ(IdsEnTienda(4).size(), antes.size() + 1);
+      EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    }
+    Productos();
+    EXPECT_EQ(Posts(), 1) << MainLog();
+    EXPECT_EQ(IdsEnTienda(4).size(), antes.size() + 1);
+    EXPECT_EQ(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + nombre + "'"),
+              std::to_string(tomada));
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+  }
+  EXPECT_GT(pasarela.Propias(), 0);
+}
+
 // The variable that makes this program the service process of one product
 // tick (OneTickOfItsOwn) on the ERP folder it names.
 constexpr const char* kTickProcess = "QV_TICK_PROCESS_ERP";
@@ -288,6 +415,56 @@ TEST_F(ProductPicturesTest, APictureWhoseAnswerWasLostBeforeARestartIsNotPostedA
   EXPECT_EQ(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'reinicio.jpg'"),
             std::to_string(despues.back()));
   EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+}
+
+// An article's picture folder that cannot be read (a loop of links, which
+// no account can follow) keeps its product pending, its price and stock
+// sent all the same, and is said once, not at every tick. Once it can be
+// read again, that is said once, its pictures go and the product is
+// synchronised. So with "Eliminar Imagenes" off (the panel's default) and on.
+TEST_F(ProductPicturesTest, AnUnreadableFolderKeepsItsProductPendingAndIsSaidOnce) {
+  const std::string ilegible = ", 0, Sistema, -, Error al exportar imagen: no se puede leer la carpeta de imágenes " +
+                               PicturesDir() + "/GOR001 del artículo GOR001 (";
+  const std::string pendiente = "Artículo 4 (GOR001) no se ha actualizado por completo; queda pendiente";
+  const std::string legible = ", 2, Sistema, -, La carpeta de imágenes " + PicturesDir() +
+                              "/GOR001 del artículo GOR001 vuelve a poder leerse";
+  int precio = 30;
+  for (const char* eliminar : {"0", "1"}) {
+    SCOPED_TRACE(std::string("Eliminar Imagenes ") + eliminar);
+    Settings({{"PrestaShop", "Eliminar Imagenes", eliminar}});
+    fs::remove_all(PicturesDir() + "/GOR001");
+    fs::create_symlink("GOR001", PicturesDir() + "/GOR001");
+    const int ilegibles = LogCount(ilegible), pendientes = LogCount(pendiente), legibles = LogCount(legible);
+    const std::string tarifa = std::to_string(++precio) + ".25";
+    const std::string antes = ShopField("products", 4, "price");
+    CambiarGorra(tarifa);
+    shop_->ResetCounts();
+    for (int tick = 0; tick < 2; ++tick) {
+      Productos();
+      EXPECT_EQ(Sinc("GOR001"), "N") << MainLog();
+    }
+    EXPECT_EQ(shop_->Count("PUT", "products"), 2);  // the product goes out at every tick
+    EXPECT_NE(ShopField("products", 4, "price"), antes);  // the ERP's change reached the shop
+    EXPECT_EQ(LogCount(ilegible), ilegibles + 1) << MainLog();
+    EXPECT_EQ(LogCount(pendiente), pendientes + 1) << MainLog();
+    EXPECT_EQ(Posts(), 0);
+    EXPECT_EQ(shop_->Count("DELETE", "images/products"), 0);
+
+    // Readable again, with a picture.
+    fs::remove(PicturesDir() + "/GOR001");
+    const std::string foto = std::string("vuelta") + eliminar + ".jpg";
+    WriteJpeg(Carpeta("GOR001") + "/" + foto);
+    Productos();
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(Posts(), 1);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = '" + foto + "'"), "1");
+    EXPECT_EQ(LogCount(legible), legibles + 1) << MainLog();
+    CambiarGorra(tarifa + "1");
+    Productos();
+    EXPECT_EQ(Sinc("GOR001"), "S") << MainLog();
+    EXPECT_EQ(LogCount(legible), legibles + 1);
+    EXPECT_EQ(LogCount(ilegible), ilegibles + 1);
+  }
 }
 
 // With "Eliminar Imagenes" on, an article without a picture folder of its

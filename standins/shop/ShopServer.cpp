@@ -413,6 +413,14 @@ void ShopServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& 
       res.status = 500;
       return;
     }
+    if (fault->status > 0 && fault->gateway) {
+      res.status = fault->status;
+      res.set_header("Server", "nginx");
+      if (!fault->body.empty()) res.set_content(fault->body, fault->contentType.c_str());
+      record.status = fault->status;
+      Record(std::move(record));
+      return;
+    }
     if (fault->status > 0) {
       Reply(res, fault->status, fault->body, fault->contentType, false, started);
       record.status = fault->status;
@@ -743,6 +751,7 @@ void ShopServer::Impl::Control(const httplib::Request& req, httplib::Response& r
       f.contentType = j.value("content_type", std::string(kXmlType));
       f.drop = j.value("drop", false);
       f.dropAfter = j.value("drop_after", false);
+      f.gateway = j.value("gateway", false);
       std::lock_guard lock(statsMutex);
       faults.push_back(std::move(f));
       json({{"ok", true}});

@@ -12,7 +12,8 @@
 //                               ?data=demo|empty also reloads a data set
 //   POST   /_control/fault      a fault as JSON: {"method": "PUT", "path": "/api/stock_availables",
 //                               "times": 1, "delay_ms": 0, "status": 500, "body": "...",
-//                               "content_type": "...", "drop": false, "drop_after": false}
+//                               "content_type": "...", "drop": false, "drop_after": false,
+//                               "gateway": false}
 //   DELETE /_control/fault      all faults removed
 #pragma once
 
@@ -50,6 +51,9 @@ struct Fault {
   // The shop serves the request (its change is made), then the connection
   // is closed without the reply: an answer lost on its way back.
   bool dropAfter = false;
+  // The answer of `status` comes from a server on the way (a gateway's
+  // page): without the webservice's own headers.
+  bool gateway = false;
   // In-process tests only: run on the request's thread before anything
   // else, the request held until it returns (a change made while the
   // client waits for its reply).

@@ -495,6 +495,16 @@ long long Store::Update(const ResourceDef& r, long long id, const IncomingElemen
   Fill(r, e, in, false);
   if (r.field("date_upd")) e.values["date_upd"] = Now();
   AfterUpdate(r, e);
+  // A product's id_default_image is written through the shop's setter: an
+  // image of the product becomes its cover. (What the shop does with an
+  // empty value or another product's image is left as it stands.)
+  if (r.name == "products") {
+    const auto cover = in.fields.find("id_default_image");
+    if (cover != in.fields.end()) {
+      const auto image = ParseInteger(cover->second.text);
+      if (image && *image > 0) SetCover(id, *image);
+    }
+  }
   return id;
 }
 
@@ -874,12 +884,17 @@ const Image& Store::AddImage(long long productId, std::string bytes, std::string
 void Store::RemoveImage(long long productId, long long imageId) {
   const Image* img = FindImage(productId, imageId);
   if (!img) throw ShopFailure(400, {{57, "This image id does not exist"}});
-  const bool wasCover = img->cover;
+  // The shop chooses no new cover: a product whose cover is deleted keeps
+  // its other images without one until a cover is set (a PUT of the
+  // product's id_default_image, or the next upload, which becomes the cover
+  // of a product without one).
   images_.erase(imageId);
-  if (wasCover) {
-    const auto rest = ProductImages(productId);
-    if (!rest.empty()) images_[rest.front()->id].cover = true;
-  }
+}
+
+void Store::SetCover(long long productId, long long imageId) {
+  if (!FindImage(productId, imageId)) return;
+  for (auto& [id, img] : images_)
+    if (img.productId == productId) img.cover = id == imageId;
 }
 
 // ---------------------------------------------------------------- direct access

@@ -97,6 +97,9 @@ class Store {
   std::vector<long long> ProductsWithImages() const;
   const Image& AddImage(long long productId, std::string bytes, std::string contentType, bool broken = false);
   void RemoveImage(long long productId, long long imageId);
+  // Makes the image the product's only cover (nothing when it is not one
+  // of the product's images).
+  void SetCover(long long productId, long long imageId);
 
   // Direct access for the data sets and for tests: sets one stored value
   // (language 0: a plain field), normalised like a write.

@@ -26,6 +26,7 @@
 #include "platform/runtime/NumberText.h"
 #include "service/schema/LinkSchema.h"
 #include "service/tests/ExactlyOnceProxy.h"
+#include "service/tests/GatewayProxy.h"
 #include "standins/erp/testing/ErpTestDb.h"
 #include "standins/shop/ShopSchema.h"
 #include "standins/shop/ShopServer.h"
@@ -160,6 +161,38 @@ class ExportFormTest : public QObject {
   }
   static QString V(TFPrestaShopExportacion& f, int row, const char* campo) {
     return f.ClientDataSet1().Valor(row, QString::fromLatin1(campo));
+  }
+  // The shop's images of the product, by position.
+  std::vector<long long> ImagenesDe(const std::string& producto) {
+    std::vector<long long> ids;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* i : s.ProductImages(std::stoll(producto))) ids.push_back(i->id);
+    });
+    return ids;
+  }
+  // The shop's cover of the product; "0" when it has none.
+  std::string PortadaDe(const std::string& producto) {
+    long long id = 0;
+    shop_->WithStore([&](qv::shop::Store& s) {
+      for (const auto* i : s.ProductImages(std::stoll(producto)))
+        if (i->cover) id = i->id;
+    });
+    return std::to_string(id);
+  }
+  // The next image upload is taken by the shop and its answer lost.
+  void PerderRespuestaDeSubida() {
+    qv::shop::Fault f;
+    f.method = "POST";
+    f.pathPrefix = "/api/images/products";
+    f.dropAfter = true;
+    shop_->AddFault(f);
+  }
+  // A form of its own (the panel opened again) that exports the product.
+  std::unique_ptr<TFPrestaShopExportacion> ExportarProducto(const QString& articulo) {
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {articulo});
+    return f;
   }
   // Marks only the given rows (by their field value) and runs the export.
   void Exportar(TFPrestaShopExportacion& f, const char* campo, const QStringList& valores) {
@@ -1204,28 +1237,16 @@ class ExportFormTest : public QObject {
     const std::string fotos = Dir() + "/fotos";
     fs::create_directories(fotos + "/A1");
     Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
-    const auto imagenes = [&](const std::string& producto) {
-      std::vector<long long> ids;
-      shop_->WithStore([&](qv::shop::Store& s) {
-        for (const auto* i : s.ProductImages(std::stoll(producto))) ids.push_back(i->id);
-      });
-      return ids;
-    };
+    const auto imagenes = [&](const std::string& producto) { return ImagenesDe(producto); };
     std::string producto;
     for (const char* stream : {"0", "1"}) {
       const std::string nombre = std::string(stream) == "0" ? "frontal.jpg" : "trasera.jpg";
       Set("Imagen Stream", stream);
       WriteFile(fotos + "/A1/" + nombre, ReferenceJpeg());
       if (!producto.empty()) Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
-      qv::shop::Fault f;
-      f.method = "POST";
-      f.pathPrefix = "/api/images/products";
-      f.dropAfter = true;
       shop_->ClearFaults();
-      shop_->AddFault(f);
-      auto form = Form();
-      form->ElegirTipo(kTipoProductos);
-      Exportar(*form, "ARTICULO_", {"A1"});
+      PerderRespuestaDeSubida();
+      auto form = ExportarProducto("A1");
       producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
       QVERIFY2(producto != "<none>", qPrintable(Memo(*form)));
       QVERIFY2(Memo(*form).contains(QString::fromStdString("Error al añadir la imagen " + nombre + ": ")),
@@ -1265,6 +1286,154 @@ class ExportFormTest : public QObject {
     QCOMPARE(shop_->Count("POST", "images/products"), 1);
     QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
     QCOMPARE(imagenes(producto).size(), size_t(3));
+  }
+
+  // A gateway in front of the shop: only an answer that is the shop's own
+  // settles a picture's post. A gateway's 502, 503 or 504 after the shop
+  // took the upload, or its 404 for the product's image list, keeps the
+  // product pending, and the next export finds the image the shop took and
+  // links it: no second copy, on the creation road and the update road,
+  // with either upload client.
+  void aGatewaysAnswerNeverHasAPicturePostedTwice() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    qv::service::testing::PasarelaTienda pasarela(shop_->Port());
+    Set("URL PrestaShop", pasarela.BaseUrl());
+    struct Caso {
+      const char* stream;
+      int estado;         // the gateway's answer to the upload the shop took; 0: the answer lost
+      bool listaPerdida;  // the next export's image list answered by the gateway's 404
+    };
+    const std::vector<Caso> casos = {{"0", 504, false}, {"1", 502, false}, {"1", 0, true}, {"0", 503, true}};
+    std::string producto;
+    for (size_t n = 0; n < casos.size(); ++n) {
+      const Caso& c = casos[n];
+      const std::string nombre = "pasarela" + std::to_string(n) + ".jpg";
+      const QByteArray traza = QByteArray::fromStdString(nombre);
+      Set("Imagen Stream", c.stream);
+      WriteFile(fotos + "/A1/" + nombre, ReferenceJpeg());
+      if (!producto.empty()) Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+      shop_->ClearFaults();
+      if (c.estado != 0)
+        pasarela.FallarTrasSubida(c.estado, 1);
+      else
+        PerderRespuestaDeSubida();
+      auto form = ExportarProducto("A1");
+      producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+      QVERIFY2(producto != "<none>", qPrintable(Memo(*form)));
+      const std::vector<long long> tomadas = ImagenesDe(producto);
+      QVERIFY2(tomadas.size() == n + 1, traza.constData());  // the shop took it
+      QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='" + nombre + "'"), std::string("0"));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+      if (c.listaPerdida) {
+        pasarela.ListaNoEncontrada(1);
+        shop_->ResetCounts();
+        auto otra = ExportarProducto("A1");
+        QVERIFY2(shop_->Count("POST", "images/products") == 0, qPrintable(Memo(*otra)));
+        QCOMPARE(ImagenesDe(producto), tomadas);
+        QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+      }
+      shop_->ResetCounts();
+      auto otra = ExportarProducto("A1");
+      QVERIFY2(shop_->Count("POST", "images/products") == 0, qPrintable(Memo(*otra)));
+      QCOMPARE(ImagenesDe(producto), tomadas);
+      QCOMPARE(One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='" + nombre + "'"),
+               std::to_string(tomadas.back()));
+      QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+    }
+    QVERIFY(pasarela.Propias() > 0);
+  }
+
+  // An article's picture folder that cannot be read (a loop of links,
+  // which no account can follow) is said, and the product, created and
+  // linked all the same, stays pending; once the folder can be read its
+  // pictures go and the product is synchronised.
+  void anUnreadableFolderKeepsTheProductPending() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos);
+    fs::create_symlink("A1", fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    auto f = ExportarProducto("A1");
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    QVERIFY2(producto != "<none>", qPrintable(Memo(*f)));
+    QVERIFY2(Memo(*f).contains(QString::fromStdString("Error al exportar imagen: no se puede leer la carpeta de "
+                                                      "imágenes " + fotos + "/A1 del artículo A1 (")),
+             qPrintable(Memo(*f)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+
+    fs::remove(fotos + "/A1");
+    fs::create_directories(fotos + "/A1");
+    WriteFile(fotos + "/A1/vuelta.jpg", ReferenceJpeg());
+    auto g = ExportarProducto("A1");
+    QCOMPARE(ImagenesDe(producto).size(), size_t(1));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='vuelta.jpg'"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+  }
+
+  // The shop chooses no new cover when its cover image is deleted: with
+  // "Eliminar Imagenes" on, the update of a product whose cover's file left
+  // the ERP's folder gives the product its first remaining image as cover.
+  void aDeletedCoverIsGivenToTheFirstRemainingPicture() {
+    const std::string fotos = Dir() + "/fotos";
+    fs::create_directories(fotos + "/A1");
+    Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', '" + fotos + "')");
+    const auto portada = [&](const std::string& producto) { return PortadaDe(producto); };
+    WriteFile(fotos + "/A1/a.jpg", ReferenceJpeg());
+    auto f = Form();
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string producto = One("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_='A1'");
+    QVERIFY2(producto != "<none>", qPrintable(Memo(*f)));
+    WriteFile(fotos + "/A1/b.jpg", Png());
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    f->ElegirTipo(kTipoProductos);
+    Exportar(*f, "ARTICULO_", {"A1"});
+    const std::string a = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='a.jpg'");
+    const std::string b = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='b.jpg'");
+    QVERIFY2(b != "<none>", qPrintable(Memo(*f)));
+    QCOMPARE(portada(producto), a);
+
+    Set("Eliminar Imagenes", "1");
+    fs::remove(fotos + "/A1/a.jpg");
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    auto g = Form();
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(shop_->Count("DELETE", "images/products"), 1);
+    QCOMPARE(portada(producto), b);
+    const auto doc = Shop("/api/products/" + producto);
+    QCOMPARE(doc.DocumentElement().FindNode("product").FindNode("id_default_image").Text(), b);
+    QCOMPARE(doc.DocumentElement().FindNode("product").FindNode("reference").Text(), std::string("A1"));
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
+
+    // The cover's PUT refused (the product's own PUT goes through first):
+    // the product stays pending, and its next export gives it its cover.
+    WriteFile(fotos + "/A1/c.jpg", ReferenceJpeg());
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    const std::string c = One("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN='c.jpg'");
+    QVERIFY2(c != "<none>", qPrintable(Memo(*g)));
+    fs::remove(fotos + "/A1/b.jpg");
+    Exec("UPDATE PS_ARTICULO SET PS_SINC='N' WHERE ARTICULO_='A1'");
+    qv::shop::Fault pasa;
+    pasa.method = "PUT";
+    pasa.pathPrefix = "/api/products/" + producto;
+    shop_->AddFault(pasa);
+    Fallo("PUT", ("/api/products/" + producto).c_str(), 500, "<prestashop><errors><error><message>Fallo</message></error></errors></prestashop>");
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(portada(producto), std::string("0"));
+    QVERIFY2(Memo(*g).contains(QString::fromStdString("Error comprobando las imágenes del artículo " + producto + ": ")),
+             qPrintable(Memo(*g)));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("N"));
+    g->ElegirTipo(kTipoProductos);
+    Exportar(*g, "ARTICULO_", {"A1"});
+    QCOMPARE(portada(producto), c);
+    QCOMPARE(One("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO"), std::string("1"));
+    QCOMPARE(One("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_='A1'"), std::string("S"));
   }
 
   void fileTimeIsUtc() {

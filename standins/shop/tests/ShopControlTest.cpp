@@ -105,7 +105,20 @@ TEST_F(ShopControl, FaultsDelayFailOrDropChosenRequests) {
   const auto failed = Put("/api/stock_availables/1", row);
   EXPECT_EQ(failed->status, 503);
   EXPECT_EQ(failed->body, "busy");
+  EXPECT_EQ(failed->get_header_value("PSWS-Version"), "8.2.1");  // the shop's own answer
   EXPECT_EQ(Put("/api/stock_availables/1", row)->status, 200);
+
+  // The same answered by a server on the way: none of the shop's headers.
+  ControlJson(Client().Post("/_control/fault",
+                            R"({"method":"GET","path":"/api/images/products/1","status":404,"gateway":true,)"
+                            R"("body":"<html>404 Not Found</html>","content_type":"text/html"})",
+                            "application/json"));
+  const auto gateway = Get("/api/images/products/1");
+  EXPECT_EQ(gateway->status, 404);
+  EXPECT_EQ(gateway->body, "<html>404 Not Found</html>");
+  EXPECT_FALSE(gateway->has_header("PSWS-Version"));
+  EXPECT_FALSE(gateway->has_header("X-Powered-By"));
+  EXPECT_EQ(Get("/api/images/products/1")->status, 200);
 
   // A delay before the normal reply.
   Fault delay;

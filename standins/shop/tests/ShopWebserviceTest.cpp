@@ -509,5 +509,49 @@ TEST_F(ShopWebservice, ProductImageUploadedListedFetchedAndDeleted) {
   EXPECT_EQ(Client().Post("/api/images/products/999", form)->status, 404);
 }
 
+// The shop chooses no new cover when the cover is deleted over the
+// webservice: the product keeps its other images without one (the
+// storefront shows no picture) until a PUT of the product names one in
+// id_default_image, or until an upload, which becomes the cover of a
+// product without one.
+TEST_F(ShopWebservice, ADeletedCoverLeavesNoCoverUntilOneIsPut) {
+  const std::string picture = Get("/api/images/products/1/1")->body;
+  const httplib::MultipartFormDataItems form = {{"image", picture, "foto.jpg", "image/jpeg"}};
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    const auto up = Client().Post("/api/images/products/4", form);
+    ASSERT_EQ(up->status, 200);
+    ids.push_back(Xml(up->body).At("image/id"));
+  }
+  const auto cover = [&] { return Xml(Get("/api/products/4")->body).At("product/id_default_image"); };
+  ASSERT_EQ(cover(), ids[0]);
+
+  // A deleted image that is not the cover changes nothing.
+  ASSERT_EQ(Delete("/api/images/products/4/" + ids[2])->status, 200);
+  EXPECT_EQ(cover(), ids[0]);
+  ASSERT_EQ(Delete("/api/images/products/4/" + ids[0])->status, 200);
+  EXPECT_EQ(cover(), "");
+  Xml left(Get("/api/products/4")->body);
+  EXPECT_EQ(left.At("product/associations/images/image/id"), ids[1]);
+  EXPECT_EQ(ListIds(Get("/api/images/products/4")->body), (std::vector<long long>{std::stoll(ids[1])}));
+
+  // The product as fetched, without what a PUT may not carry, names its cover.
+  std::string body = Get("/api/products/4")->body;
+  for (const char* field : {"manufacturer_name", "quantity"}) {
+    const size_t from = body.find(std::string("<") + field);
+    body.erase(from, body.find('\n', from) - from + 1);
+  }
+  const std::string empty = "<id_default_image notFilterable=\"true\"><![CDATA[]]></id_default_image>";
+  ASSERT_NE(body.find(empty), std::string::npos);
+  body = ReplaceAll(body, empty, "<id_default_image><![CDATA[" + ids[1] + "]]></id_default_image>");
+  ASSERT_EQ(Put("/api/products/4", body)->status, 200);
+  EXPECT_EQ(cover(), ids[1]);
+  // A later upload does not take the cover over.
+  const auto up = Client().Post("/api/images/products/4", form);
+  ASSERT_EQ(up->status, 200);
+  EXPECT_EQ(Xml(up->body).At("image/cover"), "");
+  EXPECT_EQ(cover(), ids[1]);
+}
+
 }  // namespace
 }  // namespace qv::shop::testing
