@@ -158,14 +158,11 @@ TEST_F(OrderQueueTest, AFailureThatCanPassKeepsTheIdWhetherItsCallerWaitedOrNot)
 // tried and imported after it; past the longest time an id is tried, it
 // goes with one level-0 record naming it and a line of the notice e-mail.
 TEST_F(OrderQueueTest, ALongOutageKeepsTheIdForDaysThenTellsOnce) {
-  const auto inicio = std::chrono::system_clock::now();
+  const auto inicio = std::chrono::steady_clock::now();
   const auto real = std::chrono::steady_clock::now();
   std::atomic<int> factor{3600};
   auto opciones = Rapida();
-  opciones.reloj = [&] {
-    return inicio + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                        (std::chrono::steady_clock::now() - real) * factor.load());
-  };
+  opciones.reloj = [&] { return inicio + (std::chrono::steady_clock::now() - real) * factor.load(); };
   Importaciones imp;
   std::atomic<bool> caida{true};
   imp.Fallar([&](const std::string&) {
