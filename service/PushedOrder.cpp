@@ -66,7 +66,13 @@ void ImportarPedidoEmpujado(TPrestaShopServerData& datos, const std::string& idP
     return;
   }
   const std::string userAgent = ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto);
+  if (!sesion.FaltaSistema().empty())
+    throw EBaseDatosSinConexion("No se puede abrir la base de datos de sistema " + sesion.FaltaSistema(),
+                                "de sistema " + sesion.BDSISTEMA.DatabaseName());
   sesion.AbrirBDEmpresa("0.0.0.0", ini->ReadString(kSeccionPrestaShop, "BD Ordalis ERP", ""));
+  if (!sesion.FaltaEmpresa().empty())
+    throw EBaseDatosSinConexion("No se puede abrir la base de datos de empresa " + sesion.FaltaEmpresa(),
+                                "de empresa " + sesion.AlmacenDB.DatabaseName());
   if (!sesion.AlmacenDB.Connected()) throw std::runtime_error("No se puede abrir la base de datos de empresa");
 
   TImportadorPedidos importador(datos, sesion, userAgent);
@@ -118,6 +124,68 @@ void RecibirPedido(ModuloServicio& modulo, const std::string& idPedido) {
   }
 }
 
+
+namespace {
+
+// The ids an orders' list of the shop names (`<order id="…">`, or an `id`
+// child with display), from a request whose path and query are given;
+// raises unless the reply is the shop's own, 2xx and well formed.
+std::vector<std::string> IdsDeListaDePedidos(ModuloServicio& modulo, const std::string& consulta) {
+  if (!modulo.datos) throw std::runtime_error("El módulo de datos no está disponible");
+  TPrestaShopServerData& datos = *modulo.datos;
+  const ShopSettings s = ShopSettings::Read(datos.Settings());
+  qv::http::HttpClient cliente = CrearClientePreautenticado();
+  PrepararClienteGet(cliente, s, datos.UserAgent());
+  qv::http::HttpResponse r;
+  try {
+    r = EnviarGet(cliente, ShopUrl(s, consulta, "&ws_key="));
+  } catch (const qv::http::EHttpProtocolError& e) {
+    throw qv::Exception("Error pidiendo la lista de pedidos a la tienda: " + std::string(e.what()));
+  }
+  if (r.statusCode < 200 || r.statusCode > 299)
+    throw qv::Exception("Error pidiendo la lista de pedidos a la tienda: " + TextoErrorEstado(r.statusCode, r.body));
+  // Only the shop's own answer says which orders it has: a page of a proxy
+  // or of another server on the way says nothing of them.
+  if (!EsRespuestaDeLaTienda(r.headers))
+    throw qv::Exception("La lista de pedidos no es una respuesta del servicio web de la tienda");
+  const qv::XmlDocument doc = LeerRespuestaXml(r.body);
+  const qv::XmlNode orders = doc.DocumentElement().FindNode("orders");
+  if (!orders) throw qv::Exception("La respuesta de la tienda no contiene la lista de pedidos");
+  std::vector<std::string> ids;
+  for (pugi::xml_node n = orders.Raw().first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    const qv::XmlNode order(n);
+    std::string id = order.Attribute("id");
+    if (id.empty() && order.FindNode("id")) id = order.FindNode("id").Text();
+    if (IdPedidoValido(id)) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::set<std::string> PedidosEnTienda(ModuloServicio& modulo, const std::vector<std::string>& ids) {
+  if (ids.empty()) return {};
+  std::string filtro;
+  for (const std::string& id : ids) filtro += (filtro.empty() ? "" : "|") + ShopId(id);
+  const std::vector<std::string> listados = IdsDeListaDePedidos(modulo, "/api/orders/?filter[id]=[" + filtro + "]");
+  return std::set<std::string>(listados.begin(), listados.end());
+}
+
+std::vector<std::string> PedidosDeTiendaEntre(ModuloServicio& modulo, int64_t desde, int64_t hasta, size_t maximo) {
+  return IdsDeListaDePedidos(modulo, "/api/orders/?filter[id]=[" + ShopId(desde) + "," + ShopId(hasta) +
+                                         "]&sort=[id_ASC]&limit=" + std::to_string(std::max<size_t>(1, maximo)));
+}
+
+OpcionesColaPedidos OpcionesColaServicio(ModuloServicio& modulo) {
+  OpcionesColaPedidos o;
+  o.listo = [&modulo] { return !modulo.esperandoBD.load(); };
+  o.comprobar = [&modulo](const std::vector<std::string>& ids) { return PedidosEnTienda(modulo, ids); };
+  o.listar = [&modulo](int64_t desde, int64_t hasta, size_t maximo) {
+    return PedidosDeTiendaEntre(modulo, desde, hasta, maximo);
+  };
+  return o;
+}
 
 struct ColaPedidosRecibidos::Turno {
   int esperando = 0;  // callers waiting for the outcome

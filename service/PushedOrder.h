@@ -107,6 +107,16 @@ class EBaseDatosSinConexion : public qv::Exception {
   std::string baseDatos;
 };
 
+// The ids of `ids` whose orders the shop has, from one request of its
+// orders' list naming them; raises unless the shop's own answer came.
+std::set<std::string> PedidosEnTienda(ModuloServicio& modulo, const std::vector<std::string>& ids);
+// The ids of the shop's orders from `desde` to `hasta`, lowest first, at
+// most `maximo`, in one request; raises unless the shop's own answer came.
+std::vector<std::string> PedidosDeTiendaEntre(ModuloServicio& modulo, int64_t desde, int64_t hasta, size_t maximo);
+// The service's queue: fresh ids checked and refused ones fetched through
+// the shop of `modulo`, imports run once its start-up has its databases.
+OpcionesColaPedidos OpcionesColaServicio(ModuloServicio& modulo);
+
 // The pushed orders waiting for their import, imported one at a time on a
 // thread of their own. Their ids are kept in a journal file: one line per
 // id kept ("id") or done ("-id"), each ended by its line break, the
