@@ -243,6 +243,8 @@ std::string SegundosDeCola(std::chrono::milliseconds ms) {
 
 constexpr int kRegistrosPorMinuto = 30;
 constexpr const char* kLineaRechazados = "rechazados ";
+// How long no unknown id must come for a flood of them to be told as ended.
+constexpr auto kCalmaDesconocidas = std::chrono::seconds(2);
 
 std::atomic<int> g_llamadasAbandonadas{0};
 
@@ -677,9 +679,14 @@ bool ColaPedidosRecibidos::Fuera(std::unique_lock<std::mutex>& l, const std::fun
 }
 
 // Under the lock: the unknown ids dropped since the last record, in one.
+// A flood is told in one record once it has passed (no unknown id for a
+// moment) or, while it lasts, once a minute.
 void ColaPedidosRecibidos::RegistrarDesconocidas(bool todas) {
   if (totalDesconocidas_ == 0) return;
-  if (!todas && std::chrono::steady_clock::now() - primeraDesconocida_ < std::chrono::minutes(1)) return;
+  const auto ahora = std::chrono::steady_clock::now();
+  if (!todas && ahora - primeraDesconocida_ < std::chrono::minutes(1) &&
+      ahora - ultimaDesconocida_ < kCalmaDesconocidas)
+    return;
   EscribirLog(kLogError, true, "Sistema", "-",
               std::to_string(totalDesconocidas_) +
                   " pedidos recibidos no importados y no se volverán a intentar: la tienda no los tiene (pedidos " +
@@ -734,6 +741,7 @@ bool ColaPedidosRecibidos::Comprobar(std::unique_lock<std::mutex>& l) {
     }
     // The shop's own answer does not name it: it has no such order.
     if (totalDesconocidas_ == 0) primeraDesconocida_ = std::chrono::steady_clock::now();
+    ultimaDesconocida_ = std::chrono::steady_clock::now();
     if (desconocidas_.size() < 20) desconocidas_.push_back(id);
     ++totalDesconocidas_;
     const std::shared_ptr<Turno> turno = it->second.turno;
@@ -745,7 +753,7 @@ bool ColaPedidosRecibidos::Comprobar(std::unique_lock<std::mutex>& l) {
     turno->hecho = true;
     hecho_.notify_all();
   }
-  RegistrarDesconocidas(lote.size() < o_.idsPorComprobacion);
+  RegistrarDesconocidas(false);
   return true;
 }
 
@@ -974,7 +982,7 @@ void ColaPedidosRecibidos::Trabajar() {
       continue;
     } else {
       // Nothing to do now: what waited to be told is told.
-      RegistrarDesconocidas(true);
+      RegistrarDesconocidas(false);
       if (caida_.finPendiente) {
         caida_.finPendiente = false;
         EscribirLog(kLogSuccess, true, "Sistema", "-",
@@ -991,6 +999,7 @@ void ColaPedidosRecibidos::Trabajar() {
       if (!omitidos_.empty()) hasta = std::min(hasta, ventana_ + std::chrono::minutes(1));
       if (llamadas->listar && rechazadoDesde_ > 0) hasta = std::min(hasta, std::max(recuperarDesde_, ahora + std::chrono::milliseconds(100)));
       if (rangoSinAnotar_) hasta = std::min(hasta, ultimoRango_ + std::chrono::seconds(1));
+      if (totalDesconocidas_ > 0) hasta = std::min(hasta, ultimaDesconocida_ + kCalmaDesconocidas);
       if (hasta == std::chrono::steady_clock::time_point::max())
         hay_.wait(l);
       else
@@ -1016,5 +1025,6 @@ void ColaPedidosRecibidos::Trabajar() {
     }
     Resultado(id, turno, error);
   }
+  RegistrarDesconocidas(true);
 }
 }  // namespace qv::service

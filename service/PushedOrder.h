@@ -224,7 +224,7 @@ class ColaPedidosRecibidos {
   // The fresh ids the shop said it does not have, not recorded yet.
   std::vector<std::string> desconocidas_;
   size_t totalDesconocidas_ = 0;
-  std::chrono::steady_clock::time_point primeraDesconocida_{};
+  std::chrono::steady_clock::time_point primeraDesconocida_{}, ultimaDesconocida_{};
   bool falloComprobacion_ = false;  // the last check could not be made
   // An outage of the ERP database: since when, which, its last record; and
   // after it, the orders imported until the queue has caught up.
