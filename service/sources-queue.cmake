@@ -14,3 +14,6 @@ qv_test(service_queue_clock_tests
     tests/ServiceTestSupport.cpp
     tests/QueueClockTest.cpp
   LIBS service erp_testing shop_standin_lib ${CMAKE_DL_LIBS})
+# The restart while the ERP is down runs the service program.
+target_compile_definitions(service_queue_tests PRIVATE QV_SERVICE_PROGRAM="$<TARGET_FILE:QuiventaServerSvc>")
+add_dependencies(service_queue_tests QuiventaServerSvc)

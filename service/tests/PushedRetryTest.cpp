@@ -8,10 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/runtime/IniFile.h"
+#include <iostream>
+#include <set>
+#include <vector>
 #include "service/PendingSweep.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
@@ -30,10 +46,13 @@ class PushedRetryTest : public OrderEnv {
     rest_.reset();
     OrderEnv::TearDown();
   }
-  void ArrancarRest() {
+  void ArrancarRest(bool deServicio = false) {
     rest_ = std::make_unique<ServidorRest>(
         MetodosServidor{nullptr, [this](const std::string& id) { RecibirPedido(modulo_, id); }});
     OpcionesServidorRest ro;
+    // The service's own queue: fresh ids checked against the shop, refused
+    // ones fetched from it.
+    if (deServicio) ro.opcionesCola = std::make_shared<const OpcionesColaPedidos>(OpcionesColaServicio(modulo_));
     ro.direccion = "127.0.0.1";
     ro.puerto = 0;
     ro.hilos = 4;
@@ -47,7 +66,64 @@ class PushedRetryTest : public OrderEnv {
     auto r = cli.Get(kRutaPedido + std::to_string(id));
     return r ? r->status : -1;
   }
+  void Ajustar(const std::string& clave, const std::string& valor) {
+    qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+    ini.WriteString("PrestaShop", clave, valor);
+  }
   std::unique_ptr<ServidorRest> rest_;
+};
+
+// A shop that takes a request and answers it a byte now and then, for
+// `duracion` at most, then closes.
+class TiendaGoteo {
+ public:
+  explicit TiendaGoteo(std::chrono::milliseconds duracion) : duracion_(duracion) {
+    escucha_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(escucha_, 8);
+    socklen_t n = sizeof a;
+    ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &n);
+    puerto_ = ntohs(a.sin_port);
+    hilo_ = std::thread([this] { Servir(); });
+  }
+  ~TiendaGoteo() {
+    fin_ = true;
+    hilo_.join();
+    ::close(escucha_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(puerto_); }
+  std::atomic<int> peticiones{0};
+
+ private:
+  void Servir() {
+    const auto limite = std::chrono::steady_clock::now() + duracion_;
+    std::vector<int> conexiones;
+    const std::string respuesta = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n";
+    size_t enviado = 0;
+    while (!fin_ && std::chrono::steady_clock::now() < limite) {
+      pollfd p{escucha_, POLLIN, 0};
+      if (::poll(&p, 1, 200) > 0) {
+        const int c = ::accept(escucha_, nullptr, nullptr);
+        if (c >= 0) {
+          conexiones.push_back(c);
+          ++peticiones;
+        }
+      }
+      for (int c : conexiones) {
+        const char b = enviado < respuesta.size() ? respuesta[enviado] : ' ';
+        ::send(c, &b, 1, MSG_NOSIGNAL);
+      }
+      ++enviado;
+    }
+    for (int c : conexiones) ::close(c);
+  }
+  std::chrono::milliseconds duracion_;
+  int escucha_ = -1, puerto_ = 0;
+  std::atomic<bool> fin_{false};
+  std::thread hilo_;
 };
 
 // The ERP database out of reach while five orders are pushed one at a
@@ -163,6 +239,167 @@ TEST_F(PushedRetryTest, TheServiceServesAsTheSettingsFileSays) {
   RecibirPedidosPendientes(modulo_);
   EXPECT_EQ(EnlacesDe(221), "1") << MainLog();
   EXPECT_EQ(Albaranes(), "2");
+}
+
+// A stop while a pushed order's import is held by a shop that answers a
+// byte now and then: the stop ends at once, the import's id stays in the
+// file, and the next start imports the order once.
+TEST_F(PushedRetryTest, AStopDuringAnImportHeldByATricklingShopEndsAtOnce) {
+  PrepararPedidos(false);
+  if (IsSkipped()) return;
+  PedidoEnTienda(240, 3);
+  TiendaGoteo goteo(std::chrono::seconds(25));
+  Ajustar("URL PrestaShop", goteo.Url());
+  ArrancarRest();
+  auto empuje = std::async(std::launch::async, [&] { return Empujar(240); });
+  ASSERT_TRUE(WaitFor([&] { return goteo.peticiones > 0; }, 30000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto antes = std::chrono::steady_clock::now();
+  rest_->Detener();
+  const auto parada = std::chrono::steady_clock::now() - antes;
+  // About a second; room for a loaded machine, far below the import's own
+  // limits (the shop trickles for 25 s).
+  EXPECT_LT(parada, std::chrono::seconds(8)) << std::chrono::duration_cast<std::chrono::milliseconds>(parada).count();
+  empuje.wait();
+  EXPECT_EQ(Pedidos(), "0");
+  EXPECT_NE(("\n" + ReadFile(dir_ + "/Temp/PedidosRecibidos.txt")).find("\n240\n"), std::string::npos);
+  rest_.reset();
+  Ajustar("URL PrestaShop", shop_->BaseUrl());
+  ArrancarRest();
+  EXPECT_TRUE(WaitFor([&] { return EnlacesDe(240) == "1"; }, 60000)) << MainLog();
+  EXPECT_EQ(Pedidos(), "1");
+  EXPECT_EQ(Albaranes(), "1");
+}
+
+// An outage of the ERP database with orders pushed: told once when it
+// starts (naming the database and the orders waiting) and once when it
+// ends (how long, how many then imported), each on one line, and not at
+// every try.
+TEST_F(PushedRetryTest, AnOutageIsToldOnceWhenItStartsAndOnceWhenItEnds) {
+  const FirebirdServer fb = TestServer();
+  if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
+  ProxyTcp proxy(fb.host, std::stoi(fb.port));
+  PrepararPedidos(true, {{"PrestaShop", "IpEmpresa", "127.0.0.1"},
+                         {"PrestaShop", "PuertoEmpresa", std::to_string(proxy.Puerto())}});
+  if (IsSkipped()) return;
+  for (long long id = 251; id <= 253; ++id) PedidoEnTienda(id, 3);
+  ArrancarRest();
+  proxy.Cortar();
+  for (long long id = 251; id <= 253; ++id) EXPECT_EQ(Empujar(id), 500) << id;
+  // Tries go on meanwhile (one every wait of the retries).
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  proxy.Restaurar();
+  EXPECT_TRUE(WaitFor([&] { return Enlaces() == "3"; }, 120000)) << MainLog();
+  EXPECT_TRUE(WaitFor([&] { return Registros("vuelve a responder tras") == 1; })) << MainLog();
+  EXPECT_EQ(Registros("sin conexión: 3 pedidos recibidos importados desde entonces"), 1) << MainLog();
+  EXPECT_EQ(Registros(", 0, Sistema, -, No se puede abrir la base de datos de empresa 127.0.0.1/" +
+                      std::to_string(proxy.Puerto()) + ":"),
+            1)
+      << MainLog();
+  EXPECT_EQ(Registros("Error abriendo BD"), 0) << MainLog();
+  EXPECT_EQ(Registros("No se puede abrir la base de datos de sistema"), 0) << MainLog();
+  const std::string log = MainLog();
+  for (size_t i = 0; i + 500 <= log.size(); i += 500)
+    EXPECT_EQ(log.substr(i, 500).find_first_of("\r\n"), 498u) << log.substr(i, 500);
+}
+
+// 4,999 ids the shop does not know kept before a real order: they are
+// checked against the shop many at a time and dropped with a record for
+// the lot, and the real order pushed after them is imported at once (one
+// shop request per id took about 100 s).
+TEST_F(PushedRetryTest, AFloodOfUnknownIdsNeverHoldsARealOrderBack) {
+  PrepararPedidos(false);
+  if (IsSkipped()) return;
+  PedidoEnTienda(500001, 3);
+  {
+    std::filesystem::create_directories(dir_ + "/Temp");
+    std::ofstream f(dir_ + "/Temp/PedidosRecibidos.txt");
+    for (int i = 0; i < 4999; ++i) f << 600000 + i << "\n";  // one place left
+    ASSERT_TRUE(f.good());
+  }
+  ArrancarRest(true);
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EQ(Empujar(500001), 200) << MainLog();
+  EXPECT_TRUE(WaitFor([&] { return EnlacesDe(500001) == "1"; }, 60000)) << MainLog();
+  std::cout << "real order imported after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - antes).count()
+            << " ms\n";
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(dir_ + "/Temp/PedidosRecibidos.txt").empty(); }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return Registros("pedidos recibidos no importados y no se volverán a intentar: la tienda "
+                                             "no los tiene (pedidos 600000, 600001") >= 1; }))
+      << MainLog();
+  EXPECT_LE(Registros("la tienda no los tiene"), 3) << MainLog();
+  // The shop's list names the real orders of a range, lowest first.
+  PedidoEnTienda(500003, 3);
+  EXPECT_EQ(PedidosDeTiendaEntre(modulo_, 500000, 500010, 10), (std::vector<std::string>{"500001", "500003"}));
+  EXPECT_EQ(PedidosEnTienda(modulo_, {"500003", "7", "500001"}), (std::set<std::string>{"500001", "500003"}));
+}
+
+// The ERP database down while the service restarts (a STOP and START, or
+// the service starting before Firebird): the service starts all the same,
+// answers Conectado saying what it waits for, keeps the pushes, and once
+// the database answers imports every id kept, each once.
+TEST_F(PushedRetryTest, ARestartWhileTheErpIsDownWaitsForItAndImportsEveryIdOnce) {
+  const FirebirdServer fb = TestServer();
+  if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
+  ProxyTcp proxy(fb.host, std::stoi(fb.port));
+  const int puerto = FreePort();
+  PrepararPedidos(true,
+                  {{"PrestaShop", "IpEmpresa", "127.0.0.1"},
+                   {"PrestaShop", "PuertoEmpresa", std::to_string(proxy.Puerto())},
+                   {"PrestaShop", "IpServidor", "127.0.0.1"},
+                   {"PrestaShop", "PuertoServidor", std::to_string(proxy.Puerto())},
+                   {"DataSnap Server", "HttpPort", std::to_string(puerto)}},
+                  false);
+  if (IsSkipped()) return;
+  for (long long id = 261; id <= 264; ++id) PedidoEnTienda(id, 3);
+  {
+    // Kept from an outage before the restart.
+    std::filesystem::create_directories(dataDir_ + "/Temp");
+    std::ofstream f(dataDir_ + "/Temp/PedidosRecibidos.txt");
+    f << "261\n262\n";
+    ASSERT_TRUE(f.good());
+  }
+  proxy.Cortar();
+  ProgramaServicio programa(erpDir_);
+  ASSERT_TRUE(programa.Start());
+  const std::string base = "/datasnap/rest/TPrestaShopServerMethods/";
+  std::string conectado;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto r = httplib::Client("127.0.0.1", puerto).Get(base + "Conectado");
+        if (r) conectado = r->body;
+        return static_cast<bool>(r);
+      },
+      60000))
+      << MainLog();
+  EXPECT_EQ(programa.Wait(0), -1) << MainLog();  // still running
+  EXPECT_NE(conectado.find("{\"result\":[true,\"Sin conexión con la base de datos de"), std::string::npos) << conectado;
+  // Pushes during the wait are kept.
+  {
+    httplib::Client cli("127.0.0.1", puerto);
+    cli.set_read_timeout(2, 0);
+    cli.Get(base + "RecibirPedido/263");
+    cli.Get(base + "RecibirPedido/264");
+  }
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string f = "\n" + ReadFile(dataDir_ + "/Temp/PedidosRecibidos.txt");
+    return f.find("\n263\n") != std::string::npos && f.find("\n264\n") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  EXPECT_EQ(Enlaces(), "0");
+  proxy.Restaurar();
+  EXPECT_TRUE(WaitFor([&] { return Enlaces() == "4"; }, 180000)) << MainLog();
+  for (long long id = 261; id <= 264; ++id) EXPECT_EQ(EnlacesDe(id), "1") << id;
+  EXPECT_EQ(Pedidos(), "4");
+  auto r = httplib::Client("127.0.0.1", puerto).Get(base + "Conectado");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "{\"result\":[true]}");
+  EXPECT_EQ(Registros(", 0, Sistema, Servicio, Sin conexión con la base de datos de "), 1) << MainLog();
+  EXPECT_EQ(Registros(" de espera: el servicio completa su inicio"), 1) << MainLog();
+  EXPECT_EQ(Registros("Error abriendo BD"), 0) << MainLog();
+  programa.Signal(SIGTERM);
+  EXPECT_EQ(programa.Wait(), 0);
 }
 
 }  // namespace
