@@ -314,7 +314,7 @@ TEST_F(PushedRetryTest, AFloodOfUnknownIdsNeverHoldsARealOrderBack) {
   {
     std::filesystem::create_directories(dir_ + "/Temp");
     std::ofstream f(dir_ + "/Temp/PedidosRecibidos.txt");
-    for (int i = 0; i < 4999; ++i) f << 600000 + i << "\n";  // one place left
+    for (int i = 0; i < 4999; ++i) f << std::to_string(600000 + i) + "\n";  // one place left
     ASSERT_TRUE(f.good());
   }
   ArrancarRest(true);
