@@ -11,10 +11,6 @@
 #include "service/ServiceStartup.h"
 #include "service/SessionData.h"
 #include "service/ShopOrderImport.h"
-#include "transform/PedidoTienda.h"
-
-#include <map>
-#include <mutex>
 
 namespace qv::service {
 
@@ -27,19 +23,6 @@ constexpr const char* kCategoria = "RecibirPedidosPendientes";
 std::string TextoHijo(const qv::XmlNode& e, const char* nombre) {
   const qv::XmlNode n = e.FindNode(nombre);
   return n ? n.Text() : std::string();
-}
-
-// True the first time (while the service runs) that order `id` is refused
-// with `mensaje`.
-bool PrimeraVezRechazado(const std::string& id, const std::string& mensaje) {
-  static std::mutex m;
-  static std::map<std::string, std::string> dichos;
-  std::lock_guard<std::mutex> l(m);
-  auto [it, nuevo] = dichos.emplace(id, mensaje);
-  if (nuevo) return true;
-  if (it->second == mensaje) return false;
-  it->second = mensaje;
-  return true;
 }
 
 }  // namespace
@@ -103,9 +86,6 @@ void RecibirPedidosPendientes(ModuloServicio& modulo) {
       // failure of the session, the database or the shop may not).
       std::string mensaje = TextoEnUnaLinea(e.what());
       if (mensaje.find("pedido " + ultimo) == std::string::npos) mensaje = "Pedido " + ultimo + ": " + mensaje;
-      // A refusal of the order's own content stays until the user changes
-      // its links: told once, not at every sweep.
-      if (dynamic_cast<const qv::transform::EPedidoRechazado*>(&e) && !PrimeraVezRechazado(ultimo, mensaje)) continue;
       EscribirLog(kLogError, true, kCategoria, "-", mensaje);
       AgregarAvisoCorreo(mensaje);
     }
