@@ -224,6 +224,13 @@ struct ColaPedidosRecibidos::Vida {
   std::shared_ptr<qv::http::HttpAbort> corte;
 };
 
+std::string TextoDuracion(std::chrono::steady_clock::duration d) {
+  const int64_t s = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(d).count());
+  if (s >= 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+  if (s >= 60) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  return std::to_string(s) + " s";
+}
+
 namespace {
 
 std::string TextoDeFalloDeCola(const std::exception_ptr& e) {
@@ -247,14 +254,6 @@ constexpr const char* kLineaRechazados = "rechazados ";
 constexpr auto kCalmaDesconocidas = std::chrono::seconds(2);
 
 std::atomic<int> g_llamadasAbandonadas{0};
-
-// "25 min 3 s", "2 h 5 min", "12 s".
-std::string TextoDuracion(std::chrono::steady_clock::duration d) {
-  const int64_t s = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(d).count());
-  if (s >= 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
-  if (s >= 60) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-  return std::to_string(s) + " s";
-}
 
 // Up to 20 ids joined by commas, "..." after them when there are more.
 std::string ListaIds(const std::vector<std::string>& ids, size_t total) {

@@ -107,6 +107,10 @@ class EBaseDatosSinConexion : public qv::Exception {
   std::string baseDatos;
 };
 
+// How long an outage or a wait lasted, for a record: "25 min 3 s",
+// "2 h 5 min", "12 s".
+std::string TextoDuracion(std::chrono::steady_clock::duration d);
+
 // The ids of `ids` whose orders the shop has, from one request of its
 // orders' list naming them; raises unless the shop's own answer came.
 std::set<std::string> PedidosEnTienda(ModuloServicio& modulo, const std::vector<std::string>& ids);

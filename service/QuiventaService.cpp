@@ -30,14 +30,6 @@ std::string TextoEsperaBD(const ModuloServicio::EsperaBD& e) {
          ": los pedidos recibidos se guardan y se importarán cuando responda";
 }
 
-// "25 min 3 s", "2 h 5 min", "12 s".
-std::string Duracion(std::chrono::steady_clock::duration d) {
-  const int64_t s = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(d).count());
-  if (s >= 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
-  if (s >= 60) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-  return std::to_string(s) + " s";
-}
-
 void RegistrarFalloArranque(const std::string& origen, const std::string& texto) {
   EscribirLog(kLogError, true, "Sistema", origen, texto);
   AnunciarArranque(true, texto);
@@ -274,14 +266,14 @@ void TQuiventa::OnTimerEsperaBD() {
       const auto e = modulo_.Espera();
       EscribirLog(kLogInfo, true, "Sistema", "Servicio",
                   "El servicio sigue esperando a la base de datos " + e.baseDatos + " desde hace " +
-                      Duracion(ahora - esperaDesde_) + " (" + e.error + ")");
+                      TextoDuracion(ahora - esperaDesde_) + " (" + e.error + ")");
     }
     return;
   }
   timerEsperaBD_->SetEnabled(false);
   const auto e = modulo_.Espera();
   EscribirLog(kLogInfo, true, "Sistema", "Servicio",
-              "La base de datos " + e.baseDatos + " responde tras " + Duracion(ahora - esperaDesde_) +
+              "La base de datos " + e.baseDatos + " responde tras " + TextoDuracion(ahora - esperaDesde_) +
                   " de espera: el servicio completa su inicio y se importan los pedidos recibidos");
   if (modulo_.esquemaAtrasado) timerMigracion_->SetEnabled(true);
 }
