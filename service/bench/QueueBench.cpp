@@ -5,13 +5,14 @@
 // on the order tests' fixture (the shop stand-in on loopback, the stand-in
 // company database, the panel's default settings: no orders timer, no sweep
 // after a push). Two floods: 5,000 unknown ids pushed over 20 connections
-// kept alive, as fast as the server takes them, then the real order once;
+// kept alive by pushers that hang up after 100 ms rather than wait for an
+// import (the shop's way), then the real order once;
 // or 4,999 unknown ids kept in the queue file from before the start (a
 // restart after a flood), the real order pushed as the server starts.
 // Reported: when the real order reached the ERP, counted from its push and
 // from the flood's first push (goal: under 10 s from its push), how long
 // the flood's pushes took and how they were answered (202 kept, 200 or 500
-// the outcome waited for, 503 no room, no answer), whether the real order
+// the outcome waited for, 503 no room, hung up, other), whether the real order
 // was imported once, and when the queue file was empty again.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -66,7 +67,7 @@ void RealOrderBehindUnknownIds(benchmark::State& state, bool kept) {
   const std::string base = "/datasnap/rest/TPrestaShopServerMethods/RecibirPedido/";
   long long real = 500001, desconocido = 6000000;
   double fromPush = 0, fromFlood = 0, floodMs = 0, emptyMs = 0;
-  int64_t kept202 = 0, done200 = 0, told500 = 0, refused503 = 0, other = 0, realLost = 0, realTwice = 0;
+  int64_t kept202 = 0, done200 = 0, told500 = 0, refused503 = 0, hungUp = 0, other = 0, realLost = 0, realTwice = 0;
   int64_t realStatus = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -100,15 +101,17 @@ void RealOrderBehindUnknownIds(benchmark::State& state, bool kept) {
         httplib::Client cli("127.0.0.1", srv.Puerto());
         cli.set_keep_alive(true);
         cli.set_connection_timeout(30, 0);
-        cli.set_read_timeout(300, 0);
-        int64_t a = 0, b = 0, d = 0, e = 0, x = 0;
+        // A pusher that does not wait for an import: it hangs up after
+        // 100 ms (the server has the id by then) and pushes the next one.
+        cli.set_read_timeout(0, 100000);
+        int64_t a = 0, b = 0, d = 0, e = 0, h = 0, x = 0;
         for (int k = c; k < unknown; k += kConexiones) {
           auto r = cli.Get(base + std::to_string(primero + k));
-          const int st = r ? r->status : -1;
-          (st == 202 ? a : st == 200 ? b : st == 500 ? d : st == 503 ? e : x)++;
+          const int st = r ? r->status : r.error() == httplib::Error::Read ? 0 : -1;
+          (st == 202 ? a : st == 200 ? b : st == 500 ? d : st == 503 ? e : st == 0 ? h : x)++;
         }
         std::lock_guard<std::mutex> l(m);
-        kept202 += a, done200 += b, told500 += d, refused503 += e, other += x;
+        kept202 += a, done200 += b, told500 += d, refused503 += e, hungUp += h, other += x;
       });
     for (auto& t : callers) t.join();
     floodMs += MsDesde(flood);
@@ -152,6 +155,7 @@ void RealOrderBehindUnknownIds(benchmark::State& state, bool kept) {
     state.counters["flood_200_waited"] = avg(static_cast<double>(done200));
     state.counters["flood_500_told_unknown"] = avg(static_cast<double>(told500));
     state.counters["flood_503"] = avg(static_cast<double>(refused503));
+    state.counters["flood_hung_up"] = avg(static_cast<double>(hungUp));
     state.counters["flood_other"] = avg(static_cast<double>(other));
   }
   state.counters["real_push_status"] = static_cast<double>(realStatus);
