@@ -391,9 +391,14 @@ TEST_F(OrderQueueTest, PushesRefusedForLackOfRoomAreFetchedOnceThereIsRoom) {
     cola.Detener();  // a restart before there was room
   }
   Importaciones imp;
+  // The two kept wait for their import until 105 has been refused: the
+  // queue is still full when it comes, however the threads are scheduled.
+  std::atomic<bool> empujado{false};
+  imp.Fallar([&](const std::string&) { WaitFor([&] { return empujado.load(); }); });
   ColaPedidosRecibidos cola(o, std::ref(imp));
   cola.Iniciar();
   EXPECT_FALSE(cola.Agregar("105", false));  // still full: its range joins the one kept
+  empujado = true;
   EXPECT_TRUE(WaitFor([&] { return imp.Veces("104") == 1 && imp.Veces("105") == 1; })) << Log();
   EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
   EXPECT_EQ(imp.Veces("101"), 1);
