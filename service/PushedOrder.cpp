@@ -243,6 +243,18 @@ std::string TextoDeFalloDeCola(const std::exception_ptr& e) {
   }
 }
 
+// Runs `llamada`: empty when it ends, the text of its failure otherwise
+// (never empty then).
+std::string FalloDe(const std::function<void()>& llamada) {
+  try {
+    llamada();
+    return std::string();
+  } catch (...) {
+    const std::string texto = TextoDeFalloDeCola(std::current_exception());
+    return texto.empty() ? "error desconocido" : texto;
+  }
+}
+
 std::string SegundosDeCola(std::chrono::milliseconds ms) {
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(ms + std::chrono::milliseconds(999)).count();
   return std::to_string(s) + " s";
@@ -708,17 +720,7 @@ bool ColaPedidosRecibidos::Comprobar(std::unique_lock<std::mutex>& l) {
   const std::shared_ptr<const Llamadas> llamadas = llamadas_;
   std::set<std::string> conocidas;
   std::string fallo;
-  if (!Fuera(l, [&] {
-        try {
-          conocidas = llamadas->comprobar(lote);
-        } catch (const std::exception& e) {
-          fallo = TextoEnUnaLinea(e.what());
-          if (fallo.empty()) fallo = "error desconocido";
-        } catch (...) {
-          fallo = "error desconocido";
-        }
-      }))
-    return false;
+  if (!Fuera(l, [&] { fallo = FalloDe([&] { conocidas = llamadas->comprobar(lote); }); })) return false;
   if (parar_) return true;
   if (!fallo.empty()) {
     // The shop could not tell: each is imported on its own, which waits
@@ -764,17 +766,7 @@ bool ColaPedidosRecibidos::Recuperar(std::unique_lock<std::mutex>& l) {
   const std::shared_ptr<const Llamadas> llamadas = llamadas_;
   std::vector<std::string> ids;
   std::string fallo;
-  if (!Fuera(l, [&] {
-        try {
-          ids = llamadas->listar(desde, hasta, maximo);
-        } catch (const std::exception& e) {
-          fallo = TextoEnUnaLinea(e.what());
-          if (fallo.empty()) fallo = "error desconocido";
-        } catch (...) {
-          fallo = "error desconocido";
-        }
-      }))
-    return false;
+  if (!Fuera(l, [&] { fallo = FalloDe([&] { ids = llamadas->listar(desde, hasta, maximo); }); })) return false;
   if (parar_) return true;
   const std::string rango = "del " + std::to_string(desde) + " al " + std::to_string(hasta);
   if (!fallo.empty()) {

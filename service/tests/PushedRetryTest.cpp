@@ -8,12 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/http/tests/TricklingServer.h"
 #include "platform/runtime/IniFile.h"
 #include <iostream>
 #include <set>
@@ -71,59 +67,6 @@ class PushedRetryTest : public OrderEnv {
     ini.WriteString("PrestaShop", clave, valor);
   }
   std::unique_ptr<ServidorRest> rest_;
-};
-
-// A shop that takes a request and answers it a byte now and then, for
-// `duracion` at most, then closes.
-class TiendaGoteo {
- public:
-  explicit TiendaGoteo(std::chrono::milliseconds duracion) : duracion_(duracion) {
-    escucha_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(escucha_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(escucha_, 8);
-    socklen_t n = sizeof a;
-    ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&a), &n);
-    puerto_ = ntohs(a.sin_port);
-    hilo_ = std::thread([this] { Servir(); });
-  }
-  ~TiendaGoteo() {
-    fin_ = true;
-    hilo_.join();
-    ::close(escucha_);
-  }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(puerto_); }
-  std::atomic<int> peticiones{0};
-
- private:
-  void Servir() {
-    const auto limite = std::chrono::steady_clock::now() + duracion_;
-    std::vector<int> conexiones;
-    const std::string respuesta = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n";
-    size_t enviado = 0;
-    while (!fin_ && std::chrono::steady_clock::now() < limite) {
-      pollfd p{escucha_, POLLIN, 0};
-      if (::poll(&p, 1, 200) > 0) {
-        const int c = ::accept(escucha_, nullptr, nullptr);
-        if (c >= 0) {
-          conexiones.push_back(c);
-          ++peticiones;
-        }
-      }
-      for (int c : conexiones) {
-        const char b = enviado < respuesta.size() ? respuesta[enviado] : ' ';
-        ::send(c, &b, 1, MSG_NOSIGNAL);
-      }
-      ++enviado;
-    }
-    for (int c : conexiones) ::close(c);
-  }
-  std::chrono::milliseconds duracion_;
-  int escucha_ = -1, puerto_ = 0;
-  std::atomic<bool> fin_{false};
-  std::thread hilo_;
 };
 
 // The ERP database out of reach while five orders are pushed one at a
@@ -248,11 +191,12 @@ TEST_F(PushedRetryTest, AStopDuringAnImportHeldByATricklingShopEndsAtOnce) {
   PrepararPedidos(false);
   if (IsSkipped()) return;
   PedidoEnTienda(240, 3);
-  TiendaGoteo goteo(std::chrono::seconds(25));
-  Ajustar("URL PrestaShop", goteo.Url());
+  // A shop that answers a byte every 200 ms, 25 s for a whole reply.
+  qv::http::test_support::TricklingServer goteo(125, std::chrono::milliseconds(200));
+  Ajustar("URL PrestaShop", goteo.Base());
   ArrancarRest();
   auto empuje = std::async(std::launch::async, [&] { return Empujar(240); });
-  ASSERT_TRUE(WaitFor([&] { return goteo.peticiones > 0; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return goteo.Sent() > 0; }, 30000));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto antes = std::chrono::steady_clock::now();
   rest_->Detener();
