@@ -56,6 +56,24 @@ class PushedRetryTest : public OrderEnv {
     ro.colaPedidos = dir_ + "/Temp/PedidosRecibidos.txt";
     ASSERT_TRUE(rest_->Iniciar(ro));
   }
+  // The company database reached through `proxy` (left null, the test
+  // skipped, without a test server), orders `desde` to `hasta` in the shop
+  // and the REST server up; then the proxy cuts the database off and each
+  // order is pushed once, its caller answered 500.
+  void PedidosEmpujadosConLaEmpresaCaida(std::unique_ptr<ProxyTcp>& proxy, long long desde, long long hasta) {
+    const FirebirdServer fb = TestServer();
+    if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
+    auto p = std::make_unique<ProxyTcp>(fb.host, std::stoi(fb.port));
+    PrepararPedidos(true, {{"PrestaShop", "IpEmpresa", "127.0.0.1"},
+                           {"PrestaShop", "PuertoEmpresa", std::to_string(p->Puerto())}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (long long id = desde; id <= hasta; ++id) PedidoEnTienda(id, 3);
+    ArrancarRest();
+    if (HasFatalFailure()) return;
+    p->Cortar();
+    for (long long id = desde; id <= hasta; ++id) EXPECT_EQ(Empujar(id), 500) << id;
+    proxy = std::move(p);
+  }
   int Empujar(long long id) {
     httplib::Client cli("127.0.0.1", rest_->Puerto());
     cli.set_read_timeout(120, 0);
@@ -75,22 +93,15 @@ class PushedRetryTest : public OrderEnv {
 // database is back the five are in the ERP, each with its note and its
 // link row, once.
 TEST_F(PushedRetryTest, OrdersPushedWhileTheDatabaseIsDownAreImportedOnceItIsBack) {
-  const FirebirdServer fb = TestServer();
-  if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
-  ProxyTcp proxy(fb.host, std::stoi(fb.port));
-  PrepararPedidos(true, {{"PrestaShop", "IpEmpresa", "127.0.0.1"},
-                         {"PrestaShop", "PuertoEmpresa", std::to_string(proxy.Puerto())}});
-  if (IsSkipped()) return;
-  for (long long id = 201; id <= 205; ++id) PedidoEnTienda(id, 3);
-  ArrancarRest();
-  proxy.Cortar();
-  for (long long id = 201; id <= 205; ++id) EXPECT_EQ(Empujar(id), 500) << id;
+  std::unique_ptr<ProxyTcp> proxy;
+  PedidosEmpujadosConLaEmpresaCaida(proxy, 201, 205);
+  if (!proxy) return;
   for (long long id = 201; id <= 205; ++id)
     EXPECT_EQ(Registros(", 0, Sistema, -, Pedido " + std::to_string(id) +
                         " no importado, se intentará de nuevo en 5 s: No se puede abrir la base de datos de empresa"),
               1)
         << MainLog();
-  proxy.Restaurar();
+  proxy->Restaurar();
   EXPECT_TRUE(WaitFor([&] { return Enlaces() == "5"; }, 120000)) << MainLog();
   for (long long id = 201; id <= 205; ++id) EXPECT_EQ(EnlacesDe(id), "1") << id;
   EXPECT_EQ(Pedidos(), "5");
@@ -220,24 +231,17 @@ TEST_F(PushedRetryTest, AStopDuringAnImportHeldByATricklingShopEndsAtOnce) {
 // ends (how long, how many then imported), each on one line, and not at
 // every try.
 TEST_F(PushedRetryTest, AnOutageIsToldOnceWhenItStartsAndOnceWhenItEnds) {
-  const FirebirdServer fb = TestServer();
-  if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
-  ProxyTcp proxy(fb.host, std::stoi(fb.port));
-  PrepararPedidos(true, {{"PrestaShop", "IpEmpresa", "127.0.0.1"},
-                         {"PrestaShop", "PuertoEmpresa", std::to_string(proxy.Puerto())}});
-  if (IsSkipped()) return;
-  for (long long id = 251; id <= 253; ++id) PedidoEnTienda(id, 3);
-  ArrancarRest();
-  proxy.Cortar();
-  for (long long id = 251; id <= 253; ++id) EXPECT_EQ(Empujar(id), 500) << id;
+  std::unique_ptr<ProxyTcp> proxy;
+  PedidosEmpujadosConLaEmpresaCaida(proxy, 251, 253);
+  if (!proxy) return;
   // Tries go on meanwhile (one every wait of the retries).
   std::this_thread::sleep_for(std::chrono::seconds(12));
-  proxy.Restaurar();
+  proxy->Restaurar();
   EXPECT_TRUE(WaitFor([&] { return Enlaces() == "3"; }, 120000)) << MainLog();
   EXPECT_TRUE(WaitFor([&] { return Registros("vuelve a responder tras") == 1; })) << MainLog();
   EXPECT_EQ(Registros("sin conexión: 3 pedidos recibidos importados desde entonces"), 1) << MainLog();
   EXPECT_EQ(Registros(", 0, Sistema, -, No se puede abrir la base de datos de empresa 127.0.0.1/" +
-                      std::to_string(proxy.Puerto()) + ":"),
+                      std::to_string(proxy->Puerto()) + ":"),
             1)
       << MainLog();
   EXPECT_EQ(Registros("Error abriendo BD"), 0) << MainLog();
