@@ -1,5 +1,8 @@
 #include "core/ErpConnections.h"
 
+#include <atomic>
+#include <string_view>
+
 #include "business/framework/ConfigAlmacen.h"
 #include "core/LogFiles.h"
 #include "platform/runtime/IniFile.h"
@@ -13,7 +16,29 @@ const std::vector<std::string> kTransactionParams = {"read_committed", "rec_vers
 constexpr const char* kSection = "PrestaShop";
 constexpr const char* kDbSection = "Base de datos";
 
+std::atomic<bool> g_registrarFaltas{true};
+
 }  // namespace
+
+bool EsFaltaDeConexion(const qv::db::EIBError& e) {
+  return std::string_view(e.what()).starts_with("Sin conexión con la base de datos");
+}
+
+std::string TextoErrorUnaLinea(const std::string& texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ') {
+      if (!r.empty() && r.back() != ' ') r += ' ';
+    } else {
+      r += c;
+    }
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
+void TErpConexiones::RegistrarFaltasDeConexion(bool registrar) { g_registrarFaltas = registrar; }
 
 TErpConexiones::TErpConexiones(const SettingsHolder* settings, qv::business::TConfigAlmacen* config)
     : TranSIS(&AlmacenDB),
@@ -24,7 +49,8 @@ TErpConexiones::TErpConexiones(const SettingsHolder* settings, qv::business::TCo
       APPStorage(&BDSISTEMA, &TranConfigSIS, "CONFIG"),
       DBStorage(&AlmacenDB, &TranCfgBD, "CONFIG"),
       settings_(settings),
-      config_(config) {
+      config_(config),
+      registrarFaltas_(g_registrarFaltas.load()) {
   for (qv::db::TIBTransaction* tr : {&TranSIS, &TranConfigSIS, &TranPed, &TranArt, &TranCfgBD})
     tr->SetParams(kTransactionParams);
   AlmacenDB.SetDefaultTransaction(&TranSIS);
@@ -100,9 +126,15 @@ void TErpConexiones::AbrirBDSistema() {
       config_->StorageSistema = &APPStorage;
       config_->StorageEmpresa = &DBStorage;
     }
+    faltaSistema_.clear();
   } catch (const qv::db::EIBError& e) {
+    const std::string nombre = BDSISTEMA.DatabaseName();
     BDSISTEMA.SetDatabaseName("");
-    if (e.ErrorCode() == kIscIoError) {
+    faltaSistema_.clear();
+    if (EsFaltaDeConexion(e)) faltaSistema_ = nombre + ": " + TextoErrorUnaLinea(e.what());
+    if (!faltaSistema_.empty() && !registrarFaltas_) {
+      // Told by the program's own records of the outage.
+    } else if (e.ErrorCode() == kIscIoError) {
       EscribirLog(kLogError, true, "Sistema", "-",
                   "Error abriendo BD de sistema: No existe la base de datos de sistema");
     } else {
@@ -122,9 +154,13 @@ bool TErpConexiones::AbrirBDEmpresa() {
     AlmacenDB.SetDatabaseName(NombreBDEmpresa(ruta));
     SetCredentials(AlmacenDB);
     AlmacenDB.Open();
+    faltaEmpresa_.clear();
     return true;
   } catch (const qv::db::EIBError& e) {
-    EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
+    faltaEmpresa_.clear();
+    if (EsFaltaDeConexion(e)) faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + TextoErrorUnaLinea(e.what());
+    if (faltaEmpresa_.empty() || registrarFaltas_)
+      EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
     return false;
   }
 }

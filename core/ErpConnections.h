@@ -32,6 +32,14 @@ namespace qv::core {
 inline constexpr const char* kSystemDatabaseFile = "ORDALISERP.SISTEMA.FDB";
 inline constexpr int64_t kIscIoError = 335544344;  // the database file cannot be read (missing)
 
+// A database error that says the server could not be reached or the
+// connection broke (the database layer's "Sin conexión con la base de
+// datos: " errors): waiting may mend it, unlike a refused login or a
+// missing file.
+bool EsFaltaDeConexion(const qv::db::EIBError& e);
+// The error's text on one line (Firebird's texts span several).
+std::string TextoErrorUnaLinea(const std::string& texto);
+
 class TErpConexiones {
  public:
   // Reads the company database's address and both ports now (they hold
@@ -49,6 +57,15 @@ class TErpConexiones {
   // Connects the company database from the current "BD Ordalis ERP"; false
   // after a database error (logged). Other errors pass to the caller.
   bool AbrirBDEmpresa();
+  // For a program that tells an outage in records of its own (the
+  // service): a failure to reach a database is not logged by the two
+  // openings above but kept, on one line, for FaltaSistema / FaltaEmpresa.
+  // Read by the connections made after the call.
+  static void RegistrarFaltasDeConexion(bool registrar);
+  // The last failure to reach each database (empty after an opening that
+  // reached it, or failed otherwise).
+  const std::string& FaltaSistema() const { return faltaSistema_; }
+  const std::string& FaltaEmpresa() const { return faltaEmpresa_; }
 
   // "address/port:path" (or the path alone on the embedded engine).
   std::string NombreBDSistema(const std::string& rutaBD) const;
@@ -92,6 +109,8 @@ class TErpConexiones {
   std::string ipEmpresa_;
   int puertoServidor_ = 3050;
   int puertoEmpresa_ = 3050;
+  bool registrarFaltas_ = true;
+  std::string faltaSistema_, faltaEmpresa_;
 };
 
 }  // namespace qv::core

@@ -42,7 +42,9 @@ void RecibirPedidosPendientes(ModuloServicio& modulo) {
   std::lock_guard<std::mutex> barrido(CerrojoBarridoPedidos());
   TQuiventaSessionData sesion(datos);
   sesion.AbrirBDEmpresa("0.0.0.0", ini->ReadString(kSeccionPrestaShop, "BD Ordalis ERP", ""));
-  if (!sesion.AlmacenDB.Connected()) throw std::runtime_error("No se puede abrir la base de datos de empresa");
+  if (!sesion.AlmacenDB.Connected())
+    throw std::runtime_error("No se puede abrir la base de datos de empresa" +
+                             (sesion.FaltaEmpresa().empty() ? std::string() : " " + sesion.FaltaEmpresa()));
   TImportadorPedidos importador(datos, sesion, datos.UserAgent());
 
   PrepararClienteGet(sesion.IdHTTP1, s, datos.UserAgent());

@@ -6,6 +6,7 @@
 
 #include "core/PrestaShopServerData.h"
 #include "core/Lookups.h"
+#include "service/PushedOrder.h"
 
 namespace qv::service {
 
@@ -21,6 +22,12 @@ namespace {
 void AnunciarArranque(bool fallo, const std::string& texto) {
   std::ostream& salida = fallo ? std::cerr : std::cout;
   salida << texto << std::endl;
+}
+
+// What Conectado adds while the start-up waits for a database.
+std::string TextoEsperaBD(const ModuloServicio::EsperaBD& e) {
+  return "Sin conexión con la base de datos " + e.baseDatos +
+         ": los pedidos recibidos se guardan y se importarán cuando responda";
 }
 
 void RegistrarFalloArranque(const std::string& origen, const std::string& texto) {
@@ -39,7 +46,9 @@ TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, Opcion
           [this](const std::string& id) {
             if (!o_.recibirPedido) throw std::runtime_error("La importación de pedidos no está disponible");
             o_.recibirPedido(modulo_, id);
-          }}),
+          },
+          // On an I/O thread: an atomic and a string under a short lock.
+          [this] { return modulo_.esperandoBD ? TextoEsperaBD(modulo_.Espera()) : std::string(); }}),
       senales_(io) {
   timerActualizar_ = std::make_unique<TimerServicio>(io, 1000, true, [this] { OnTimerActualizar(); });
   timerPedidos_ = std::make_unique<TimerServicio>(io, 1000, true, [this] { OnTimerPedidos(); });
@@ -53,6 +62,7 @@ TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, Opcion
   timerStart_ = std::make_unique<TimerServicio>(io, 10000, false, [this] { OnTimerStart(); });
   timerMigracion_ = std::make_unique<TimerServicio>(io, o_.reintentoMigracionMs, modulo_.esquemaAtrasado.load(),
                                                     [this] { OnTimerMigracion(); });
+  timerEsperaBD_ = std::make_unique<TimerServicio>(io, o_.reintentoEsperaBDMs, false, [this] { OnTimerEsperaBD(); });
 
   OpcionesVigilante ov;
   ov.limiteKb = modulo_.datos ? modulo_.datos->MemoriaMaxima() : 500000;
@@ -107,6 +117,9 @@ bool TQuiventa::IniciarServidor() {
   ro.https = ini->ReadBool("DataSnap Server", "Habilitar https", false);
   // The pushed orders not imported yet outlive the service's stop.
   ro.colaPedidos = modulo_.datos->CarpetaTemp() + "/" + kArchivoPedidosRecibidos;
+  // Fresh ids checked and refused ones fetched through the shop; imports
+  // once the start-up has its databases.
+  ro.opcionesCola = std::make_shared<const OpcionesColaPedidos>(OpcionesColaServicio(modulo_));
   if (ro.https) {
     ro.certificado = ini->ReadString("DataSnap Server", "Certificado", "");
     ro.clave = ini->ReadString("DataSnap Server", "Clave certificado", "");
@@ -130,7 +143,19 @@ bool TQuiventa::IniciarServidor() {
 
 void TQuiventa::ServiceStart() {
   try {
-    if (modulo_.datos && !modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {
+    if (modulo_.datos && modulo_.esperandoBD) {
+      // An ERP database that does not answer yet (the service may start
+      // before its database server): the server answers and keeps the
+      // pushes meanwhile; the start completes once it answers.
+      const auto e = modulo_.Espera();
+      esperaDesde_ = esperaRegistro_ = std::chrono::steady_clock::now();
+      EscribirLog(kLogError, true, "Sistema", "Servicio",
+                  "Sin conexión con la base de datos " + e.baseDatos + " al iniciar (" + e.error +
+                      "): el servicio responde y guarda los pedidos recibidos, y completa su inicio cuando la base de "
+                      "datos responda");
+      if (!IniciarServidor()) throw std::runtime_error("no se puede iniciar el servidor");
+      timerEsperaBD_->SetEnabled(true);
+    } else if (modulo_.datos && !modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {
       if (!IniciarServidor()) throw std::runtime_error("no se puede iniciar el servidor");
       timerStart_->SetEnabled(false);
     } else {
@@ -222,6 +247,35 @@ void TQuiventa::EscucharSenales() {
 
 void TQuiventa::ProcesarMensajesPendientes() {
   if (!detenido_) io_.poll();
+}
+
+void TQuiventa::OnTimerEsperaBD() {
+  ReintentarArranque(modulo_, o_.arranque);
+  const auto ahora = std::chrono::steady_clock::now();
+  if (modulo_.terminar) {
+    // The database answers, and its check refuses it: the start ends.
+    timerEsperaBD_->SetEnabled(false);
+    AnunciarArranque(true, modulo_.motivoTerminar);
+    codigoSalida_ = 1;
+    ServiceStop();
+    return;
+  }
+  if (modulo_.esperandoBD) {
+    if (ahora - esperaRegistro_ >= std::chrono::hours(1)) {
+      esperaRegistro_ = ahora;
+      const auto e = modulo_.Espera();
+      EscribirLog(kLogInfo, true, "Sistema", "Servicio",
+                  "El servicio sigue esperando a la base de datos " + e.baseDatos + " desde hace " +
+                      TextoDuracion(ahora - esperaDesde_) + " (" + e.error + ")");
+    }
+    return;
+  }
+  timerEsperaBD_->SetEnabled(false);
+  const auto e = modulo_.Espera();
+  EscribirLog(kLogInfo, true, "Sistema", "Servicio",
+              "La base de datos " + e.baseDatos + " responde tras " + TextoDuracion(ahora - esperaDesde_) +
+                  " de espera: el servicio completa su inicio y se importan los pedidos recibidos");
+  if (modulo_.esquemaAtrasado) timerMigracion_->SetEnabled(true);
 }
 
 void TQuiventa::OnTimerMigracion() {

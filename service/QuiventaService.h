@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ struct OpcionesServicio {
   // after twice the previous wait each time, up to the longest wait.
   uint32_t reintentoMigracionMs = 300000;
   uint32_t reintentoMigracionMaxMs = 3600000;
+  // While the start-up waits for an ERP database that does not answer, it
+  // is tried again at this interval; the REST server answers meanwhile.
+  uint32_t reintentoEsperaBDMs = 10000;
 };
 
 class TQuiventa {
@@ -93,6 +97,9 @@ class TQuiventa {
   TimerServicio& TimerNoIp() { return *timerNoIp_; }
   TimerServicio& TimerStart() { return *timerStart_; }
   TimerServicio& TimerMigracion() { return *timerMigracion_; }
+  // Tries again, while the start-up waits for an ERP database that does
+  // not answer, every `reintentoEsperaBDMs`.
+  TimerServicio& TimerEsperaBD() { return *timerEsperaBD_; }
   int ReintentosArranque() const { return reintentos_; }
   VigilanteMemoria& Vigilante() { return *vigilante_; }
   bool Detenido() const { return detenido_; }
@@ -104,6 +111,7 @@ class TQuiventa {
   void OnTimerPedidos();
   void OnTimerStart();
   void OnTimerMigracion();
+  void OnTimerEsperaBD();
 
   boost::asio::io_context& io_;
   ModuloServicio& modulo_;
@@ -111,12 +119,14 @@ class TQuiventa {
   ServidorRest rest_;
   boost::asio::signal_set senales_;
   std::unique_ptr<TimerServicio> timerActualizar_, timerPedidos_, timerMail_, timerNoIp_, timerStart_, timerMemoria_,
-      timerMigracion_;
+      timerMigracion_, timerEsperaBD_;
   std::unique_ptr<VigilanteMemoria> vigilante_;
   int reintentos_ = 0;
   bool detenido_ = false;
   bool pausado_ = false;
   int codigoSalida_ = 0;
+  // The wait for an ERP database at start: since when, its last record.
+  std::chrono::steady_clock::time_point esperaDesde_{}, esperaRegistro_{};
 };
 
 }  // namespace qv::service

@@ -728,7 +728,7 @@ bool ServidorRest::Iniciar(const OpcionesServidorRest& o, std::string* error) {
   hilosPedidos = std::max(hilosPedidos, estado_->plazasPedidos + 1);
   const size_t enEspera = static_cast<size_t>(o.enEspera > 0 ? o.enEspera : 1);
   if (estado_->metodos.recibirPedido) {
-    ColaPedidosRecibidos::Opciones oc;
+    ColaPedidosRecibidos::Opciones oc = o.opcionesCola ? *o.opcionesCola : ColaPedidosRecibidos::Opciones{};
     oc.archivo = o.colaPedidos;
     estado_->cola = std::make_unique<ColaPedidosRecibidos>(oc, estado_->metodos.recibirPedido);
     estado_->cola->Iniciar();

@@ -26,6 +26,8 @@
 
 namespace qv::service {
 
+struct OpcionesColaPedidos;
+
 struct OpcionesServidorRest {
   std::string direccion = "0.0.0.0";  // address to listen on
   int puerto = 8085;                   // 0: a free one (tests)
@@ -45,6 +47,9 @@ struct OpcionesServidorRest {
   // The file that keeps the ids of the pushed orders not imported yet;
   // empty: kept in memory only.
   std::string colaPedidos;
+  // The rest of the queue's settings (how it checks ids against the shop,
+  // when its imports may run...); null: its defaults.
+  std::shared_ptr<const OpcionesColaPedidos> opcionesCola;
   // How long a caller may take for the TLS handshake and, apart, to send
   // its whole request (head and body, from the connection or from the
   // first byte after an idle wait); how long a connection may stay idle

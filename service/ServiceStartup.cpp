@@ -6,6 +6,9 @@
 
 #include "core/LogFiles.h"
 #include "core/ServingSettings.h"
+#include "core/ErpConnections.h"
+#include "core/Lookups.h"
+#include "business/framework/ConfigAlmacen.h"
 
 namespace qv::service {
 
@@ -39,6 +42,53 @@ void ExigirEsquemaAlDia(const ModuloServicio& modulo) {
   if (modulo.esquemaAtrasado) throw std::runtime_error(TextoEsquemaAtrasado());
 }
 
+namespace {
+
+// `falta`: the database's name, ": " and the error (TErpConexiones::Falta*).
+void Esperar(ModuloServicio& modulo, const std::string& cual, const std::string& nombre, const std::string& falta) {
+  const std::string error = falta.rfind(nombre + ": ", 0) == 0 ? falta.substr(nombre.size() + 2) : falta;
+  modulo.SetEspera({cual + " " + nombre, error});
+  modulo.esperandoBD = true;
+}
+
+// Under usoBD: from the databases' openings on, as far as they answer.
+void PasosConBasesDeDatos(ModuloServicio& modulo, const OpcionesArranque& opciones, bool reintento) {
+  auto& dm = *modulo.datos;
+  auto& cx = dm.Conexiones();
+  if (reintento && !cx.FaltaSistema().empty()) cx.AbrirBDSistema();
+  if (!cx.FaltaSistema().empty())
+    return Esperar(modulo, "de sistema", cx.NombreBDSistema(dm.ConfigAlmacen() ? dm.ConfigAlmacen()->GetRutaBD() : ""),
+                   cx.FaltaSistema());
+  auto ini = dm.Ini();
+  if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) {
+    modulo.esperandoBD = false;
+    return;
+  }
+  std::string falta;
+  const bool abierta = AbrirBDEmpresaServicio(dm, &falta);
+  const std::string empresa = cx.NombreBDEmpresa(ini->ReadString("PrestaShop", "BD Ordalis ERP", ""));
+  if (!falta.empty()) return Esperar(modulo, "de empresa", empresa, falta);
+  if (abierta && reintento) {
+    // What the data module's start read when the database answered then.
+    cx.AlmacenDB.Open();
+    qv::core::LeerNumeroDecimales(dm.Settings(), *dm.QueryQuiventa, dm.NumeroDecimales);
+    dm.QueryQuiventa->Close();
+    if (auto* config = dm.ConfigAlmacen(); config && config->StorageEmpresa) config->LeerConfiguracion();
+    cx.AlmacenDB.Close();
+  }
+  if (!ComprobarVersionBDERP(dm, &modulo.motivoTerminar, &falta)) {
+    if (!falta.empty()) return Esperar(modulo, "de empresa", empresa, falta);
+    modulo.terminar = true;
+    modulo.esperandoBD = false;
+    return;
+  }
+  modulo.versionBD = LeerVersionBD(dm);
+  modulo.esperandoBD = false;
+  AnotarMigracion(modulo, ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion));
+}
+
+}  // namespace
+
 void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones) {
   std::lock_guard<std::mutex> lock(modulo.usoBD);
   modulo.datos.reset();
@@ -46,6 +96,11 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   modulo.terminar = false;
   modulo.motivoTerminar.clear();
   modulo.esquemaAtrasado = false;
+  modulo.esperandoBD = false;
+  modulo.SetEspera({});
+  // A database that cannot be reached is told by the service's own records
+  // of the wait or the outage, not at every try.
+  qv::core::TErpConexiones::RegistrarFaltasDeConexion(false);
   // The common set-up opens the log files, the settings, the system database
   // and the company database.
   modulo.datos = std::make_unique<qv::core::TPrestaShopServerData>(opciones.datos);
@@ -54,15 +109,13 @@ void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opcione
   qv::core::InstalarAjustesServirPedido();
   dm.Conexiones().AlmacenDB.SetStatementCache(qv::core::TErpConexiones::kSentenciasServicio);
   if (auto logs = dm.Logs()) logs->EnableRotation(dm.CarpetaLog(), dm.CodigoAplicacion());
-  auto ini = dm.Ini();
-  if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) return;
-  AbrirBDEmpresaServicio(dm);
-  if (!ComprobarVersionBDERP(dm, &modulo.motivoTerminar)) {
-    modulo.terminar = true;
-    return;
-  }
-  modulo.versionBD = LeerVersionBD(dm);
-  AnotarMigracion(modulo, ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion));
+  PasosConBasesDeDatos(modulo, opciones, false);
+}
+
+void ReintentarArranque(ModuloServicio& modulo, const OpcionesArranque& opciones) {
+  std::lock_guard<std::mutex> lock(modulo.usoBD);
+  if (!modulo.datos || !modulo.esperandoBD) return;
+  PasosConBasesDeDatos(modulo, opciones, true);
 }
 
 std::string ActualizarDesdeRemoto(ModuloServicio& modulo, const OpcionesArranque& opciones) {

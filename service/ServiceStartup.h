@@ -30,10 +30,31 @@ struct ModuloServicio {
   // a script failed): no timed work and no order import runs on them until
   // a later migration (next start, the retry timer, "update") completes.
   std::atomic<bool> esquemaAtrasado{false};
+  // The start-up waits for an ERP database that does not answer (at start
+  // the service may come before its database server): no import runs on it
+  // until the database answers and its checks and migration are done.
+  std::atomic<bool> esperandoBD{false};
+  // While it waits: which database ("de empresa <its name>") and the error
+  // that told it, on one line.
+  struct EsperaBD {
+    std::string baseDatos, error;
+  };
+  EsperaBD Espera() const {
+    std::lock_guard<std::mutex> l(mEspera);
+    return espera;
+  }
+  void SetEspera(EsperaBD e) {
+    std::lock_guard<std::mutex> l(mEspera);
+    espera = std::move(e);
+  }
   // Held by whatever uses the data module's own connections, transactions
   // and queries from a thread that may run beside others (the timers of the
   // main thread and the remote method "update").
   std::mutex usoBD;
+
+ private:
+  mutable std::mutex mEspera;
+  EsperaBD espera;
 };
 
 struct OpcionesArranque {
@@ -44,8 +65,15 @@ struct OpcionesArranque {
 
 // Builds the data module and runs the service's start-up sequence. A
 // failure to read PS_APP_VERSION before a migration passes to the caller.
-// The previous module, if any, must be gone (one per process).
+// The previous module, if any, must be gone (one per process). An ERP
+// database whose server cannot be reached is waited for (esperandoBD, with
+// the reason in Espera()): the checks and the migration run once it answers
+// (ReintentarArranque); only a check that fails on a database that answers
+// ends the program (terminar).
 void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones);
+// While the start-up waits for a database: opens it again and, once it
+// answers, runs the checks and the migration that were waiting.
+void ReintentarArranque(ModuloServicio& modulo, const OpcionesArranque& opciones);
 
 // The migration again, from the version comparison on (the remote method
 // "update", the service's retry timer); the error text of a failure, empty

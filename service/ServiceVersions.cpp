@@ -4,6 +4,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "core/ErpConnections.h"
 #include "core/PrestaShopServerData.h"
 #include "platform/runtime/StrUtils.h"
 #include "service/schema/LinkSchema.h"
@@ -58,10 +59,15 @@ bool ExisteTablaAppVersion(qv::core::TPrestaShopServerData& dm) {
   return existe;
 }
 
-bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm) {
+bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm, std::string* falta) {
   auto& cx = dm.Conexiones();
+  if (falta) falta->clear();
   try {
-    if (!cx.AbrirBDEmpresa()) return false;  // logged
+    if (!cx.AbrirBDEmpresa()) {
+      // Logged, unless its server could not be reached (told by the caller).
+      if (falta) *falta = cx.FaltaEmpresa();
+      return false;
+    }
     if (!ExisteTablaAppVersion(dm)) {
       cx.AlmacenDB.Open();
       cx.TranSIS.SetDefaultDatabase(&cx.AlmacenDB);
@@ -71,6 +77,10 @@ bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm) {
     }
     return true;
   } catch (const qv::db::EIBError& e) {
+    if (falta && qv::core::EsFaltaDeConexion(e)) {
+      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+      return false;
+    }
     qv::core::EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
     return false;
   }
@@ -88,9 +98,10 @@ TVersion LeerVersionBD(qv::core::TPrestaShopServerData& dm) {
   return *version;
 }
 
-bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo) {
+bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo, std::string* falta) {
   auto& cx = dm.Conexiones();
   bool resultado = false;
+  if (falta) falta->clear();
   auto fallo = [motivo](const std::string& texto) {
     EscribirLog(kLogError, true, "Sistema", "-", texto);
     if (motivo) *motivo = texto;
@@ -118,6 +129,12 @@ bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* mot
     } else {
       resultado = true;
     }
+  } catch (const qv::db::EIBError& e) {
+    if (falta && qv::core::EsFaltaDeConexion(e))
+      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+    else
+      fallo(std::string("Error al comprobar la versión de DB del ERP: ") + e.what());
+    resultado = false;
   } catch (const std::exception& e) {
     fallo(std::string("Error al comprobar la versión de DB del ERP: ") + e.what());
     resultado = false;

@@ -27,8 +27,10 @@ std::optional<qv::core::TVersion> ParsearVersion(const std::string& texto);
 
 // Opens the company database from "BD Ordalis ERP" and creates
 // PS_APP_VERSION when it is missing; leaves the connection closed. A
-// database error is logged ("Error abriendo BD: ") and answers false.
-bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm);
+// database error is logged ("Error abriendo BD: ") and answers false; with
+// `falta` given, a server that cannot be reached is not logged but told
+// there (its name and the error, on one line).
+bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm, std::string* falta = nullptr);
 // True when PS_APP_VERSION exists; opens and closes the company database.
 bool ExisteTablaAppVersion(qv::core::TPrestaShopServerData& dm);
 // "DBVersion" of this program's version values; 1.0.0.0, with the failure
@@ -36,7 +38,9 @@ bool ExisteTablaAppVersion(qv::core::TPrestaShopServerData& dm);
 qv::core::TVersion LeerVersionBD(qv::core::TPrestaShopServerData& dm);
 // False when the ERP database's APP_VERSION is older than "DBVersionERP"
 // or cannot be read (both logged, and the record's text in `motivo` when
-// given); closes the company database.
-bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo = nullptr);
+// given); closes the company database. With `falta` given, a database
+// that cannot be reached is not logged but told there, and answers false.
+bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* motivo = nullptr,
+                           std::string* falta = nullptr);
 
 }  // namespace qv::service

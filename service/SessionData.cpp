@@ -136,8 +136,13 @@ void TQuiventaSessionData::AbrirBDSistema() {
     BDSISTEMA.Open();
     config_->StorageEmpresa = &DBStorage;
     config_->StorageSistema = &APPStorage;
+    faltaSistema_.clear();
   } catch (const qv::db::EIBError& e) {
-    if (e.ErrorCode() == qv::core::kIscIoError) {
+    faltaSistema_.clear();
+    if (qv::core::EsFaltaDeConexion(e)) {
+      // An outage: the caller tells it, once for all its tries.
+      faltaSistema_ = BDSISTEMA.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+    } else if (e.ErrorCode() == qv::core::kIscIoError) {
       EscribirLog(kLogError, true, "Sistema", "-",
                   "No existe la base de datos de sistema\n\n\tEjecute Ordalis ERP para recrearla.");
     } else {
@@ -171,8 +176,13 @@ void TQuiventaSessionData::AbrirBDEmpresa(const std::string& servidor, const std
     config_->LeerConfiguracion();
     DBStorage.Close();
     DBStorage.SetDatabase(&AlmacenDB, &TranCfgBD);
+    faltaEmpresa_.clear();
   } catch (const qv::db::EIBError& e) {
-    EscribirLog(kLogError, true, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
+    faltaEmpresa_.clear();
+    if (qv::core::EsFaltaDeConexion(e))
+      faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+    else
+      EscribirLog(kLogError, true, "Sistema", "-", std::string("Error abriendo BD: ") + qv::core::TextoErrorUnaLinea(e.what()));
   }
 }
 

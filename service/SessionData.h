@@ -35,14 +35,17 @@ class TQuiventaSessionData {
   // Without "IPServidor" in the ERP ini file, writes the default ERP
   // connection there first; then opens the system database named by
   // "IPServidor" and "RutaBD" and gives the ERP settings object its two
-  // storages. A database error is logged and leaves it closed.
+  // storages. A database error is logged and leaves it closed; a server
+  // that cannot be reached is not logged (the caller tells an outage once
+  // for all its tries) but kept in FaltaSistema.
   void AbrirBDSistema();
 
   // Opens the company database ("server:path", or the path in the
   // deployment's own form for the server "0.0.0.0"), opens the per-company
   // ini files named by the prefix and reads the ERP settings. A database
   // error is logged ("Error abriendo BD: ") and leaves the company database
-  // closed. A prefix that could leave the folders (a separator or "..")
+  // closed; one of reaching its server is kept in FaltaEmpresa instead. A
+  // prefix that could leave the folders (a separator or "..")
   // raises qv::Exception before anything is opened.
   void AbrirBDEmpresa(const std::string& servidor, const std::string& ruta, const std::string& prefijo = "");
 
@@ -69,11 +72,16 @@ class TQuiventaSessionData {
   const std::string& CarpetaComun() const { return carpetaComun_; }
 
   qv::business::TConfigAlmacen& ConfigAlmacen() { return *config_; }
+  // The last failure to reach each database, its name first, on one line
+  // (empty when the last opening reached it or failed otherwise).
+  const std::string& FaltaSistema() const { return faltaSistema_; }
+  const std::string& FaltaEmpresa() const { return faltaEmpresa_; }
   qv::business::TUsuario& Usuario() { return *usuario_; }
 
  private:
   void Credenciales(qv::db::TIBDatabase& db) const;
   qv::core::TPrestaShopServerData& dm_;
+  std::string faltaSistema_, faltaEmpresa_;
   std::string iniERP_, iniDatos_, iniEmpresa_, iniEmpresaUsuario_, carpetaUsuario_, carpetaComun_;
   std::unique_ptr<qv::business::TConfigAlmacen> config_;
   std::unique_ptr<qv::business::TUsuario> usuario_;

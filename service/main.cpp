@@ -5,8 +5,9 @@
 // to date), "UNINSTALL" removes it, "SILENT" leaves out the messages of
 // both; "START" and "STOP" ask the service manager to start or stop it
 // (what "net start" and "net stop" do for a Windows service). Every start
-// runs the data module's start-up first, the database checks and a due
-// migration included.
+// and INSTALL runs the data module's start-up first, the database checks
+// and a due migration included; UNINSTALL, START and STOP never depend on
+// the databases.
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -185,6 +186,19 @@ int main(int argc, char** argv) {
     return r ? 0 : 1;
   }
   const bool install = has("INSTALL"), uninstall = has("UNINSTALL"), silent = has("SILENT");
+  if (uninstall && !install) {
+    // Removing the service never depends on its databases or settings (a
+    // database that moved, a server that is down).
+    auto manager = qv::CreateServiceManager();
+    const qv::ServiceResult r = manager->Uninstall(kNombreServicio);
+    if (!silent) {
+      if (r)
+        std::cout << "Servicio Quiventa desinstalado\n";
+      else
+        std::cerr << r.message << "\n";
+    }
+    return r ? 0 : 1;
+  }
 
   try {
     qv::core::RegisterQuiventaVersion(qv::core::QuiventaProgram::Service);
@@ -277,6 +291,14 @@ int main(int argc, char** argv) {
     servicio.EscucharSenales();
     servicio.ServiceStart();
     io.run();
+    if (ColaPedidosRecibidos::LlamadasAbandonadas() > 0) {
+      // An import the stop left behind still runs on what this program
+      // holds: the program ends without its destructors (the database
+      // server takes its transaction back; its id is kept in the file).
+      std::cout.flush();
+      std::cerr.flush();
+      std::_Exit(servicio.CodigoSalida());
+    }
     return servicio.CodigoSalida();
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";

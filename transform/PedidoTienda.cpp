@@ -62,9 +62,10 @@ TEnlacesPedido ComprobarPedidoTienda(const TPedidoTienda& p, qv::db::TIBQuery& q
       throw EPedidoRechazado(EPedidoRechazado::Motivo::ArticulosNoEnlazados,
                              noEnlazado + "El artículo con ID " + producto + " no está enlazado a Ordalis ERP.");
     if (fechaEnlace && !enlace->second)
-      throw qv::Exception(p.PrefijoError() +
-                          ". Contiene artículos cuya fecha de importación a Ordalis ERP es posterior a la fecha del "
-                          "pedido.");
+      throw EPedidoRechazado(EPedidoRechazado::Motivo::FechaEnlacePosterior,
+                             p.PrefijoError() +
+                                 ". Contiene artículos cuya fecha de importación a Ordalis ERP es posterior a la "
+                                 "fecha del pedido.");
     if (l.productAttributeId != 0 && !enlaces.desgloses.count(l.productAttributeId))
       throw EPedidoRechazado(EPedidoRechazado::Motivo::ArticulosNoEnlazados, noEnlazado + "La combinación " + std::to_string(l.productAttributeId) + " del artículo " +
                           producto + " no está enlazada a Ordalis ERP.");

@@ -23,11 +23,13 @@ namespace qv::transform {
 
 // A refusal of the order before anything of it is written that the pushed
 // import reports with records of its own: a row whose product or
-// combination is not linked, or a carriage whose VAT is not linked. Its
-// message is the order import's.
+// combination is not linked, or a carriage whose VAT is not linked; or an
+// article linked after the order's date. None passes by waiting: the order
+// is refused until the user changes its links. Its message is the order
+// import's.
 class EPedidoRechazado : public qv::Exception {
  public:
-  enum class Motivo { ArticulosNoEnlazados, IvaPortesNoEnlazado };
+  enum class Motivo { ArticulosNoEnlazados, IvaPortesNoEnlazado, FechaEnlacePosterior };
   EPedidoRechazado(Motivo motivo, const std::string& mensaje) : qv::Exception(mensaje), motivo(motivo) {}
   Motivo motivo;
 };

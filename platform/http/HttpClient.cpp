@@ -294,6 +294,16 @@ void HttpAbort::Abort() {
 
 bool HttpAbort::Aborted() const { return impl_->aborted; }
 
+namespace {
+thread_local std::shared_ptr<HttpAbort> t_scopeAbort;
+}  // namespace
+
+HttpAbortScope::HttpAbortScope(std::shared_ptr<HttpAbort> abort) : previous_(std::move(t_scopeAbort)) {
+  t_scopeAbort = std::move(abort);
+}
+HttpAbortScope::~HttpAbortScope() { t_scopeAbort = std::move(previous_); }
+std::shared_ptr<HttpAbort> HttpAbortScope::Current() { return t_scopeAbort; }
+
 // ---------------------------------------------------------------------------
 // HttpClient
 
@@ -455,6 +465,7 @@ HttpResponse HttpClient::Impl::Run(std::string_view method, const std::string& u
                                    const std::string& body, const std::string& contentType,
                                    const MultipartForm* form) {
   CheckRequestFields(method, contentType);
+  if (!abort) abort = HttpAbortScope::Current();
   if (timeoutSource) {
     const HttpClient::Timeouts t = timeoutSource();
     connectTimeout = t.connect;

@@ -155,6 +155,24 @@ class HttpAbort {
   std::unique_ptr<Impl> impl_;
 };
 
+// While it lives, a client without a switch of its own that makes a request
+// on this thread takes `abort` as its switch for the rest of its life, so a
+// caller can cut, from another thread, the requests of work it runs on this
+// thread (of clients that work creates deep inside too).
+class HttpAbortScope {
+ public:
+  explicit HttpAbortScope(std::shared_ptr<HttpAbort> abort);
+  ~HttpAbortScope();
+  HttpAbortScope(const HttpAbortScope&) = delete;
+  HttpAbortScope& operator=(const HttpAbortScope&) = delete;
+  // The switch of the innermost scope of this thread, if any.
+  static std::shared_ptr<HttpAbort> Current();
+
+ private:
+  std::shared_ptr<HttpAbort> previous_;
+};
+
+
 struct Credentials {
   std::string user;
   std::string password;

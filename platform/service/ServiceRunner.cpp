@@ -40,7 +40,7 @@ ServiceResult Error(ServiceError e, std::string message) { return {e, std::move(
 bool Registered(const std::string& registration) { return ::access(registration.c_str(), F_OK) == 0; }
 
 ServiceResult NotInstalled(const std::string& name) {
-  return Error(ServiceError::NotInstalled, "The service " + name + " is not installed");
+  return Error(ServiceError::NotInstalled, "El servicio " + name + " no está instalado");
 }
 
 ServiceError FromErrno(int e) {
@@ -129,19 +129,19 @@ ServiceResult StopLocked(const Paths& p, std::chrono::milliseconds stop_timeout)
   const std::optional<ProcessIdentity> process = ReadProcess(p);
   if (!process || !IsAlive(*process)) {
     MarkStopped(p);
-    return Error(ServiceError::NotRunning, "The service is not running");
+    return Error(ServiceError::NotRunning, "El servicio no está en marcha");
   }
-  if (int e = WriteState(p, kStopPending)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (int e = WriteState(p, kStopPending)) return ErrnoResult(e, "No se puede escribir " + p.state);
   if (::kill(process->pid, SIGTERM) != 0 && errno != ESRCH) {
     const int e = errno;
     WriteState(p, kRunning);
-    return ErrnoResult(e, "Cannot stop the service's process");
+    return ErrnoResult(e, "No se puede detener el proceso del servicio");
   }
   if (!WaitForEnd(*process, stop_timeout)) {
     ::kill(process->pid, SIGKILL);
     if (!WaitForEnd(*process, std::chrono::seconds(5))) {
       WriteState(p, kRunning);
-      return Error(ServiceError::Failed, "The service's process does not end");
+      return Error(ServiceError::Failed, "El proceso del servicio no termina");
     }
   }
   MarkStopped(p);
@@ -209,15 +209,15 @@ ServiceResult WriteRegistration(const Paths& p, const ServiceRegistration& regis
                             {"user", registration.user},
                             {"restart_on_failure", registration.restart_on_failure}};
   if (int e = WriteFileAtomic(p.registration, j.dump(2) + "\n", 0644)) {
-    return ErrnoResult(e, "Cannot write " + p.registration);
+    return ErrnoResult(e, "No se puede escribir " + p.registration);
   }
   // The service's account gets its state folder and lock file, so that the
   // service can stop and start itself through the runner.
   if (!registration.user.empty() && ::geteuid() == 0) {
     const passwd* pw = ::getpwnam(registration.user.c_str());
-    if (!pw) return Error(ServiceError::InvalidRegistration, "No account " + registration.user);
+    if (!pw) return Error(ServiceError::InvalidRegistration, "No existe la cuenta " + registration.user);
     for (const std::string* f : {&p.folder, &p.state, &p.lock}) {
-      if (::chown(f->c_str(), pw->pw_uid, pw->pw_gid) != 0) return ErrnoResult(errno, "Cannot hand over " + *f);
+      if (::chown(f->c_str(), pw->pw_uid, pw->pw_gid) != 0) return ErrnoResult(errno, "No se puede entregar a la cuenta " + *f);
     }
   }
   return Ok();
@@ -228,16 +228,16 @@ ServiceResult ServiceRunner::Install(const ServiceRegistration& registration) {
   if (ServiceResult v = ValidateRegistration(registration); !v) return v;
   std::error_code ec;
   fs::create_directories(root_, ec);
-  if (ec) return ErrnoResult(ec.value(), "Cannot make " + root_);
+  if (ec) return ErrnoResult(ec.value(), "No se puede crear " + root_);
   const Paths p(root_, registration.name);
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   if (::access(p.registration.c_str(), F_OK) == 0) {
-    return Error(ServiceError::AlreadyInstalled, "The service " + registration.name + " is already installed");
+    return Error(ServiceError::AlreadyInstalled, "El servicio " + registration.name + " ya está instalado");
   }
   fs::create_directories(p.folder, ec);
-  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
-  if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (ec) return ErrnoResult(ec.value(), "No se puede crear " + p.folder);
+  if (int e = WriteState(p, kStopped)) return ErrnoResult(e, "No se puede escribir " + p.state);
   return WriteRegistration(p, registration);
 }
 
@@ -246,61 +246,61 @@ ServiceResult ServiceRunner::Update(const ServiceRegistration& registration) {
   const Paths p(root_, registration.name);
   auto missing = [&] {
     return ::access(p.registration.c_str(), F_OK) != 0
-               ? Error(ServiceError::NotInstalled, "The service " + registration.name + " is not installed")
+               ? Error(ServiceError::NotInstalled, "El servicio " + registration.name + " no está instalado")
                : Ok();
   };
   if (ServiceResult m = missing(); !m) return m;
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   if (ServiceResult m = missing(); !m) return m;  // removed meanwhile
   return WriteRegistration(p, registration);
 }
 
 
 ServiceResult ServiceRunner::Uninstall(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const Paths p(root_, name);
   if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   if (!Registered(p.registration)) return NotInstalled(name);
   const std::optional<ProcessIdentity> process = ReadProcess(p);
   if (process && IsAlive(*process)) {
     if (ServiceResult r = StopLocked(p, stop_timeout_); !r && r.error != ServiceError::NotRunning) return r;
   }
-  if (::unlink(p.registration.c_str()) != 0) return ErrnoResult(errno, "Cannot remove " + p.registration);
+  if (::unlink(p.registration.c_str()) != 0) return ErrnoResult(errno, "No se puede borrar " + p.registration);
   std::error_code ec;
   fs::remove_all(p.folder, ec);
   return Ok();
 }
 
 ServiceResult ServiceRunner::Start(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const Paths p(root_, name);
   if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   const std::optional<ServiceRegistration> reg = QueryRegistration(name);
   if (!reg) {
     if (!Registered(p.registration)) return NotInstalled(name);
-    return ErrnoResult(errno ? errno : EINVAL, "Cannot read " + p.registration);
+    return ErrnoResult(errno ? errno : EINVAL, "No se puede leer " + p.registration);
   }
   const std::optional<ProcessIdentity> running = ReadProcess(p);
-  if (running && IsAlive(*running)) return Error(ServiceError::AlreadyRunning, "The service is already running");
+  if (running && IsAlive(*running)) return Error(ServiceError::AlreadyRunning, "El servicio ya está en marcha");
 
   std::error_code ec;
   fs::create_directories(p.folder, ec);
-  if (ec) return ErrnoResult(ec.value(), "Cannot make " + p.folder);
+  if (ec) return ErrnoResult(ec.value(), "No se puede crear " + p.folder);
   ::unlink(p.pid.c_str());
   ::unlink(p.failure.c_str());  // a start asked for: the failures before it are past
-  if (int e = WriteState(p, kStartPending)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (int e = WriteState(p, kStartPending)) return ErrnoResult(e, "No se puede escribir " + p.state);
 
   int uid = -1, gid = -1;
   if (!reg->user.empty() && ::geteuid() == 0) {
     const passwd* pw = ::getpwnam(reg->user.c_str());
     if (!pw) {
       MarkStopped(p);
-      return Error(ServiceError::Failed, "No account " + reg->user);
+      return Error(ServiceError::Failed, "No existe la cuenta " + reg->user);
     }
     uid = static_cast<int>(pw->pw_uid);
     gid = static_cast<int>(pw->pw_gid);
@@ -327,24 +327,24 @@ ServiceResult ServiceRunner::Start(const std::string& name) {
   const std::optional<unsigned long long> start_time = service_detail::ProcessStartTime(spawned.pid);
   if (!start_time) {
     MarkStopped(p);
-    return Error(ServiceError::Failed, "The service ended as soon as it started");
+    return Error(ServiceError::Failed, "El servicio ha terminado nada más iniciarse");
   }
   const std::string pid_text = std::to_string(spawned.pid) + " " + std::to_string(*start_time) + "\n";
   if (int e = WriteFileAtomic(p.pid, pid_text, 0644)) {
     ::kill(spawned.pid, SIGKILL);
     MarkStopped(p);
-    return ErrnoResult(e, "Cannot write " + p.pid);
+    return ErrnoResult(e, "No se puede escribir " + p.pid);
   }
-  if (int e = WriteState(p, kRunning)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (int e = WriteState(p, kRunning)) return ErrnoResult(e, "No se puede escribir " + p.state);
   return Ok();
 }
 
 ServiceResult ServiceRunner::Stop(const std::string& name) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const Paths p(root_, name);
   if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   return StopLocked(p, stop_timeout_);
 }
 
@@ -354,21 +354,21 @@ ServiceResult SignalLocked(const Paths& p, int signal, const char* word) {
   const std::optional<ProcessIdentity> process = ReadProcess(p);
   if (!process || !IsAlive(*process)) {
     MarkStopped(p);
-    return Error(ServiceError::NotRunning, "The service is not running");
+    return Error(ServiceError::NotRunning, "El servicio no está en marcha");
   }
-  if (::kill(process->pid, signal) != 0) return ErrnoResult(errno, "Cannot signal the service's process");
-  if (int e = WriteState(p, word)) return ErrnoResult(e, "Cannot write " + p.state);
+  if (::kill(process->pid, signal) != 0) return ErrnoResult(errno, "No se puede enviar la señal al proceso del servicio");
+  if (int e = WriteState(p, word)) return ErrnoResult(e, "No se puede escribir " + p.state);
   return Ok();
 }
 
 }  // namespace
 
 ServiceResult ServiceRunner::Signal(const std::string& name, int signal, const char* word) {
-  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Invalid service name: " + name);
+  if (!IsValidServiceName(name)) return Error(ServiceError::InvalidName, "Nombre de servicio no válido: " + name);
   const Paths p(root_, name);
   if (!Registered(p.registration)) return NotInstalled(name);
   FileLock lock(p.lock);
-  if (!lock.Held()) return ErrnoResult(lock.Error(), "Cannot lock " + p.lock);
+  if (!lock.Held()) return ErrnoResult(lock.Error(), "No se puede bloquear " + p.lock);
   return SignalLocked(p, signal, word);
 }
 

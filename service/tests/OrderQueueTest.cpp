@@ -16,10 +16,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/LogFiles.h"
 #include "service/PushedOrder.h"
+#include "transform/PedidoTienda.h"
 #include "service/tests/ServiceTestSupport.h"
 
 namespace qv::service::testing {
@@ -158,14 +161,11 @@ TEST_F(OrderQueueTest, AFailureThatCanPassKeepsTheIdWhetherItsCallerWaitedOrNot)
 // tried and imported after it; past the longest time an id is tried, it
 // goes with one level-0 record naming it and a line of the notice e-mail.
 TEST_F(OrderQueueTest, ALongOutageKeepsTheIdForDaysThenTellsOnce) {
-  const auto inicio = std::chrono::system_clock::now();
+  const auto inicio = std::chrono::steady_clock::now();
   const auto real = std::chrono::steady_clock::now();
   std::atomic<int> factor{3600};
   auto opciones = Rapida();
-  opciones.reloj = [&] {
-    return inicio + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                        (std::chrono::steady_clock::now() - real) * factor.load());
-  };
+  opciones.reloj = [&] { return inicio + (std::chrono::steady_clock::now() - real) * factor.load(); };
   Importaciones imp;
   std::atomic<bool> caida{true};
   imp.Fallar([&](const std::string&) {
@@ -356,6 +356,186 @@ TEST_F(OrderQueueTest, AnUnwritableFileRefusesOnlyThePushesNobodyWaitsFor) {
   EXPECT_EQ(imp.Veces("41"), 1);
   EXPECT_FALSE(cola.Agregar("42", false));
   EXPECT_EQ(imp.Veces("42"), 0);
+}
+
+// The queue full: the pushes refused for lack of room are fetched once
+// there is room, the range of their ids listed by the shop in one request
+// (only the orders it has come in, each imported once), and the range
+// outlives a stop before there was room.
+TEST_F(OrderQueueTest, PushesRefusedForLackOfRoomAreFetchedOnceThereIsRoom) {
+  std::mutex m;
+  std::vector<std::tuple<int64_t, int64_t, size_t>> listados;
+  auto o = Rapida();
+  o.maximoIds = 2;
+  o.listar = [&](int64_t desde, int64_t hasta, size_t maximo) {
+    std::lock_guard<std::mutex> l(m);
+    listados.emplace_back(desde, hasta, maximo);
+    std::vector<std::string> tienda;  // the shop has 104 and 105, not 106; 107 is beyond the range
+    for (const char* id : {"104", "105", "107"})
+      if (std::stoll(id) >= desde && std::stoll(id) <= hasta && tienda.size() < maximo) tienda.push_back(id);
+    return tienda;
+  };
+  {
+    // The database out of reach: the two kept wait, the others are refused.
+    Importaciones caida;
+    caida.Fallar([](const std::string&) { throw std::runtime_error("caída"); });
+    auto oc = o;
+    oc.primeraEspera = oc.esperaMaxima = 1h;
+    ColaPedidosRecibidos cola(oc, std::ref(caida));
+    cola.Iniciar();
+    ASSERT_TRUE(cola.Agregar("101", false));
+    ASSERT_TRUE(cola.Agregar("102", false));
+    EXPECT_TRUE(WaitFor([&] { return cola.EnReintento() == 2; }));
+    EXPECT_FALSE(cola.Agregar("106", false));
+    EXPECT_FALSE(cola.Agregar("104", false));
+    cola.Detener();  // a restart before there was room
+  }
+  Importaciones imp;
+  // The two kept wait for their import until 105 has been refused: the
+  // queue is still full when it comes, however the threads are scheduled.
+  std::atomic<bool> empujado{false};
+  imp.Fallar([&](const std::string&) { WaitFor([&] { return empujado.load(); }); });
+  ColaPedidosRecibidos cola(o, std::ref(imp));
+  cola.Iniciar();
+  EXPECT_FALSE(cola.Agregar("105", false));  // still full: its range joins the one kept
+  empujado = true;
+  EXPECT_TRUE(WaitFor([&] { return imp.Veces("104") == 1 && imp.Veces("105") == 1; })) << Log();
+  EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
+  EXPECT_EQ(imp.Veces("101"), 1);
+  EXPECT_EQ(imp.Veces("102"), 1);
+  EXPECT_EQ(imp.Veces("106"), 0);
+  EXPECT_EQ(imp.Veces("107"), 0);
+  std::lock_guard<std::mutex> l(m);
+  ASSERT_FALSE(listados.empty());
+  EXPECT_EQ(std::get<0>(listados.front()), 104);
+  EXPECT_EQ(std::get<1>(listados.front()), 106);
+  EXPECT_EQ(Registros("pedidos que la cola rechazó por estar llena (del 104 al 106) se han pedido a la tienda"), 1)
+      << Log();
+}
+
+// Fresh ids checked against the shop many at a time: those it does not
+// have go with one record for the lot and the real order behind them is
+// imported; a check that cannot be made drops nothing.
+TEST_F(OrderQueueTest, FreshIdsAreCheckedManyAtATimeAndOnlyTheShopsAnswerDropsThem) {
+  std::vector<size_t> lotes;
+  std::atomic<bool> tiendaCaida{false};
+  auto o = Rapida();
+  o.idsPorComprobacion = 100;
+  std::mutex m;
+  o.comprobar = [&](const std::vector<std::string>& ids) {
+    {
+      std::lock_guard<std::mutex> l(m);
+      lotes.push_back(ids.size());
+    }
+    if (tiendaCaida) throw std::runtime_error("Connection refused");
+    std::set<std::string> conocidas;
+    for (const auto& id : ids)
+      if (id == "9000" || id == "9001") conocidas.insert(id);
+    return conocidas;
+  };
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 1000; ++i) ids.push_back(std::to_string(i));
+  {
+    std::ofstream f(Archivo());
+    for (const auto& id : ids) f << id << "\n";
+    f << "9000\n";
+  }
+  Importaciones imp;
+  ColaPedidosRecibidos cola(o, std::ref(imp));
+  cola.Iniciar();
+  EXPECT_TRUE(WaitFor([&] { return imp.Veces("9000") == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
+  EXPECT_EQ(imp.Hechas(), 1u);  // nothing but the real order was imported
+  {
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_LE(lotes.size(), 11u);
+  }
+  EXPECT_TRUE(WaitFor([&] { return Registros("1000 pedidos recibidos no importados y no se volverán a intentar: la "
+                                             "tienda no los tiene (pedidos 1, 2, 3,") == 1; }))
+      << Log();
+  // The shop out of reach: nothing is dropped, each id is imported on its own.
+  tiendaCaida = true;
+  ASSERT_TRUE(cola.Agregar("555", false));
+  ASSERT_TRUE(cola.Agregar("9001", false));
+  EXPECT_TRUE(WaitFor([&] { return imp.Veces("555") == 1 && imp.Veces("9001") == 1; })) << Log();
+}
+
+// An outage of the ERP database: one record when it starts, naming the
+// database and the orders waiting, and one when it ends, with how long and
+// how many orders were then imported; each one line.
+TEST_F(OrderQueueTest, AnOutageIsToldWhenItStartsAndWhenItEnds) {
+  std::atomic<bool> caida{true};
+  Importaciones imp;
+  imp.Fallar([&](const std::string&) {
+    if (caida)
+      throw EBaseDatosSinConexion("No se puede abrir la base de datos de empresa erp/3050:/datos/ERP.FDB: Sin "
+                                  "conexión con la base de datos: Unable to complete network request to host \"erp\".",
+                                  "de empresa erp/3050:/datos/ERP.FDB");
+  });
+  ColaPedidosRecibidos cola(Rapida(), std::ref(imp));
+  cola.Iniciar();
+  ASSERT_TRUE(cola.Agregar("61", false));
+  ASSERT_TRUE(cola.Agregar("62", false));
+  EXPECT_TRUE(WaitFor([&] { return cola.EnReintento() == 2; }));
+  std::this_thread::sleep_for(200ms);
+  caida = false;
+  EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return Registros("vuelve a responder") == 1; })) << Log();
+  EXPECT_EQ(Registros(", 0, Sistema, -, No se puede abrir la base de datos de empresa erp/3050:/datos/ERP.FDB: Sin "
+                      "conexión con la base de datos: Unable to complete network request to host \"erp\".. "),
+            1)
+      << Log();
+  EXPECT_EQ(Registros("pedidos recibidos en espera (61"), 1) << Log();
+  EXPECT_EQ(Registros(", 3, Sistema, -, La base de datos de empresa erp/3050:/datos/ERP.FDB vuelve a responder tras "),
+            1)
+      << Log();
+  EXPECT_EQ(Registros("sin conexión: 2 pedidos recibidos importados desde entonces"), 1) << Log();
+}
+
+// A refusal of the order's own content (an article linked after the
+// order's date) waits for nothing: one record, the id goes, no retry.
+TEST_F(OrderQueueTest, ARefusalOfTheOrdersContentIsRecordedOnceAndTheIdGoes) {
+  Importaciones imp;
+  imp.Fallar([](const std::string&) {
+    throw qv::transform::EPedidoRechazado(qv::transform::EPedidoRechazado::Motivo::FechaEnlacePosterior,
+                                          "Error al importar el pedido 88. Contiene artículos cuya fecha de "
+                                          "importación a Ordalis ERP es posterior a la fecha del pedido.");
+  });
+  ColaPedidosRecibidos cola(Rapida(), std::ref(imp));
+  cola.Iniciar();
+  ASSERT_TRUE(cola.Agregar("88", false));
+  EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard<std::mutex> l(imp.m);
+  EXPECT_EQ(imp.intentos.size(), 1u);
+  EXPECT_EQ(Registros("Pedido 88 no importado y no se volverá a intentar: Error al importar el pedido 88. Contiene "
+                      "artículos cuya fecha"),
+            1)
+      << Log();
+}
+
+// A stop during an import that does not end (a database that does not
+// answer) returns within about a second; the id stays in the file.
+TEST_F(OrderQueueTest, AStopNeverWaitsForAnImportThatDoesNotEnd) {
+  std::atomic<bool> soltar{false}, dentro{false};
+  auto o = Rapida();
+  o.esperaParada = 200ms;
+  {
+    ColaPedidosRecibidos cola(o, [&](const std::string&) {
+      dentro = true;
+      while (!soltar) std::this_thread::sleep_for(10ms);
+    });
+    cola.Iniciar();
+    ASSERT_TRUE(cola.Agregar("71", false));
+    ASSERT_TRUE(WaitFor([&] { return dentro.load(); }));
+    const auto antes = std::chrono::steady_clock::now();
+    cola.Detener();
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, 5s);
+    EXPECT_EQ(ColaPedidosRecibidos::LlamadasAbandonadas(), 1);
+  }
+  EXPECT_NE(("\n" + ReadFile(Archivo())).find("\n71\n"), std::string::npos);
+  soltar = true;
+  EXPECT_TRUE(WaitFor([&] { return ColaPedidosRecibidos::LlamadasAbandonadas() == 0; }));
 }
 
 }  // namespace

@@ -217,3 +217,32 @@ TEST_F(ProgramTest, AStartThatCannotReadItsSettingsSaysSo) {
   ASSERT_TRUE(programa_->Start({"UNINSTALL", "SILENT"}));
   ASSERT_EQ(Wait(60000), 0);
 }
+
+// UNINSTALL never depends on the databases: with the company database's
+// server out of reach and the database path wrong, the service is removed
+// all the same; the service runner says why in Spanish when it refuses.
+TEST_F(ProgramTest, UninstallNeverDependsOnTheDatabase) {
+  if (!WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(FreePort())}}))
+    GTEST_SKIP() << "QV_FB_SERVER not set";
+  qv::ServiceRunner runner;
+  ASSERT_TRUE(programa_->Start({"INSTALL", "SILENT"}));
+  ASSERT_EQ(Wait(60000), 0);
+  ASSERT_TRUE(runner.QueryRegistration("Quiventa").has_value());
+  {
+    qv::IniFile ini(dataDir_ + "/Quiventa.ini");
+    ini.WriteString("PrestaShop", "PuertoEmpresa", std::to_string(FreePort()));
+    ini.WriteString("PrestaShop", "PuertoServidor", std::to_string(FreePort()));
+    ini.WriteString("PrestaShop", "BD Ordalis ERP", "/no/existe/ERP.FDB");
+  }
+  const std::string salida = dir_ + "/terminal.txt";
+  ASSERT_TRUE(programa_->Start({"UNINSTALL"}, salida));
+  EXPECT_EQ(Wait(60000), 0) << ReadFile(salida);
+  EXPECT_FALSE(runner.QueryRegistration("Quiventa").has_value());
+  EXPECT_NE(ReadFile(salida).find("Servicio Quiventa desinstalado"), std::string::npos) << ReadFile(salida);
+  ASSERT_TRUE(programa_->Start({"UNINSTALL"}, salida));
+  EXPECT_EQ(Wait(60000), 1);
+  EXPECT_NE(ReadFile(salida).find("El servicio Quiventa no está instalado"), std::string::npos) << ReadFile(salida);
+  ASSERT_TRUE(programa_->Start({"STOP"}, salida));
+  EXPECT_EQ(Wait(60000), 1);
+  EXPECT_NE(ReadFile(salida).find("El servicio Quiventa no está instalado"), std::string::npos) << ReadFile(salida);
+}

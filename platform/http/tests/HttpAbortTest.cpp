@@ -126,5 +126,35 @@ TEST(HttpAbortTest, ASwitchNeverThrownChangesNothing) {
   EXPECT_TRUE(abort->Aborted());
 }
 
+// A switch given to the work a thread runs, not to its clients: a client
+// made inside that work, with no switch of its own, is cut all the same;
+// outside the scope a new client has none.
+TEST(HttpAbortTest, AScopeCutsTheClientsMadeInsideTheWorkOfItsThread) {
+  SilentServer server;
+  auto abort = std::make_shared<HttpAbort>();
+  auto result = std::async(std::launch::async, [&] {
+    HttpAbortScope scope(abort);
+    HttpClient inner(ClientKind::Challenged);  // made deep inside the work
+    inner.SetReadTimeout(60s);
+    try {
+      inner.Get(server.Url());
+      return std::string("answered");
+    } catch (const EHttpError& e) {
+      return std::string(e.what());
+    }
+  });
+  for (int i = 0; i < 400 && !server.requestRead; ++i) std::this_thread::sleep_for(25ms);
+  ASSERT_TRUE(server.requestRead);
+  abort->Abort();
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(result.get(), "Request aborted");
+  EXPECT_EQ(HttpAbortScope::Current(), nullptr);
+  {
+    HttpAbortScope scope(abort);
+    EXPECT_EQ(HttpAbortScope::Current(), abort);
+  }
+  EXPECT_EQ(HttpAbortScope::Current(), nullptr);
+}
+
 }  // namespace
 }  // namespace qv::http
