@@ -143,7 +143,7 @@ TEST_F(StartupChecksTest, VersionTableCreatedAndErpVersionChecked) {
     ArrancarModuloDatos(modulo, o);
     EXPECT_FALSE(modulo.terminar);
     ASSERT_TRUE(modulo.versionBD.has_value());
-    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.5.0");
+    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.6.0");
     const std::string log = MainLog();
     EXPECT_NE(log.find("Comprobando PS_APP_VERSION."), std::string::npos);
     EXPECT_EQ(log.find("PS_APP_VERSION existe."), std::string::npos);
