@@ -29,15 +29,17 @@ bool ImportarCliente(const ShopContext& tienda, qv::http::HttpClient& cliente, q
 
   const bool propia = transaccion == qv::transform::TTransaccionImport::Propia;
   try {
-    qv::db::TIBSQL sql(query.Database(), query.Transaction());
-    if (qv::transform::GuardarClienteNuevo(sql, query, nuevo, variante.codigoMaximo) < 1) {
+    // Paired by another import meanwhile: nothing of this one is written.
+    const qv::transform::TClienteEmparejado emparejado =
+        qv::transform::GuardarClienteEmparejado(query, nuevo, std::stoi(ShopId(idCliente)), variante.codigoMaximo);
+    if (emparejado == qv::transform::TClienteEmparejado::NoInsertado) {
       EscribirLog(kLogError, true, "Sistema", "-", "El cliente no se ha importado correctamente.");
       if (propia) qv::transform::DeshacerTransaccion(query);
       return false;
     }
-    qv::transform::EnlazarClienteXML(sql, query, nuevo, std::stoi(ShopId(idCliente)));
-    if (codigo) *codigo = nuevo.CLIENTE_;
-    if (propia) {
+    const bool creado = emparejado == qv::transform::TClienteEmparejado::Creado;
+    if (codigo) *codigo = creado ? nuevo.CLIENTE_ : 0;
+    if (creado && propia) {
       query.Transaction()->Commit();
       EscribirLog(kLogSuccess, true, "Sistema", "AlmacenDB",
                   "Cliente añadido a Ordalis ERP con el ID " + std::to_string(nuevo.CLIENTE_));

@@ -19,8 +19,9 @@ namespace qv::service {
 // 9999, the customer, its shipping addresses and its link written through
 // the query's database and transaction. True when all of them were written
 // (committed with TTransaccionImport::Propia; left in the caller's
-// transaction otherwise); false when the save phase failed, logged, and
-// then with Propia nothing of it stays. A shop request, a damaged reply or
+// transaction otherwise), or when another import paired the shop customer
+// meanwhile (nothing written, `codigo` 0); false when the save phase
+// failed, logged, and then with Propia nothing of it stays. A shop request, a damaged reply or
 // a look-up that fails before the save raises, nothing written.
 //
 // The record "Cliente añadido a Ordalis ERP con el ID " + the new ERP code

@@ -81,6 +81,8 @@ auto PasoDelCliente(const std::string& idPedido, const std::string& recurso, F&&
     fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
   } catch (const qv::db::EIBClientError& e) {
     fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
+  } catch (const qv::transform::EOtroEscritor& e) {
+    fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
   } catch (const std::exception& e) {
     const std::string mensaje = e.what();
     if (mensaje.find("pedido " + idPedido) != std::string::npos) throw;

@@ -70,16 +70,33 @@ TEST_F(CustomerImportTest, ACustomerWithItsAddressesAndLinkAndTheServicesOwnValu
   EXPECT_NE(UserLog().find("Cliente añadido a Ordalis ERP con el ID " + codigo + " "), std::string::npos);
 }
 
-// The save failing after the customer row (here its link, which exists
-// already): false with the record, and the customer row taken back.
-TEST_F(CustomerImportTest, AFailedSaveIsFalseAndLeavesNothing) {
+// Another import paired the shop customer after the caller found it
+// unlinked (its link row is there when this one writes its own): this one
+// finds that pairing, writes nothing and answers true with no new code.
+// (It used to fail on the link's key and report the customer not imported.)
+TEST_F(CustomerImportTest, ACustomerPairedMeanwhileIsFoundAndNothingIsWritten) {
   const long long id = ClienteTienda();
   Direccion(id, 6, "Calle Mayor 1", "28013");
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (" + std::to_string(id) + ", 1, 'S')");
   const std::string antes = Clientes();
-  EXPECT_FALSE(Importar(std::to_string(id)));
+  int32_t codigo = -1;
+  {
+    qv::db::TIBDatabase db;
+    AbrirEmpresa(db);
+    qv::db::TIBTransaction tr(&db);
+    qv::db::TIBQuery q(&db, &tr);
+    tr.StartTransaction();
+    qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
+    EXPECT_TRUE(ImportarCliente(modulo_.datos->Tienda(), cliente, q, std::to_string(id),
+                                qv::transform::TTransaccionImport::DelLlamador, &codigo));
+    if (tr.InTransaction()) tr.Commit();  // what the order's commit would store
+    db.Close();
+  }
+  EXPECT_EQ(codigo, 0);
   EXPECT_EQ(Clientes(), antes);
-  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 1) << MainLog();
+  EXPECT_EQ(One("SELECT LIST(CLIENTE_) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "1");
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0) << MainLog();
+  EXPECT_EQ(Registros("Cliente añadido a Ordalis ERP"), 0) << MainLog();
 }
 
 // A customer the shop does not know: the function raises, nothing written.
