@@ -12,11 +12,6 @@
 //
 // Rounds per case: QV_RONDAS_EMPAREJAMIENTO (4 by default, for CI; the
 // imports run for real, about a second a round under AddressSanitizer).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,59 +49,6 @@ int Rondas() {
   const int n = v && *v ? std::atoi(v) : 4;
   return n > 0 ? n : 4;
 }
-
-// The second writer in a process of its own, talking over pipes.
-class ProcesoEscritor {
- public:
-  ProcesoEscritor(const std::vector<std::string>& args) {
-    int entrada[2], salida[2];
-    if (::pipe2(entrada, O_CLOEXEC) != 0 || ::pipe2(salida, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      ::dup2(entrada[0], 0);
-      ::dup2(salida[1], 1);
-      std::vector<char*> argv;
-      std::vector<std::string> copia = args;
-      for (auto& a : copia) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(entrada[0]);
-    ::close(salida[1]);
-    escribir_ = ::fdopen(entrada[1], "w");
-    leer_ = ::fdopen(salida[0], "r");
-  }
-  ~ProcesoEscritor() {
-    if (escribir_) std::fclose(escribir_);
-    if (leer_) std::fclose(leer_);
-    int estado = 0;
-    // Its input closed, it ends; it is not waited for long.
-    for (int i = 0; i < 500 && ::waitpid(pid_, &estado, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (::waitpid(pid_, &estado, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &estado, 0);
-    }
-  }
-  void Enviar(const std::string& orden) {
-    std::fputs((orden + "\n").c_str(), escribir_);
-    std::fflush(escribir_);
-  }
-  std::string Linea() {
-    char buf[8192];
-    if (!std::fgets(buf, sizeof buf, leer_)) return "error: el segundo proceso ha terminado";
-    std::string r(buf);
-    while (!r.empty() && (r.back() == '\n' || r.back() == '\r')) r.pop_back();
-    return r;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* escribir_ = nullptr;
-  FILE* leer_ = nullptr;
-};
 
 // Holds the first `n` requests it is put on until all of them have come
 // (or a while has passed: a writer that found the pairing makes none).
@@ -208,7 +150,7 @@ class EmparejamientoTest : public ::testing::TestWithParam<TModo> {
     if (GetParam() == TModo::Hilos) {
       b_ = std::make_unique<TEscritorImport>(conexion_, usuario_, clave_, ini_);
     } else {
-      proceso_ = std::make_unique<ProcesoEscritor>(
+      proceso_ = std::make_unique<TProcesoEscritor>(
           std::vector<std::string>{QV_ESCRITOR_IMPORT, conexion_, usuario_, clave_, ini_});
       ASSERT_EQ(proceso_->Linea(), "listo");
     }
@@ -357,7 +299,7 @@ class EmparejamientoTest : public ::testing::TestWithParam<TModo> {
   std::shared_ptr<qv::RecordingErrorSink> informes_;
   std::shared_ptr<qv::ErrorSink> previo_;
   std::unique_ptr<TEscritorImport> a_, b_;
-  std::unique_ptr<ProcesoEscritor> proceso_;
+  std::unique_ptr<TProcesoEscritor> proceso_;
   long long direccion_ = 0;
   long long producto_ = 2000;
 };

@@ -1,7 +1,15 @@
 #include "transform/tests/EscritorImport.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Propiedad.h"
@@ -105,7 +113,9 @@ std::string TEscritorImport::Ejecutar(const std::string& orden) {
       return "ok";
     }
     if (tipo == "pedido") {
-      const qv::XmlDocument doc = qv::core::LeerRespuestaXml(Leer(dato));
+      // An order of the shop by its id, as the panel asks for it, or one of a file.
+      const bool id = !dato.empty() && dato.find_first_not_of("0123456789") == std::string::npos;
+      const qv::XmlDocument doc = id ? pedir("orders") : qv::core::LeerRespuestaXml(Leer(dato));
       qv::business::TPedidoCliente pedido;
       TContextoTransform ctx{settings_};
       ImportarPedidoXML(doc.DocumentElement().FindNode("order"), *query_, pedido, tienda, ctx,
@@ -121,6 +131,58 @@ std::string TEscritorImport::Ejecutar(const std::string& orden) {
   } catch (const std::exception& e) {
     return "error: " + EnUnaLinea(e.what());
   }
+}
+
+TProcesoEscritor::TProcesoEscritor(const std::vector<std::string>& args) {
+  int entrada[2], salida[2];
+  if (::pipe2(entrada, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(salida, O_CLOEXEC) != 0) {
+    ::close(entrada[0]);
+    ::close(entrada[1]);
+    throw std::runtime_error("pipe");
+  }
+  std::vector<std::string> copia = args;
+  std::vector<char*> argv;
+  for (auto& a : copia) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    ::dup2(entrada[0], 0);
+    ::dup2(salida[1], 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(entrada[0]);
+  ::close(salida[1]);
+  escribir_ = ::fdopen(entrada[1], "w");
+  leer_ = ::fdopen(salida[0], "r");
+}
+
+TProcesoEscritor::~TProcesoEscritor() {
+  if (escribir_) std::fclose(escribir_);
+  if (leer_) std::fclose(leer_);
+  int estado = 0;
+  // Its input closed, it ends; it is not waited for long.
+  for (int i = 0; i < 500 && ::waitpid(pid_, &estado, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (::waitpid(pid_, &estado, WNOHANG) == 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &estado, 0);
+  }
+}
+
+void TProcesoEscritor::Enviar(const std::string& orden) {
+  std::fputs((orden + "\n").c_str(), escribir_);
+  std::fflush(escribir_);
+}
+
+std::string TProcesoEscritor::Linea() {
+  char buf[8192];
+  if (!std::fgets(buf, sizeof buf, leer_)) return "error: el segundo proceso ha terminado";
+  std::string r(buf);
+  while (!r.empty() && (r.back() == '\n' || r.back() == '\r')) r.pop_back();
+  return r;
 }
 
 }  // namespace qv::transform::test

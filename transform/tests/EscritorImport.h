@@ -5,8 +5,12 @@
 // process or one of them in a second process (EscritorImportMain.cpp).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Settings.h"
 #include "core/ShopWebservice.h"
@@ -26,9 +30,9 @@ class TEscritorImport {
 
   // Runs one import and tells its outcome in one line: "ok ..." or
   // "error: " and the import's message. The orders: "producto ID",
-  // "cliente ID", "categoria ID", "grupo ID", "valor ID" (the element asked
-  // of the shop first, as the form asks it), "pedido FILE" and
-  // "combinacion FILE" (the element read from a file of the test's).
+  // "cliente ID", "categoria ID", "grupo ID", "valor ID", "pedido ID" (the
+  // element asked of the shop first, as the form asks it), "pedido FILE"
+  // and "combinacion FILE" (the element read from a file of the test's).
   std::string Ejecutar(const std::string& orden);
 
  private:
@@ -37,6 +41,26 @@ class TEscritorImport {
   std::unique_ptr<qv::db::TIBQuery> query_;
   qv::core::SettingsHolder settings_;
   qv::http::HttpClient get_, del_, net_;
+};
+
+// The second writer in a process of its own (the program
+// transform_escritor_import, started with `args`), talking over pipes: an
+// order a line, its outcome a line.
+class TProcesoEscritor {
+ public:
+  explicit TProcesoEscritor(const std::vector<std::string>& args);
+  ~TProcesoEscritor();  // closes its input and waits a while for it to end
+  TProcesoEscritor(const TProcesoEscritor&) = delete;
+  TProcesoEscritor& operator=(const TProcesoEscritor&) = delete;
+
+  void Enviar(const std::string& orden);
+  // Its next line ("error: ..." when it has ended).
+  std::string Linea();
+
+ private:
+  pid_t pid_ = -1;
+  FILE* escribir_ = nullptr;
+  FILE* leer_ = nullptr;
 };
 
 }  // namespace qv::transform::test
