@@ -111,6 +111,15 @@ void Punto(qv::db::TIBSQL& punto, const std::string& texto) {
   punto.Close();
 }
 
+// The savepoint of a step that gives up goes, what it wrote undone already;
+// a failure to let it go is the caller's rollback's to mend.
+void SoltarPunto(qv::db::TIBSQL& punto, const std::string& nombre) {
+  try {
+    Punto(punto, "RELEASE SAVEPOINT " + nombre);
+  } catch (const std::exception&) {
+  }
+}
+
 // Each step inside another gets a savepoint of its own name.
 thread_local int profundidad = 0;
 
@@ -141,9 +150,18 @@ void SinOtroEscritor(qv::db::TIBQuery& query, const std::string& elemento, const
         // The connection itself failed: the caller's rollback undoes it all.
         deshecho = false;
       }
-      if (!deshecho || intento >= kIntentosOtroEscritor || !EsConflictoDeEscritura(e)) throw;
+      if (!deshecho) throw;
+      if (intento >= kIntentosOtroEscritor || !EsConflictoDeEscritura(e)) {
+        SoltarPunto(punto, nombre);
+        throw;
+      }
     }
-    EsperarOtroEscritor(query, elemento, filas);
+    try {
+      EsperarOtroEscritor(query, elemento, filas);
+    } catch (...) {
+      SoltarPunto(punto, nombre);
+      throw;
+    }
   }
 }
 

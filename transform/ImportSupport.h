@@ -68,7 +68,9 @@ void DeshacerTransaccion(qv::db::TIBQuery& query);
 // it wait for the first writer's transaction to end, and runs the step
 // again from its look-up, which then finds the first writer's pairing (or,
 // when the first writer rolled back, writes its own). A look-up before the
-// write only spares the common case the attempt.
+// write only spares the common case the attempt. The look-up after the wait
+// sees the other writer's commit because the callers' transactions are read
+// committed, as every road of the programs has them.
 
 // True when the database refused a write because another transaction holds
 // what it writes: a key value another writer has stored (committed or not),
