@@ -148,7 +148,7 @@ TEST_F(StartupChecksTest, VersionTableCreatedAndErpVersionChecked) {
     EXPECT_NE(log.find("Comprobando PS_APP_VERSION."), std::string::npos);
     EXPECT_EQ(log.find("PS_APP_VERSION existe."), std::string::npos);
     EXPECT_NE(log.find("VersionERPDB: 7.6.1.0"), std::string::npos);
-    EXPECT_NE(log.find("La versión de la bbdd : 1.6.5.0"), std::string::npos);
+    EXPECT_NE(log.find("La versión de la bbdd : 1.6.6.0"), std::string::npos);
     EXPECT_NE(log.find("Version pq no hay: 0.0.0.0"), std::string::npos);
   }
   {
