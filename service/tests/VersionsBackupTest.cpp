@@ -143,12 +143,12 @@ TEST_F(StartupChecksTest, VersionTableCreatedAndErpVersionChecked) {
     ArrancarModuloDatos(modulo, o);
     EXPECT_FALSE(modulo.terminar);
     ASSERT_TRUE(modulo.versionBD.has_value());
-    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.5.0");
+    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.6.0");
     const std::string log = MainLog();
     EXPECT_NE(log.find("Comprobando PS_APP_VERSION."), std::string::npos);
     EXPECT_EQ(log.find("PS_APP_VERSION existe."), std::string::npos);
     EXPECT_NE(log.find("VersionERPDB: 7.6.1.0"), std::string::npos);
-    EXPECT_NE(log.find("La versión de la bbdd : 1.6.5.0"), std::string::npos);
+    EXPECT_NE(log.find("La versión de la bbdd : 1.6.6.0"), std::string::npos);
     EXPECT_NE(log.find("Version pq no hay: 0.0.0.0"), std::string::npos);
   }
   {
