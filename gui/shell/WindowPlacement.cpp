@@ -28,6 +28,13 @@ bool MargenesValidos(const QMargins& m) {
   return ok(m.left()) && ok(m.top()) && ok(m.right()) && ok(m.bottom()) && !m.isNull();
 }
 
+// The frame's widths last seen round the window while it was shown neither
+// maximised nor minimised; none when it never was.
+QMargins UltimoMarco(const QWidget* w) {
+  const QVariant ultimo = w->property(kUltimoMarco);
+  return ultimo.isValid() ? ultimo.value<QMargins>() : QMargins();
+}
+
 // The widths of the frame round the inside as the window manager drew them
 // (all zero before it framed the window, or without decorations): while
 // shown, the native window's own (the widget's copy may still hold widths
@@ -36,9 +43,14 @@ bool MargenesValidos(const QMargins& m) {
 QMargins MargenesDelMarco(const QWidget* w) {
   QMargins m;
   if (const QWindow* h = w->windowHandle(); h && h->isVisible() && w->isVisible()) m = h->frameMargins();
-  if (MargenesValidos(m)) return m;
-  const QVariant ultimo = w->property(kUltimoMarco);
-  return ultimo.isValid() ? ultimo.value<QMargins>() : QMargins();
+  return MargenesValidos(m) ? m : UltimoMarco(w);
+}
+
+// The widths of the frame round the window shown normal, also while it is
+// maximised or minimised now (a maximised window is drawn with another
+// frame, or none): those the window manager last drew round it normal.
+QMargins MargenesDelMarcoNormal(const QWidget* w) {
+  return !w->isMaximized() && !w->isMinimized() ? MargenesDelMarco(w) : UltimoMarco(w);
 }
 
 // Keeps the frame's widths of a shown window in kUltimoMarco: looked at when
@@ -166,15 +178,16 @@ void GuardarVentana(const std::string& file, const std::string& seccion, const Q
   qv::IniFile ini(file);
   const bool normal = !ventana->isMaximized() && !ventana->isMinimized();
   const QRect g = normal ? ventana->geometry() : ventana->normalGeometry();
-  // The frame's widths of a normal window as the window manager drew them
-  // (a maximised window may be drawn with others: the stored ones stay).
+  // The frame's widths of the normal window as the window manager drew
+  // them, also for a window maximised now (drawn with others meanwhile);
+  // the stored ones where it never drew the normal window.
   QMargins marco = LeerMargenes(ini.ReadString(seccion, "FrameMargins", ""));
-  const QMargins ahora = MargenesDelMarco(ventana);
-  const bool conMarco = normal && MargenesValidos(ahora);
-  if (conMarco) marco = ahora;
+  const QMargins visto = MargenesDelMarcoNormal(ventana);
+  const bool conMarco = MargenesValidos(visto);
+  if (conMarco) marco = visto;
   // The place is the frame's, the size the window's inside.
   // (A normal window without a frame now stands where its inside does.)
-  const QMargins delante = normal ? (conMarco ? ahora : QMargins()) : marco;
+  const QMargins delante = normal && !conMarco ? QMargins() : marco;
   const QPoint place = g.topLeft() - QPoint(delante.left(), delante.top());
   std::vector<qv::IniEntry> entries;
   if (g.isValid()) {

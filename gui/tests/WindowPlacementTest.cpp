@@ -355,6 +355,70 @@ class WindowPlacementTest : public QObject {
     return {};
   }
 
+  // Maximised by the window manager: the frame fills the screen's free area.
+  static bool Maximizada(const QWidget& w) {
+    if (!w.isMaximized()) return false;
+    const QRect f = MarcoEnX(w), a = w.screen()->availableGeometry();
+    return f.isValid() && f.width() >= a.width() && f.height() >= a.height() - 1;
+  }
+  static bool Maximizar(QWidget& w) {
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
+    return QTest::qWaitFor([&] { return Maximizada(w); }, 20000);
+  }
+  // Restored from maximised: the frame where it stood before, the size it
+  // had. What went wrong, or empty.
+  static QString Restaurar(QWidget& w, QPoint dejado, QSize tamano) {
+    w.setWindowState(w.windowState() & ~Qt::WindowMaximized);
+    if (!QTest::qWaitFor([&] { return !w.isMaximized() && MarcoEnX(w).topLeft() == dejado && w.size() == tamano; },
+                         10000))
+      return QStringLiteral("restored, left at %1,%2 %3x%4, now %5")
+          .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height()).arg(Lugar(w));
+    // and it stays there (nothing moves it once the window manager is done)
+    QTest::qWait(300);
+    if (MarcoEnX(w).topLeft() != dejado || w.size() != tamano)
+      return QStringLiteral("restored to %1,%2, then moved: %3").arg(dejado.x()).arg(dejado.y()).arg(Lugar(w));
+    return {};
+  }
+
+  // Twice: opened, moved, maximised, closed; opened again maximised, then
+  // restored. What went wrong, or empty.
+  QString RondaMaximizada(const Clase& c, int& ronda) {
+    for (int vez = 0; vez < 2; ++vez, ++ronda) {
+      const QString cual = QStringLiteral("round %1: ").arg(vez);
+      QPoint dejado;
+      QSize tamano;
+      {
+        auto w = c.crear();
+        if (!Abrir(*w)) return cual + QStringLiteral("not framed by the window manager");
+        const QPoint destino(60 + 29 * (ronda % 8), 40 + 19 * (ronda % 6));
+        if (!MoverMarco(*w, destino))
+          return cual + QStringLiteral("moved to %1,%2, stands at %3").arg(destino.x()).arg(destino.y()).arg(Lugar(*w));
+        dejado = destino;
+        tamano = w->size();
+        if (!Maximizar(*w)) return cual + QStringLiteral("not maximised: %1").arg(Lugar(*w));
+        w->close();
+        if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return cual + QStringLiteral("not closed");
+      }
+      const qv::IniFile ini(c.ini);
+      const QString claves = QStringLiteral("%1,%2 %3x%4 state %5")
+                                 .arg(ini.ReadInteger(c.seccion, "Left", -1)).arg(ini.ReadInteger(c.seccion, "Top", -1))
+                                 .arg(ini.ReadInteger(c.seccion, "Width", -1)).arg(ini.ReadInteger(c.seccion, "Height", -1))
+                                 .arg(ini.ReadInteger(c.seccion, "WindowState", -1));
+      const QString esperadas = QStringLiteral("%1,%2 %3x%4 state 2")
+                                    .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height());
+      // (what the window does, then what the keys say)
+      const QString guardado =
+          claves == esperadas ? QString() : QStringLiteral("; closed maximised: stored %1, not %2").arg(claves, esperadas);
+      auto w = c.crear();
+      if (!Abrir(*w)) return cual + QStringLiteral("opened again: not framed by the window manager") + guardado;
+      if (!QTest::qWaitFor([&] { return Maximizada(*w); }, 10000))
+        return cual + QStringLiteral("opened again: not maximised: %1").arg(Lugar(*w)) + guardado;
+      if (const QString fallo = Restaurar(*w, dejado, tamano); !fallo.isEmpty() || !guardado.isEmpty())
+        return cual + fallo + guardado;
+    }
+    return {};
+  }
+
  private slots:
   void initTestCase() {
     if (!Escritorio().falta.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().falta).c_str());
@@ -378,6 +442,97 @@ class WindowPlacementTest : public QObject {
       if (!fallo.isEmpty()) fallos << QStringLiteral("%1: %2").arg(c.nombre, fallo);
     }
     QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("\n"))));
+  }
+
+  // Maximised (as the window manager's button does), closed maximised,
+  // opened again maximised and then restored: the frame stands where it
+  // stood before it was maximised, with the same inside. First from a
+  // section that holds no frame widths yet (a form that was never closed
+  // normal), then from what that close stored; the keys of a maximised
+  // close hold the normal frame's place, as those of a normal one do.
+  void AFormClosedMaximisedIsRestoredWhereItStood() {
+    int ronda = 0;
+    QStringList fallos;
+    for (const Clase& c : Clases()) {
+      qv::IniFile(c.ini).EraseSection(c.seccion);
+      const QString fallo = RondaMaximizada(c, ronda);
+      if (!fallo.isEmpty()) fallos << QStringLiteral("%1: %2").arg(c.nombre, fallo);
+    }
+    QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("\n"))));
+  }
+
+  // Kept maximised (never shown normal in between): opened maximised,
+  // closed maximised, the keys stay; restored, the frame stands at the
+  // stored place, with the frame widths stored and with the keys of the
+  // earlier version (none).
+  void AFormKeptMaximisedIsRestoredAtTheStoredPlace() {
+    const std::string ini = mundo_->dir + "/KestraMaestros.ini";
+    std::string margenes;
+    {
+      TFBaseForm f(nullptr, QString::fromStdString(ini));
+      QVERIFY(Abrir(f));
+      f.close();
+      margenes = qv::IniFile(ini).ReadString("FBaseForm", "FrameMargins", "");
+      QVERIFY(!margenes.empty());
+    }
+    for (const bool conMargenes : {true, false}) {
+      const QString que = conMargenes ? QStringLiteral("with frame widths") : QStringLiteral("earlier keys");
+      {
+        qv::IniFile f(ini);
+        f.EraseSection("FBaseForm");
+        std::vector<qv::IniEntry> claves = {{"FBaseForm", "Left", "210"},   {"FBaseForm", "Top", "150"},
+                                            {"FBaseForm", "Width", "500"},  {"FBaseForm", "Height", "400"},
+                                            {"FBaseForm", "WindowState", "2"}};
+        if (conMargenes) claves.push_back({"FBaseForm", "FrameMargins", margenes});
+        f.WriteStrings(claves);
+      }
+      for (int vez = 0; vez < 2; ++vez) {
+        TFBaseForm f(nullptr, QString::fromStdString(ini));
+        QVERIFY2(Abrir(f), qPrintable(que));
+        QVERIFY2(QTest::qWaitFor([&] { return Maximizada(f); }, 10000), qPrintable(que + ": " + Lugar(f)));
+        if (vez == 0) {
+          f.close();
+          QTRY_VERIFY(!f.isVisible());
+          const qv::IniFile leido(ini);
+          QCOMPARE(QStringLiteral("%1,%2 %3x%4 state %5 %6")
+                       .arg(leido.ReadInteger("FBaseForm", "Left", -1)).arg(leido.ReadInteger("FBaseForm", "Top", -1))
+                       .arg(leido.ReadInteger("FBaseForm", "Width", -1)).arg(leido.ReadInteger("FBaseForm", "Height", -1))
+                       .arg(leido.ReadInteger("FBaseForm", "WindowState", -1))
+                       .arg(QString::fromStdString(leido.ReadString("FBaseForm", "FrameMargins", ""))),
+                   QStringLiteral("210,150 500x400 state 2 %1").arg(conMargenes ? QString::fromStdString(margenes) : QString()));
+        } else {
+          const QString fallo = Restaurar(f, QPoint(210, 150), QSize(500, 400));
+          QVERIFY2(fallo.isEmpty(), qPrintable(que + ": " + fallo));
+        }
+      }
+    }
+  }
+
+  // The same for a dialog kept and shown again (hidden while maximised).
+  void AKeptDialogHiddenMaximisedIsRestoredWhereItStood() {
+    auto& m = *mundo_;
+    const std::string config = m.dir + "/Quiventa_Config.ini", kestra = m.dir + "/KestraMaestros.ini";
+    qv::IniFile(config).EraseSection("FPrestaShopBusquedaGenerica\\product_option_values");
+    qv::IniFile(kestra).EraseSection("FBaseForm");
+    TFPrestaShopBusquedaGenerica lookup(nullptr, m.settings, config, 2);
+    TFBaseForm base(nullptr, QString::fromStdString(kestra));
+    for (QWidget* d : std::initializer_list<QWidget*>{&lookup, &base}) {
+      for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY(Abrir(*d));
+        const QPoint destino(120 + 37 * vez, 70 + 23 * vez);
+        QVERIFY2(MoverMarco(*d, destino), qPrintable(Lugar(*d)));
+        const QSize tamano = d->size();
+        QVERIFY2(Maximizar(*d), qPrintable(Lugar(*d)));
+        d->hide();
+        QTRY_VERIFY(!d->isVisible());
+        QVERIFY(Abrir(*d));
+        QVERIFY2(QTest::qWaitFor([&] { return Maximizada(*d); }, 10000), qPrintable(Lugar(*d)));
+        const QString fallo = Restaurar(*d, destino, tamano);
+        QVERIFY2(fallo.isEmpty(), qPrintable(QStringLiteral("%1 shown again %2: %3").arg(d->objectName()).arg(vez).arg(fallo)));
+        d->hide();
+        QTRY_VERIFY(!d->isVisible());
+      }
+    }
   }
 
   // Dialogs kept and shown again (the lookup of the link-table editor, a
