@@ -4,12 +4,6 @@
 // opened again: it stands where it was left, frame and all, to the pixel,
 // and the stored keys hold the frame's place and the inside's size. A
 // place kept from a screen that is gone comes back on the screen.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QProcess>
 #include <QWindow>
@@ -20,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "core/Settings.h"
 #include "gui/association/AssociationForm.h"
@@ -29,6 +24,7 @@
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/WindowPlacement.h"
 #include "gui/tests/ShopWorld.h"
+#include "gui/tests/TestDesktop.h"
 #include "platform/runtime/IniFile.h"
 
 using namespace qv::gui;
@@ -37,134 +33,20 @@ namespace {
 
 constexpr const char* kPlacementKey = "PLACEKEY0123456789PLACEKEY012345";
 
-// The desktop of this test program: its X server and window manager, or
-// why there is none.
-struct EscritorioPrueba {
-  pid_t xvfb = -1, wm = -1;
-  std::string display, falta, fallo;  // what is not installed; why the desktop did not start
-
-  static bool EnRuta(const std::string& programa) {
-    const char* path = std::getenv("PATH");
-    std::string todo = path ? path : "/usr/bin:/bin";
-    size_t i = 0;
-    while (i <= todo.size()) {
-      const size_t j = std::min(todo.find(':', i), todo.size());
-      if (j > i && ::access((todo.substr(i, j - i) + "/" + programa).c_str(), X_OK) == 0) return true;
-      i = j + 1;
-    }
-    return false;
-  }
-  // Started with its output into `salida`; it ends with this program, even
-  // when this program does not end well.
-  static pid_t Lanzar(const std::vector<std::string>& args, const std::string& salida = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t padre = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != padre) ::_exit(127);
-    const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::close(fd);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  static bool Vivo(pid_t pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-  static bool Esperar(const std::function<bool()>& cond, int ms) {
-    for (int t = 0; t < ms; t += 50) {
-      if (cond()) return true;
-      ::usleep(50 * 1000);
-    }
-    return cond();
-  }
-  static void Terminar(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (!Esperar([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 5000)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  // Whether a window manager has announced itself on the display's root.
-  bool GestorActivo() const {
-    const std::string cmd = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return false;
-    char buf[256] = {};
-    const bool ok = std::fgets(buf, sizeof buf, p) && std::string(buf).find("window id") != std::string::npos;
-    ::pclose(p);
-    return ok;
-  }
-
-  // Whether the X server of `pantalla` answers a client (its socket may be
-  // there a moment before it listens, on a loaded machine).
-  static bool Responde(const std::string& pantalla) {
-    const std::string cmd = "DISPLAY=" + pantalla + " xprop -root >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-  }
-
-  void Arrancar() {
-    for (const char* programa : {"Xvfb", "openbox", "xprop"})
-      if (!EnRuta(programa)) falta += std::string(falta.empty() ? "" : ", ") + programa;
-    if (!falta.empty()) {
-      falta = "not installed: " + falta + " (scripts/setup.sh installs them)";
-      return;
-    }
-    // A display of this program's own: the first whose lock is free and
-    // whose server comes up (another program may take one at the same time).
-    for (int n = 141 + ::getpid() % 40, intentos = 0; intentos < 60 && display.empty(); ++n, ++intentos) {
-      if (n > 240) n = 141;
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      xvfb = Lanzar({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-      // Ours once its lock names our server and its socket is there (a
-      // server started on the same display by another program at the same
-      // moment ends on its own).
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      auto nuestro = [&] {
-        std::ifstream in(lock);
-        long pid = 0;
-        return (in >> pid) && pid == xvfb && std::filesystem::exists(socket);
-      };
-      const std::string pantalla = ":" + std::to_string(n);
-      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || (nuestro() && Responde(pantalla)); }, 20000) &&
-          Vivo(xvfb) && nuestro())
-        display = pantalla;
-      else
-        Terminar(xvfb);
-    }
-    if (display.empty()) {
-      fallo = "no free X display for Xvfb";
-      return;
-    }
-    ::setenv("DISPLAY", display.c_str(), 1);
-    const std::string registro = "/tmp/qv_openbox_" + std::to_string(::getpid()) + ".log";
-    wm = Lanzar({"openbox", "--sm-disable"}, registro);
-    const bool arrancado = wm > 0 && Esperar([&] { return !Vivo(wm) || GestorActivo(); }, 60000) && Vivo(wm);
-    std::ifstream in(registro);
-    const std::string dicho((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(registro);
-    if (!arrancado) {
-      fallo = "openbox did not start on " + display + ": " + dicho;
-      Terminar(wm);
-      Terminar(xvfb);
-    }
-  }
-  void Parar() {
-    Terminar(wm);
-    Terminar(xvfb);
-  }
-};
-
-EscritorioPrueba& Escritorio() {
-  static EscritorioPrueba e;
+// The desktop of this test program: its X server and window manager
+// (openbox; another one, for a trial by hand, named with its arguments in
+// QV_PLACEMENT_WM), or why there is none.
+qv::guitest::TestDesktop& Escritorio() {
+  static qv::guitest::TestDesktop e;
   return e;
+}
+
+std::vector<std::string> GestorDeVentanas() {
+  std::vector<std::string> args;
+  const char* otro = std::getenv("QV_PLACEMENT_WM");
+  std::istringstream in(otro && *otro ? otro : "openbox --sm-disable");
+  for (std::string a; in >> a;) args.push_back(a);
+  return args;
 }
 
 // A program's output, run in the C locale.
@@ -329,7 +211,8 @@ class WindowPlacementTest : public QObject {
         // For a look: the screen with the form opened again in its frame.
         if (const char* fotos = std::getenv("QV_PLACEMENT_SHOTS")) {
           QTest::qWait(200);  // the frame and the inside drawn
-          const QString file = QStringLiteral("%1/reabierta-openbox-%2.png").arg(QString::fromLocal8Bit(fotos), c.foto);
+          const QString file = QStringLiteral("%1/reabierta-%2-%3.png")
+                                 .arg(QString::fromLocal8Bit(fotos), QString::fromStdString(GestorDeVentanas()[0]), c.foto);
           if (!w->screen()->grabWindow(0).save(file)) return QStringLiteral("cannot save ") + file;
         }
         return {};
@@ -421,8 +304,8 @@ class WindowPlacementTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (!Escritorio().falta.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().falta).c_str());
-    if (!Escritorio().fallo.empty()) QFAIL(("no desktop for the placement tests: " + Escritorio().fallo).c_str());
+    if (!Escritorio().missing.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().missing).c_str());
+    if (!Escritorio().failure.empty()) QFAIL(("no desktop for the placement tests: " + Escritorio().failure).c_str());
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     mundo_ = std::make_unique<qv::guitest::ShopWorld>("placement", kPlacementKey);
   }
@@ -632,8 +515,11 @@ int main(int argc, char** argv) {
   // The test's desktop has no session bus (and the bus library's own
   // allocations at its first use are never given back).
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  Escritorio().Arrancar();
-  const bool conEscritorio = Escritorio().falta.empty() && Escritorio().fallo.empty();
+  // A display of this program's own (another program may take one at the
+  // same time).
+  Escritorio().Start(GestorDeVentanas(), 141 + ::getpid() % 40, 60);
+  const bool conEscritorio = Escritorio().missing.empty() && Escritorio().failure.empty();
+  if (conEscritorio) ::setenv("DISPLAY", Escritorio().display.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", conEscritorio ? "xcb" : "offscreen", 1);
   int rc = 0;
   {
@@ -641,8 +527,9 @@ int main(int argc, char** argv) {
     WindowPlacementTest t;
     rc = QTest::qExec(&t, argc, argv);
   }
-  Escritorio().Parar();
+  Escritorio().Stop();
   return rc;
 }
 
 #include "WindowPlacementTest.moc"
+
