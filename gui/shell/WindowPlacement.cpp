@@ -139,10 +139,14 @@ QRect EnPantalla(QRect marco) {
 }
 
 // Puts the frame at the place asked for once the window manager has framed
-// the window (the place was given without knowing the frame's widths).
+// the window normal (the place was given without knowing the frame's
+// widths). A window opened maximised waits until it is restored and the
+// window manager has given it back its normal size: until then the frame
+// round it is the maximised one, which says nothing of the normal frame.
 class CorreccionMarco : public QObject {
  public:
-  CorreccionMarco(QWidget* ventana, QPoint destino) : QObject(ventana), ventana_(ventana), destino_(destino) {
+  CorreccionMarco(QWidget* ventana, QPoint destino, QSize tamano, bool maximizada)
+      : QObject(ventana), ventana_(ventana), destino_(destino), tamano_(tamano), maximizada_(maximizada) {
     ventana->installEventFilter(this);
   }
 
@@ -151,9 +155,12 @@ class CorreccionMarco : public QObject {
     if (o != ventana_) return false;
     if (e->type() == QEvent::Hide) {
       deleteLater();
-    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) {
+    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate ||
+               e->type() == QEvent::WindowStateChange) {
+      if (ventana_->isMaximized()) maximizada_ = true;
       const QMargins m = MargenesDelMarco(ventana_);
-      if (ventana_->isVisible() && !ventana_->isMaximized() && MargenesValidos(m)) {
+      if (ventana_->isVisible() && !ventana_->isMaximized() && !ventana_->isMinimized() &&
+          (!maximizada_ || ventana_->size() == tamano_) && MargenesValidos(m)) {
         ventana_->removeEventFilter(this);
         // On the screen with the frame's real size.
         const QRect dentro = ventana_->geometry();
@@ -169,6 +176,8 @@ class CorreccionMarco : public QObject {
  private:
   QPointer<QWidget> ventana_;
   QPoint destino_;
+  QSize tamano_;
+  bool maximizada_;
 };
 
 }  // namespace
@@ -208,6 +217,7 @@ void RestaurarVentana(const std::string& file, const std::string& seccion, QWidg
   if (w <= 0 || h <= 0) return;
   const QSize tamano = QSize(w, h).expandedTo(ventana->minimumSize()).boundedTo(ventana->maximumSize());
   const bool conLugar = ini.ValueExists(seccion, "Left") && ini.ValueExists(seccion, "Top");
+  const bool maximizada = ini.ReadInteger(seccion, "WindowState", 0) == 2;
   if (!conLugar) {
     ventana->resize(tamano);
   } else {
@@ -221,9 +231,9 @@ void RestaurarVentana(const std::string& file, const std::string& seccion, QWidg
                 tamano.grownBy(m));
     marco = EnPantalla(marco);
     ventana->setGeometry(QRect(marco.topLeft() + QPoint(m.left(), m.top()), tamano));
-    if (!MargenesValidos(m)) new CorreccionMarco(ventana, marco.topLeft());
+    if (!MargenesValidos(m)) new CorreccionMarco(ventana, marco.topLeft(), tamano, maximizada);
   }
-  if (ini.ReadInteger(seccion, "WindowState", 0) == 2) ventana->setWindowState(ventana->windowState() | Qt::WindowMaximized);
+  if (maximizada) ventana->setWindowState(ventana->windowState() | Qt::WindowMaximized);
 }
 
 namespace {

@@ -185,6 +185,17 @@ class WindowPlacementTest : public QObject {
     return c;
   }
 
+  // Let go by the window manager once hidden: the window is no longer in
+  // its frame.
+  static bool Soltada(const QWidget& w) {
+    const QWindow* h = w.windowHandle();
+    if (!h) return true;
+    const QString arbol = Salida(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(h->winId())});
+    for (const QString& l : arbol.split(QLatin1Char('\n')))
+      if (l.trimmed().startsWith(QStringLiteral("Parent window id:"))) return l.contains(QStringLiteral("(the root window)"));
+    return false;
+  }
+
   // Shown and placed by the window manager (mapped inside its frame).
   static bool Abrir(QWidget& w) {
     w.show();
@@ -408,6 +419,10 @@ class WindowPlacementTest : public QObject {
         QVERIFY2(Maximizar(*d), qPrintable(Lugar(*d)));
         d->hide();
         QTRY_VERIFY(!d->isVisible());
+        // Shown again once the window manager has let it go, as a person
+        // does (one shown again before that may be mapped with the
+        // window manager's view of the withdrawn window: not maximised).
+        QVERIFY2(QTest::qWaitFor([&] { return Soltada(*d); }, 20000), qPrintable(Lugar(*d)));
         QVERIFY(Abrir(*d));
         QVERIFY2(QTest::qWaitFor([&] { return Maximizada(*d); }, 10000), qPrintable(Lugar(*d)));
         const QString fallo = Restaurar(*d, destino, tamano);
