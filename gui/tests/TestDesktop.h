@@ -64,8 +64,7 @@ struct TestDesktop {
     }
     if (windowManager.empty()) return;
     const std::string log = LogName(windowManager[0]);
-    std::vector<std::string> args = windowManager;
-    wm = Launch(args, "DISPLAY=" + display, log);
+    wm = Launch(windowManager, "DISPLAY=" + display, log);
     const bool up = wm > 0 && WaitFor([&] { return !Alive(wm) || ManagerAnnounced(); }, 60000) && Alive(wm);
     const std::string wmSaid = Contents(log);
     std::filesystem::remove(log);

@@ -125,6 +125,19 @@ bool MoverMarco(QWidget& w, QPoint destino) {
   return false;
 }
 
+// A window's placement keys as stored under `seccion`, and as they read for
+// a frame at `lugar` round an inside of `tamano` in state `estado`.
+QString Claves(const std::string& file, const std::string& seccion) {
+  const qv::IniFile ini(file);
+  return QStringLiteral("%1,%2 %3x%4 state %5")
+      .arg(ini.ReadInteger(seccion, "Left", -1)).arg(ini.ReadInteger(seccion, "Top", -1))
+      .arg(ini.ReadInteger(seccion, "Width", -1)).arg(ini.ReadInteger(seccion, "Height", -1))
+      .arg(ini.ReadInteger(seccion, "WindowState", -1));
+}
+QString ClavesDe(QPoint lugar, QSize tamano, int estado) {
+  return QStringLiteral("%1,%2 %3x%4 state %5").arg(lugar.x()).arg(lugar.y()).arg(tamano.width()).arg(tamano.height()).arg(estado);
+}
+
 // A form of each kind, built afresh at each opening as the main window does.
 struct Clase {
   const char* nombre;
@@ -237,13 +250,7 @@ class WindowPlacementTest : public QObject {
       w->close();
       if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return QStringLiteral("not closed");
       w.reset();
-      const qv::IniFile ini(c.ini);
-      const QString claves = QStringLiteral("%1,%2 %3x%4 state %5")
-                                 .arg(ini.ReadInteger(c.seccion, "Left", -1)).arg(ini.ReadInteger(c.seccion, "Top", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "Width", -1)).arg(ini.ReadInteger(c.seccion, "Height", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "WindowState", -1));
-      const QString esperadas = QStringLiteral("%1,%2 %3x%4 state 0")
-                                    .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height());
+      const QString claves = Claves(c.ini, c.seccion), esperadas = ClavesDe(dejado, tamano, 0);
       if (claves != esperadas) return QStringLiteral("closed %1: stored %2, not %3").arg(vez).arg(claves, esperadas);
     }
     return {};
@@ -293,13 +300,7 @@ class WindowPlacementTest : public QObject {
         w->close();
         if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return cual + QStringLiteral("not closed");
       }
-      const qv::IniFile ini(c.ini);
-      const QString claves = QStringLiteral("%1,%2 %3x%4 state %5")
-                                 .arg(ini.ReadInteger(c.seccion, "Left", -1)).arg(ini.ReadInteger(c.seccion, "Top", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "Width", -1)).arg(ini.ReadInteger(c.seccion, "Height", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "WindowState", -1));
-      const QString esperadas = QStringLiteral("%1,%2 %3x%4 state 2")
-                                    .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height());
+      const QString claves = Claves(c.ini, c.seccion), esperadas = ClavesDe(dejado, tamano, 2);
       // (what the window does, then what the keys say)
       const QString guardado =
           claves == esperadas ? QString() : QStringLiteral("; closed maximised: stored %1, not %2").arg(claves, esperadas);
@@ -387,13 +388,9 @@ class WindowPlacementTest : public QObject {
         if (vez == 0) {
           f.close();
           QTRY_VERIFY(!f.isVisible());
-          const qv::IniFile leido(ini);
-          QCOMPARE(QStringLiteral("%1,%2 %3x%4 state %5 %6")
-                       .arg(leido.ReadInteger("FBaseForm", "Left", -1)).arg(leido.ReadInteger("FBaseForm", "Top", -1))
-                       .arg(leido.ReadInteger("FBaseForm", "Width", -1)).arg(leido.ReadInteger("FBaseForm", "Height", -1))
-                       .arg(leido.ReadInteger("FBaseForm", "WindowState", -1))
-                       .arg(QString::fromStdString(leido.ReadString("FBaseForm", "FrameMargins", ""))),
-                   QStringLiteral("210,150 500x400 state 2 %1").arg(conMargenes ? QString::fromStdString(margenes) : QString()));
+          QCOMPARE(Claves(ini, "FBaseForm"), ClavesDe(QPoint(210, 150), QSize(500, 400), 2));
+          QCOMPARE(QString::fromStdString(qv::IniFile(ini).ReadString("FBaseForm", "FrameMargins", "")),
+                   QString::fromStdString(conMargenes ? margenes : std::string()));
         } else {
           const QString fallo = Restaurar(f, QPoint(210, 150), QSize(500, 400));
           QVERIFY2(fallo.isEmpty(), qPrintable(que + ": " + fallo));
