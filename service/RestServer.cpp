@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -556,7 +557,7 @@ class SesionRest final : public ConexionRest {
   }
 
   void Empezar() override {
-    asio::post(hebra_, [self = Propia()] { self->Primero(); });
+    asio::dispatch(hebra_, [self = Propia()] { self->Primero(); });
   }
 
   void Cortar() override {
