@@ -439,6 +439,7 @@ TEST_F(RestSlowCallerTest, ABurstOfTlsHandshakesNeverHoldsTheAnswersOfOpenConnec
   const double porSaludoMs = rafagaMs / kSaludos;
   RecordProperty("request_ms", std::to_string(peticionMs));
   RecordProperty("handshake_share_ms", std::to_string(porSaludoMs));
+  if (porSaludoMs < 5) GTEST_SKIP() << "the ClientHellos cost the server nothing (a library that refuses the group?)";
   EXPECT_LT(peticionMs, porSaludoMs / 2) << "the request on the open connection took " << peticionMs
                                          << " ms; the burst's handshakes " << rafagaMs << " ms";
 }
