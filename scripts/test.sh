@@ -106,7 +106,7 @@ done
 if [ -n "$tsan_run" ]; then
   start=$SECONDS
   if wait "$tsan_run"; then
-    grep '^tsan: the locale' "$build/tsan.log" || true
+    grep '^tsan: .* passed' "$build/tsan.log" || true
   else
     echo "test: the tests under ThreadSanitizer failed (see $build/tsan.log)" >&2
     tail -n 100 "$build/tsan.log" >&2

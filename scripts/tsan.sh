@@ -23,20 +23,22 @@ cmake --build "$out" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"}
 # The first report ends the run with its own exit code.
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
 status=0
-for loc in C es_ES.UTF-8; do
-  log="$out/tests-$loc.log"
-  start=$SECONDS
-  if LANG="$loc" LC_ALL="$loc" "$out/service_tsan_tests" --gtest_brief=1 >"$log" 2>&1; then
-    echo "tsan: the locale $loc passed in $((SECONDS - start)) s"
-  else
-    code=$?
-    if [ "$code" = 66 ]; then
-      echo "tsan: ThreadSanitizer reported in the locale $loc (see $log)" >&2
+for program in service_tsan_tests service_tsan_clock_tests; do
+  for loc in C es_ES.UTF-8; do
+    log="$out/$program-$loc.log"
+    start=$SECONDS
+    if LANG="$loc" LC_ALL="$loc" "$out/$program" --gtest_brief=1 >"$log" 2>&1; then
+      echo "tsan: $program in the locale $loc passed in $((SECONDS - start)) s"
     else
-      echo "tsan: tests failed in the locale $loc (exit $code, see $log)" >&2
+      code=$?
+      if [ "$code" = 66 ]; then
+        echo "tsan: ThreadSanitizer reported in $program, locale $loc (see $log)" >&2
+      else
+        echo "tsan: $program failed in the locale $loc (exit $code, see $log)" >&2
+      fi
+      tail -n 80 "$log" >&2
+      status=1
     fi
-    tail -n 80 "$log" >&2
-    status=1
-  fi
+  done
 done
 exit "$status"
