@@ -17,10 +17,6 @@ namespace {
 
 using RelojLento = std::chrono::steady_clock;
 
-long long MsDesde(RelojLento::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(RelojLento::now() - t).count();
-}
-
 class RestSignalTest : public OrderEnv {};
 
 // The program sent SIGTERM at moments around its server's start (just

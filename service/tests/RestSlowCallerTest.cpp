@@ -54,10 +54,6 @@ constexpr long long kConectadoMs = 100;
 #endif
 constexpr long long kConectadoPeorMs = 1500;
 
-long long MsDesde(RelojLento::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(RelojLento::now() - t).count();
-}
-
 class RestSlowCallerTest : public RestLogTest {
  protected:
   OpcionesServidorRest Opciones(bool https) {
