@@ -602,7 +602,9 @@ std::shared_ptr<ColaPedidosRecibidos::Turno> ColaPedidosRecibidos::Agregar(const
 
 bool ColaPedidosRecibidos::Esperar(const std::shared_ptr<Turno>& turno) {
   std::unique_lock<std::mutex> l(mutex_);
-  hecho_.wait(l, [&] { return turno->hecho || parar_; });
+  // While the service's start waits for its databases nothing is imported,
+  // maybe for hours: the caller is let go at once, its id kept.
+  hecho_.wait(l, [&] { return turno->hecho || parar_ || (o_.listo && !o_.listo()); });
   if (!turno->hecho) return false;
   if (turno->error) std::rethrow_exception(turno->error);
   return true;

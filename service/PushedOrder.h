@@ -170,7 +170,8 @@ class ColaPedidosRecibidos {
   std::shared_ptr<Turno> Agregar(const std::string& id, bool esperara);
   // Waits for the outcome of the turn's try: true when it ended (raising
   // its failure again, as EPedidoRegistrado, whether or not the id is
-  // kept for another try), false when the queue stopped first.
+  // kept for another try), false when the queue stopped first or its
+  // imports wait for the service's start (`listo` false): the id is kept.
   bool Esperar(const std::shared_ptr<Turno>& turno);
   // The ids kept (waiting, being imported or waiting for a retry).
   size_t Pendientes();

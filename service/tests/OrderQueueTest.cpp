@@ -157,6 +157,40 @@ TEST_F(OrderQueueTest, AFailureThatCanPassKeepsTheIdWhetherItsCallerWaitedOrNot)
   EXPECT_EQ(siguiente.Pendientes(), 0u);
 }
 
+// While the service's start waits for its databases, a caller that would
+// wait for its push's import is let go at once (the push is answered as
+// kept) instead of waiting for a database that may be hours away; its id
+// is imported, once, when the start is done.
+TEST_F(OrderQueueTest, APushWhileTheStartWaitsForItsDatabasesIsAnsweredAtOnceAndImportedLater) {
+  Importaciones imp;
+  std::atomic<bool> listo{false};
+  auto o = Rapida();
+  o.listo = [&] { return listo.load(); };
+  o.sondeoListo = 10ms;
+  ColaPedidosRecibidos cola(o, std::ref(imp));
+  cola.Iniciar();
+  auto turno = cola.Agregar("301", true);
+  ASSERT_TRUE(turno);
+  std::atomic<bool> soltado{false};
+  bool importado = true;
+  std::thread llamante([&] {
+    importado = cola.Esperar(turno);
+    soltado = true;
+  });
+  const bool pronto = WaitFor([&] { return soltado.load(); }, 5000);
+  EXPECT_TRUE(pronto) << "the caller waits for a database the start has not reached";
+  if (!pronto) listo = true;  // let the caller go, so that the test ends
+  llamante.join();
+  EXPECT_FALSE(importado);
+  EXPECT_EQ(imp.Hechas(), 0u);
+  EXPECT_EQ(cola.Pendientes(), 1u);
+  listo = true;
+  EXPECT_TRUE(WaitFor([&] { return imp.Veces("301") == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return cola.Pendientes() == 0; }));
+  cola.Detener();
+  EXPECT_EQ(imp.Veces("301"), 1);
+}
+
 // A two-hour outage of a clock that runs an hour a second: the id is still
 // tried and imported after it; past the longest time an id is tried, it
 // goes with one level-0 record naming it and a line of the notice e-mail.
