@@ -15,7 +15,7 @@ namespace qv::core {
 enum class QuiventaProgram { Admin, Service };
 
 inline constexpr const char* kQuiventaVersion = "1.6.1.0";
-inline constexpr const char* kQuiventaDBVersion = "1.6.5.0";
+inline constexpr const char* kQuiventaDBVersion = "1.6.6.0";
 inline constexpr const char* kQuiventaDBVersionERP = "7.5.0.0";
 inline constexpr const char* kQuiventaProductCode = "QXPV";
 

@@ -2,8 +2,9 @@
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, starts
 # a real Firebird server on 127.0.0.1 for the tests that need the server form
 # of a connection, and runs every test through CTest twice: in the C locale
-# and in es_ES.UTF-8 (the panel's users run Spanish desktops). Then the fuzz
-# targets.
+# and in es_ES.UTF-8 (the panel's users run Spanish desktops). Meanwhile the
+# REST server's and the queue's tests build and run under ThreadSanitizer
+# (scripts/tsan.sh). Then the fuzz targets.
 #   scripts/test.sh [BUILD_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -76,6 +77,15 @@ if [ -f "$here/fuzz.sh" ]; then
   fuzz_build=$!
 fi
 
+# The REST server's and the queue's tests under ThreadSanitizer (clang, a
+# tree of their own) build and run meanwhile too: they mostly wait on
+# their callers' deadlines. A report fails the run.
+tsan_run=""
+if [ -f "$here/tsan.sh" ]; then
+  bash "$here/tsan.sh" >"$build/tsan.log" 2>&1 &
+  tsan_run=$!
+fi
+
 # The slowest programs start first (their COST, scripts/test-costs.txt; CTest's
 # own measurements once it has run them). Both runs go whole, whatever the
 # first gives. The programs spend most of their time waiting (on the
@@ -92,6 +102,18 @@ for loc in C es_ES.UTF-8; do
   fi
   echo "test: the locale $loc took $((SECONDS - start)) s"
 done
+
+if [ -n "$tsan_run" ]; then
+  start=$SECONDS
+  if wait "$tsan_run"; then
+    grep '^tsan: .* passed' "$build/tsan.log" || true
+  else
+    echo "test: the tests under ThreadSanitizer failed (see $build/tsan.log)" >&2
+    tail -n 100 "$build/tsan.log" >&2
+    status=1
+  fi
+  echo "test: waited $((SECONDS - start)) s for the ThreadSanitizer tests"
+fi
 
 # Fuzz targets (built with clang in a tree of their own) run for a bounded time.
 if [ -f "$here/fuzz.sh" ]; then

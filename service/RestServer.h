@@ -14,10 +14,14 @@
 // thread imports them one at a time, each in its own session; only so many
 // calls wait for their import (fewer than the threads), the others are
 // answered 202 at once and their orders imported all the same. update
-// answers only callers on the loopback interface; a refused caller, a
-// refused order id and a failed call are logged at level 0. A stop, before,
-// during or after a start, ends the server within a second of the end of
-// the calls under way (an import or a migration that runs ends first).
+// answers only callers on the loopback interface. A failed call is logged
+// at level 0, and so is a refusal (a refused caller, order id or request),
+// at most once a second for each kind of refusal, those left out counted in
+// a record of their own; the records are written off the I/O threads. Over
+// TLS the handshakes' work runs a few at a time on threads of their own.
+// A stop, before, during or after a start, ends the server within a second
+// of the end of the calls under way (an import or a migration that runs
+// ends first).
 #pragma once
 
 #include <functional>

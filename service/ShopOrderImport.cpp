@@ -81,6 +81,8 @@ auto PasoDelCliente(const std::string& idPedido, const std::string& recurso, F&&
     fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
   } catch (const qv::db::EIBClientError& e) {
     fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
+  } catch (const qv::transform::EOtroEscritor& e) {
+    fallo = std::string("base de datos de Ordalis ERP): ") + e.what();
   } catch (const std::exception& e) {
     const std::string mensaje = e.what();
     if (mensaje.find("pedido " + idPedido) != std::string::npos) throw;
@@ -133,14 +135,21 @@ std::optional<std::string> TImportadorPedidos::Importar(const std::string& idPed
       // the order's commit stores the customer, a failure takes it back.
       const qv::XmlNode idCustomer = order.FindNode("id_customer");
       const std::string cliente = idCustomer ? idCustomer.Text() : std::string();
-      // A failure names the order and what failed.
+      // A failure names the order and what failed, and reaches the queue,
+      // which tries the order again; a refusal that waiting will not change
+      // is recorded here, once, naming the order, and its id goes.
+      std::string motivo;
       if (!PasoDelCliente(idPedido, "/api/customers/" + cliente, [&] {
             return ClienteEnlazado(query, cliente) ||
                    ImportarCliente(tienda_, sesion_.IdHTTP1, query, cliente,
-                                   qv::transform::TTransaccionImport::DelLlamador, &clienteNuevo);
+                                   qv::transform::TTransaccionImport::DelLlamador, &clienteNuevo, &motivo);
           })) {
         qv::transform::DeshacerTransaccion(query);
-        Rechazar("Error al importar pedido, el cliente no se ha importado correctamente", false);
+        const qv::XmlNode id = order.FindNode("id");
+        Rechazar("Error al importar pedido, el cliente no se ha importado correctamente (pedido " +
+                     (id ? id.Text() : idPedido) + ", cliente " + cliente + " de la tienda): " + motivo +
+                     (!motivo.empty() && motivo.back() == '.' ? "" : ".") + " Recíbalo desde los pedidos pendientes del panel cuando se resuelva.",
+                 false);
         return std::string();
       }
     }

@@ -13,8 +13,13 @@ qv_test(service_orders_tests
     tests/OneOrderTest.cpp
     tests/OrderAmountsTest.cpp
     tests/PushedCustomerStepTest.cpp
+    tests/EmparejamientoEmpujadoTest.cpp ${CMAKE_SOURCE_DIR}/transform/tests/EscritorImport.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
+# The panel's import beside a pushed order runs in a second process too.
+target_compile_definitions(service_orders_tests PRIVATE
+  QV_ESCRITOR_IMPORT="$<TARGET_FILE:transform_escritor_import>")
+add_dependencies(service_orders_tests transform_escritor_import)
 
 # Every order imported once: concurrent imports, the database and the shop
 # failing, the program killed.

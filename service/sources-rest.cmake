@@ -4,6 +4,8 @@ qv_test(service_rest_tests
   SOURCES
     tests/ServiceTestSupport.cpp
     tests/RestSlowCallerTest.cpp
+    tests/RestRefusalTest.cpp
+    tests/RestSignalTest.cpp
   LIBS service erp_testing shop_standin_lib
   LABELS db)
 target_compile_definitions(service_rest_tests PRIVATE

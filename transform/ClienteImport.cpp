@@ -52,21 +52,44 @@ void PaisDeDireccion(qv::db::TIBQuery& query, const std::string& iso, TDireccion
 
 namespace {
 
-void Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+// The first free customer code from `desde` up to `hasta`; refused as
+// lasting when the range holds no free code.
+int32_t CodigoClienteLibre(qv::db::TIBQuery& query, TCliente& destino, int32_t desde, int32_t hasta) {
+  try {
+    return destino.NuevoCodigoRango(&query, desde, hasta);
+  } catch (const qv::db::EIBError&) {
+    throw;
+  } catch (const qv::db::EIBClientError&) {
+    throw;
+  } catch (const qv::Exception& e) {
+    throw ESinCodigoCliente(e.what());
+  }
+}
+
+bool Importar(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
               TCliente& destino, const qv::core::ShopContext& tienda, bool confirmar) {
   const int32_t idCliente = IdDeElemento(customer, "id");
   if (qv::core::ClienteEnlazado(query, std::to_string(idCliente)))
     throw qv::Exception("El cliente ya existe en Ordalis ERP");
   LeerClienteXML(customer, cliente, query, destino, tienda, TVarianteCliente{});
+  TClienteEmparejado r = TClienteEmparejado::NoInsertado;
   try {
-    qv::db::TIBSQL sql(query.Database(), query.Transaction());
-    if (GuardarClienteNuevo(sql, query, destino, TVarianteCliente{}.codigoMaximo) < 1)
-      throw qv::Exception("No se ha insertado el cliente correctamente.");
-    EnlazarClienteXML(sql, query, destino, idCliente);
-    if (confirmar) query.Transaction()->Commit();
+    r = GuardarClienteEmparejado(query, destino, idCliente, TVarianteCliente{}.codigoMaximo);
+    if (r == TClienteEmparejado::NoInsertado) throw qv::Exception("No se ha insertado el cliente correctamente.");
+    if (r == TClienteEmparejado::Creado && confirmar) query.Transaction()->Commit();
   } catch (const std::exception& e) {
     throw qv::Exception(std::string("Error al insertar el cliente: ") + e.what());
   }
+  if (r == TClienteEmparejado::Creado) return true;
+  // Another import paired the shop customer while this one read it.
+  const int32_t otro = qv::core::ObtenerClienteDeIdCliente(query, std::to_string(idCliente));
+  query.Close();
+  if (confirmar)
+    throw qv::Exception("El cliente ya existe en Ordalis ERP: el cliente " + std::to_string(idCliente) +
+                        " de la tienda lo ha importado a la vez otra importación, como cliente " +
+                        std::to_string(otro) + " de Ordalis ERP.");
+  destino.SetCliente(0);
+  return false;
 }
 
 }  // namespace
@@ -80,7 +103,7 @@ void LeerClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, 
   const std::string userAgent =
       ini ? ini->ReadString(kSeccionPrestaShop, "UserAgent", kUserAgentPorDefecto) : kUserAgentPorDefecto;
 
-  destino.SetCliente(destino.NuevoCodigoRango(&query, 1, variante.codigoMaximo));
+  destino.SetCliente(CodigoClienteLibre(query, destino, 1, variante.codigoMaximo));
   // Every text cut to its column too, on whole characters.
   const auto columna = [&](const std::string& texto, size_t corte, const char* tabla, const char* nombre) {
     return TextoParaColumna(query, texto, corte, tabla, nombre);
@@ -165,7 +188,7 @@ int32_t GuardarClienteNuevo(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, TClien
         // The first free code above the one taken, with the accounts made
         // from it anew when the customer has them.
         const bool conCuentas = !destino.CTACONTABLE.empty();
-        destino.SetCliente(destino.NuevoCodigoRango(&query, destino.CLIENTE_ + 1, codigoMaximo));
+        destino.SetCliente(CodigoClienteLibre(query, destino, destino.CLIENTE_ + 1, codigoMaximo));
         query.Close();
         if (conCuentas) CuentasDelCodigo(query, destino);
       });
@@ -182,11 +205,32 @@ void EnlazarClienteXML(qv::db::TIBSQL& sql, qv::db::TIBQuery& query, TCliente& d
   query.ExecSQL();
 }
 
-void ImportarClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
+TClienteEmparejado GuardarClienteEmparejado(qv::db::TIBQuery& query, TCliente& destino, int32_t idCliente,
+                                            int32_t codigoMaximo) {
+  TClienteEmparejado r = TClienteEmparejado::NoInsertado;
+  SinOtroEscritor(query, "el cliente " + std::to_string(idCliente) + " de la tienda",
+                  {EnlaceDisputado("PS_CLIENTE", "ID_CLIENT", idCliente)}, [&](bool trasEspera) {
+                    if (trasEspera && qv::core::ClienteEnlazado(query, std::to_string(idCliente))) {
+                      query.Close();
+                      r = TClienteEmparejado::Existente;
+                      return;
+                    }
+                    qv::db::TIBSQL sql(query.Database(), query.Transaction());
+                    if (GuardarClienteNuevo(sql, query, destino, codigoMaximo) < 1) {
+                      r = TClienteEmparejado::NoInsertado;
+                      return;
+                    }
+                    EnlazarClienteXML(sql, query, destino, idCliente);
+                    r = TClienteEmparejado::Creado;
+                  });
+  return r;
+}
+
+bool ImportarClienteXML(const qv::XmlNode& customer, qv::http::HttpClient& cliente, qv::db::TIBQuery& query,
                         TCliente& destino, const qv::core::ShopContext& tienda, TTransaccionImport transaccion) {
   const bool propia = transaccion == TTransaccionImport::Propia;
   try {
-    Importar(customer, cliente, query, destino, tienda, propia);
+    return Importar(customer, cliente, query, destino, tienda, propia);
   } catch (const std::exception& e) {
     // A failed import leaves nothing in the caller's transaction that a
     // later commit could store (a customer without its link, then a

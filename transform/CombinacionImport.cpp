@@ -113,6 +113,106 @@ class TSinStockDeAlmacen {
   qv::TDateTime fecha_ = 0;
 };
 
+// The write of the combination into its article, on the caller's
+// transaction, without a commit: the article loaded, the variant chosen (or
+// the properties added and the variants formed), its rate and stock, the
+// article saved and the link row written.
+void EscribirCombinacion(const qv::XmlNode& combination, qv::db::TIBQuery& query, const qv::core::ShopContext& tienda,
+                         const std::string& id, int32_t idNumero, const std::string& codigo,
+                         const std::vector<int32_t>& valores, const std::vector<int32_t>& grupos,
+                         const TAjustesCombinacion& ajustes, const std::string& sinStock) {
+  using namespace qv::core;
+  const bool dos = valores.size() == 2;
+  TArticuloCargado cargado;
+  qv::business::TArticulo& articulo = cargado.articulo;
+  articulo.SetCodigo(codigo);
+  articulo.Consulta(&query);
+  articulo.Desgloses->Cargar(&query, false);
+  articulo.CargarAlmacenes(&query);
+  articulo.CargarPropiedades(&query);
+
+  // PS_PROPIEDAD keeps the code in a fixed-width column: compared and used trimmed.
+  const std::string p1 = qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[0])));
+  const std::string p2 = dos ? qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[1]))) : std::string();
+  bool f1 = false, f2 = false, cruzado = false;
+  for (int i = 0; i < articulo.Propiedades->NumElementos(); ++i) {
+    TPropiedad* prop = articulo.Propiedades->GetPropiedad(i);
+    prop->Consulta(&query);
+    const std::string codigoPropiedad = qv::Trim(prop->Codigo);
+    if (codigoPropiedad == p1) f1 = true;
+    if (dos && codigoPropiedad == p2) {
+      f2 = true;
+      if (!f1) cruzado = true;
+    }
+  }
+  std::vector<std::string> textos;
+  for (int32_t v : valores) textos.push_back(ObtenerValorDeIdValor(query, std::to_string(v)));
+  if (cruzado) std::swap(textos[0], textos[1]);
+
+  const bool existentes = f1 && (!dos || f2);
+  qv::db::TIBSQL sql(query.Database(), query.Transaction());
+  const std::string sinValores =
+      "Error al importar la combinación " + id + ". No se encuentran los valores de la misma en los desgloses del artículo.";
+  TCasoCombinacion caso = dos ? TCasoCombinacion::DosValores : TCasoCombinacion::UnValorPropiedadExistente;
+  TDesglose* elegido = nullptr;
+  if (existentes) {
+    elegido = Coincidente(articulo, textos);
+    if (!elegido) throw qv::Exception(sinValores);
+    if (!dos) elegido->CargarStock(&query);
+  } else {
+    if (Filas(query, codigo) > 0)
+      throw qv::Exception("El artículo " + codigo +
+                          " ya posee propiedades/desgloses/movimientos, por lo que no se pueden añadir las propiedades de "
+                          "la combinación " + id);
+    const auto anadir = [&](const std::string& codigoPropiedad) {
+      auto prop = std::make_unique<TPropiedad>();
+      prop->SetCodigo(codigoPropiedad);
+      prop->Consulta(&query);
+      articulo.Propiedades->Elementos.Add(prop.release());
+      articulo.ModificarCompleto(&sql, &query, false);
+    };
+    if (!f1) anadir(p1);
+    if (dos && !f2) anadir(p2);
+    articulo.Desgloses->GenerarCombinaciones();
+    elegido = Coincidente(articulo, textos);
+    if (!elegido)
+      throw qv::Exception(dos ? sinValores
+                              : "Error al importar combinación " + id +
+                                    " : el valor de la propiedad existe en la tabla de enlace pero no existe en Ordalis ERP.");
+    if (!dos) caso = TCasoCombinacion::UnValorPropiedadNueva;
+  }
+
+  // A warehouse that is not set (the panel's default) or unknown takes no
+  // stock: the combination is imported without it, the reason recorded.
+  TSinStockDeAlmacen deshacerStock(articulo, *elegido, ajustes.almacen);
+  const double cantidad =
+      TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes, [&](const std::string& c) {
+        return sinStock.empty() ? LeerStockCombinacion(tienda, c) : std::string("0");
+      });
+  if (!sinStock.empty()) deshacerStock.Deshacer();
+
+  const int32_t filas = articulo.ModificarCompleto(&sql, &query, true);
+  if (filas >= 1 && sinStock.empty()) EscribirStock(query, codigo, elegido->Codigo, ajustes.almacen, cantidad);
+  if (filas < 1) throw qv::Exception("No se actualizado correctamente la combinación en el artículo.");
+  try {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION,ARTICULO_,DESGLOSE_, PS_SINC)");
+    query.SQL().Add("VALUES (:idCombinacion,:codArticulo,:codDesglose,:sincronizado)");
+    query.SQL().Add("MATCHING (ARTICULO_,DESGLOSE_)");
+    query.ParamByName("idCombinacion").SetInteger(idNumero);
+    query.ParamByName("codArticulo").SetString(codigo);
+    query.ParamByName("codDesglose").SetInteger(elegido->Codigo);
+    query.ParamByName("sincronizado").SetString("S");
+    query.ExecSQL();
+  } catch (const std::exception& e) {
+    // Another writer's row is waited for by the caller; any other failure
+    // of the link row is told as the import tells it.
+    if (EsConflictoDeEscritura(e) || caso != TCasoCombinacion::UnValorPropiedadNueva) throw;
+    throw qv::Exception("Error al añadir la combinación " + id + " a la tabla de enlace");
+  }
+}
+
 void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
               const qv::core::ShopContext& tienda) {
   using namespace qv::core;
@@ -161,36 +261,12 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
       throw qv::Exception("La tienda no da el grupo del valor de propiedad " + std::to_string(valores[k]) +
                           " de la combinación " + id + ".");
 
-  TArticuloCargado cargado;
-  qv::business::TArticulo& articulo = cargado.articulo;
   const std::string producto = std::to_string(IdDeElemento(combination, "id_product"));
   const std::string codigo = ObtenerArticuloDeProducto(query, producto);
+  query.Close();
   if (codigo.empty())
     throw qv::Exception("La combinación " + id + " es del producto " + producto +
                         ", que no está enlazado a Ordalis ERP.");
-  articulo.SetCodigo(codigo);
-  articulo.Consulta(&query);
-  articulo.Desgloses->Cargar(&query, false);
-  articulo.CargarAlmacenes(&query);
-  articulo.CargarPropiedades(&query);
-
-  // PS_PROPIEDAD keeps the code in a fixed-width column: compared and used trimmed.
-  const std::string p1 = qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[0])));
-  const std::string p2 = dos ? qv::Trim(ObtenerPropiedadDeOpcion(query, std::to_string(grupos[1]))) : std::string();
-  bool f1 = false, f2 = false, cruzado = false;
-  for (int i = 0; i < articulo.Propiedades->NumElementos(); ++i) {
-    TPropiedad* prop = articulo.Propiedades->GetPropiedad(i);
-    prop->Consulta(&query);
-    const std::string codigoPropiedad = qv::Trim(prop->Codigo);
-    if (codigoPropiedad == p1) f1 = true;
-    if (dos && codigoPropiedad == p2) {
-      f2 = true;
-      if (!f1) cruzado = true;
-    }
-  }
-  std::vector<std::string> textos;
-  for (int32_t v : valores) textos.push_back(ObtenerValorDeIdValor(query, std::to_string(v)));
-  if (cruzado) std::swap(textos[0], textos[1]);
 
   // Read before the first write, as the other look-ups.
   TAjustesCombinacion ajustes;
@@ -199,69 +275,34 @@ void Importar(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http:
   ajustes.ivaIncluido = IvaIncluidoEnPrecios(query);
   const std::string sinStock = MotivoAlmacenInservible(query, ajustes.almacen);
 
-  const bool existentes = f1 && (!dos || f2);
-  qv::db::TIBSQL sql(query.Database(), query.Transaction());
-  const std::string sinValores =
-      "Error al importar la combinación " + id + ". No se encuentran los valores de la misma en los desgloses del artículo.";
-  TCasoCombinacion caso = dos ? TCasoCombinacion::DosValores : TCasoCombinacion::UnValorPropiedadExistente;
-  TDesglose* elegido = nullptr;
-  if (existentes) {
-    elegido = Coincidente(articulo, textos);
-    if (!elegido) throw qv::Exception(sinValores);
-    if (!dos) elegido->CargarStock(&query);
-  } else {
-    if (Filas(query, codigo) > 0)
-      throw qv::Exception("El artículo " + codigo +
-                          " ya posee propiedades/desgloses/movimientos, por lo que no se pueden añadir las propiedades de "
-                          "la combinación " + id);
-    const auto anadir = [&](const std::string& codigoPropiedad) {
-      auto prop = std::make_unique<TPropiedad>();
-      prop->SetCodigo(codigoPropiedad);
-      prop->Consulta(&query);
-      articulo.Propiedades->Elementos.Add(prop.release());
-      articulo.ModificarCompleto(&sql, &query, false);
-    };
-    if (!f1) anadir(p1);
-    if (dos && !f2) anadir(p2);
-    articulo.Desgloses->GenerarCombinaciones();
-    elegido = Coincidente(articulo, textos);
-    if (!elegido)
-      throw qv::Exception(dos ? sinValores
-                              : "Error al importar combinación " + id +
-                                    " : el valor de la propiedad existe en la tabla de enlace pero no existe en Ordalis ERP.");
-    if (!dos) caso = TCasoCombinacion::UnValorPropiedadNueva;
-  }
-
-  // A warehouse that is not set (the panel's default) or unknown takes no
-  // stock: the combination is imported without it, the reason recorded.
-  TSinStockDeAlmacen deshacerStock(articulo, *elegido, ajustes.almacen);
-  const double cantidad =
-      TransferirTarifaYStock(articulo, *elegido, combination, caso, ajustes, [&](const std::string& c) {
-        return sinStock.empty() ? LeerStockCombinacion(tienda, c) : std::string("0");
+  // The combination is held by the key of PS_COMBINACION, and its article
+  // is rewritten whole: another import of a combination of the same
+  // article makes this one wait for it and start again from the article as
+  // the other left it (the combination itself then found linked). The
+  // article, its variants and the link row are committed together.
+  SinOtroEscritor(
+      query, "la combinación " + id,
+      {EnlaceDisputado("PS_COMBINACION", "ID_COMBINACION", idNumero),
+       {"SELECT ARTICULO_ FROM ARTICULO WHERE ARTICULO_ = :A",
+        [&](qv::db::TIBQuery& q) { q.ParamByName("A").SetString(codigo); }}},
+      [&](bool) {
+        // The article is held first and read after: what another import
+        // of a combination of it committed meanwhile is part of what this
+        // one finds and writes.
+        query.Close();
+        query.SQL().Clear();
+        query.SQL().Add("SELECT ARTICULO_ FROM ARTICULO WHERE ARTICULO_ = :ARTICULO_ WITH LOCK");
+        query.ParamByName("ARTICULO_").SetString(codigo);
+        query.Open();
+        query.Close();
+        if (CombinacionEnlazada(query, id)) {
+          query.Close();
+          throw qv::Exception("La combinación " + id +
+                              " ya existe en Ordalis ERP: la ha importado a la vez otra importación.");
+        }
+        EscribirCombinacion(combination, query, tienda, id, idNumero, codigo, valores, grupos, ajustes, sinStock);
       });
-  if (!sinStock.empty()) deshacerStock.Deshacer();
-
-  const int32_t filas = articulo.ModificarCompleto(&sql, &query, true);
-  if (filas >= 1 && sinStock.empty()) EscribirStock(query, codigo, elegido->Codigo, ajustes.almacen, cantidad);
-  if (!existentes) query.Transaction()->Commit();
-  if (filas < 1) throw qv::Exception("No se actualizado correctamente la combinación en el artículo.");
-  try {
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION,ARTICULO_,DESGLOSE_, PS_SINC)");
-    query.SQL().Add("VALUES (:idCombinacion,:codArticulo,:codDesglose,:sincronizado)");
-    query.SQL().Add("MATCHING (ARTICULO_,DESGLOSE_)");
-    query.ParamByName("idCombinacion").SetInteger(idNumero);
-    query.ParamByName("codArticulo").SetString(codigo);
-    query.ParamByName("codDesglose").SetInteger(elegido->Codigo);
-    query.ParamByName("sincronizado").SetString("S");
-    query.ExecSQL();
-    query.Transaction()->Commit();
-  } catch (const std::exception& e) {
-    if (caso == TCasoCombinacion::UnValorPropiedadNueva)
-      throw qv::Exception("Error al añadir la combinación " + id + " a la tabla de enlace");
-    throw;
-  }
+  query.Transaction()->Commit();
   if (!sinStock.empty())
     tienda.Log(qv::core::kLogWarning, "Sistema", "La combinación " + id + " se importa sin stock: " + sinStock + ".");
 }

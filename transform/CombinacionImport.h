@@ -17,9 +17,12 @@ namespace qv::transform {
 // on the query's transaction, writes the link row and commits. With no
 // warehouse in "Almacen PrestaShop", or one the ERP does not have, the
 // combination is imported without stock (no stock row, no stock request)
-// and the reason is recorded through `tienda`'s log. Raises
-// qv::Exception with the import's texts; a failure rolls the caller's
-// transaction back (what an earlier step committed stays).
+// and the reason is recorded through `tienda`'s log. The article, its new
+// properties and variant and the link row are committed together. The
+// article is held while it is written: another import of a combination of
+// it at once is waited for (the same combination is then refused by name).
+// Raises qv::Exception with the import's texts; a failure rolls the
+// caller's transaction back, nothing of the combination written.
 void ImportarCombinacionXML(const qv::XmlNode& combination, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
                             const qv::core::ShopContext& tienda);
 

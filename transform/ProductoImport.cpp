@@ -1,6 +1,8 @@
 #include "transform/ProductoImport.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Familia.h"
@@ -63,25 +65,30 @@ void Ejecutar(qv::db::TIBQuery& query, const std::string& sql) {
   query.SQL().Add(sql);
 }
 
-void Marca(const qv::XmlNode& product, qv::db::TIBQuery& query, qv::db::TIBSQL& sql, qv::http::HttpClient& cliente,
-           TArticulo& articulo, const TAjustes& a, const qv::core::ShopContext& tienda) {
-  const int32_t fabricante = IdDeElemento(product, "id_manufacturer");
+// The brand step: the brand paired with the manufacturer, or a new brand
+// from the shop's manufacturer (fetched once, kept in `fabricanteXml` for a
+// second attempt) with its PS_MARCA row. No commit.
+void Marca(int32_t fabricante, qv::db::TIBQuery& query, qv::db::TIBSQL& sql, qv::http::HttpClient& cliente,
+           TArticulo& articulo, const TAjustes& a, const qv::core::ShopContext& tienda,
+           std::optional<qv::XmlDocument>& fabricanteXml) {
   if (fabricante == 0) return;
   const std::string enlazada = qv::core::ObtenerMarcaDeFabricante(query, std::to_string(fabricante));
   if (!enlazada.empty()) {
     articulo.Marca->SetCodigo(enlazada);
     return;
   }
-  const qv::XmlDocument doc =
-      Pedir(cliente, a, "/api/manufacturers/" + qv::core::ShopId(fabricante), "/?ws_key=");
-  const qv::XmlNode m = doc.DocumentElement().FindNode("manufacturer");
+  if (!fabricanteXml)
+    fabricanteXml.emplace(Pedir(cliente, a, "/api/manufacturers/" + qv::core::ShopId(fabricante), "/?ws_key="));
+  const qv::XmlNode m = fabricanteXml->DocumentElement().FindNode("manufacturer");
   qv::business::TMarca nueva;
   nueva.SetCodigo(nueva.NuevoCodigo(&query).ToString());
   nueva.SetNombre(TextoParaColumna(query, Texto(m, "name"), 300, "MARCA", "MARCA"));
   nueva.SetDescripcion(TextoParaColumna(query, qv::core::LeerValorNodoIdioma(tienda.settings, "description", m), 300,
                                         "MARCA", "DESCRIPCION"));
   // Another import may take the same next free code at once: the brand
-  // then takes the next one again.
+  // then takes the next one again. The manufacturer itself is held by the
+  // key of PS_MARCA: another import pairing it at once makes the whole
+  // product wait for that import and take its brand.
   const int32_t filas = qv::business::GuardarConCodigoLibre(
       sql, [&] { return nueva.Save(&sql); },
       [&] { qv::business::SiguienteCodigoLibre(nueva, query, nueva.Codigo); });
@@ -161,64 +168,84 @@ void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv
       throw qv::Exception("Error al importar el producto: el IVA no está asociado a un IVA de Ordalis ERP.");
     const TAjustes a = LeerAjustes(tienda.settings);
     if (a.importarStock) ComprobarAlmacen(query, a.almacen);
-    qv::db::TIBSQL sql(query.Database(), query.Transaction());
-
-    // The code first: a reference that an ERP article already has loads
-    // that article, which is cleared again before the new one takes the
-    // next free code, so the category's subfamily and family come after.
-    const std::string referencia = PrimerosCaracteres(Texto(product, "reference"), 14);
-    if (referencia.empty()) {
-      articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
-    } else {
-      articulo.SetCodigo(referencia);
-      if (articulo.ConsultaCompleta(&query, false) > 0) {
-        articulo.Limpiar();
-        articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
-      }
-    }
-
-    const int32_t categoria = IdDeElemento(product, "id_category_default");
-    if (categoria != 0) {
-      const std::string subfamilia = ObtenerSubfamiliaDeCategoria(query, categoria);
-      if (!subfamilia.empty() && articulo.SubFamilia) {
-        articulo.SubFamilia->SetCodigo(subfamilia);
-        const std::string familia = ObtenerFamiliaDeSubfamilia(query, subfamilia);
-        if (articulo.SubFamilia->Familia) articulo.SubFamilia->Familia->SetCodigo(familia);
-        if (articulo.Familia) articulo.Familia->SetCodigo(familia);
-      }
-    }
-    articulo.SetNombre(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "name", product), 60, "ARTICULO",
-                                        "NOMBRE"));
-    articulo.SetArtWeb(true);
-    articulo.SetPeso(NumeroDeElemento(product, "weight"));
-    Marca(product, query, sql, cliente, articulo, a, tienda);
-    articulo.SetTextoAmpliado(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description", product),
-                                               250, "ARTICULO", "TEXTOAMPLIADO"));
-    articulo.SetTexto(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description_short", product), 500,
-                                       "ARTICULO", "TEXTO"));
-
-    const int32_t iva = ObtenerIvaDeGrupo(query, grupo);
-    const double v = ObtenerPorcentajeIva(query, iva);
-    const double p = NumeroDeElemento(product, "price");
+    const int32_t fabricante = IdDeElemento(product, "id_manufacturer");
     const double e = NumeroDeElemento(product, "ecotax");
-    if (e != 0) Ecotasa(query, sql, articulo, e);
-    const double r = IvaIncluidoEnPrecios(query) ? p * (1 + v / 100) + e : p + e / (1 + v / 100);
-    if (double* columna = ColumnaTarifa(articulo, a.tarifaImportar)) *columna = r;
-    if (articulo.Iva) articulo.Iva->SetCodigo(ObtenerIvaDeGrupo(query, grupo));
-    articulo.IvaCompra->SetCodigo(ObtenerIvaAltaArticulo(query));
 
-    // A code another writer took meanwhile (the reference, or the same next
-    // free code) gives way to the next free one.
-    const int32_t filas = qv::business::GuardarConCodigoLibre(
-        sql, [&] { return articulo.Save(&sql); },
-        [&] { qv::business::SiguienteCodigoLibre(articulo, query, articulo.Codigo); });
-    if (filas < 1)
-      throw qv::Exception("No se ha podido insertar correctamente el artículo en Ordalis ERP");
-    Ejecutar(query, "INSERT INTO PS_ARTICULO(ID_PRODUCT,ARTICULO_,ENLAZADO,PS_SINC) VALUES (:ID,:CODIGO,:ENLAZADO,'S')");
-    query.ParamByName("ID").SetInteger(id);
-    query.ParamByName("CODIGO").SetString(articulo.Codigo);
-    query.ParamByName("ENLAZADO").SetString("S");
-    query.ExecSQL();
+    // What another import may write at the same moment: this product's
+    // pairing, its manufacturer's, and a new extra tax (its code, or the
+    // tax of the same amount that this one would then reuse: every row).
+    std::vector<TFilaDisputada> disputadas = {EnlaceDisputado("PS_ARTICULO", "ID_PRODUCT", id)};
+    if (fabricante != 0) disputadas.push_back(EnlaceDisputado("PS_MARCA", "ID_MANUFACTURER", fabricante));
+    if (e != 0) disputadas.push_back({"SELECT COUNT(*) FROM TASAS", {}});
+    std::optional<qv::XmlDocument> fabricanteXml;
+    SinOtroEscritor(query, "el producto " + std::to_string(id), disputadas, [&](bool trasEspera) {
+      if (trasEspera) {
+        const std::string otro = ObtenerArticuloDeProducto(query, std::to_string(id));
+        query.Close();
+        if (!otro.empty())
+          throw qv::Exception("Error al importar el producto: el producto ya existe en Ordalis ERP. Lo ha importado a "
+                              "la vez otra importación, como artículo " + qv::Trim(otro) + ".");
+        articulo.Limpiar();
+      }
+      qv::db::TIBSQL sql(query.Database(), query.Transaction());
+
+      // The code first: a reference that an ERP article already has loads
+      // that article, which is cleared again before the new one takes the
+      // next free code, so the category's subfamily and family come after.
+      const std::string referencia = PrimerosCaracteres(Texto(product, "reference"), 14);
+      if (referencia.empty()) {
+        articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
+      } else {
+        articulo.SetCodigo(referencia);
+        if (articulo.ConsultaCompleta(&query, false) > 0) {
+          articulo.Limpiar();
+          articulo.SetCodigo(articulo.NuevoCodigo(&query).ToString());
+        }
+      }
+
+      const int32_t categoria = IdDeElemento(product, "id_category_default");
+      if (categoria != 0) {
+        const std::string subfamilia = ObtenerSubfamiliaDeCategoria(query, categoria);
+        if (!subfamilia.empty() && articulo.SubFamilia) {
+          articulo.SubFamilia->SetCodigo(subfamilia);
+          const std::string familia = ObtenerFamiliaDeSubfamilia(query, subfamilia);
+          if (articulo.SubFamilia->Familia) articulo.SubFamilia->Familia->SetCodigo(familia);
+          if (articulo.Familia) articulo.Familia->SetCodigo(familia);
+        }
+      }
+      articulo.SetNombre(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "name", product), 60,
+                                          "ARTICULO", "NOMBRE"));
+      articulo.SetArtWeb(true);
+      articulo.SetPeso(NumeroDeElemento(product, "weight"));
+      Marca(fabricante, query, sql, cliente, articulo, a, tienda, fabricanteXml);
+      articulo.SetTextoAmpliado(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description", product),
+                                                 250, "ARTICULO", "TEXTOAMPLIADO"));
+      articulo.SetTexto(TextoParaColumna(query, LeerValorNodoIdioma(tienda.settings, "description_short", product),
+                                         500, "ARTICULO", "TEXTO"));
+
+      const int32_t iva = ObtenerIvaDeGrupo(query, grupo);
+      const double v = ObtenerPorcentajeIva(query, iva);
+      const double p = NumeroDeElemento(product, "price");
+      if (e != 0) Ecotasa(query, sql, articulo, e);
+      const double r = IvaIncluidoEnPrecios(query) ? p * (1 + v / 100) + e : p + e / (1 + v / 100);
+      if (double* columna = ColumnaTarifa(articulo, a.tarifaImportar)) *columna = r;
+      if (articulo.Iva) articulo.Iva->SetCodigo(ObtenerIvaDeGrupo(query, grupo));
+      articulo.IvaCompra->SetCodigo(ObtenerIvaAltaArticulo(query));
+
+      // A code another writer took meanwhile (the reference, or the same
+      // next free code) gives way to the next free one; the product itself
+      // is held by the key of PS_ARTICULO.
+      const int32_t filas = qv::business::GuardarConCodigoLibre(
+          sql, [&] { return articulo.Save(&sql); },
+          [&] { qv::business::SiguienteCodigoLibre(articulo, query, articulo.Codigo); });
+      if (filas < 1) throw qv::Exception("No se ha podido insertar correctamente el artículo en Ordalis ERP");
+      Ejecutar(query,
+               "INSERT INTO PS_ARTICULO(ID_PRODUCT,ARTICULO_,ENLAZADO,PS_SINC) VALUES (:ID,:CODIGO,:ENLAZADO,'S')");
+      query.ParamByName("ID").SetInteger(id);
+      query.ParamByName("CODIGO").SetString(articulo.Codigo);
+      query.ParamByName("ENLAZADO").SetString("S");
+      query.ExecSQL();
+    });
     query.Transaction()->Commit();
 
     if (a.importarStock) Stock(id, query, cliente, articulo, a);

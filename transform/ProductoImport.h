@@ -28,6 +28,9 @@ std::string MotivoAlmacenInservible(qv::db::TIBQuery& query, const std::string& 
 // refuses the product before anything is written.
 // Raises qv::Exception with the import's texts; a failure before the
 // commit rolls the caller's transaction back (nothing of the product stays).
+// Another import pairing the same product or manufacturer at once is waited
+// for: the product it paired is refused by name, its manufacturer's brand
+// is taken (SinOtroEscritor).
 void ImportarProductoXML(const qv::XmlNode& product, qv::db::TIBQuery& query, qv::http::HttpClient& cliente,
                          qv::business::TArticulo& articulo, const qv::core::ShopContext& tienda);
 

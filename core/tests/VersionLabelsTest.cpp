@@ -51,7 +51,7 @@ TEST_F(VersionLabels, GenericLabelShowsItsEntryAndFollowsTheComponent) {
 
   info.SetEnabled(true);
   EXPECT_EQ(watch.refreshes, 3);
-  EXPECT_EQ(watch.text, "1.6.5.0");
+  EXPECT_EQ(watch.text, "1.6.6.0");
   label.SetStringEntry("DBVersionERP");
   EXPECT_EQ(watch.text, "7.5.0.0");
   label.SetStringEntry("");

@@ -140,7 +140,7 @@ TEST_F(VersionFileTest, OwnProgramsAnswerFromRegisteredBlock) {
   ASSERT_TRUE(info.HasVersionInfo());
   EXPECT_EQ(info.Translations(), std::vector<std::string>{"0C0A04E4"});
   EXPECT_EQ(info.QueryStringValue("DBVersionERP"), "7.5.0.0");
-  EXPECT_EQ(info.QueryStringValue("DBVersion"), "1.6.5.0");
+  EXPECT_EQ(info.QueryStringValue("DBVersion"), "1.6.6.0");
   EXPECT_EQ(info.QueryStringValue("Telefono"), "");
   EXPECT_EQ(info.FileDescription(), "Quiventa Server SVC");
   EXPECT_EQ(info.ProductName(), "QXPV");

@@ -28,6 +28,13 @@ bool MargenesValidos(const QMargins& m) {
   return ok(m.left()) && ok(m.top()) && ok(m.right()) && ok(m.bottom()) && !m.isNull();
 }
 
+// The frame's widths last seen round the window while it was shown neither
+// maximised nor minimised; none when it never was.
+QMargins UltimoMarco(const QWidget* w) {
+  const QVariant ultimo = w->property(kUltimoMarco);
+  return ultimo.isValid() ? ultimo.value<QMargins>() : QMargins();
+}
+
 // The widths of the frame round the inside as the window manager drew them
 // (all zero before it framed the window, or without decorations): while
 // shown, the native window's own (the widget's copy may still hold widths
@@ -36,9 +43,14 @@ bool MargenesValidos(const QMargins& m) {
 QMargins MargenesDelMarco(const QWidget* w) {
   QMargins m;
   if (const QWindow* h = w->windowHandle(); h && h->isVisible() && w->isVisible()) m = h->frameMargins();
-  if (MargenesValidos(m)) return m;
-  const QVariant ultimo = w->property(kUltimoMarco);
-  return ultimo.isValid() ? ultimo.value<QMargins>() : QMargins();
+  return MargenesValidos(m) ? m : UltimoMarco(w);
+}
+
+// The widths of the frame round the window shown normal, also while it is
+// maximised or minimised now (a maximised window is drawn with another
+// frame, or none): those the window manager last drew round it normal.
+QMargins MargenesDelMarcoNormal(const QWidget* w) {
+  return !w->isMaximized() && !w->isMinimized() ? MargenesDelMarco(w) : UltimoMarco(w);
 }
 
 // Keeps the frame's widths of a shown window in kUltimoMarco: looked at when
@@ -127,10 +139,14 @@ QRect EnPantalla(QRect marco) {
 }
 
 // Puts the frame at the place asked for once the window manager has framed
-// the window (the place was given without knowing the frame's widths).
+// the window normal (the place was given without knowing the frame's
+// widths). A window opened maximised waits until it is restored and the
+// window manager has given it back its normal size: until then the frame
+// round it is the maximised one, which says nothing of the normal frame.
 class CorreccionMarco : public QObject {
  public:
-  CorreccionMarco(QWidget* ventana, QPoint destino) : QObject(ventana), ventana_(ventana), destino_(destino) {
+  CorreccionMarco(QWidget* ventana, QPoint destino, QSize tamano, bool maximizada)
+      : QObject(ventana), ventana_(ventana), destino_(destino), tamano_(tamano), maximizada_(maximizada) {
     ventana->installEventFilter(this);
   }
 
@@ -139,9 +155,12 @@ class CorreccionMarco : public QObject {
     if (o != ventana_) return false;
     if (e->type() == QEvent::Hide) {
       deleteLater();
-    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate) {
+    } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::WindowActivate ||
+               e->type() == QEvent::WindowStateChange) {
+      if (ventana_->isMaximized()) maximizada_ = true;
       const QMargins m = MargenesDelMarco(ventana_);
-      if (ventana_->isVisible() && !ventana_->isMaximized() && MargenesValidos(m)) {
+      if (ventana_->isVisible() && !ventana_->isMaximized() && !ventana_->isMinimized() &&
+          (!maximizada_ || ventana_->size() == tamano_) && MargenesValidos(m)) {
         ventana_->removeEventFilter(this);
         // On the screen with the frame's real size.
         const QRect dentro = ventana_->geometry();
@@ -157,6 +176,8 @@ class CorreccionMarco : public QObject {
  private:
   QPointer<QWidget> ventana_;
   QPoint destino_;
+  QSize tamano_;
+  bool maximizada_;
 };
 
 }  // namespace
@@ -166,15 +187,16 @@ void GuardarVentana(const std::string& file, const std::string& seccion, const Q
   qv::IniFile ini(file);
   const bool normal = !ventana->isMaximized() && !ventana->isMinimized();
   const QRect g = normal ? ventana->geometry() : ventana->normalGeometry();
-  // The frame's widths of a normal window as the window manager drew them
-  // (a maximised window may be drawn with others: the stored ones stay).
+  // The frame's widths of the normal window as the window manager drew
+  // them, also for a window maximised now (drawn with others meanwhile);
+  // the stored ones where it never drew the normal window.
   QMargins marco = LeerMargenes(ini.ReadString(seccion, "FrameMargins", ""));
-  const QMargins ahora = MargenesDelMarco(ventana);
-  const bool conMarco = normal && MargenesValidos(ahora);
-  if (conMarco) marco = ahora;
+  const QMargins visto = MargenesDelMarcoNormal(ventana);
+  const bool conMarco = MargenesValidos(visto);
+  if (conMarco) marco = visto;
   // The place is the frame's, the size the window's inside.
   // (A normal window without a frame now stands where its inside does.)
-  const QMargins delante = normal ? (conMarco ? ahora : QMargins()) : marco;
+  const QMargins delante = normal && !conMarco ? QMargins() : marco;
   const QPoint place = g.topLeft() - QPoint(delante.left(), delante.top());
   std::vector<qv::IniEntry> entries;
   if (g.isValid()) {
@@ -195,6 +217,7 @@ void RestaurarVentana(const std::string& file, const std::string& seccion, QWidg
   if (w <= 0 || h <= 0) return;
   const QSize tamano = QSize(w, h).expandedTo(ventana->minimumSize()).boundedTo(ventana->maximumSize());
   const bool conLugar = ini.ValueExists(seccion, "Left") && ini.ValueExists(seccion, "Top");
+  const bool maximizada = ini.ReadInteger(seccion, "WindowState", 0) == 2;
   if (!conLugar) {
     ventana->resize(tamano);
   } else {
@@ -208,9 +231,9 @@ void RestaurarVentana(const std::string& file, const std::string& seccion, QWidg
                 tamano.grownBy(m));
     marco = EnPantalla(marco);
     ventana->setGeometry(QRect(marco.topLeft() + QPoint(m.left(), m.top()), tamano));
-    if (!MargenesValidos(m)) new CorreccionMarco(ventana, marco.topLeft());
+    if (!MargenesValidos(m)) new CorreccionMarco(ventana, marco.topLeft(), tamano, maximizada);
   }
-  if (ini.ReadInteger(seccion, "WindowState", 0) == 2) ventana->setWindowState(ventana->windowState() | Qt::WindowMaximized);
+  if (maximizada) ventana->setWindowState(ventana->windowState() | Qt::WindowMaximized);
 }
 
 namespace {

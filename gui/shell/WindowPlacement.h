@@ -3,10 +3,11 @@
 // window's frame), "Width", "Height" (the size inside the frame), both of
 // the normal geometry, also while maximised, and "WindowState" (0 normal,
 // 2 maximised; a minimised window is kept as normal). Beside them
-// "FrameMargins" holds the frame's widths round the inside as last drawn by
-// the window manager ("left,top,right,bottom"), so that the window, opened
-// again before the window manager has framed it, is placed with its frame
-// where the frame was.
+// "FrameMargins" holds the frame's widths round the inside of the normal
+// window as last drawn by the window manager ("left,top,right,bottom"),
+// also when it is stored maximised, so that the window, opened again before
+// the window manager has framed it, is placed with its frame where the
+// frame was (and, opened maximised, stands there once restored).
 #pragma once
 
 #include <QWidget>

@@ -4,12 +4,6 @@
 // opened again: it stands where it was left, frame and all, to the pixel,
 // and the stored keys hold the frame's place and the inside's size. A
 // place kept from a screen that is gone comes back on the screen.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QProcess>
 #include <QWindow>
@@ -20,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "core/Settings.h"
 #include "gui/association/AssociationForm.h"
@@ -29,6 +24,7 @@
 #include "gui/shell/BaseForm.h"
 #include "gui/shell/WindowPlacement.h"
 #include "gui/tests/ShopWorld.h"
+#include "gui/tests/TestDesktop.h"
 #include "platform/runtime/IniFile.h"
 
 using namespace qv::gui;
@@ -37,134 +33,20 @@ namespace {
 
 constexpr const char* kPlacementKey = "PLACEKEY0123456789PLACEKEY012345";
 
-// The desktop of this test program: its X server and window manager, or
-// why there is none.
-struct EscritorioPrueba {
-  pid_t xvfb = -1, wm = -1;
-  std::string display, falta, fallo;  // what is not installed; why the desktop did not start
-
-  static bool EnRuta(const std::string& programa) {
-    const char* path = std::getenv("PATH");
-    std::string todo = path ? path : "/usr/bin:/bin";
-    size_t i = 0;
-    while (i <= todo.size()) {
-      const size_t j = std::min(todo.find(':', i), todo.size());
-      if (j > i && ::access((todo.substr(i, j - i) + "/" + programa).c_str(), X_OK) == 0) return true;
-      i = j + 1;
-    }
-    return false;
-  }
-  // Started with its output into `salida`; it ends with this program, even
-  // when this program does not end well.
-  static pid_t Lanzar(const std::vector<std::string>& args, const std::string& salida = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t padre = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != padre) ::_exit(127);
-    const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::close(fd);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  static bool Vivo(pid_t pid) { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
-  static bool Esperar(const std::function<bool()>& cond, int ms) {
-    for (int t = 0; t < ms; t += 50) {
-      if (cond()) return true;
-      ::usleep(50 * 1000);
-    }
-    return cond();
-  }
-  static void Terminar(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (!Esperar([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, 5000)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  // Whether a window manager has announced itself on the display's root.
-  bool GestorActivo() const {
-    const std::string cmd = "DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return false;
-    char buf[256] = {};
-    const bool ok = std::fgets(buf, sizeof buf, p) && std::string(buf).find("window id") != std::string::npos;
-    ::pclose(p);
-    return ok;
-  }
-
-  // Whether the X server of `pantalla` answers a client (its socket may be
-  // there a moment before it listens, on a loaded machine).
-  static bool Responde(const std::string& pantalla) {
-    const std::string cmd = "DISPLAY=" + pantalla + " xprop -root >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-  }
-
-  void Arrancar() {
-    for (const char* programa : {"Xvfb", "openbox", "xprop"})
-      if (!EnRuta(programa)) falta += std::string(falta.empty() ? "" : ", ") + programa;
-    if (!falta.empty()) {
-      falta = "not installed: " + falta + " (scripts/setup.sh installs them)";
-      return;
-    }
-    // A display of this program's own: the first whose lock is free and
-    // whose server comes up (another program may take one at the same time).
-    for (int n = 141 + ::getpid() % 40, intentos = 0; intentos < 60 && display.empty(); ++n, ++intentos) {
-      if (n > 240) n = 141;
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      xvfb = Lanzar({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-      // Ours once its lock names our server and its socket is there (a
-      // server started on the same display by another program at the same
-      // moment ends on its own).
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      auto nuestro = [&] {
-        std::ifstream in(lock);
-        long pid = 0;
-        return (in >> pid) && pid == xvfb && std::filesystem::exists(socket);
-      };
-      const std::string pantalla = ":" + std::to_string(n);
-      if (xvfb > 0 && Esperar([&] { return !Vivo(xvfb) || (nuestro() && Responde(pantalla)); }, 20000) &&
-          Vivo(xvfb) && nuestro())
-        display = pantalla;
-      else
-        Terminar(xvfb);
-    }
-    if (display.empty()) {
-      fallo = "no free X display for Xvfb";
-      return;
-    }
-    ::setenv("DISPLAY", display.c_str(), 1);
-    const std::string registro = "/tmp/qv_openbox_" + std::to_string(::getpid()) + ".log";
-    wm = Lanzar({"openbox", "--sm-disable"}, registro);
-    const bool arrancado = wm > 0 && Esperar([&] { return !Vivo(wm) || GestorActivo(); }, 60000) && Vivo(wm);
-    std::ifstream in(registro);
-    const std::string dicho((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(registro);
-    if (!arrancado) {
-      fallo = "openbox did not start on " + display + ": " + dicho;
-      Terminar(wm);
-      Terminar(xvfb);
-    }
-  }
-  void Parar() {
-    Terminar(wm);
-    Terminar(xvfb);
-  }
-};
-
-EscritorioPrueba& Escritorio() {
-  static EscritorioPrueba e;
+// The desktop of this test program: its X server and window manager
+// (openbox; another one, for a trial by hand, named with its arguments in
+// QV_PLACEMENT_WM), or why there is none.
+qv::guitest::TestDesktop& Escritorio() {
+  static qv::guitest::TestDesktop e;
   return e;
+}
+
+std::vector<std::string> GestorDeVentanas() {
+  std::vector<std::string> args;
+  const char* otro = std::getenv("QV_PLACEMENT_WM");
+  std::istringstream in(otro && *otro ? otro : "openbox --sm-disable");
+  for (std::string a; in >> a;) args.push_back(a);
+  return args;
 }
 
 // A program's output, run in the C locale.
@@ -243,6 +125,19 @@ bool MoverMarco(QWidget& w, QPoint destino) {
   return false;
 }
 
+// A window's placement keys as stored under `seccion`, and as they read for
+// a frame at `lugar` round an inside of `tamano` in state `estado`.
+QString Claves(const std::string& file, const std::string& seccion) {
+  const qv::IniFile ini(file);
+  return QStringLiteral("%1,%2 %3x%4 state %5")
+      .arg(ini.ReadInteger(seccion, "Left", -1)).arg(ini.ReadInteger(seccion, "Top", -1))
+      .arg(ini.ReadInteger(seccion, "Width", -1)).arg(ini.ReadInteger(seccion, "Height", -1))
+      .arg(ini.ReadInteger(seccion, "WindowState", -1));
+}
+QString ClavesDe(QPoint lugar, QSize tamano, int estado) {
+  return QStringLiteral("%1,%2 %3x%4 state %5").arg(lugar.x()).arg(lugar.y()).arg(tamano.width()).arg(tamano.height()).arg(estado);
+}
+
 // A form of each kind, built afresh at each opening as the main window does.
 struct Clase {
   const char* nombre;
@@ -303,6 +198,17 @@ class WindowPlacementTest : public QObject {
     return c;
   }
 
+  // Let go by the window manager once hidden: the window is no longer in
+  // its frame.
+  static bool Soltada(const QWidget& w) {
+    const QWindow* h = w.windowHandle();
+    if (!h) return true;
+    const QString arbol = Salida(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(h->winId())});
+    for (const QString& l : arbol.split(QLatin1Char('\n')))
+      if (l.trimmed().startsWith(QStringLiteral("Parent window id:"))) return l.contains(QStringLiteral("(the root window)"));
+    return false;
+  }
+
   // Shown and placed by the window manager (mapped inside its frame).
   static bool Abrir(QWidget& w) {
     w.show();
@@ -329,7 +235,8 @@ class WindowPlacementTest : public QObject {
         // For a look: the screen with the form opened again in its frame.
         if (const char* fotos = std::getenv("QV_PLACEMENT_SHOTS")) {
           QTest::qWait(200);  // the frame and the inside drawn
-          const QString file = QStringLiteral("%1/reabierta-openbox-%2.png").arg(QString::fromLocal8Bit(fotos), c.foto);
+          const QString file = QStringLiteral("%1/reabierta-%2-%3.png")
+                                 .arg(QString::fromLocal8Bit(fotos), QString::fromStdString(GestorDeVentanas()[0]), c.foto);
           if (!w->screen()->grabWindow(0).save(file)) return QStringLiteral("cannot save ") + file;
         }
         return {};
@@ -343,22 +250,74 @@ class WindowPlacementTest : public QObject {
       w->close();
       if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return QStringLiteral("not closed");
       w.reset();
-      const qv::IniFile ini(c.ini);
-      const QString claves = QStringLiteral("%1,%2 %3x%4 state %5")
-                                 .arg(ini.ReadInteger(c.seccion, "Left", -1)).arg(ini.ReadInteger(c.seccion, "Top", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "Width", -1)).arg(ini.ReadInteger(c.seccion, "Height", -1))
-                                 .arg(ini.ReadInteger(c.seccion, "WindowState", -1));
-      const QString esperadas = QStringLiteral("%1,%2 %3x%4 state 0")
-                                    .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height());
+      const QString claves = Claves(c.ini, c.seccion), esperadas = ClavesDe(dejado, tamano, 0);
       if (claves != esperadas) return QStringLiteral("closed %1: stored %2, not %3").arg(vez).arg(claves, esperadas);
+    }
+    return {};
+  }
+
+  // Maximised by the window manager: the frame fills the screen's free area.
+  static bool Maximizada(const QWidget& w) {
+    if (!w.isMaximized()) return false;
+    const QRect f = MarcoEnX(w), a = w.screen()->availableGeometry();
+    return f.isValid() && f.width() >= a.width() && f.height() >= a.height() - 1;
+  }
+  static bool Maximizar(QWidget& w) {
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
+    return QTest::qWaitFor([&] { return Maximizada(w); }, 20000);
+  }
+  // Restored from maximised: the frame where it stood before, the size it
+  // had. What went wrong, or empty.
+  static QString Restaurar(QWidget& w, QPoint dejado, QSize tamano) {
+    w.setWindowState(w.windowState() & ~Qt::WindowMaximized);
+    if (!QTest::qWaitFor([&] { return !w.isMaximized() && MarcoEnX(w).topLeft() == dejado && w.size() == tamano; },
+                         10000))
+      return QStringLiteral("restored, left at %1,%2 %3x%4, now %5")
+          .arg(dejado.x()).arg(dejado.y()).arg(tamano.width()).arg(tamano.height()).arg(Lugar(w));
+    // and it stays there (nothing moves it once the window manager is done)
+    QTest::qWait(300);
+    if (MarcoEnX(w).topLeft() != dejado || w.size() != tamano)
+      return QStringLiteral("restored to %1,%2, then moved: %3").arg(dejado.x()).arg(dejado.y()).arg(Lugar(w));
+    return {};
+  }
+
+  // Twice: opened, moved, maximised, closed; opened again maximised, then
+  // restored. What went wrong, or empty.
+  QString RondaMaximizada(const Clase& c, int& ronda) {
+    for (int vez = 0; vez < 2; ++vez, ++ronda) {
+      const QString cual = QStringLiteral("round %1: ").arg(vez);
+      QPoint dejado;
+      QSize tamano;
+      {
+        auto w = c.crear();
+        if (!Abrir(*w)) return cual + QStringLiteral("not framed by the window manager");
+        const QPoint destino(60 + 29 * (ronda % 8), 40 + 19 * (ronda % 6));
+        if (!MoverMarco(*w, destino))
+          return cual + QStringLiteral("moved to %1,%2, stands at %3").arg(destino.x()).arg(destino.y()).arg(Lugar(*w));
+        dejado = destino;
+        tamano = w->size();
+        if (!Maximizar(*w)) return cual + QStringLiteral("not maximised: %1").arg(Lugar(*w));
+        w->close();
+        if (!QTest::qWaitFor([&] { return !w->isVisible(); }, 10000)) return cual + QStringLiteral("not closed");
+      }
+      const QString claves = Claves(c.ini, c.seccion), esperadas = ClavesDe(dejado, tamano, 2);
+      // (what the window does, then what the keys say)
+      const QString guardado =
+          claves == esperadas ? QString() : QStringLiteral("; closed maximised: stored %1, not %2").arg(claves, esperadas);
+      auto w = c.crear();
+      if (!Abrir(*w)) return cual + QStringLiteral("opened again: not framed by the window manager") + guardado;
+      if (!QTest::qWaitFor([&] { return Maximizada(*w); }, 10000))
+        return cual + QStringLiteral("opened again: not maximised: %1").arg(Lugar(*w)) + guardado;
+      if (const QString fallo = Restaurar(*w, dejado, tamano); !fallo.isEmpty() || !guardado.isEmpty())
+        return cual + fallo + guardado;
     }
     return {};
   }
 
  private slots:
   void initTestCase() {
-    if (!Escritorio().falta.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().falta).c_str());
-    if (!Escritorio().fallo.empty()) QFAIL(("no desktop for the placement tests: " + Escritorio().fallo).c_str());
+    if (!Escritorio().missing.empty()) QSKIP(("no desktop for the placement tests: " + Escritorio().missing).c_str());
+    if (!Escritorio().failure.empty()) QFAIL(("no desktop for the placement tests: " + Escritorio().failure).c_str());
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     mundo_ = std::make_unique<qv::guitest::ShopWorld>("placement", kPlacementKey);
   }
@@ -378,6 +337,97 @@ class WindowPlacementTest : public QObject {
       if (!fallo.isEmpty()) fallos << QStringLiteral("%1: %2").arg(c.nombre, fallo);
     }
     QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("\n"))));
+  }
+
+  // Maximised (as the window manager's button does), closed maximised,
+  // opened again maximised and then restored: the frame stands where it
+  // stood before it was maximised, with the same inside. First from a
+  // section that holds no frame widths yet (a form that was never closed
+  // normal), then from what that close stored; the keys of a maximised
+  // close hold the normal frame's place, as those of a normal one do.
+  void AFormClosedMaximisedIsRestoredWhereItStood() {
+    int ronda = 0;
+    QStringList fallos;
+    for (const Clase& c : Clases()) {
+      qv::IniFile(c.ini).EraseSection(c.seccion);
+      const QString fallo = RondaMaximizada(c, ronda);
+      if (!fallo.isEmpty()) fallos << QStringLiteral("%1: %2").arg(c.nombre, fallo);
+    }
+    QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("\n"))));
+  }
+
+  // Kept maximised (never shown normal in between): opened maximised,
+  // closed maximised, the keys stay; restored, the frame stands at the
+  // stored place, with the frame widths stored and with the keys of the
+  // earlier version (none).
+  void AFormKeptMaximisedIsRestoredAtTheStoredPlace() {
+    const std::string ini = mundo_->dir + "/KestraMaestros.ini";
+    std::string margenes;
+    {
+      TFBaseForm f(nullptr, QString::fromStdString(ini));
+      QVERIFY(Abrir(f));
+      f.close();
+      margenes = qv::IniFile(ini).ReadString("FBaseForm", "FrameMargins", "");
+      QVERIFY(!margenes.empty());
+    }
+    for (const bool conMargenes : {true, false}) {
+      const QString que = conMargenes ? QStringLiteral("with frame widths") : QStringLiteral("earlier keys");
+      {
+        qv::IniFile f(ini);
+        f.EraseSection("FBaseForm");
+        std::vector<qv::IniEntry> claves = {{"FBaseForm", "Left", "210"},   {"FBaseForm", "Top", "150"},
+                                            {"FBaseForm", "Width", "500"},  {"FBaseForm", "Height", "400"},
+                                            {"FBaseForm", "WindowState", "2"}};
+        if (conMargenes) claves.push_back({"FBaseForm", "FrameMargins", margenes});
+        f.WriteStrings(claves);
+      }
+      for (int vez = 0; vez < 2; ++vez) {
+        TFBaseForm f(nullptr, QString::fromStdString(ini));
+        QVERIFY2(Abrir(f), qPrintable(que));
+        QVERIFY2(QTest::qWaitFor([&] { return Maximizada(f); }, 10000), qPrintable(que + ": " + Lugar(f)));
+        if (vez == 0) {
+          f.close();
+          QTRY_VERIFY(!f.isVisible());
+          QCOMPARE(Claves(ini, "FBaseForm"), ClavesDe(QPoint(210, 150), QSize(500, 400), 2));
+          QCOMPARE(QString::fromStdString(qv::IniFile(ini).ReadString("FBaseForm", "FrameMargins", "")),
+                   QString::fromStdString(conMargenes ? margenes : std::string()));
+        } else {
+          const QString fallo = Restaurar(f, QPoint(210, 150), QSize(500, 400));
+          QVERIFY2(fallo.isEmpty(), qPrintable(que + ": " + fallo));
+        }
+      }
+    }
+  }
+
+  // The same for a dialog kept and shown again (hidden while maximised).
+  void AKeptDialogHiddenMaximisedIsRestoredWhereItStood() {
+    auto& m = *mundo_;
+    const std::string config = m.dir + "/Quiventa_Config.ini", kestra = m.dir + "/KestraMaestros.ini";
+    qv::IniFile(config).EraseSection("FPrestaShopBusquedaGenerica\\product_option_values");
+    qv::IniFile(kestra).EraseSection("FBaseForm");
+    TFPrestaShopBusquedaGenerica lookup(nullptr, m.settings, config, 2);
+    TFBaseForm base(nullptr, QString::fromStdString(kestra));
+    for (QWidget* d : std::initializer_list<QWidget*>{&lookup, &base}) {
+      for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY(Abrir(*d));
+        const QPoint destino(120 + 37 * vez, 70 + 23 * vez);
+        QVERIFY2(MoverMarco(*d, destino), qPrintable(Lugar(*d)));
+        const QSize tamano = d->size();
+        QVERIFY2(Maximizar(*d), qPrintable(Lugar(*d)));
+        d->hide();
+        QTRY_VERIFY(!d->isVisible());
+        // Shown again once the window manager has let it go, as a person
+        // does (one shown again before that may be mapped with the
+        // window manager's view of the withdrawn window: not maximised).
+        QVERIFY2(QTest::qWaitFor([&] { return Soltada(*d); }, 20000), qPrintable(Lugar(*d)));
+        QVERIFY(Abrir(*d));
+        QVERIFY2(QTest::qWaitFor([&] { return Maximizada(*d); }, 10000), qPrintable(Lugar(*d)));
+        const QString fallo = Restaurar(*d, destino, tamano);
+        QVERIFY2(fallo.isEmpty(), qPrintable(QStringLiteral("%1 shown again %2: %3").arg(d->objectName()).arg(vez).arg(fallo)));
+        d->hide();
+        QTRY_VERIFY(!d->isVisible());
+      }
+    }
   }
 
   // Dialogs kept and shown again (the lookup of the link-table editor, a
@@ -477,8 +527,11 @@ int main(int argc, char** argv) {
   // The test's desktop has no session bus (and the bus library's own
   // allocations at its first use are never given back).
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  Escritorio().Arrancar();
-  const bool conEscritorio = Escritorio().falta.empty() && Escritorio().fallo.empty();
+  // A display of this program's own (another program may take one at the
+  // same time).
+  Escritorio().Start(GestorDeVentanas(), 141 + ::getpid() % 40, 60);
+  const bool conEscritorio = Escritorio().missing.empty() && Escritorio().failure.empty();
+  if (conEscritorio) ::setenv("DISPLAY", Escritorio().display.c_str(), 1);
   ::setenv("QT_QPA_PLATFORM", conEscritorio ? "xcb" : "offscreen", 1);
   int rc = 0;
   {
@@ -486,8 +539,9 @@ int main(int argc, char** argv) {
     WindowPlacementTest t;
     rc = QTest::qExec(&t, argc, argv);
   }
-  Escritorio().Parar();
+  Escritorio().Stop();
   return rc;
 }
 
 #include "WindowPlacementTest.moc"
+

@@ -17,13 +17,26 @@
 //   orders lost or imported twice and the sales orders and delivery notes
 //   not one per order (goal: none), the process's CPU time per request
 //   (pushes and probes), and how soon the slow or idle callers were closed;
+// - a flood of refusals: 20 or 100 connections kept alive that pipeline
+//   requests of an unknown method (404) as fast as they are answered, with
+//   Conectado probes beside them, the log on real files: the probes'
+//   median, 99th percentile and worst (goal: worst under 10 ms, p99 under
+//   5 ms), the refusals a second and the log records they left (goal: a
+//   few a second, whatever the flood);
+// - 10,000 connections kept alive after one request each, then idle (held
+//   by a process of their own), and 1,000 such connections over TLS: the
+//   process's private memory with them (goal: under 50 MB for the 10,000),
+//   what each takes, and Conectado probes meanwhile;
 // - timer cycles on the event loop: the process's memory growth over 10,000
 //   cycles (goal: under 1 MB).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <malloc.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -33,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
@@ -42,6 +56,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/LogFiles.h"
 #include "service/MemoryWatchdog.h"
 #include "service/PushedOrder.h"
 #include "service/RestServer.h"
@@ -56,6 +71,13 @@ using namespace qv::service;
 double RssKb() {
   // Private memory, as the watchdog measures it.
   return static_cast<double>(LeerMemoriaPropia());
+}
+
+// The heap the process holds in use now (what its allocations hold, whatever
+// the allocator keeps besides for later).
+double HeapEnUso() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 void BM_ConectadoConcurrent(benchmark::State& state) {
@@ -191,6 +213,16 @@ struct IdleHolder {
     return {in[0], in[1]};
   }
 };
+
+// The probes' times, sorted, as the counters of a row.
+void Sondas(benchmark::State& state, std::vector<double> probes, int64_t errors) {
+  std::sort(probes.begin(), probes.end());
+  state.counters["probes"] = static_cast<double>(probes.size());
+  state.counters["probe_median_ms"] = probes.empty() ? 0 : probes[probes.size() / 2];
+  state.counters["probe_p99_ms"] = probes.empty() ? 0 : probes[probes.size() * 99 / 100];
+  state.counters["probe_worst_ms"] = probes.empty() ? 0 : probes.back();
+  state.counters["probe_errors"] = static_cast<double>(errors);
+}
 
 // `kind`: the slow callers' kind (tests/LoopbackSocket.h: 0 head, 1 chunked body, 2 long
 // body, 3 TLS handshake); `idle`: connections held idle beside the burst.
@@ -387,17 +419,12 @@ void PushBurst(benchmark::State& state, int orders, int times, int keepAlive, in
     state.ResumeTiming();
   }
   srv.Detener();
-  std::sort(probes.begin(), probes.end());
   state.counters["orders_per_iteration"] = orders;
   state.counters["pushes_per_order"] = times;
   state.counters["keep_alive_pushers"] = keepAlive;
   state.counters["trickling_callers"] = trickle;
-  state.counters["probes"] = static_cast<double>(probes.size());
-  state.counters["probe_median_ms"] = probes.empty() ? 0 : probes[probes.size() / 2];
-  state.counters["probe_p99_ms"] = probes.empty() ? 0 : probes[probes.size() * 99 / 100];
-  state.counters["probe_worst_ms"] = probes.empty() ? 0 : probes.back();
+  Sondas(state, std::move(probes), probeErrors);
   state.counters["probe_worst_started_at_ms"] = worstAt;
-  state.counters["probe_errors"] = static_cast<double>(probeErrors);
   state.counters["push_202_kept"] = static_cast<double>(accepted);
   state.counters["push_503"] = static_cast<double>(refused);
   state.counters["push_errors"] = static_cast<double>(errors);
@@ -494,6 +521,294 @@ void BM_TimerCycles(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerCycles)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 
+// One Conectado probe on a new connection: its time in ms, -1 when it
+// failed.
+double SondaConectado(const std::string& url) {
+  httplib::Client cli(url);
+  cli.enable_server_certificate_verification(false);
+  cli.set_connection_timeout(30, 0);
+  cli.set_read_timeout(30, 0);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = cli.Get("/datasnap/rest/TPrestaShopServerMethods/Conectado");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return r && r->status == 200 && r->body == "{\"result\":[true]}" ? ms : -1;
+}
+
+// The log files of a folder of their own, installed while it lives.
+struct LogsPropios {
+  std::string dir;
+  LogsPropios() {
+    char tmpl[] = "/tmp/qv_bench_logs_XXXXXX";
+    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    qv::core::LogFiles::Install(
+        std::make_shared<qv::core::LogFiles>(dir + "/QXPV.log", dir + "/user_QXPV.log", dir + "/spool"));
+  }
+  ~LogsPropios() {
+    qv::core::LogFiles::Install(nullptr);
+    std::filesystem::remove_all(dir);
+  }
+  uint64_t Registros() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dir + "/QXPV.log", ec);
+    return ec ? 0 : size / qv::core::kLogRecordSize;
+  }
+};
+
+// `callers` connections kept alive, each pipelining batches of 20 requests
+// of an unknown method (404) and reading their answers before the next
+// batch (a new connection once the server closes one after its 100
+// requests), for 5 s, with Conectado probes one after another beside them.
+void BM_RefusalFlood(benchmark::State& state) {
+  const int callers = static_cast<int>(state.range(0));
+  LogsPropios logs;
+  ServidorRest srv({nullptr, nullptr});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  if (!srv.Iniciar(o)) {
+    state.SkipWithError("the server does not start");
+    return;
+  }
+  const int port = srv.Puerto();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  constexpr int kLote = 20;
+  std::string lote;
+  for (int i = 0; i < kLote; ++i) lote += "GET /nada HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<double> probes;
+  int64_t probeErrors = 0, refused = 0;
+  double seconds = 0;
+  uint64_t records = 0;
+  for (auto _ : state) {
+    const uint64_t recordsBefore = logs.Registros();
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> answered{0};
+    // Four threads drive the connections, each a share of them.
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 4; ++t)
+      flood.emplace_back([&, t] {
+        std::vector<int> socks;
+        for (int c = t; c < callers; c += 4) socks.push_back(-1);
+        std::vector<int> left(socks.size(), 0);
+        std::vector<std::string> seen(socks.size());
+        while (!done) {
+          for (size_t i = 0; i < socks.size(); ++i) {
+            if (left[i] > 0) continue;
+            if (socks[i] < 0) socks[i] = qv::service::testing::ConectarLoopback(port);
+            if (socks[i] < 0) continue;
+            if (!qv::service::testing::EnviarTodo(socks[i], lote)) {
+              ::close(socks[i]);
+              socks[i] = -1;
+              continue;
+            }
+            left[i] = kLote;
+          }
+          std::vector<pollfd> fds;
+          for (int sock : socks) fds.push_back({sock, POLLIN, 0});
+          if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+          for (size_t i = 0; i < socks.size(); ++i) {
+            if (socks[i] < 0 || !fds[i].revents) continue;
+            char buf[16384];
+            const ssize_t n = ::recv(socks[i], buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) {
+              ::close(socks[i]);
+              socks[i] = -1;
+              left[i] = 0;
+              seen[i].clear();
+              continue;
+            }
+            seen[i].append(buf, static_cast<size_t>(n));
+            size_t p = 0;
+            for (size_t q; (q = seen[i].find("HTTP/1.1 404", p)) != std::string::npos; p = q + 12) {
+              --left[i];
+              ++answered;
+            }
+            seen[i].erase(0, p == 0 ? (seen[i].size() > 16 ? seen[i].size() - 16 : 0) : p);
+          }
+        }
+        for (int sock : socks)
+          if (sock >= 0) ::close(sock);
+      });
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      const double ms = SondaConectado(url);
+      if (ms < 0)
+        ++probeErrors;
+      else
+        probes.push_back(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    done = true;
+    for (auto& t : flood) t.join();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    refused += answered;
+    state.PauseTiming();
+    srv.Detener();  // what is left to record is written
+    records += logs.Registros() - recordsBefore;
+    srv.Iniciar(o);
+    state.ResumeTiming();
+  }
+  srv.Detener();
+  state.counters["flooding_connections"] = callers;
+  state.counters["refusals_per_s"] = seconds > 0 ? static_cast<double>(refused) / seconds : 0;
+  state.counters["log_records"] = static_cast<double>(records);
+  state.counters["log_records_per_s"] = seconds > 0 ? static_cast<double>(records) / seconds : 0;
+  Sondas(state, std::move(probes), probeErrors);
+}
+BENCHMARK(BM_RefusalFlood)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
+// Holds `count` connections to 127.0.0.1:`port` (over TLS when `tls`), each
+// sending one Conectado request and reading its answer, then idle: this
+// program run again, so that none of the callers' memory is the server's.
+// It writes how many it holds once it holds them, and ends when its input
+// ends.
+int SostenerConexiones(int port, int count, bool tls) {
+  SSL_CTX* ctx = tls ? SSL_CTX_new(TLS_client_method()) : nullptr;
+  const std::string request =
+      "GET /datasnap/rest/TPrestaShopServerMethods/Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<int> socks;
+  std::vector<SSL*> ssls;
+  int held = 0;
+  for (int i = 0; i < count; ++i) {
+    const int s = qv::service::testing::ConectarLoopback(port);
+    if (s < 0) break;
+    socks.push_back(s);
+    if (!tls) {
+      if (qv::service::testing::EnviarTodo(s, request)) ++held;
+      continue;
+    }
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, s);
+    ssls.push_back(ssl);
+    char buf[1024];
+    if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0 &&
+        SSL_read(ssl, buf, sizeof buf) > 0)
+      ++held;
+  }
+  // The plain answers, read once every request has gone.
+  if (!tls)
+    for (int s : socks) qv::service::testing::LeerRespuesta(s, 30000);
+  std::printf("%d\n", held);
+  std::fflush(stdout);
+  char c;
+  while (::read(0, &c, 1) > 0) {
+  }
+  for (SSL* ssl : ssls) SSL_free(ssl);
+  for (int s : socks) ::close(s);
+  if (ctx) SSL_CTX_free(ctx);
+  return 0;
+}
+
+// This program run again as a holder of connections.
+struct Sostenedor {
+  pid_t pid = -1;
+  int in = -1;   // its input: closed, it ends
+  FILE* out = nullptr;
+
+  // How many connections it holds once it holds them (0: it failed).
+  int Start(int port, int count, bool tls) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return 0;
+    const std::string p = std::to_string(port), n = std::to_string(count);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(toChild[0], 0);
+      ::dup2(fromChild[1], 1);
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      ::execl("/proc/self/exe", "service_bench", "--qv-sostener", p.c_str(), n.c_str(), tls ? "tls" : "plain",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    in = toChild[1];
+    out = ::fdopen(fromChild[0], "r");
+    int held = 0;
+    if (pid < 0 || !out || std::fscanf(out, "%d", &held) != 1) return 0;
+    return held;
+  }
+  ~Sostenedor() {
+    if (in >= 0) ::close(in);
+    if (out) std::fclose(out);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// `count` connections kept alive after one request each, plain or (second
+// argument 1) over TLS, idle while the process's memory is read and 200
+// Conectado probes go beside them.
+void BM_IdleKeepAlive(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool tls = state.range(1) != 0;
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+  }
+  ServidorRest srv({nullptr, nullptr});
+  OpcionesServidorRest o;
+  o.direccion = "127.0.0.1";
+  o.puerto = 0;
+  o.esperaKeepAliveMs = 300000;  // idle all through the row
+  o.limitePeticionMs = 60000;    // a caller that waits for a core still sends its request
+  const std::string certDir = std::filesystem::temp_directory_path().string();
+  if (tls) {
+    qv::service::testing::CrearCertificado(certDir, "qv-bench-idle");
+    o.https = true;
+    o.certificado = certDir + "/qv-bench-idle-cert.pem";
+    o.clave = certDir + "/qv-bench-idle-key.pem";
+  }
+  if (!srv.Iniciar(o)) {
+    state.SkipWithError("the server does not start");
+    return;
+  }
+  const std::string url = (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(srv.Puerto());
+  // What the server holds with no connection, once it has served some.
+  for (int i = 0; i < 20; ++i) SondaConectado(url);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  double before = 0, with = 0, heapBefore = 0, heapWith = 0;
+  int held = 0;
+  std::vector<double> probes;
+  int64_t probeErrors = 0;
+  for (auto _ : state) {
+    before = RssKb();
+    heapBefore = HeapEnUso();
+    Sostenedor holder;
+    held = holder.Start(srv.Puerto(), count, tls);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    with = RssKb();
+    heapWith = HeapEnUso();
+    for (int i = 0; i < 200; ++i) {
+      const double ms = SondaConectado(url);
+      if (ms < 0)
+        ++probeErrors;
+      else
+        probes.push_back(ms);
+    }
+  }
+  srv.Detener();
+  state.counters["idle_connections"] = count;
+  state.counters["tls"] = tls ? 1 : 0;
+  state.counters["held"] = held;
+  state.counters["private_kb_before"] = before;
+  state.counters["private_kb_with_idle"] = with;
+  // The private memory grows by what the allocator takes from the system
+  // (less when an earlier row left it memory to reuse); the heap in use by
+  // what the connections hold.
+  state.counters["private_bytes_per_idle_connection"] = held > 0 ? (with - before) * 1024.0 / held : 0;
+  state.counters["heap_bytes_per_idle_connection"] = held > 0 ? (heapWith - heapBefore) / held : 0;
+  Sondas(state, std::move(probes), probeErrors);
+}
+BENCHMARK(BM_IdleKeepAlive)->Args({10000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--qv-sostener")
+    return SostenerConexiones(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) == "tls");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

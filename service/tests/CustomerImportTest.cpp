@@ -5,6 +5,7 @@
 
 #include "platform/db/IBX.h"
 #include "service/CustomerImport.h"
+#include "service/tests/ClientesOcupados.h"
 #include "service/tests/SweepTestSupport.h"
 
 namespace qv::service::testing {
@@ -16,11 +17,13 @@ class CustomerImportTest : public OrderEnv {
     OrderEnv::SetUp();
     PrepararPedidos(false);
   }
-  // ImportarCliente on a connection of its own; an exception's text in `error`.
+  // ImportarCliente on a connection of its own, in a transaction as the
+  // service's sessions have it; an exception's text in `error`.
   bool Importar(const std::string& id, std::string* error = nullptr) {
     qv::db::TIBDatabase db;
     AbrirEmpresa(db);
     qv::db::TIBTransaction tr(&db);
+    tr.SetParams({"read_committed", "rec_version", "nowait"});
     qv::db::TIBQuery q(&db, &tr);
     tr.StartTransaction();
     qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
@@ -70,16 +73,34 @@ TEST_F(CustomerImportTest, ACustomerWithItsAddressesAndLinkAndTheServicesOwnValu
   EXPECT_NE(UserLog().find("Cliente añadido a Ordalis ERP con el ID " + codigo + " "), std::string::npos);
 }
 
-// The save failing after the customer row (here its link, which exists
-// already): false with the record, and the customer row taken back.
-TEST_F(CustomerImportTest, AFailedSaveIsFalseAndLeavesNothing) {
+// Another import paired the shop customer after the caller found it
+// unlinked (its link row is there when this one writes its own): this one
+// finds that pairing, writes nothing and answers true with no new code.
+// (It used to fail on the link's key and report the customer not imported.)
+TEST_F(CustomerImportTest, ACustomerPairedMeanwhileIsFoundAndNothingIsWritten) {
   const long long id = ClienteTienda();
   Direccion(id, 6, "Calle Mayor 1", "28013");
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (" + std::to_string(id) + ", 1, 'S')");
   const std::string antes = Clientes();
-  EXPECT_FALSE(Importar(std::to_string(id)));
+  int32_t codigo = -1;
+  {
+    qv::db::TIBDatabase db;
+    AbrirEmpresa(db);
+    qv::db::TIBTransaction tr(&db);
+    tr.SetParams({"read_committed", "rec_version", "nowait"});
+    qv::db::TIBQuery q(&db, &tr);
+    tr.StartTransaction();
+    qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
+    EXPECT_TRUE(ImportarCliente(modulo_.datos->Tienda(), cliente, q, std::to_string(id),
+                                qv::transform::TTransaccionImport::DelLlamador, &codigo));
+    if (tr.InTransaction()) tr.Commit();  // what the order's commit would store
+    db.Close();
+  }
+  EXPECT_EQ(codigo, 0);
   EXPECT_EQ(Clientes(), antes);
-  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 1) << MainLog();
+  EXPECT_EQ(One("SELECT LIST(CLIENTE_) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "1");
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0) << MainLog();
+  EXPECT_EQ(Registros("Cliente añadido a Ordalis ERP"), 0) << MainLog();
 }
 
 // A customer the shop does not know: the function raises, nothing written.
@@ -98,6 +119,55 @@ TEST_F(CustomerImportTest, AnUnknownCustomerRaises) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(shop_->TotalCount(), 0);
   EXPECT_EQ(Clientes(), antes);
+}
+
+// The customer's save fails for a cause that may pass (another connection
+// holds a row its insert writes): the function raises for its caller to
+// try again, instead of answering that the customer was not imported;
+// nothing is written and no refusal is recorded.
+TEST_F(CustomerImportTest, AFailureWhileSavingRaisesAndLeavesNothing) {
+  ExecCompany("CREATE TABLE QV_PUERTA (ID INTEGER)");
+  ExecCompany("INSERT INTO QV_PUERTA (ID) VALUES (1)");
+  ExecCompany("CREATE TRIGGER QV_PUERTA_CLIENTE FOR CLIENTE BEFORE INSERT AS BEGIN UPDATE QV_PUERTA SET ID = ID; END");
+  const long long id = ClienteTienda();
+  Direccion(id, 6, "Calle Mayor 1", "28013");
+  const std::string antes = Clientes();
+  qv::db::TIBDatabase otra;
+  AbrirEmpresa(otra);
+  qv::db::TIBTransaction tr(&otra);
+  tr.SetParams({"read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+  {
+    qv::db::TIBQuery q(&otra, &tr);
+    q.SQL().Add("UPDATE QV_PUERTA SET ID = 2");
+    q.ExecSQL();
+  }
+  std::string error;
+  EXPECT_FALSE(Importar(std::to_string(id), &error));
+  EXPECT_NE(error.find("update conflicts with concurrent update"), std::string::npos) << error;
+  tr.Rollback();
+  otra.Close();
+  EXPECT_EQ(Clientes(), antes);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "0");
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0) << MainLog();
+  EXPECT_EQ(Registros("no se ha importado correctamente"), 0) << MainLog();
+  // Once the other connection lets go, the same call imports it.
+  EXPECT_TRUE(Importar(std::to_string(id)));
+  EXPECT_EQ(std::stoi(Clientes()), std::stoi(antes) + 1);
+}
+
+// With every code from 1 to 9999 taken the customer cannot be saved, which
+// waiting will not change: false, with the record, and nothing written.
+TEST_F(CustomerImportTest, NoFreeCodeIsFalseWithItsRecord) {
+  ExecCompany(kOcuparCodigosDeCliente);
+  const long long id = ClienteTienda();
+  Direccion(id, 6, "Calle Mayor 1", "28013");
+  const std::string antes = Clientes();
+  std::string error;
+  EXPECT_FALSE(Importar(std::to_string(id), &error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(Clientes(), antes);
+  EXPECT_EQ(Registros(", 0, Sistema, -, El cliente no se ha importado correctamente."), 1) << MainLog();
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
   WriteSettings();
   ModuloServicio modulo;
   ArrancarModuloDatos(modulo, Arranque());
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
   const auto backups = Backups();
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0].rfind("ORDALIS.", 0), 0u);
@@ -65,7 +65,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
   const size_t done = log.find("Backup de la base de datos realizado correctamente en el archivo " + backups[0] +
                                " de la carpeta " + dir_ + ".");
   const size_t first = log.find("Ejecutando script V_1_00_00_000");
-  const size_t last = log.find("Ejecutando script V_1_06_05_000");
+  const size_t last = log.find("Ejecutando script V_1_06_06_000");
   ASSERT_NE(backup, std::string::npos);
   ASSERT_NE(done, std::string::npos);
   ASSERT_NE(first, std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(MigrationTest, FreshDatabaseRunsEveryScriptAfterABackup) {
   size_t scripts = 0;
   for (size_t p = log.find("Ejecutando script "); p != std::string::npos; p = log.find("Ejecutando script ", p + 1))
     ++scripts;
-  EXPECT_EQ(scripts, 19u);
+  EXPECT_EQ(scripts, 20u);
 
   // At the expected version: no backup, no script.
   modulo.datos.reset();
@@ -107,12 +107,12 @@ TEST_F(MigrationTest, FromARecordedVersionOnlyNewerScriptsRun) {
   }
   // The scripts listed out of order still run in version order.
   std::reverse(watched.begin(), watched.end());
-  const auto r = ActualizarBDModulo(*modulo.datos, TVersion(1, 6, 5, 0), watched, o.migracion);
+  const auto r = ActualizarBDModulo(*modulo.datos, TVersion(1, 6, 6, 0), watched, o.migracion);
   EXPECT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(run.size(), 13u);
+  ASSERT_EQ(run.size(), 14u);
   EXPECT_EQ(run.front(), "V_1_02_01_002");
-  EXPECT_EQ(run.back(), "V_1_06_05_000");
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(run.back(), "V_1_06_06_000");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
   // A database above the expected version: nothing runs.
   run.clear();
   const auto r2 = ActualizarBDModulo(*modulo.datos, TVersion(1, 5, 0, 0), watched, o.migracion);
@@ -141,7 +141,7 @@ TEST_F(MigrationTest, RowsTheNewKeyRefusesAreMergedAndLogged) {
   cx.TranSIS.Commit();
   o.scripts = todos;
   EXPECT_EQ(ActualizarDesdeRemoto(modulo, o), "");
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
   EXPECT_NE(UserLog().find(", 2, Sistema, -, Ajuste de datos antes del script V_1_06_01_000: La forma de pago 3 "
                            "estaba enlazada a 2 módulos de pago (cheque, transfer): queda enlazada solo a cheque."),
             std::string::npos);
@@ -222,7 +222,7 @@ TEST_F(MigrationTest, AnOlderSchemaStopsTheServiceUntilItsMigrationCompletes) {
   }
   EXPECT_FALSE(modulo.esquemaAtrasado);
   EXPECT_FALSE(svc.TimerMigracion().Enabled());
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
   EXPECT_NE(UserLog().find("La base de datos de enlaces está actualizada: el servicio reanuda su trabajo."),
             std::string::npos);
   EXPECT_GT(productos, 0);
@@ -261,7 +261,7 @@ TEST_F(MigrationTest, FailedScriptIsAnErrorAndRunsAgainNextTime) {
   romper = false;
   err = ActualizarDesdeRemoto(modulo, o);
   EXPECT_EQ(err, "");
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
 }
 
 // A script that always fails: the retries take no new backup while the
@@ -338,7 +338,7 @@ TEST_F(MigrationTest, MigrationThroughTheServer) {
   ModuloServicio modulo;
   ArrancarModuloDatos(modulo, Arranque());
   EXPECT_EQ(modulo.datos->Conexiones().AlmacenDB.DatabaseName(), server.host + "/" + server.port + ":" + company_);
-  EXPECT_EQ(VersionRow(modulo), "1.6.5.0");
+  EXPECT_EQ(VersionRow(modulo), "1.6.6.0");
   ASSERT_EQ(Backups().size(), 1u);
   EXPECT_NE(UserLog().find("Backup de la base de datos realizado correctamente en el archivo " + Backups()[0] +
                            " de la carpeta " + dir_ + "."),

@@ -57,7 +57,7 @@ TEST(ProgramFile, CarriesItsVersionValues) {
   EXPECT_EQ(info.FileVersionBuild(), 0u);
   EXPECT_EQ(info.ProductName(), "QXPV");
   EXPECT_EQ(info.FileVersion(), "1.6.1.0");
-  EXPECT_EQ(info.QueryStringValue("DBVersion"), "1.6.5.0");
+  EXPECT_EQ(info.QueryStringValue("DBVersion"), "1.6.6.0");
   EXPECT_EQ(info.QueryStringValue("DBVersionERP"), "7.5.0.0");
 }
 
@@ -70,7 +70,7 @@ TEST_F(ProgramTest, MigratesServesPausesAndStopsOnSigterm) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return MainLog().find("Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(port)) != std::string::npos; }, 60000))
       << MainLog();
-  EXPECT_NE(UserLog().find("Ejecutando script V_1_06_05_000"), std::string::npos);
+  EXPECT_NE(UserLog().find("Ejecutando script V_1_06_06_000"), std::string::npos);
   httplib::Client cli("127.0.0.1", port);
   auto r = cli.Get(kBase + "Conectado");
   ASSERT_TRUE(r);

@@ -4,12 +4,16 @@
 // the step for all of them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "platform/db/IBX.h"
 
 #include "platform/runtime/IniFile.h"
 #include "service/PushedOrder.h"
 #include "service/tests/ServiceTestSupport.h"
+#include "service/tests/ClientesOcupados.h"
 #include "service/tests/SweepTestSupport.h"
 #include "standins/shop/ShopServer.h"
 
@@ -21,6 +25,21 @@ class PushedCustomerStepTest : public OrderEnv {
   void SetUp() override {
     OrderEnv::SetUp();
     PrepararPedidos(false);
+  }
+  // The queue of pushed orders as the REST server keeps it, with short
+  // waits between the tries of an order that failed.
+  std::unique_ptr<ColaPedidosRecibidos> Cola() {
+    ColaPedidosRecibidos::Opciones o;
+    o.archivo = dir_ + "/PedidosRecibidos.txt";
+    o.primeraEspera = std::chrono::milliseconds(200);
+    o.esperaMaxima = std::chrono::milliseconds(400);
+    auto cola = std::make_unique<ColaPedidosRecibidos>(o, [this](const std::string& id) { RecibirPedido(modulo_, id); });
+    cola->Iniciar();
+    return cola;
+  }
+  // Every customer code from 1 to 9999 taken.
+  void CodigosDeClienteOcupados() {
+    ExecCompany(kOcuparCodigosDeCliente);
   }
   // The failure of the pushed import of the order, as the REST server
   // records it after "Server Error: "; empty when it went through.
@@ -112,6 +131,79 @@ TEST_F(PushedCustomerStepTest, TheRequestNamedCarriesNoKey) {
       << fallo;
   EXPECT_EQ(fallo.find(kOrderShopKey), std::string::npos) << fallo;
   EXPECT_EQ(fallo.find("ws_key"), std::string::npos) << fallo;
+}
+
+// A customer that cannot be saved for a cause that passes (here another
+// connection holds a row its insert writes, as a lock conflict does; a lost
+// connection is another such cause): the failure reaches the queue, which
+// keeps the order's id and tries it again, and the order is imported, with
+// its customer once, as soon as the other connection lets go. Nothing of the
+// customer stays meanwhile, and the order is not refused.
+TEST_F(PushedCustomerStepTest, ACustomerNotSavedForACauseThatPassesKeepsTheOrder) {
+  ExecCompany("CREATE TABLE QV_PUERTA (ID INTEGER)");
+  ExecCompany("INSERT INTO QV_PUERTA (ID) VALUES (1)");
+  ExecCompany("CREATE TRIGGER QV_PUERTA_CLIENTE FOR CLIENTE BEFORE INSERT AS BEGIN UPDATE QV_PUERTA SET ID = ID; END");
+  long long cliente = ClienteTienda();
+  if (cliente == 3) cliente = ClienteTienda();  // 3 is linked already
+  PedidoEnTienda(80, cliente);
+  const std::string clientes = Clientes();
+  qv::db::TIBDatabase otra;
+  AbrirEmpresa(otra);
+  qv::db::TIBTransaction tr(&otra);
+  tr.SetParams({"read_committed", "rec_version", "nowait"});
+  tr.StartTransaction();
+  {
+    qv::db::TIBQuery q(&otra, &tr);
+    q.SQL().Add("UPDATE QV_PUERTA SET ID = 2");
+    q.ExecSQL();
+  }
+  auto cola = Cola();
+  const auto turno = cola->Agregar("80", true);
+  EXPECT_THROW(cola->Esperar(turno), EPedidoRegistrado);
+  EXPECT_EQ(cola->Pendientes(), 1u);
+  EXPECT_EQ(Registros(", 0, Sistema, -, Pedido 80 no importado, se intentará de nuevo en 1 s: Error al importar el "
+                      "pedido 80 (base de datos de Ordalis ERP): "),
+            1)
+      << MainLog();
+  EXPECT_EQ(Clientes(), clientes);
+  EXPECT_EQ(EnlacesDe(80), "0");
+  tr.Rollback();
+  otra.Close();
+  EXPECT_TRUE(WaitFor([&] { return EnlacesDe(80) == "1"; }, 60000)) << MainLog();
+  EXPECT_EQ(std::stoi(Clientes()), std::stoi(clientes) + 1);
+  EXPECT_EQ(One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(cliente)), "1");
+  EXPECT_TRUE(WaitFor([&] { return cola->Pendientes() == 0; }));
+  cola->Detener();
+  EXPECT_EQ(Registros("el cliente no se ha importado correctamente"), 0) << MainLog();
+  EXPECT_EQ(Registros("Error al importar el cliente"), 0) << MainLog();
+}
+
+// A refusal that waiting will not change (no customer code from 1 to 9999
+// is free): the order is refused with one record that names the order and
+// its shop customer, says why and what the user does; its id is not kept
+// and nothing of it is written.
+TEST_F(PushedCustomerStepTest, ACustomerThatCannotBeSavedForALastingCauseRefusesTheOrderOnce) {
+  long long cliente = ClienteTienda();
+  if (cliente == 3) cliente = ClienteTienda();
+  PedidoEnTienda(81, cliente);
+  CodigosDeClienteOcupados();
+  const std::string clientes = Clientes();
+  auto cola = Cola();
+  const auto turno = cola->Agregar("81", true);
+  EXPECT_NO_THROW(cola->Esperar(turno));
+  EXPECT_TRUE(WaitFor([&] { return cola->Pendientes() == 0; }));
+  cola->Detener();
+  EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar pedido, el cliente no se ha importado correctamente (pedido "
+                      "81, cliente " + std::to_string(cliente) +
+                      " de la tienda): No hay ningún código de cliente libre en el rango 1-9999. Recíbalo desde los "
+                      "pedidos pendientes del panel cuando se resuelva."),
+            1)
+      << MainLog();
+  EXPECT_EQ(Registros("no se ha importado correctamente"), 1) << MainLog();
+  EXPECT_EQ(Registros("Pedido 81 no importado"), 0) << MainLog();
+  EXPECT_EQ(Clientes(), clientes);
+  EXPECT_EQ(EnlacesDe(81), "0");
+  EXPECT_EQ(ReadFile(dir_ + "/PedidosRecibidos.txt"), "");
 }
 
 }  // namespace

@@ -46,38 +46,6 @@ OpcionesServidorRest PorDefecto() {
   return o;
 }
 
-// One whole reply (head and Content-Length body) read from `s` within
-// `ms`; empty when none came.
-std::string LeerRespuesta(int s, int ms) {
-  std::string r;
-  const auto fin = Reloj::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const size_t cabeza = r.find("\r\n\r\n");
-    if (cabeza != std::string::npos) {
-      const size_t cl = r.find("Content-Length: ");
-      const size_t largo = cl == std::string::npos ? 0 : std::stoul(r.substr(cl + 16));
-      if (r.size() >= cabeza + 4 + largo) return r;
-    }
-    const auto queda = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Reloj::now()).count();
-    if (queda <= 0) return {};
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(queda)) <= 0) return {};
-    char buf[4096];
-    const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-    if (n <= 0) return {};
-    r.append(buf, static_cast<size_t>(n));
-  }
-}
-
-// True when the server has closed `s` (its end reads as finished or reset).
-bool CerradaPorElServidor(int s) {
-  pollfd p{s, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
-  char c;
-  const ssize_t n = ::recv(s, &c, 1, MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
 std::string Peticion(const std::string& ruta) {
   return "GET " + kRutaMetodos + ruta + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
 }

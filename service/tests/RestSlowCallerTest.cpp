@@ -9,10 +9,8 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+
 #include "core/LogFiles.h"
 #include "service/RestServer.h"
 #include "service/tests/LoopbackSocket.h"
 #include "service/tests/RestTestSupport.h"
 #include "service/tests/ServiceTestSupport.h"
-#include "service/tests/SweepTestSupport.h"
 
 
 namespace qv::service::testing {
@@ -47,67 +47,12 @@ const std::string kRutaLentos = "/datasnap/rest/TPrestaShopServerMethods/";
 // step); the benchmark measures the worst on a quiet machine. On a loaded
 // one a probe may wait for a core now and then, but never for a slow
 // caller's deadline: the worst stays under half of it.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_TEST_SANITIZED)
 constexpr long long kConectadoMs = 400;
 #else
 constexpr long long kConectadoMs = 100;
 #endif
 constexpr long long kConectadoPeorMs = 1500;
-
-long long MsDesde(RelojLento::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(RelojLento::now() - t).count();
-}
-
-// True once the server has closed `s` (its end reads as finished or reset).
-bool CerradaPorElOtroLado(int s) {
-  pollfd p{s, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
-  char buf[256];
-  const ssize_t n = ::recv(s, buf, sizeof buf, MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-}
-
-// What `s` reads until `fin` has come, the connection ends or 5 s pass.
-std::string LeerHasta(int s, const std::string& fin) {
-  std::string visto;
-  const auto inicio = RelojLento::now();
-  while (visto.find(fin) == std::string::npos && MsDesde(inicio) < 5000) {
-    pollfd p{s, POLLIN, 0};
-    char buf[4096];
-    if (::poll(&p, 1, 100) <= 0) continue;
-    const ssize_t n = ::recv(s, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    visto.append(buf, static_cast<size_t>(n));
-  }
-  return visto;
-}
-
-// A load on every core beside the test while it lives (Debian's
-// stress-ng); none when the program is missing.
-class Carga {
- public:
-  explicit Carga(int segundos) {
-    if (std::system("command -v stress-ng >/dev/null 2>&1") != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
-      const std::string t = std::to_string(segundos) + "s";
-      ::execlp("stress-ng", "stress-ng", "--cpu", "0", "--timeout", t.c_str(), "--quiet", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Carga() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Carga(const Carga&) = delete;
-  Carga& operator=(const Carga&) = delete;
-  bool Activa() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class RestSlowCallerTest : public RestLogTest {
  protected:
@@ -161,7 +106,9 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
         conexiones.push_back(s);
         EXPECT_TRUE(EnviarTodo(s, tipo.deUnaVez));
       }
-      std::vector<long long> cerradaMs(conexiones.size(), -1);
+      // Written by the trickle's thread, read by the test's.
+      std::vector<std::atomic<long long>> cerradaMs(conexiones.size());
+      for (auto& ms : cerradaMs) ms = -1;
       std::atomic<bool> fin{false};
       std::thread goteo([&] {
         size_t pos = 0;
@@ -172,7 +119,7 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
           bool todas = true;
           for (size_t i = 0; i < conexiones.size(); ++i) {
             if (cerradaMs[i] >= 0) continue;
-            if (CerradaPorElOtroLado(conexiones[i]) ||
+            if (CerradaPorElServidor(conexiones[i]) ||
                 (gota && !EnviarTodo(conexiones[i], tipo.gota.substr(pos % tipo.gota.size(), 1)))) {
               cerradaMs[i] = std::chrono::duration_cast<std::chrono::milliseconds>(RelojLento::now() - abiertas[i]).count();
               continue;
@@ -197,7 +144,7 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
       const size_t sondas = tiempos.size();
       const auto hasta = RelojLento::now() + std::chrono::milliseconds(kLimiteMs + 8000);
       while (RelojLento::now() < hasta &&
-             std::any_of(cerradaMs.begin(), cerradaMs.end(), [](long long ms) { return ms < 0; }))
+             std::any_of(cerradaMs.begin(), cerradaMs.end(), [](const std::atomic<long long>& ms) { return ms < 0; }))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       fin = true;
       goteo.join();
@@ -207,7 +154,8 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
       EXPECT_LT(tiempos.back(), kConectadoPeorMs) << sondas << " probes";
       long long ultima = 0;
       int abiertasAun = 0;
-      for (long long ms : cerradaMs) {
+      for (const auto& cerrada : cerradaMs) {
+        const long long ms = cerrada;
         if (ms < 0) ++abiertasAun;
         ultima = std::max(ultima, ms);
       }
@@ -240,7 +188,7 @@ TEST_F(RestSlowCallerTest, AnIdleKeptAliveConnectionIsClosedAfterTheKeepAliveWai
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
   const auto idle = RelojLento::now();
-  while (!CerradaPorElOtroLado(s) && MsDesde(idle) < 6000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!CerradaPorElServidor(s) && MsDesde(idle) < 6000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const long long ms = MsDesde(idle);
   EXPECT_GE(ms, 500);
   EXPECT_LT(ms, 3000);
@@ -276,8 +224,8 @@ TEST_F(RestSlowCallerTest, ConnectionsBeyondTheLimitCloseTheIdleOnesFirst) {
   EXPECT_GE(tiempos.front(), 0);
   EXPECT_LT(tiempos[tiempos.size() * 9 / 10], kConectadoMs);
   // The first ones came first and went first.
-  EXPECT_TRUE(WaitFor([&] { return CerradaPorElOtroLado(ociosas.front()); }, 2000));
-  EXPECT_FALSE(CerradaPorElOtroLado(ociosas.back()));
+  EXPECT_TRUE(WaitFor([&] { return CerradaPorElServidor(ociosas.front()); }, 2000));
+  EXPECT_FALSE(CerradaPorElServidor(ociosas.back()));
   for (int s : ociosas) ::close(s);
   srv.Detener();
 }
@@ -328,94 +276,219 @@ TEST_F(RestSlowCallerTest, RequestsPastTheirLimitsAreRefusedAtOnce) {
   EXPECT_NE(log.find("(HTTP 400)"), std::string::npos) << log;
 }
 
-// Started and stopped 200 times at random moments with every core loaded
-// and callers on the port all along (Conectado, pushes, a caller that
-// only connects): every start serves, and every stop ends within a second,
-// whatever moment it comes at.
+// The first flight of a TLS client (its ClientHello), as an OpenSSL client
+// writes it: each connection that sends it makes the server do a
+// handshake's work (its key exchange and its signature), while the caller
+// does nothing more. `grupos`: the key exchange groups it offers (empty:
+// the library's own).
+std::string SaludoTls(const char* grupos = nullptr) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(ctx);
+  if (grupos) SSL_set1_groups_list(ssl, grupos);
+  BIO* entrada = BIO_new(BIO_s_mem());
+  BIO* salida = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl, entrada, salida);
+  SSL_set_connect_state(ssl);
+  SSL_do_handshake(ssl);
+  char* datos = nullptr;
+  const long n = BIO_get_mem_data(salida, &datos);
+  std::string saludo(datos, static_cast<size_t>(std::max(0L, n)));
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  return saludo;
+}
+
+// Started and stopped at random moments with every core loaded and callers
+// on the port all along, 200 times in plain HTTP (Conectado, pushes, a
+// caller that only connects) and 60 over TLS (Conectado, callers that send
+// a ClientHello and go, a caller that only connects): every start serves,
+// and every stop ends within a second, whatever moment it comes at.
 TEST_F(RestSlowCallerTest, StartAndStopAtRandomMomentsNeverHang) {
   Carga carga(240);
   if (!carga.Activa()) GTEST_SKIP() << "stress-ng is not installed: the start and stop under load are not tried";
-  std::atomic<int> puerto{0};
-  std::atomic<bool> fin{false};
-  std::vector<std::thread> llamantes;
-  for (int k = 0; k < 3; ++k)
-    llamantes.emplace_back([&, k] {
-      while (!fin) {
-        const int p = puerto.load();
-        if (p == 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          continue;
+  const std::string saludo = SaludoTls();
+  ASSERT_FALSE(saludo.empty());
+  // The TLS clients write to connections a stop closes: their broken pipe
+  // is an error of the call, not a signal that ends the test.
+  struct sigaction ignorar{}, antes{};
+  ignorar.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignorar, &antes), 0);
+  struct Restaurar {
+    struct sigaction a;
+    ~Restaurar() { ::sigaction(SIGPIPE, &a, nullptr); }
+  } restaurar{antes};
+  for (const bool https : {false, true}) {
+    SCOPED_TRACE(https ? "https" : "http");
+    const int vueltas = https ? 60 : 200;
+    std::atomic<int> puerto{0};
+    std::atomic<bool> fin{false};
+    std::vector<std::thread> llamantes;
+    for (int k = 0; k < 3; ++k)
+      llamantes.emplace_back([&, k] {
+        while (!fin) {
+          const int p = puerto.load();
+          if (p == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+          }
+          if (k == 2 || (https && k == 1)) {
+            const int s = ConectarLoopback(p);
+            if (s < 0) continue;
+            if (k == 1 && EnviarTodo(s, saludo)) LeerHasta(s, "", 20);
+            ::close(s);
+            continue;
+          }
+          httplib::Client cli((https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(p));
+          cli.enable_server_certificate_verification(false);
+          cli.set_connection_timeout(1, 0);
+          cli.set_read_timeout(2, 0);
+          cli.Get(kRutaLentos + (k == 0 ? std::string("Conectado") : "RecibirPedido/7"));
         }
-        if (k == 2) {
-          const int s = ConectarLoopback(p);
-          if (s >= 0) ::close(s);
-          continue;
-        }
-        httplib::Client cli("127.0.0.1", p);
-        cli.set_connection_timeout(1, 0);
-        cli.set_read_timeout(2, 0);
-        cli.Get(kRutaLentos + (k == 0 ? std::string("Conectado") : "RecibirPedido/7"));
-      }
-    });
-  std::mt19937 azar(20261219);
-  std::uniform_int_distribution<int> espera(0, 3000);  // microseconds
-  ServidorRest srv({nullptr, [](const std::string&) {}});
-  OpcionesServidorRest o = Opciones(false);
-  long long peorParadaMs = 0;
-  int servidas = 0;
-  for (int vez = 0; vez < 200; ++vez) {
-    ASSERT_TRUE(srv.Iniciar(o)) << vez;
-    puerto = srv.Puerto();
-    if (vez % 10 == 0 && ConectadoMs(srv.Puerto(), false) >= 0) ++servidas;
-    std::this_thread::sleep_for(std::chrono::microseconds(espera(azar)));
-    const auto parada = RelojLento::now();
-    srv.Detener();
-    peorParadaMs = std::max(peorParadaMs, MsDesde(parada));
+      });
+    std::mt19937 azar(20261219);
+    std::uniform_int_distribution<int> espera(0, 3000);  // microseconds
+    ServidorRest srv({nullptr, [](const std::string&) {}});
+    OpcionesServidorRest o = Opciones(https);
+    long long peorParadaMs = 0;
+    int servidas = 0;
+    for (int vez = 0; vez < vueltas; ++vez) {
+      ASSERT_TRUE(srv.Iniciar(o)) << vez;
+      puerto = srv.Puerto();
+      if (vez % 10 == 0 && ConectadoMs(srv.Puerto(), https) >= 0) ++servidas;
+      std::this_thread::sleep_for(std::chrono::microseconds(espera(azar)));
+      const auto parada = RelojLento::now();
+      srv.Detener();
+      peorParadaMs = std::max(peorParadaMs, MsDesde(parada));
+    }
+    fin = true;
+    for (auto& t : llamantes) t.join();
+    EXPECT_EQ(servidas, vueltas / 10);
+    // A stop ends within a second on a machine that gives it a core; the
+    // bound leaves room for a scheduler that starves the test, and still
+    // tells a stop that hangs.
+    EXPECT_LT(peorParadaMs, 3000);
   }
-  fin = true;
-  for (auto& t : llamantes) t.join();
-  EXPECT_EQ(servidas, 20);
-  // A stop ends within a second on a machine that gives it a core; the
-  // bound leaves room for a scheduler that starves the test, and still
-  // tells a stop that hangs.
-  EXPECT_LT(peorParadaMs, 3000);
 }
 
-class RestSignalTest : public OrderEnv {};
-
-// The program sent SIGTERM at moments around its server's start (just
-// before, as it starts, just after): it always ends, at once, with 0 (or
-// the signal's own end when it came before the program listened for it).
-TEST_F(RestSignalTest, SigtermDuringTheStartEndsTheProgram) {
-  const int puerto = FreePort();
-  PrepararPedidos(true, AjustesDelPanelEnPuerto(puerto), false);
-  if (IsSkipped()) return;
-  Carga carga(120);
-  const std::string iniciando = "Iniciando servicio Módulo PrestaShop en el puerto " + std::to_string(puerto);
-  const std::string iniciado = "Módulo PrestaShop se ha iniciado en el puerto " + std::to_string(puerto);
-  for (int vez = 0; vez < 6; ++vez) {
-    SCOPED_TRACE(vez);
-    ProgramaServicio programa(erpDir_);
-    const int antes = Registros(iniciando);
-    ASSERT_TRUE(programa.Start());
-    // Sent as soon as the start of the server is logged, after a few
-    // hundred microseconds more at each try.
-    const auto lanzado = RelojLento::now();
-    while (Registros(iniciando) <= antes && MsDesde(lanzado) < 60000)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    ASSERT_GT(Registros(iniciando), antes) << MainLog();
-    std::this_thread::sleep_for(std::chrono::microseconds(300 * vez));
-    programa.Signal(SIGTERM);
-    const auto senal = RelojLento::now();
-    const int codigo = programa.Wait(20000);
-    EXPECT_TRUE(codigo == 0 || codigo == 128 + SIGTERM) << codigo;
-    EXPECT_LT(MsDesde(senal), 10000);
-    if (codigo < 0) {
-      programa.Signal(SIGKILL);
-      programa.Wait();
-    }
+// A burst of TLS handshakes (16 callers sending at once a ClientHello that
+// offers only the largest finite-field group, each a tenth of a second or
+// more of the server's work) never holds the threads that answer
+// the requests of connections already open: a request sent right after
+// the burst on a connection whose handshake is done is answered in less
+// than half the time the burst takes for one of its handshakes.
+TEST_F(RestSlowCallerTest, ABurstOfTlsHandshakesNeverHoldsTheAnswersOfOpenConnections) {
+  OpcionesServidorRest o = Opciones(true);
+  ServidorRest srv({nullptr, nullptr});
+  ASSERT_TRUE(srv.Iniciar(o));
+  httplib::Client abierta("https://127.0.0.1:" + std::to_string(srv.Puerto()));
+  abierta.enable_server_certificate_verification(false);
+  abierta.set_keep_alive(true);
+  abierta.set_read_timeout(20, 0);
+  ASSERT_TRUE(abierta.Get(kRutaLentos + "Conectado"));  // its handshake, done
+  const std::string saludo = SaludoTls("ffdhe8192");
+  ASSERT_FALSE(saludo.empty());
+  constexpr int kSaludos = 16;
+  std::vector<int> saludos;
+  for (int i = 0; i < kSaludos; ++i) {
+    const int s = ConectarLoopback(srv.Puerto());
+    ASSERT_GE(s, 0);
+    saludos.push_back(s);
   }
-  EXPECT_GE(Registros(iniciado), 1) << MainLog();
+  // When each ClientHello was answered (the server's first flight came).
+  std::vector<RelojLento::time_point> respondidos(saludos.size(), RelojLento::time_point::max());
+  std::atomic<bool> todos{false};
+  std::thread vigia([&] {
+    std::vector<pollfd> fds;
+    for (int s : saludos) fds.push_back({s, POLLIN, 0});
+    size_t quedan = fds.size();
+    const auto hasta = RelojLento::now() + std::chrono::seconds(60);
+    while (quedan > 0 && RelojLento::now() < hasta) {
+      if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+      const auto ahora = RelojLento::now();
+      for (size_t i = 0; i < fds.size(); ++i)
+        if (fds[i].fd >= 0 && fds[i].revents) {
+          respondidos[i] = ahora;
+          fds[i].fd = -1;
+          --quedan;
+        }
+    }
+    todos = quedan == 0;
+  });
+  const auto enviados = RelojLento::now();
+  for (int s : saludos) EXPECT_TRUE(EnviarTodo(s, saludo));
+  // The server is deep in the burst's handshakes by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto pedida = RelojLento::now();
+  auto r = abierta.Get(kRutaLentos + "Conectado");
+  const auto contestada = RelojLento::now();
+  vigia.join();
+  for (int s : saludos) ::close(s);
+  srv.Detener();
+  ASSERT_TRUE(r && r->body == "{\"result\":[true]}");
+  ASSERT_TRUE(todos) << "the server did not answer every ClientHello";
+  // The burst's handshakes take their time (the server's threads for them
+  // share it): a request that waited for one of them would take at least a
+  // handshake's share of it, one answered at once takes much less.
+  const auto ultimo = *std::max_element(respondidos.begin(), respondidos.end());
+  const double rafagaMs = std::chrono::duration<double, std::milli>(ultimo - enviados).count();
+  const double peticionMs = std::chrono::duration<double, std::milli>(contestada - pedida).count();
+  const double porSaludoMs = rafagaMs / kSaludos;
+  RecordProperty("request_ms", std::to_string(peticionMs));
+  RecordProperty("handshake_share_ms", std::to_string(porSaludoMs));
+  if (porSaludoMs < 5) GTEST_SKIP() << "the ClientHellos cost the server nothing (a library that refuses the group?)";
+  EXPECT_LT(peticionMs, porSaludoMs / 2) << "the request on the open connection took " << peticionMs
+                                         << " ms; the burst's handshakes " << rafagaMs << " ms";
+}
+
+// 2,000 connections kept alive after one request each and idle since (the
+// descriptors the machine allows, at least 200): each holds of the server's
+// heap only what its socket, strand and timers need (under 3 KB), none of
+// its last request's parser, reply or buffers, nor a buffer prepared for
+// the next.
+TEST_F(RestSlowCallerTest, IdleKeptAliveConnectionsHoldNothingOfTheirLastRequest) {
+  rlimit lim{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  lim.rlim_cur = lim.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &lim);
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+  const long long cuantas = std::min<long long>(2000, (static_cast<long long>(lim.rlim_cur) - 512) / 2);
+  if (cuantas < 200) GTEST_SKIP() << "too few descriptors: " << lim.rlim_cur;
+  OpcionesServidorRest o = Opciones(false);
+  o.esperaKeepAliveMs = 120000;
+  ServidorRest srv({nullptr, nullptr});
+  ASSERT_TRUE(srv.Iniciar(o));
+  const std::string peticion =
+      "GET " + kRutaLentos + "Conectado HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Quiventa\r\nAccept: */*\r\n\r\n";
+  const auto abrir = [&](long long n, std::vector<int>& conexiones) {
+    for (long long i = 0; i < n; ++i) {
+      const int s = ConectarLoopback(srv.Puerto());
+      ASSERT_GE(s, 0) << i;
+      conexiones.push_back(s);
+      ASSERT_TRUE(EnviarTodo(s, peticion));
+    }
+    for (int s : conexiones) ASSERT_NE(LeerRespuesta(s, 10000).find("{\"result\":[true]}"), std::string::npos);
+  };
+  // A few first, so that what the server keeps for any number of them is
+  // there before the count.
+  std::vector<int> primeras, conexiones;
+  abrir(50, primeras);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t antes = BytesDeMemoriaEnUso();
+  abrir(cuantas, conexiones);
+  // Each has its reply; the server has gone on to wait on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const size_t despues = BytesDeMemoriaEnUso();
+  const double porConexion = (static_cast<double>(despues) - static_cast<double>(antes)) / static_cast<double>(cuantas);
+  RecordProperty("bytes_per_idle_connection", std::to_string(static_cast<long long>(porConexion)));
+  EXPECT_LT(porConexion, 3000) << cuantas << " connections";
+  // Still served when they ask again.
+  for (size_t i = 0; i < conexiones.size(); i += 97) {
+    ASSERT_TRUE(EnviarTodo(conexiones[i], peticion));
+    EXPECT_NE(LeerRespuesta(conexiones[i], 10000).find("{\"result\":[true]}"), std::string::npos) << i;
+  }
+  for (int s : primeras) ::close(s);
+  for (int s : conexiones) ::close(s);
+  srv.Detener();
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST_F(RestServerTest, MethodsAnswerInDataSnapForm) {
 }
 
 // The id reaches a shop address: anything but a plain number is refused
-// with a level-0 record before any handler (and so any request) runs.
+// with a level-0 record before any handler (and so any request) runs; the
+// refusals of a second beyond its first are counted in one record. (The
+// ids whose records are read come each in a second of its own.)
 TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   std::atomic<int> calls{0};
   ServidorRest srv({nullptr, [&](const std::string&) { ++calls; }});
@@ -173,6 +175,7 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   const std::vector<std::string> bad = {"..%2F..%2Fcustomers", "12abc", "0", "12345678901", "1%3BDROP", "%2D1",
                                         "1%0Ax", "", "9999999999", "2147483648"};
   for (const auto& id : bad) {
+    if (id == "1%0Ax" || id == "9999999999") std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     auto r = cli.Get(kBase + "RecibirPedido/" + id);
     ASSERT_TRUE(r) << id;
     EXPECT_EQ(r->status, 400) << id;
@@ -187,18 +190,20 @@ TEST_F(RestServerTest, OrderIdsThatAreNoPlainNumberAreRefused) {
   ASSERT_TRUE(ninguno);
   EXPECT_EQ(ninguno->status, 404);
   EXPECT_EQ(calls, 0);
-  // A refusal's record is written once its reply has gone; the server's
-  // stop waits for its calls to end.
+  // The records are written off the I/O threads; the server's stop writes
+  // what is left, the counts too.
   srv.Detener();
   const std::string log = MainLog();
-  EXPECT_EQ(log.size(), (bad.size() + 2) * 500) << log;
-  EXPECT_NE(log.find("Petición rechazada desde 127.0.0.1 (HTTP 414): dirección demasiado larga"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '9999999999'"), std::string::npos);
-  EXPECT_NE(log.find("Método no encontrado desde 127.0.0.1"), std::string::npos);
+  EXPECT_EQ(MainLogRecordsWith("Petición rechazada desde 127.0.0.1 (HTTP 414): dirección demasiado larga"), 1) << log;
+  EXPECT_EQ(MainLogRecordsWith("Método no encontrado desde 127.0.0.1: '/datasnap/rest/TPrestaShopServerMeth"), 1) << log;
   EXPECT_NE(log.find(", 0, Sistema, -, Id de pedido no válido en RecibirPedido: '../../customers'"), std::string::npos);
-  EXPECT_NE(log.find("'1?x'"), std::string::npos);  // a line break never reaches the log
-  EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), (bad.size() + 2) * 500);
+  EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '1?x'"), std::string::npos);  // a line break never reaches the log
+  EXPECT_NE(log.find("Id de pedido no válido en RecibirPedido: '9999999999'"), std::string::npos);
+  // Every refusal accounted for: its own record or a count.
+  const int propios = MainLogRecordsWith("Id de pedido no válido en RecibirPedido: '");
+  EXPECT_EQ(propios, 3) << log;
+  EXPECT_EQ(propios + RefusalsCounted("400"), static_cast<long long>(bad.size())) << log;
+  EXPECT_EQ(ReadFile(dir_ + "/user_QXPV.log").size(), log.size());
 }
 
 // Pushed imports run one at a time; the calls waiting for theirs hold at
@@ -275,8 +280,9 @@ TEST_F(RestServerTest, TheServerListensWithTheKernelsBacklog) {
 }
 
 // Calls beyond the threads and the waiting room are answered 503 at once,
-// each with its record; the others are all served. (Slow migrations fill
-// the threads here: pushed imports never take them all.)
+// each with its record or counted in one; the others are all served.
+// (Slow migrations fill the threads here: pushed imports never take them
+// all.)
 TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
   ServidorRest srv({[&] {
                       std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -315,12 +321,12 @@ TEST_F(RestServerTest, AFullQueueAnswers503AtOnce) {
   EXPECT_GE(ocupado, 1);   // the rest at once
   EXPECT_EQ(lentos503, 0);
   EXPECT_EQ(ok + ocupado, 6);
-  size_t registros = 0;
-  const std::string log = MainLog();
-  for (size_t p = log.find("el servidor está ocupado (HTTP 503)"); p != std::string::npos;
-       p = log.find("el servidor está ocupado (HTTP 503)", p + 1))
-    ++registros;
-  EXPECT_EQ(registros, static_cast<size_t>(ocupado.load()));
+  // Each refusal has its record, or is counted in the record of refusals
+  // left out in its second.
+  srv.Detener();
+  const long long registros = MainLogRecordsWith("el servidor está ocupado (HTTP 503)");
+  EXPECT_GE(registros, 1);
+  EXPECT_EQ(registros + RefusalsCounted("503"), ocupado.load()) << MainLog();
 }
 
 // Pushes whose ids cannot be kept (the queue's file cannot be written) are

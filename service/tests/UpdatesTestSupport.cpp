@@ -27,7 +27,8 @@ void UpdatesEnv::SetUp() {
     InstallLinkTables();
     for (const char* sql : {
              "INSERT INTO PS_IVA (ID_IVA, IVA_) VALUES (1, 1)",
-             "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (1, '1')",
+             // The brands of the linked articles (CAM001's '2', GOR001's
+             // '3'), each paired with the manufacturer of its shop product.
              "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (2, '2')",
              "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (1, '3')",
              "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, FECHA, PS_SINC) VALUES (4, 'GOR001', '2020-01-01', 'S')",

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/LogFiles.h"
 #include "core/DatabaseBackup.h"
@@ -96,8 +98,18 @@ TEST_F(StartupChecksTest, BackupWaitsForTheServerAndReportsFailures) {
   const auto server = qv::service::testing::TestServer();
   if (!server.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
   const std::string fbk2 = dir_ + "/servidor.FBK";
-  ASSERT_TRUE(RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, fbk2))
-      << qv::service::testing::ReadFile(dir_ + "/m.log");
+  // The embedded engine of this process lets the database file go a moment
+  // after its backups have ended (on a loaded machine, a long moment); until
+  // then the server cannot lock it. Only that refusal is waited out.
+  bool hecho = false;
+  for (int intento = 0; intento < 60 && !hecho; ++intento) {
+    const size_t antes = qv::service::testing::ReadFile(dir_ + "/m.log").size();
+    hecho = RealizarBackup(server.host + "/" + server.port + ":" + company_, {server.user, server.password}, fbk2);
+    const std::string nuevo = qv::service::testing::ReadFile(dir_ + "/m.log").substr(antes);
+    if (hecho || nuevo.find("opened with engine instance, incompatible") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(hecho) << qv::service::testing::ReadFile(dir_ + "/m.log");
   EXPECT_GT(fs::file_size(fbk2), 10000u);
 }
 
@@ -143,12 +155,12 @@ TEST_F(StartupChecksTest, VersionTableCreatedAndErpVersionChecked) {
     ArrancarModuloDatos(modulo, o);
     EXPECT_FALSE(modulo.terminar);
     ASSERT_TRUE(modulo.versionBD.has_value());
-    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.5.0");
+    EXPECT_EQ(modulo.versionBD->Texto(), "1.6.6.0");
     const std::string log = MainLog();
     EXPECT_NE(log.find("Comprobando PS_APP_VERSION."), std::string::npos);
     EXPECT_EQ(log.find("PS_APP_VERSION existe."), std::string::npos);
     EXPECT_NE(log.find("VersionERPDB: 7.6.1.0"), std::string::npos);
-    EXPECT_NE(log.find("La versión de la bbdd : 1.6.5.0"), std::string::npos);
+    EXPECT_NE(log.find("La versión de la bbdd : 1.6.6.0"), std::string::npos);
     EXPECT_NE(log.find("Version pq no hay: 0.0.0.0"), std::string::npos);
   }
   {

@@ -1,5 +1,8 @@
 // Category, attribute group and attribute value imports: the ERP rows and
 // link rows read back, the refusals, and failures that leave nothing behind.
+#include <functional>
+#include <vector>
+
 #include "business/catalogue/Familia.h"
 #include "business/catalogue/Propiedad.h"
 #include "transform/CatalogoImport.h"
@@ -140,6 +143,88 @@ TEST_F(CatalogoImportTest, AttributeValuesJoinTheirLinkedPropertyLastWithTheirLi
 // name (15), the values' text (VALOR, 40) and description (DESCRIPCION,
 // 100). A value name the shop allows (up to 128) is imported, not refused
 // by the database.
+// Another import is pairing the same category, attribute group or value
+// (or adding another value to the same property) and has not committed: this
+// one waits for it. Once the other commits, the element it paired is refused
+// naming it, and a value of the same property joins it after the other's;
+// had the other rolled back, this one imports its element.
+TEST_F(CatalogoImportTest, AnElementBeingPairedElsewhereIsWaitedFor) {
+  Exec("INSERT INTO FAMILIA (FAMILIA_, NOMBRE) VALUES ('1', 'Prestashop')");
+  Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COL', 'Color')");
+  Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'ROJO', 'Rojo', 1)");
+  Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COL')");
+  db_.Tr().Commit();
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> otra;  // what the other import holds
+    bool confirma;
+    std::function<std::string()> importar;
+    std::string resultado;
+  };
+  const std::vector<Caso> casos = {
+      {"a category, the other commits",
+       {"INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE, FAMILIA_) VALUES ('90', 'Suya', '1')",
+        "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (12, '90')"},
+       true,
+       [&] { return Categoria("<id>12</id>" + Nombre("name", "Camisetas")); },
+       "error: La categoría 12 ya existe en Ordalis ERP: la ha importado a la vez otra importación, como subfamilia "
+       "90."},
+      {"a category, the other rolls back",
+       {"INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE, FAMILIA_) VALUES ('91', 'Suya', '1')",
+        "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (13, '91')"},
+       false,
+       [&] { return Categoria("<id>13</id>" + Nombre("name", "Gorras")); },
+       "1|Gorras|1||"},
+      {"a group, the other commits",
+       {"INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('90', 'Suya')",
+        "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (7, '90')"},
+       true,
+       [&] { return Grupo("<id>7</id>" + Nombre("name", "Tallas")); },
+       "error: La propiedad 7 ya existe en Ordalis ERP: la ha importado a la vez otra importación, como propiedad "
+       "90."},
+      {"a group, the other rolls back",
+       {"INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('91', 'Suya')",
+        "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (8, '91')"},
+       false,
+       [&] { return Grupo("<id>8</id>" + Nombre("name", "Tallas")); },
+       "1"},
+      {"the same value, the other commits",
+       {"UPDATE PROPIEDAD SET NOMBRE = 'Color' WHERE PROPIEDAD_ = 'COL'",
+        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'Negro', 'Negro', 2)",
+        "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (40, 'COL', 'Negro')"},
+       true,
+       [&] { return Valor("<id>40</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Negro")); },
+       "error: El valor de propiedad Negro (40) ya existe en Ordalis ERP: lo ha importado a la vez otra "
+       "importación."},
+      {"another value of the property, the other commits",
+       {"UPDATE PROPIEDAD SET NOMBRE = 'Color' WHERE PROPIEDAD_ = 'COL'",
+        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'Verde', 'Verde', 3)",
+        "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (41, 'COL', 'Verde')"},
+       true,
+       [&] { return Valor("<id>42</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Azul")); },
+       "ok"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TOtraConexion otra(db_.Path());
+    for (const std::string& sql : c.otra) otra.Exec(sql);
+    std::string r;
+    EXPECT_TRUE(EsperaAlOtro([&] { r = c.importar(); }, [&] { c.confirma ? otra.tr.Commit() : otra.tr.Rollback(); }));
+    EXPECT_EQ(r, c.resultado);
+  }
+  EXPECT_EQ(One("SELECT LIST(ID_CATEGORIA || '=' || TRIM(SUBFAMILIA_), ' ') FROM PS_CATEGORIA"), "12=90 13=1");
+  EXPECT_EQ(One("SELECT LIST(ID_PRODUCT_OPTION || '=' || TRIM(PROPIEDAD_), ' ') FROM PS_PROPIEDAD WHERE "
+                "ID_PRODUCT_OPTION <> 4"),
+            "7=90 8=1");
+  // Each value of the property once, the last one after the other's.
+  EXPECT_EQ(One("SELECT LIST(VALOR || ORDEN, ' ') FROM (SELECT * FROM VALOR_PROP WHERE PROPIEDAD_ = 'COL' ORDER BY "
+                "ORDEN)"),
+            "ROJO1 Negro2 Verde3 Azul4");
+  EXPECT_EQ(One("SELECT LIST(ID_PRODUCT_OPTION_VALUE || '=' || VALOR, ' ') FROM (SELECT * FROM PS_VALOR_PROP ORDER BY "
+                "ID_PRODUCT_OPTION_VALUE)"),
+            "40=Negro 41=Verde 42=Azul");
+}
+
 TEST_F(CatalogoImportTest, TextsOneCharacterTooLongAreCutToTheirColumns) {
   EXPECT_EQ(Grupo("<id>7</id>" + Nombre("name", Veces("ñ", 16)) + Nombre("public_name", "a" + Veces("ñ", 50))), "1");
   EXPECT_EQ(One("SELECT NOMBRE FROM PROPIEDAD WHERE PROPIEDAD_ = '1'"), Veces("ñ", 15));
@@ -178,20 +263,28 @@ TEST_F(CatalogoImportTest, TextsOneCharacterTooLongAreCutToTheirColumns) {
   EXPECT_EQ(Rows("VALOR_PROP"), 3);
 }
 
-// The link insert fails after the property's values were rewritten: none of
-// it may stay in the caller's transaction.
+// The link insert fails after the property's values were rewritten (the
+// link table already pairs another shop value with that value text): none
+// of it may stay in the caller's transaction. A shop value already linked
+// is refused before anything is written.
 TEST_F(CatalogoImportTest, AValueWhoseLinkCannotBeWrittenLeavesThePropertyAsItWas) {
   Exec("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COL', 'Color')");
   Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COL', 'ROJO', 'Rojo', 1)");
   Exec("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COL')");
   Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (40, 'COL', 'OTRO')");
+  Exec("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (41, 'COL', 'Negro')");
   db_.Tr().Commit();
-  const std::string r = Valor("<id>40</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Negro"));
+  const std::string r = Valor("<id>42</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Negro"));
   EXPECT_EQ(r.rfind("error: Error añadiendo el valor de propiedad a la tabla de enlace: ", 0), 0u) << r;
   db_.Exec("SELECT 1 FROM RDB$DATABASE");
   db_.Tr().Commit();
   EXPECT_EQ(One("SELECT LIST(VALOR) FROM VALOR_PROP"), "ROJO");
-  EXPECT_EQ(Rows("PS_VALOR_PROP"), 1);
+  EXPECT_EQ(Rows("PS_VALOR_PROP"), 2);
+
+  EXPECT_EQ(Valor("<id>40</id><id_attribute_group>4</id_attribute_group>" + Nombre("name", "Negro")),
+            "error: El valor de propiedad Negro (40) ya está enlazado con Ordalis ERP.");
+  EXPECT_EQ(One("SELECT LIST(VALOR) FROM VALOR_PROP"), "ROJO");
+  EXPECT_EQ(Rows("PS_VALOR_PROP"), 2);
 }
 
 }  // namespace

@@ -93,6 +93,69 @@ TEST_F(ClienteImportTest, ACodeTakenByAConcurrentImportGivesWayToTheNextFreeOne)
   EXPECT_EQ(Rows("CLIENTE"), 3);
 }
 
+// Another import (a pushed order's, a second panel's) has paired the shop
+// customer with an ERP customer of its own and not committed yet: this one
+// waits for it. When the other commits, the panel's import is refused
+// naming both customers and an order's import takes the other's customer
+// (nothing of this one written, its code 0); when the other rolls back,
+// this one imports the customer.
+TEST_F(ClienteImportTest, ACustomerBeingPairedElsewhereIsWaitedForAndItsPairingFound) {
+  struct Caso {
+    const char* nombre;
+    bool confirma;
+    TTransaccionImport transaccion;
+  };
+  int n = 0;
+  for (const Caso& c : {Caso{"panel, the other commits", true, TTransaccionImport::Propia},
+                        Caso{"order, the other commits", true, TTransaccionImport::DelLlamador},
+                        Caso{"panel, the other rolls back", false, TTransaccionImport::Propia}}) {
+    SCOPED_TRACE(c.nombre);
+    ++n;
+    const long long id = Customer("Ana", "Gil " + std::to_string(n), "ana@example.com");
+    Address(id, 6, "Calle Mayor 1", "", "28013", "Madrid", "600111222", "12345678Z");
+    qv::XmlDocument doc = CustomerDoc(id);
+    const int suyo = 500 + n;
+    TOtraConexion otra(db_.Path());
+    otra.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (" + std::to_string(suyo) + ", 'De la otra')");
+    otra.Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(suyo) + ", 'S')");
+    const int antes = Rows("CLIENTE");
+    TCliente destino;
+    std::string error;
+    bool creado = false;
+    EXPECT_TRUE(EsperaAlOtro(
+        [&] {
+          auto q = Q();
+          const qv::core::ShopContext tienda = Tienda();
+          try {
+            creado = ImportarClienteXML(doc.DocumentElement().FindNode("customer"), get_, *q, destino, tienda,
+                                        c.transaccion);
+            if (q->Transaction()->InTransaction()) q->Transaction()->Commit();  // the order's commit
+          } catch (const qv::Exception& e) {
+            error = e.what();
+          }
+        },
+        [&] { c.confirma ? otra.tr.Commit() : otra.tr.Rollback(); }));
+    const std::string enlace = One("SELECT LIST(CLIENTE_) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id));
+    if (!c.confirma) {
+      EXPECT_EQ(error, "");
+      EXPECT_TRUE(creado);
+      EXPECT_EQ(enlace, std::to_string(destino.CLIENTE_));
+      EXPECT_EQ(Rows("CLIENTE"), antes + 1);
+      continue;
+    }
+    EXPECT_EQ(enlace, std::to_string(suyo));
+    EXPECT_EQ(Rows("CLIENTE"), antes + 1);  // the other's only
+    EXPECT_FALSE(creado);
+    if (c.transaccion == TTransaccionImport::Propia)
+      EXPECT_EQ(error, "El cliente ya existe en Ordalis ERP: el cliente " + std::to_string(id) +
+                           " de la tienda lo ha importado a la vez otra importación, como cliente " +
+                           std::to_string(suyo) + " de Ordalis ERP.");
+    else
+      EXPECT_EQ(error + "|" + std::to_string(destino.CLIENTE_), "|0");
+  }
+}
+
 TEST_F(ClienteImportTest, ACustomerWithThreeAddressesBecomesACustomerWithTwoShippingAddressesAndItsLink) {
   Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Uno')");
   Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (2, 'Dos')");

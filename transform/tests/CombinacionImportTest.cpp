@@ -351,6 +351,47 @@ TEST_F(CombinacionImportTest, ALinkedValueTextTooLongForTheVariantIsRefusedClean
     EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM ") + tabla), "0") << tabla;
 }
 
+// Another import is writing a combination of the same article and has not
+// committed: this one waits for it. The same combination, once the other
+// commits, is refused naming it; another one of the article, once the other
+// rolls back or commits, joins the article as it then stands.
+TEST_F(CombinacionImportTest, AnArticleBeingWrittenElsewhereIsWaitedFor) {
+  VariantesColorTalla();
+  server_->WithStore([&](Store& s) {
+    s.Insert("stock_availables", {{"id_product", "32"}, {"id_product_attribute", "46"}, {"id_shop", "1"},
+                                  {"quantity", "5"}});
+  });
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> otra;
+    bool confirma;
+    std::string xml, resultado;
+  };
+  const std::vector<Caso> casos = {
+      {"the same combination, the other commits",
+       {"UPDATE ARTICULO SET NOMBRE = 'Gorra' WHERE ARTICULO_ = 'GOR'",
+        "INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (45, 1, 'GOR', 'S')"},
+       true,
+       Combinacion(45, {11, 21}),
+       "error: La combinación 45 ya existe en Ordalis ERP: la ha importado a la vez otra importación."},
+      {"another combination, the other rolls back",
+       {"UPDATE ARTICULO SET NOMBRE = 'Gorra' WHERE ARTICULO_ = 'GOR'",
+        "INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (47, 2, 'GOR', 'S')"},
+       false,
+       Combinacion(46, {12, 22}),
+       "ok"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TOtraConexion otra(db_.Path());
+    for (const std::string& sql : c.otra) otra.Exec(sql);
+    std::string r;
+    EXPECT_TRUE(EsperaAlOtro([&] { r = Importar(c.xml); }, [&] { c.confirma ? otra.tr.Commit() : otra.tr.Rollback(); }));
+    EXPECT_EQ(r, c.resultado);
+  }
+  EXPECT_EQ(Link(), "45:1:S,46:2:S");
+}
+
 TEST_F(CombinacionImportTest, RefusalsComeBeforeAnyRequestAndLeaveNothing) {
   Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (9, 'GOR')");
   Exec("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_) VALUES (40, 9, 'GOR')");

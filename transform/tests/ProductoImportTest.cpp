@@ -132,6 +132,77 @@ TEST_F(ProductoImportTest, CodesTakenByAConcurrentWriterGiveWayToTheNextFreeOnes
   EXPECT_EQ(Rows("MARCA"), 2);
 }
 
+// Another import has paired a new manufacturer with a brand of its own and
+// not committed yet: this one waits for it and takes that brand, whatever
+// the brand's code; had the other rolled back, it makes its own. A product
+// the other import is importing itself is refused once it commits.
+TEST_F(ProductoImportTest, AManufacturerOrProductBeingPairedElsewhereIsWaitedForAndItsPairingTaken) {
+  struct Caso {
+    const char* nombre;
+    bool confirma;
+    bool mismoProducto;
+  };
+  int n = 0;
+  for (const Caso& c : {Caso{"the other commits", true, false}, Caso{"the other rolls back", false, false},
+                        Caso{"the other imports the product itself", true, true}}) {
+    SCOPED_TRACE(c.nombre);
+    ++n;
+    long long fabricante = 0;
+    server_->WithStore([&](Store& s) {
+      fabricante = s.Insert("manufacturers", {{"active", "1"}, {"name", "Nuevo " + std::to_string(n)}});
+    });
+    const std::string referencia = "REF" + std::to_string(n);
+    const long long id = Product({{"reference", referencia}, {"id_manufacturer", std::to_string(fabricante)}});
+    const std::string suya = "9" + std::to_string(n);
+    TOtraConexion otra(db_.Path());
+    otra.Exec("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('" + suya + "', 'De la otra')");
+    otra.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (" + std::to_string(fabricante) + ", '" + suya +
+              "')");
+    if (c.mismoProducto) {
+      otra.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, MARCA_) VALUES ('OTRO" + std::to_string(n) + "', 'x', '" +
+                suya + "')");
+      otra.Exec("INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_) VALUES (" + std::to_string(id) + ", 'OTRO" +
+                std::to_string(n) + "')");
+    }
+    std::string r;
+    EXPECT_TRUE(EsperaAlOtro([&] { r = Import(id); },
+                             [&] { c.confirma ? otra.tr.Commit() : otra.tr.Rollback(); }));
+    const std::string marcas = One("SELECT LIST(MARCA_) FROM PS_MARCA WHERE ID_MANUFACTURER = " +
+                                   std::to_string(fabricante));
+    if (c.mismoProducto) {
+      EXPECT_EQ(r, "error: Error al importar el producto: el producto ya existe en Ordalis ERP. Lo ha importado a la "
+                   "vez otra importación, como artículo OTRO" + std::to_string(n) + ".");
+      EXPECT_EQ(One("SELECT COUNT(*) FROM ARTICULO WHERE ARTICULO_ = '" + referencia + "'"), "0");
+      EXPECT_EQ(marcas, suya);
+      continue;
+    }
+    EXPECT_EQ(r, referencia);
+    EXPECT_EQ(marcas, c.confirma ? suya : One("SELECT MARCA_ FROM ARTICULO WHERE ARTICULO_ = '" + referencia + "'"));
+    EXPECT_EQ(One("SELECT MARCA_ FROM ARTICULO WHERE ARTICULO_ = '" + referencia + "'"), marcas);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM MARCA WHERE MARCA_ = '" + marcas + "'"), "1");
+  }
+}
+
+// A writer that does not end is waited for no longer than the bound, then
+// the step is refused naming what it writes.
+TEST_F(ProductoImportTest, AWriterThatDoesNotEndIsWaitedForABoundedTimeAndNamed) {
+  TOtraConexion otra(db_.Path());
+  otra.Exec("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('77', 'De la otra')");
+  otra.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (4321, '77')");
+  auto q = Q();
+  try {
+    EsperarOtroEscritor(*q, "el fabricante 4321", {EnlaceDisputado("PS_MARCA", "ID_MANUFACTURER", 4321)}, 1);
+    ADD_FAILURE() << "no refusal";
+  } catch (const EOtroEscritor& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "No se ha podido escribir el fabricante 4321: otra importación lo está escribiendo a la vez y no ha "
+              "terminado en 1 segundo. Vuelva a intentarlo cuando termine.");
+  }
+  otra.tr.Commit();
+  EXPECT_NO_THROW(
+      EsperarOtroEscritor(*q, "el fabricante 4321", {EnlaceDisputado("PS_MARCA", "ID_MANUFACTURER", 4321)}, 1));
+}
+
 // The stock step writes into the warehouse "Almacen PrestaShop": an empty
 // or unknown one refuses the product by the setting's name before anything
 // is written (no warehouse row that no list shows); without "Importar

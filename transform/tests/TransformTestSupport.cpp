@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "service/schema/LinkSchema.h"
 
 namespace qv::transform::test {
@@ -16,6 +20,19 @@ TOtraConexion::TOtraConexion(const std::string& path) {
   tr.SetDefaultDatabase(&db);
   tr.SetParams({"read_committed", "rec_version", "nowait"});
   tr.StartTransaction();
+}
+
+bool EsperaAlOtro(const std::function<void()>& paso, const std::function<void()>& terminar) {
+  std::atomic<bool> hecho{false};
+  std::thread hilo([&] {
+    paso();
+    hecho = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const bool esperaba = !hecho;
+  terminar();
+  hilo.join();
+  return esperaba;
 }
 
 void TOtraConexion::Exec(const std::string& sql) {

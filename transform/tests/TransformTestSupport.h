@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ struct TOtraConexion {
   qv::db::TIBDatabase db;
   qv::db::TIBTransaction tr;
 };
+
+// Runs `paso` (an import) on a thread of its own while another writer
+// holds what it writes, gives it a moment, then lets `terminar` end the
+// other writer (its commit or its rollback) and waits for the step. True
+// when the step was still waiting for the other writer when it ended.
+bool EsperaAlOtro(const std::function<void()>& paso, const std::function<void()>& terminar);
 
 class TransformTest : public ::testing::Test {
  protected:

@@ -66,21 +66,21 @@ class LinkSchemaTest : public ::testing::Test {
 
 TEST_F(LinkSchemaTest, ScriptsAreListedInNameOrderWithTheVersionOfTheirName) {
   const auto& scripts = SchemaScripts();
-  ASSERT_EQ(scripts.size(), 19u);
+  ASSERT_EQ(scripts.size(), 20u);
   EXPECT_EQ(scripts.front().Name, "V_1_00_00_000");
-  EXPECT_EQ(scripts.back().Name, "V_1_06_05_000");
+  EXPECT_EQ(scripts.back().Name, "V_1_06_06_000");
   for (size_t i = 1; i < scripts.size(); ++i) {
     EXPECT_LT(scripts[i - 1].Name, scripts[i].Name);
     EXPECT_LT(scripts[i - 1].Version, scripts[i].Version);
   }
   EXPECT_EQ(Script("V_1_02_01_001").Version, (TSchemaVersion{1, 2, 1, 1}));
-  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 5, 0}));
+  EXPECT_EQ(LatestSchemaVersion(), (TSchemaVersion{1, 6, 6, 0}));
 }
 
 TEST_F(LinkSchemaTest, AllScriptsBuildTheTablesTriggersAndOneVersionRow) {
   const int erpTriggers = std::stoi(One("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
   RunUpTo();
-  EXPECT_EQ(Versions(), "1.6.5.0");
+  EXPECT_EQ(Versions(), "1.6.6.0");
 
   std::set<std::string> tables;
   for (const std::string& t : db_.Db().GetTableNames())
@@ -143,7 +143,7 @@ TEST_F(LinkSchemaTest, EachScriptRunsAgainOnADatabaseWhereItAlreadyRan) {
     RunSchemaScript(s, db_.Db(), db_.Tr());
     EXPECT_NO_THROW(RunSchemaScript(s, db_.Db(), db_.Tr()));
   }
-  EXPECT_EQ(Versions(), "1.6.5.0");
+  EXPECT_EQ(Versions(), "1.6.6.0");
 }
 
 // The first script writes its version last: when it stops part-way the
@@ -212,6 +212,133 @@ TEST_F(LinkSchemaTest, KeyingByTheErpMethodKeepsOneLinkPerMethod) {
   // What a database already at 1.6.1.0 holds stays as it is.
   EXPECT_TRUE(RunSchemaScript(Script("V_1_06_01_000"), db_.Db(), db_.Tr()).empty());
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_FORMAPAGO"), "2");
+}
+
+// Every link table holds its shop id once: one shop element is paired with
+// one ERP element, however many rows have no shop id yet.
+TEST_F(LinkSchemaTest, EveryPairingHoldsItsShopIdOnce) {
+  RunUpTo();
+  const std::pair<const char*, const char*> pares[] = {
+      {"PS_ARTICULO", "ID_PRODUCT"},         {"PS_CATEGORIA", "ID_CATEGORIA"},
+      {"PS_CLIENTE", "ID_CLIENT"},           {"PS_COMBINACION", "ID_COMBINACION"},
+      {"PS_MARCA", "ID_MANUFACTURER"},       {"PS_PROPIEDAD", "ID_PRODUCT_OPTION"},
+      {"PS_VALOR_PROP", "ID_PRODUCT_OPTION_VALUE"}};
+  for (const auto& [tabla, columna] : pares) {
+    SCOPED_TRACE(tabla);
+    // A unique key whose only column is the shop id.
+    EXPECT_EQ(One(std::string("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$RELATION_NAME = '") +
+                  tabla + "' AND C.RDB$CONSTRAINT_TYPE = 'UNIQUE' AND (SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM "
+                  "RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = C.RDB$INDEX_NAME) = '" + columna + "'"),
+              "1");
+  }
+  db_.Exec("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('1', 'Uno')");
+  db_.Exec("INSERT INTO MARCA (MARCA_, MARCA) VALUES ('2', 'Dos')");
+  db_.Exec("INSERT INTO SUBFAMILIA (SUBFAMILIA_) VALUES ('S1')");
+  db_.Exec("INSERT INTO SUBFAMILIA (SUBFAMILIA_) VALUES ('S2')");
+  db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (NULL, '1')");
+  db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (NULL, '2')");
+  db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '1')");
+  EXPECT_THROW(db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '2')"), qv::db::EIBError);
+  db_.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (7, 'S1')");
+  EXPECT_THROW(db_.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (7, 'S2')"), qv::db::EIBError);
+}
+
+// Before 1.6.6.0 a shop manufacturer could be paired with several brands
+// (two imports at once each made one) and a category with several
+// subfamilies. The script that keys them by the shop id first keeps one
+// pairing of each: the brand or subfamily the articles use most, the
+// oldest of those. A brand left out that is a copy of the kept one (its
+// name, no other manufacturer) gives it its articles, so they still go to
+// the shop with their manufacturer; any other, and every subfamily left out,
+// keeps its articles, unpaired. The notes say what became of each.
+TEST_F(LinkSchemaTest, KeyingByTheShopIdKeepsOnePairingOfEachManufacturerAndCategory) {
+  RunUpTo("V_1_06_05_000");
+  for (const char* sql : {
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('1', 'Orvalde Textil')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('2', 'Orvalde Textil')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('3', 'Otra marca')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('4', 'Gorras')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('7', 'Calzado')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('10', 'Calzado')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('12', 'Bolsos')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('14', 'Bolsos')",
+           "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('20', 'Sin fabricante')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A1', '1')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A2', '2')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A3', '2')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A4', '3')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A5', '12')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A6', '12')",
+           "INSERT INTO ARTICULO (ARTICULO_, MARCA_) VALUES ('A7', '14')",
+           // Manufacturer 5: brands 1, 2 (most used) and 3 (another name).
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '1')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '2')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '3')",
+           // Manufacturer 6: one link written twice.
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (6, '4')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (6, '4')",
+           // Manufacturer 8: two unused copies; the oldest code is 7 (by number).
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (8, '10')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (8, '7')",
+           // Manufacturer 11: brand 14, a copy by name, is also manufacturer 13's.
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (11, '12')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (11, '14')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (13, '14')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (NULL, '20')",
+           "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (NULL, '20')",
+           "INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE) VALUES ('1', 'Camisetas')",
+           "INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE) VALUES ('2', 'Camisetas')",
+           "INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE) VALUES ('3', 'Gorras')",
+           "INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE) VALUES ('4', 'Gorras')",
+           "INSERT INTO SUBFAMILIA (SUBFAMILIA_, NOMBRE) VALUES ('5', 'Suelta')",
+           "UPDATE ARTICULO SET SUBFAMILIA_ = '2' WHERE ARTICULO_ = 'A1'",
+           "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (20, '1')",
+           "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (20, '2')",
+           "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (21, '4')",
+           "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (21, '3')",
+           "INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (NULL, '5')"})
+    db_.Exec(sql);
+  db_.Tr().Commit();
+  std::vector<std::string> notes;
+  ASSERT_NO_THROW(notes = RunSchemaScript(Script("V_1_06_06_000"), db_.Db(), db_.Tr()));
+  EXPECT_EQ(Versions(), "1.6.6.0");
+  EXPECT_EQ(One("SELECT LIST(COALESCE(ID_MANUFACTURER, 0) || '=' || MARCA_, ' ') FROM "
+                "(SELECT * FROM PS_MARCA ORDER BY COALESCE(ID_MANUFACTURER, 0), MARCA_)"),
+            "0=20 0=20 5=2 6=4 8=7 11=12 13=14");
+  // Brand 1's article goes to its copy 2; brands 3 and 14 keep theirs.
+  EXPECT_EQ(One("SELECT LIST(ARTICULO_ || '=' || MARCA_, ' ') FROM (SELECT * FROM ARTICULO ORDER BY ARTICULO_)"),
+            "A1=2 A2=2 A3=2 A4=3 A5=12 A6=12 A7=14");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM MARCA"), "9");  // no ERP brand goes
+  EXPECT_EQ(One("SELECT LIST(COALESCE(ID_CATEGORIA, 0) || '=' || TRIM(SUBFAMILIA_), ' ') FROM "
+                "(SELECT * FROM PS_CATEGORIA ORDER BY COALESCE(ID_CATEGORIA, 0))"),
+            "0=5 20=2 21=3");
+  EXPECT_EQ(One("SELECT SUBFAMILIA_ FROM ARTICULO WHERE ARTICULO_ = 'A1'"), "2");
+  ASSERT_EQ(notes.size(), 6u);
+  EXPECT_EQ(notes[0],
+            "El fabricante 5 de la tienda estaba enlazado a 3 marcas (2, 1, 3): queda enlazado solo a la marca 2. La "
+            "marca 1 es una copia de la 2 (Orvalde Textil): su artículo pasa a la marca 2 y ella deja de usarse. La "
+            "marca 3 (Otra marca) conserva sus artículos y queda sin enlazar con la tienda; enlácela en 'Asociación "
+            "de Elementos' si procede.");
+  EXPECT_EQ(notes[1], "El fabricante 6 de la tienda tenía repetido su enlace con la marca 4: queda uno.");
+  EXPECT_EQ(notes[2],
+            "El fabricante 8 de la tienda estaba enlazado a 2 marcas (7, 10): queda enlazado solo a la marca 7. La "
+            "marca 10 es una copia de la 7 (Calzado), sin artículos, y deja de usarse.");
+  EXPECT_EQ(notes[3],
+            "El fabricante 11 de la tienda estaba enlazado a 2 marcas (12, 14): queda enlazado solo a la marca 12. La "
+            "marca 14 (Bolsos) conserva sus artículos y su enlace con otro fabricante.");
+  EXPECT_EQ(notes[4],
+            "La categoría 20 de la tienda estaba enlazada a 2 subfamilias (2, 1): queda enlazada solo a la subfamilia "
+            "2. La subfamilia 1 (Camisetas) queda sin categoría de la tienda; enlácela en 'Asociación de Elementos' "
+            "si procede.");
+  EXPECT_EQ(notes[5],
+            "La categoría 21 de la tienda estaba enlazada a 2 subfamilias (3, 4): queda enlazada solo a la subfamilia "
+            "3. La subfamilia 4 (Gorras) queda sin categoría de la tienda; enlácela en 'Asociación de Elementos' "
+            "si procede.");
+  // Run again, nothing is left to merge, and the keys hold.
+  EXPECT_TRUE(RunSchemaScript(Script("V_1_06_06_000"), db_.Db(), db_.Tr()).empty());
+  EXPECT_THROW(db_.Exec("INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (5, '3')"), qv::db::EIBError);
+  db_.Tr().Rollback();
+  EXPECT_THROW(db_.Exec("INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (20, '1')"), qv::db::EIBError);
 }
 
 class LinkTriggersTest : public LinkSchemaTest {
