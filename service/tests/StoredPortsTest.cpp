@@ -102,8 +102,10 @@ class StoredPortsTest : public ServiceEnv {
 // 8085 all the same (what the panel's status text names), so the pushes
 // keep arriving.
 TEST_F(StoredPortsTest, AnHttpPortThatIsNoPortIsToldOnceAndTheServerListensOn8085) {
-  const std::string ip = DireccionLibre(8085);
-  if (ip.empty()) GTEST_SKIP() << "no loopback address with port 8085 free";
+  // Held on every address (a service of this machine on 0.0.0.0:8085): the
+  // server is still asked for 8085, and the records are checked.
+  const std::string libre = DireccionLibre(8085);
+  const std::string ip = libre.empty() ? "127.0.58.1" : libre;
   WriteSettings({{"DataSnap Server", "HttpPort", "5a7"},
                  {"PrestaShop", "BD Ordalis ERP", ""},  // the server needs no company database
                  {"PrestaShop", "Tipo intervalo pedidos", "1"},
@@ -117,6 +119,13 @@ TEST_F(StoredPortsTest, AnHttpPortThatIsNoPortIsToldOnceAndTheServerListensOn808
   o.direccionRest = ip;
   TQuiventa svc(io, modulo, o);
   svc.ServiceStart();
+  const std::string texto = TextoPuerto("5a7", "DataSnap Server", "HttpPort", Ini());
+  const Cuenta c = Contar(MainLog(), texto);
+  EXPECT_EQ(c.todos, 1) << MainLog();
+  EXPECT_EQ(c.errores, 1) << MainLog();
+  EXPECT_EQ(Contar(UserLog(), texto).errores, 1) << UserLog();
+  EXPECT_EQ(Contar(MainLog(), "Iniciando servicio Módulo PrestaShop en el puerto 8085").todos, 1) << MainLog();
+  if (libre.empty()) GTEST_SKIP() << "port 8085 is held on every loopback address: the server was not reached";
   ASSERT_TRUE(svc.RestActivo()) << MainLog();
   EXPECT_EQ(svc.PuertoRest(), 8085);
   const auto conectado = [&] {
@@ -126,12 +135,6 @@ TEST_F(StoredPortsTest, AnHttpPortThatIsNoPortIsToldOnceAndTheServerListensOn808
     return r ? r->body : std::string("<sin respuesta>");
   };
   EXPECT_EQ(conectado(), "{\"result\":[true]}");
-  const std::string texto = TextoPuerto("5a7", "DataSnap Server", "HttpPort", Ini());
-  Cuenta c = Contar(MainLog(), texto);
-  EXPECT_EQ(c.todos, 1) << MainLog();
-  EXPECT_EQ(c.errores, 1) << MainLog();
-  EXPECT_EQ(Contar(UserLog(), texto).errores, 1) << UserLog();
-  EXPECT_EQ(Contar(MainLog(), "Iniciando servicio Módulo PrestaShop en el puerto 8085").todos, 1) << MainLog();
 
   svc.ServicePause();
   EXPECT_FALSE(svc.RestActivo());
