@@ -5,6 +5,7 @@
 
 #include "business/framework/ConfigAlmacen.h"
 #include "core/LogFiles.h"
+#include "core/PortSettings.h"
 #include "platform/runtime/IniFile.h"
 
 namespace qv::core {
@@ -58,8 +59,8 @@ TErpConexiones::TErpConexiones(const SettingsHolder* settings, qv::business::TCo
   if (auto ini = Ini()) {
     ipServidor_ = ini->ReadString(kSection, "IpServidor", "127.0.0.1");
     ipEmpresa_ = ini->ReadString(kSection, "IpEmpresa", "127.0.0.1");
-    puertoServidor_ = ini->ReadInteger(kSection, "PuertoServidor", 3050);
-    puertoEmpresa_ = ini->ReadInteger(kSection, "PuertoEmpresa", 3050);
+    LeerPuerto(*ini, "PuertoServidor", puertoServidor_, errorPuertoServidor_);
+    LeerPuerto(*ini, "PuertoEmpresa", puertoEmpresa_, errorPuertoEmpresa_);
   } else {
     ipServidor_ = ipEmpresa_ = "127.0.0.1";
   }
@@ -89,6 +90,35 @@ void TErpConexiones::SetCredentials(qv::db::TIBDatabase& db) const {
   db.SetPassword(ini ? ini->ReadString(kDbSection, "Clave", "quillbrok") : "quillbrok");
 }
 
+bool TErpConexiones::Embebido() const {
+  auto ini = Ini();
+  return ini && ini->ReadBool(kDbSection, "Embebido", false);
+}
+
+void TErpConexiones::LeerPuerto(const qv::IniFile& ini, const char* clave, int& puerto, std::string& error) const {
+  const PuertoGuardado leido = LeerPuertoGuardado(ini, kSection, clave, 3050);
+  error = leido.error;
+  if (leido.puerto) puerto = *leido.puerto;
+}
+
+std::string TErpConexiones::PuertoNoValidoSistema() const {
+  return errorPuertoServidor_.empty() || Embebido() ? std::string() : errorPuertoServidor_;
+}
+
+std::string TErpConexiones::PuertoNoValidoEmpresa() const {
+  return errorPuertoEmpresa_.empty() || Embebido() ? std::string() : errorPuertoEmpresa_;
+}
+
+int TErpConexiones::PuertoServidor() const {
+  if (!errorPuertoServidor_.empty()) throw qv::db::EIBError(errorPuertoServidor_, 0, 0);
+  return puertoServidor_;
+}
+
+int TErpConexiones::PuertoEmpresa() const {
+  if (!errorPuertoEmpresa_.empty()) throw qv::db::EIBError(errorPuertoEmpresa_, 0, 0);
+  return puertoEmpresa_;
+}
+
 std::string TErpConexiones::NormalizarServidor(const std::string& ip) {
   if (ip.empty() || ip == "0.0.0.0") return "127.0.0.1";
   return ip;
@@ -103,21 +133,29 @@ std::string TErpConexiones::UnirRutaServidor(const std::string& carpeta, const s
 
 std::string TErpConexiones::NombreBDSistema(const std::string& rutaBD) const {
   const std::string path = UnirRutaServidor(rutaBD, kSystemDatabaseFile);
-  auto ini = Ini();
-  if (ini && ini->ReadBool(kDbSection, "Embebido", false)) return path;
-  return NormalizarServidor(ipServidor_) + "/" + std::to_string(puertoServidor_) + ":" + path;
+  if (Embebido()) return path;
+  return NormalizarServidor(ipServidor_) + "/" + std::to_string(PuertoServidor()) + ":" + path;
 }
 
 std::string TErpConexiones::NombreBDEmpresa(const std::string& ruta) const {
-  auto ini = Ini();
-  if (ini && ini->ReadBool(kDbSection, "Embebido", false)) return ruta;
-  return NormalizarServidor(ipEmpresa_) + "/" + std::to_string(puertoEmpresa_) + ":" + ruta;
+  if (Embebido()) return ruta;
+  return NormalizarServidor(ipEmpresa_) + "/" + std::to_string(PuertoEmpresa()) + ":" + ruta;
 }
 
 void TErpConexiones::AbrirBDSistema() {
-  if (auto ini = Ini()) ipServidor_ = ini->ReadString(kSection, "IpServidor", "127.0.0.1");
+  if (auto ini = Ini()) {
+    ipServidor_ = ini->ReadString(kSection, "IpServidor", "127.0.0.1");
+    if (!errorPuertoServidor_.empty()) LeerPuerto(*ini, "PuertoServidor", puertoServidor_, errorPuertoServidor_);
+  }
   APPStorage.Close();
   if (BDSISTEMA.Connected()) BDSISTEMA.Close();
+  if (const std::string puerto = PuertoNoValidoSistema(); !puerto.empty()) {
+    // A fault of the settings: no server is asked, on this port or another.
+    BDSISTEMA.SetDatabaseName("");
+    faltaSistema_.clear();
+    if (registrarFaltas_) EscribirLog(kLogError, true, "Sistema", "-", "Error abriendo BD de sistema: " + puerto);
+    return;
+  }
   try {
     BDSISTEMA.SetDatabaseName(NombreBDSistema(config_ ? config_->GetRutaBD() : std::string()));
     SetCredentials(BDSISTEMA);
@@ -148,8 +186,15 @@ void TErpConexiones::AbrirBDSistema() {
 bool TErpConexiones::AbrirBDEmpresa() {
   auto ini = Ini();
   const std::string ruta = ini ? ini->ReadString(kSection, "BD Ordalis ERP", "") : std::string();
+  if (ini && !errorPuertoEmpresa_.empty()) LeerPuerto(*ini, "PuertoEmpresa", puertoEmpresa_, errorPuertoEmpresa_);
   DBStorage.Close();
   AlmacenDB.Close();
+  if (const std::string puerto = PuertoNoValidoEmpresa(); !puerto.empty()) {
+    AlmacenDB.SetDatabaseName("");
+    faltaEmpresa_.clear();
+    if (registrarFaltas_) EscribirLog(kLogError, true, "Sistema", "-", "Error abriendo BD: " + puerto);
+    return false;
+  }
   try {
     AlmacenDB.SetDatabaseName(NombreBDEmpresa(ruta));
     SetCredentials(AlmacenDB);

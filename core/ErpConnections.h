@@ -43,8 +43,9 @@ std::string TextoErrorUnaLinea(const std::string& texto);
 class TErpConexiones {
  public:
   // Reads the company database's address and both ports now (they hold
-  // until the next start) and the rest at every opening. `config` is the
-  // ERP settings object that receives the storages; neither is owned.
+  // until the next start; a port that is no port, below, is read again at
+  // each opening) and the rest at every opening. `config` is the ERP
+  // settings object that receives the storages; neither is owned.
   TErpConexiones(const SettingsHolder* settings, qv::business::TConfigAlmacen* config);
   ~TErpConexiones();
   TErpConexiones(const TErpConexiones&) = delete;
@@ -59,13 +60,26 @@ class TErpConexiones {
   bool AbrirBDEmpresa();
   // For a program that tells an outage in records of its own (the
   // service): a failure to reach a database is not logged by the two
-  // openings above but kept, on one line, for FaltaSistema / FaltaEmpresa.
-  // Read by the connections made after the call.
+  // openings above but kept, on one line, for FaltaSistema / FaltaEmpresa;
+  // nor is a port that is no port (PuertoNoValidoSistema / Empresa). Read
+  // by the connections made after the call.
   static void RegistrarFaltasDeConexion(bool registrar);
   // The last failure to reach each database (empty after an opening that
   // reached it, or failed otherwise).
   const std::string& FaltaSistema() const { return faltaSistema_; }
   const std::string& FaltaEmpresa() const { return faltaEmpresa_; }
+
+  // A stored "PuertoServidor" / "PuertoEmpresa" that is no port ("5a7";
+  // a missing or empty key is none: 3050 stands): the text that tells it,
+  // naming the key, the section and the file; empty when the port is one,
+  // or plays no part (the embedded engine). No server is asked for that
+  // database then: its opening fails with this text (logged "Error
+  // abriendo BD de sistema: " / "Error abriendo BD: " and the text), its
+  // database name is left empty, and the names and ports below raise it as
+  // a database error. While it is no port it is read again at each opening,
+  // so that the file, once mended, counts from the next one.
+  std::string PuertoNoValidoSistema() const;
+  std::string PuertoNoValidoEmpresa() const;
 
   // "address/port:path" (or the path alone on the embedded engine).
   std::string NombreBDSistema(const std::string& rutaBD) const;
@@ -79,8 +93,8 @@ class TErpConexiones {
 
   const std::string& IpServidor() const { return ipServidor_; }
   const std::string& IpEmpresa() const { return ipEmpresa_; }
-  int PuertoServidor() const { return puertoServidor_; }
-  int PuertoEmpresa() const { return puertoEmpresa_; }
+  int PuertoServidor() const;
+  int PuertoEmpresa() const;
 
   // How many prepared statements the service's company connections keep
   // for the next statement of the same text (TIBDatabase::SetStatementCache):
@@ -102,6 +116,9 @@ class TErpConexiones {
  private:
   std::shared_ptr<qv::IniFile> Ini() const;
   void SetCredentials(qv::db::TIBDatabase& db) const;
+  bool Embebido() const;
+  // Reads one of the two ports into its value and its fault text.
+  void LeerPuerto(const qv::IniFile& ini, const char* clave, int& puerto, std::string& error) const;
 
   const SettingsHolder* settings_;
   qv::business::TConfigAlmacen* config_;
@@ -109,6 +126,7 @@ class TErpConexiones {
   std::string ipEmpresa_;
   int puertoServidor_ = 3050;
   int puertoEmpresa_ = 3050;
+  std::string errorPuertoServidor_, errorPuertoEmpresa_;
   bool registrarFaltas_ = true;
   std::string faltaSistema_, faltaEmpresa_;
 };

@@ -6,6 +6,7 @@ list(APPEND QV_CORE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/QuiventaVersion.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/StringsUtils.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/TicketBaiUtils.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/PortSettings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ErpConnections.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ServiceStatus.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/VistaPaths.cpp

@@ -6,6 +6,7 @@
 
 #include "core/PrestaShopServerData.h"
 #include "core/Lookups.h"
+#include "core/PortSettings.h"
 #include "service/PushedOrder.h"
 
 namespace qv::service {
@@ -26,8 +27,18 @@ void AnunciarArranque(bool fallo, const std::string& texto) {
 
 // What Conectado adds while the start-up waits for a database.
 std::string TextoEsperaBD(const ModuloServicio::EsperaBD& e) {
+  if (e.ajuste)
+    return "La base de datos " + e.baseDatos +
+           " no se abre por un ajuste no válido: los pedidos recibidos se guardan y se importarán cuando se corrija";
   return "Sin conexión con la base de datos " + e.baseDatos +
          ": los pedidos recibidos se guardan y se importarán cuando responda";
+}
+
+// The port of the remote methods: "HttpPort", or 8085 when it is missing,
+// empty or no port (what the panel's status text names then too).
+constexpr int kPuertoHttpPorDefecto = 8085;
+qv::core::PuertoGuardado PuertoHttp(const qv::IniFile& ini) {
+  return qv::core::LeerPuertoGuardado(ini, "DataSnap Server", "HttpPort", kPuertoHttpPorDefecto);
 }
 
 void RegistrarFalloArranque(const std::string& origen, const std::string& texto) {
@@ -79,6 +90,14 @@ TQuiventa::TQuiventa(boost::asio::io_context& io, ModuloServicio& modulo, Opcion
   vigilante_ = std::make_unique<VigilanteMemoria>(std::move(ov));
   timerMemoria_ = std::make_unique<TimerServicio>(io, 200, true, [this] { vigilante_->Tick(); });
   ConfigurarTimers();
+  // The server's port is the service object's from here on: a stored one
+  // that is no port is told now, once; the server listens on the default.
+  if (auto ini = modulo_.datos ? modulo_.datos->Ini() : nullptr) {
+    const auto http = PuertoHttp(*ini);
+    if (!http.error.empty())
+      EscribirLog(kLogError, true, "Sistema", "Servicio",
+                  http.error + "; el servicio escucha en el puerto " + std::to_string(kPuertoHttpPorDefecto));
+  }
 }
 
 TQuiventa::~TQuiventa() { rest_.Detener(); }
@@ -113,7 +132,7 @@ bool TQuiventa::IniciarServidor() {
   auto ini = modulo_.datos->Ini();
   OpcionesServidorRest ro;
   ro.direccion = o_.direccionRest;
-  ro.puerto = ini->ReadInteger("DataSnap Server", "HttpPort", 8085);
+  ro.puerto = PuertoHttp(*ini).puerto.value_or(kPuertoHttpPorDefecto);
   ro.https = ini->ReadBool("DataSnap Server", "Habilitar https", false);
   // The pushed orders not imported yet outlive the service's stop.
   ro.colaPedidos = modulo_.datos->CarpetaTemp() + "/" + kArchivoPedidosRecibidos;
@@ -149,10 +168,17 @@ void TQuiventa::ServiceStart() {
       // pushes meanwhile; the start completes once it answers.
       const auto e = modulo_.Espera();
       esperaDesde_ = esperaRegistro_ = std::chrono::steady_clock::now();
-      EscribirLog(kLogError, true, "Sistema", "Servicio",
-                  "Sin conexión con la base de datos " + e.baseDatos + " al iniciar (" + e.error +
-                      "): el servicio responde y guarda los pedidos recibidos, y completa su inicio cuando la base de "
-                      "datos responda");
+      if (e.ajuste)
+        // Not an outage: what mends it is the settings file.
+        EscribirLog(kLogError, true, "Sistema", "Servicio",
+                    "La base de datos " + e.baseDatos + " no se abre por un ajuste no válido (" + e.error +
+                        "): el servicio responde y guarda los pedidos recibidos, y completa su inicio en cuanto se "
+                        "corrija el ajuste");
+      else
+        EscribirLog(kLogError, true, "Sistema", "Servicio",
+                    "Sin conexión con la base de datos " + e.baseDatos + " al iniciar (" + e.error +
+                        "): el servicio responde y guarda los pedidos recibidos, y completa su inicio cuando la base "
+                        "de datos responda");
       if (!IniciarServidor()) throw std::runtime_error("no se puede iniciar el servidor");
       timerEsperaBD_->SetEnabled(true);
     } else if (modulo_.datos && !modulo_.datos->Conexiones().BDSISTEMA.DatabaseName().empty()) {

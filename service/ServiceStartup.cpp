@@ -51,14 +51,29 @@ void Esperar(ModuloServicio& modulo, const std::string& cual, const std::string&
   modulo.esperandoBD = true;
 }
 
+// A stored port of the database that is no port: a fault of the
+// settings, not an outage. The start waits as for a database that does not
+// answer (the server answers and keeps the pushes), told once by the start
+// handler; each try reads the port again and asks no server while it is no
+// port, so that the start completes as soon as the file holds one.
+void EsperarAjuste(ModuloServicio& modulo, const std::string& cual, const std::string& ruta,
+                   const std::string& texto) {
+  modulo.SetEspera({cual + " " + ruta, texto, true});
+  modulo.esperandoBD = true;
+}
+
 // Under usoBD: from the databases' openings on, as far as they answer.
 void PasosConBasesDeDatos(ModuloServicio& modulo, const OpcionesArranque& opciones, bool reintento) {
   auto& dm = *modulo.datos;
   auto& cx = dm.Conexiones();
-  if (reintento && !cx.FaltaSistema().empty()) cx.AbrirBDSistema();
+  if (reintento && (!cx.FaltaSistema().empty() || !cx.PuertoNoValidoSistema().empty())) cx.AbrirBDSistema();
+  const std::string carpetaSistema = dm.ConfigAlmacen() ? dm.ConfigAlmacen()->GetRutaBD() : "";
+  if (const std::string puerto = cx.PuertoNoValidoSistema(); !puerto.empty())
+    return EsperarAjuste(modulo, "de sistema",
+                         qv::core::TErpConexiones::UnirRutaServidor(carpetaSistema, qv::core::kSystemDatabaseFile),
+                         puerto);
   if (!cx.FaltaSistema().empty())
-    return Esperar(modulo, "de sistema", cx.NombreBDSistema(dm.ConfigAlmacen() ? dm.ConfigAlmacen()->GetRutaBD() : ""),
-                   cx.FaltaSistema());
+    return Esperar(modulo, "de sistema", cx.NombreBDSistema(carpetaSistema), cx.FaltaSistema());
   auto ini = dm.Ini();
   if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) {
     modulo.esperandoBD = false;
@@ -66,7 +81,10 @@ void PasosConBasesDeDatos(ModuloServicio& modulo, const OpcionesArranque& opcion
   }
   std::string falta;
   const bool abierta = AbrirBDEmpresaServicio(dm, &falta);
-  const std::string empresa = cx.NombreBDEmpresa(ini->ReadString("PrestaShop", "BD Ordalis ERP", ""));
+  const std::string ruta = ini->ReadString("PrestaShop", "BD Ordalis ERP", "");
+  if (const std::string puerto = cx.PuertoNoValidoEmpresa(); !puerto.empty())
+    return EsperarAjuste(modulo, "de empresa", ruta, puerto);
+  const std::string empresa = cx.NombreBDEmpresa(ruta);
   if (!falta.empty()) return Esperar(modulo, "de empresa", empresa, falta);
   if (abierta && reintento) {
     // What the data module's start read when the database answered then.

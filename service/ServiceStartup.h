@@ -35,9 +35,12 @@ struct ModuloServicio {
   // until the database answers and its checks and migration are done.
   std::atomic<bool> esperandoBD{false};
   // While it waits: which database ("de empresa <its name>") and the error
-  // that told it, on one line.
+  // that told it, on one line. `ajuste`: it is not opened for a setting
+  // that is not valid (a stored port that is no port): no wait for its
+  // server mends that, the file does.
   struct EsperaBD {
     std::string baseDatos, error;
+    bool ajuste = false;
   };
   EsperaBD Espera() const {
     std::lock_guard<std::mutex> l(mEspera);
@@ -68,8 +71,9 @@ struct OpcionesArranque {
 // The previous module, if any, must be gone (one per process). An ERP
 // database whose server cannot be reached is waited for (esperandoBD, with
 // the reason in Espera()): the checks and the migration run once it answers
-// (ReintentarArranque); only a check that fails on a database that answers
-// ends the program (terminar).
+// (ReintentarArranque); so is one whose stored port is no port, until the
+// file holds a port (Espera().ajuste). Only a check that fails on a
+// database that answers ends the program (terminar).
 void ArrancarModuloDatos(ModuloServicio& modulo, const OpcionesArranque& opciones);
 // While the start-up waits for a database: opens it again and, once it
 // answers, runs the checks and the migration that were waiting.

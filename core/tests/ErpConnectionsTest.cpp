@@ -1,12 +1,21 @@
 #include "core/ErpConnections.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "business/framework/ConfigAlmacen.h"
 #include "core/LogFiles.h"
@@ -284,4 +293,185 @@ TEST_F(ErpConnectionsTest, ServerConnectionStrings) {
   EXPECT_TRUE(con.AbrirBDEmpresa()) << ReadFile(logs_->MainLogPath());
   EXPECT_EQ(con.AlmacenDB.DatabaseName(), s.substr(0, slash) + "/" + std::to_string(con.PuertoEmpresa()) + ":" + shared + "/EMPRESA.FDB");
   EXPECT_EQ(ReadFile(logs_->MainLogPath()).find(password), std::string::npos);
+}
+
+namespace {
+
+// A listener on port 3050 of a loopback address of its own (the test
+// Firebird server holds 127.0.0.1's): it counts the connections it is
+// asked for and closes each at once. What a connection string with the
+// default port 3050 reaches on that address.
+class Escucha3050 {
+ public:
+  Escucha3050() {
+    for (const char* ip : {"127.0.57.1", "127.0.57.2", "127.0.57.3", "127.0.57.4", "127.0.57.5", "127.0.57.6"}) {
+      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (s < 0) return;
+      const int si = 1;
+      ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(3050);
+      ::inet_pton(AF_INET, ip, &a.sin_addr);
+      if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s, 16) == 0) {
+        fd_ = s;
+        ip_ = ip;
+        break;
+      }
+      ::close(s);
+    }
+    if (fd_ >= 0) hilo_ = std::thread([this] { Aceptar(); });
+  }
+  ~Escucha3050() {
+    fin_ = true;
+    if (hilo_.joinable()) hilo_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Escucha3050(const Escucha3050&) = delete;
+  Escucha3050& operator=(const Escucha3050&) = delete;
+
+  bool Activa() const { return fd_ >= 0; }
+  const std::string& Ip() const { return ip_; }
+  int Conexiones() const { return conexiones_; }
+
+ private:
+  void Aceptar() {
+    while (!fin_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      ++conexiones_;
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  std::string ip_;
+  std::atomic<int> conexiones_{0};
+  std::atomic<bool> fin_{false};
+  std::thread hilo_;
+};
+
+}  // namespace
+
+// A stored port that is no port ("5a7", "0", "65536") is told, naming its
+// key, its section and the file, and no server is asked for that database:
+// a listener where the default port 3050 would lead is never connected
+// (while a missing or empty key, or "3050" itself, leads there, as the
+// default stands for them). Once the file holds a port, the next opening
+// takes it.
+TEST_F(ErpConnectionsTest, AStoredPortThatIsNoPortAsksNoServer) {
+  Escucha3050 escucha;
+  if (!escucha.Activa()) GTEST_SKIP() << "no loopback address free on port 3050";
+  {
+    qv::IniFile ini(iniPath_);
+    ini.WriteBool("Base de datos", "Embebido", false);
+    ini.WriteString("PrestaShop", "IpServidor", escucha.Ip());
+    ini.WriteString("PrestaShop", "IpEmpresa", escucha.Ip());
+    ini.UpdateFile();
+  }
+  const auto texto = [&](const std::string& valor, const std::string& clave) {
+    return "'" + valor + "' no es un puerto válido (de 1 a 65535): es el valor de \"" + clave +
+           "\" (sección \"PrestaShop\") en " + iniPath_;
+  };
+  // The records of a log from the n-th on.
+  const auto Desde = [](const std::string& path, size_t n) {
+    auto m = Messages(path);
+    m.erase(m.begin(), m.begin() + static_cast<std::ptrdiff_t>(std::min(n, m.size())));
+    return m;
+  };
+  struct Caso {
+    std::optional<std::string> valor;  // nothing: the key is missing
+    bool esPuerto;
+  };
+  for (const char* clave : {"PuertoEmpresa", "PuertoServidor"}) {
+    const bool empresa = std::string(clave) == "PuertoEmpresa";
+    for (const Caso& c : {Caso{std::nullopt, true}, Caso{"", true}, Caso{"3050", true}, Caso{" 3050 ", true},
+                          Caso{"5a7", false}, Caso{"0", false}, Caso{"65536", false}, Caso{"-3050", false}}) {
+      const std::string nombre = std::string(clave) + "=" + c.valor.value_or("<ninguno>");
+      {
+        qv::IniFile ini(iniPath_);
+        if (c.valor) ini.WriteString("PrestaShop", clave, *c.valor);
+        else ini.DeleteKey("PrestaShop", clave);
+        ini.UpdateFile();
+      }
+      settings_.Load(iniPath_);
+      const size_t u0 = Messages(logs_->UserLogPath()).size(), m0 = Messages(logs_->MainLogPath()).size();
+      const int antes = escucha.Conexiones();
+      TErpConexiones con(&settings_, nullptr);
+      if (empresa) {
+        EXPECT_FALSE(con.AbrirBDEmpresa()) << nombre;
+      } else {
+        con.AbrirBDSistema();
+        EXPECT_FALSE(con.BDSISTEMA.Connected()) << nombre;
+      }
+      // The listener sees a connection only once the client has given up
+      // on it: the opening above has returned.
+      EXPECT_EQ(escucha.Conexiones() - antes, c.esPuerto ? 1 : 0) << nombre;
+      const auto mensajes = Desde(logs_->UserLogPath(), u0);
+      if (c.esPuerto) {
+        ASSERT_EQ(mensajes.size(), 1u) << nombre;
+        EXPECT_EQ(mensajes[0].find("no es un puerto"), std::string::npos) << mensajes[0];
+        continue;
+      }
+      const std::string esperado = (empresa ? "Error abriendo BD: " : "Error abriendo BD de sistema: ") +
+                                   texto(*c.valor, clave);
+      EXPECT_EQ(mensajes, std::vector<std::string>{esperado}) << nombre;
+      EXPECT_EQ(Desde(logs_->MainLogPath(), m0), std::vector<std::string>{esperado}) << nombre;
+      EXPECT_EQ(empresa ? con.PuertoNoValidoEmpresa() : con.PuertoNoValidoSistema(), texto(*c.valor, clave));
+      // Nothing opens that database afterwards on another port either: not
+      // its component, nor a connection of its own named by the names and
+      // ports given here (the service's per-call sessions).
+      for (const auto& dar : std::vector<std::function<void()>>{
+               [&] { (void)(empresa ? con.NombreBDEmpresa("/srv/e.fdb") : con.NombreBDSistema("/srv")); },
+               [&] { (void)(empresa ? con.PuertoEmpresa() : con.PuertoServidor()); }}) {
+        try {
+          dar();
+          ADD_FAILURE() << nombre << ": a name or a port was given";
+        } catch (const qv::db::EIBError& e) {
+          EXPECT_EQ(e.what(), texto(*c.valor, clave));
+        }
+      }
+      qv::db::TIBDatabase& db = empresa ? con.AlmacenDB : con.BDSISTEMA;
+      EXPECT_EQ(db.DatabaseName(), "") << nombre;
+      EXPECT_ANY_THROW(db.Open()) << nombre;
+      EXPECT_EQ(escucha.Conexiones() - antes, 0) << nombre;
+      if (*c.valor != "5a7") continue;
+      // The file mended (the panel's form saves, and reloads the settings):
+      // the next opening asks the port it now holds, and tells nothing more
+      // of the old one.
+      {
+        qv::IniFile ini(iniPath_);
+        ini.WriteString("PrestaShop", clave, "3050");
+        ini.UpdateFile();
+      }
+      settings_.Load(iniPath_);
+      const size_t u1 = Messages(logs_->UserLogPath()).size();
+      if (empresa) {
+        EXPECT_FALSE(con.AbrirBDEmpresa());
+      } else {
+        con.AbrirBDSistema();
+      }
+      EXPECT_EQ(escucha.Conexiones() - antes, 1) << nombre;
+      const auto despues = Desde(logs_->UserLogPath(), u1);
+      ASSERT_EQ(despues.size(), 1u);
+      EXPECT_EQ(despues[0].find("no es un puerto"), std::string::npos) << despues[0];
+    }
+    qv::IniFile ini(iniPath_);
+    ini.DeleteKey("PrestaShop", clave);
+    ini.UpdateFile();
+  }
+  // On the embedded engine no port plays a part: one that is no port stops nothing.
+  {
+    qv::IniFile ini(iniPath_);
+    ini.WriteBool("Base de datos", "Embebido", true);
+    ini.WriteString("PrestaShop", "PuertoEmpresa", "5a7");
+    ini.UpdateFile();
+  }
+  settings_.Load(iniPath_);
+  TErpConexiones con(&settings_, nullptr);
+  EXPECT_EQ(con.PuertoNoValidoEmpresa(), "");
+  EXPECT_TRUE(con.AbrirBDEmpresa()) << ReadFile(logs_->MainLogPath());
+  EXPECT_EQ(con.AlmacenDB.DatabaseName(), erp_->companyDatabase);
 }

@@ -151,16 +151,6 @@ std::optional<std::string> Nombre(const Campos::value_type* f) {
 }
 }  // namespace
 
-std::optional<int> Puerto(const std::string& text) {
-  const auto v = EnteroEstricto(text);
-  if (!v || *v < 1 || *v > 65535 || text.find_first_not_of("0123456789 ") != std::string::npos) return std::nullopt;
-  return *v;
-}
-
-std::string TextoPuertoNoValido(const std::string& value) {
-  return "'" + value + "' no es un puerto válido (de 1 a 65535)";
-}
-
 std::vector<std::string> PuertosGuardadosNoValidos(const qv::IniFile& ini) {
   std::vector<std::string> out;
   for (const auto& [sec, key] : {std::pair<const char*, const char*>{kSecPrestaShop, "PuertoServidor"},
@@ -170,8 +160,7 @@ std::vector<std::string> PuertosGuardadosNoValidos(const qv::IniFile& ini) {
     if (!ini.ValueExists(sec, key)) continue;
     const std::string value = ini.ReadString(sec, key, "");
     if (!Puerto(value))
-      out.push_back(TextoPuertoNoValido(value) + ": es el valor de \"" + key + "\" (sección \"" + sec + "\") en " +
-                    ini.FileName());
+      out.push_back(qv::core::TextoPuertoGuardadoNoValido(value, sec, key, ini.FileName()));
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PortSettings.h"
 #include "platform/runtime/IniFile.h"
 
 namespace qv::gui {
@@ -149,15 +150,14 @@ bool ProtegerFicheroAjustes(const std::string& path);
 // blanks, an optional sign and decimal digits only.
 std::optional<int32_t> EnteroEstricto(const std::string& text);
 
-// The port a text holds: 1 to 65535 in decimal digits (blanks around
-// allowed); nothing otherwise.
-std::optional<int> Puerto(const std::string& text);
-// What refuses a port that is not one: "'5a7' no es un puerto válido (de 1
-// a 65535)", the same for every port edit.
-std::string TextoPuertoNoValido(const std::string& value);
+// What a port is, and the text that refuses one that is not, the same for
+// every port edit as for the data module and the service.
+using qv::core::Puerto;
+using qv::core::TextoPuertoNoValido;
 // The ports stored in the settings file ("PuertoServidor", "PuertoEmpresa",
 // "HttpPort", "SMTPPort") that are there but are no port, each told with its
-// key and the file; a missing key is no fault (its default stands).
+// key and the file (qv::core::TextoPuertoGuardadoNoValido); a missing key is
+// no fault (its default stands).
 std::vector<std::string> PuertosGuardadosNoValidos(const qv::IniFile& ini);
 
 }  // namespace qv::gui
