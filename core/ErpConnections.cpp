@@ -25,20 +25,6 @@ bool EsFaltaDeConexion(const qv::db::EIBError& e) {
   return std::string_view(e.what()).starts_with("Sin conexión con la base de datos");
 }
 
-std::string TextoErrorUnaLinea(const std::string& texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ') {
-      if (!r.empty() && r.back() != ' ') r += ' ';
-    } else {
-      r += c;
-    }
-  }
-  while (!r.empty() && r.back() == ' ') r.pop_back();
-  return r;
-}
-
 void TErpConexiones::RegistrarFaltasDeConexion(bool registrar) { g_registrarFaltas = registrar; }
 
 TErpConexiones::TErpConexiones(const SettingsHolder* settings, qv::business::TConfigAlmacen* config)
@@ -169,7 +155,7 @@ void TErpConexiones::AbrirBDSistema() {
     const std::string nombre = BDSISTEMA.DatabaseName();
     BDSISTEMA.SetDatabaseName("");
     faltaSistema_.clear();
-    if (EsFaltaDeConexion(e)) faltaSistema_ = nombre + ": " + TextoErrorUnaLinea(e.what());
+    if (EsFaltaDeConexion(e)) faltaSistema_ = nombre + ": " + TextoEnUnaLinea(e.what());
     if (!faltaSistema_.empty() && !registrarFaltas_) {
       // Told by the program's own records of the outage.
     } else if (e.ErrorCode() == kIscIoError) {
@@ -203,7 +189,7 @@ bool TErpConexiones::AbrirBDEmpresa() {
     return true;
   } catch (const qv::db::EIBError& e) {
     faltaEmpresa_.clear();
-    if (EsFaltaDeConexion(e)) faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + TextoErrorUnaLinea(e.what());
+    if (EsFaltaDeConexion(e)) faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + TextoEnUnaLinea(e.what());
     if (faltaEmpresa_.empty() || registrarFaltas_)
       EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
     return false;

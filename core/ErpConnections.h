@@ -21,6 +21,7 @@
 
 #include "core/Settings.h"
 #include "platform/db/IBX.h"
+#include "platform/runtime/StrUtils.h"
 #include "platform/storage/SettingsStorage.h"
 
 namespace qv::business {
@@ -37,8 +38,6 @@ inline constexpr int64_t kIscIoError = 335544344;  // the database file cannot b
 // datos: " errors): waiting may mend it, unlike a refused login or a
 // missing file.
 bool EsFaltaDeConexion(const qv::db::EIBError& e);
-// The error's text on one line (Firebird's texts span several).
-std::string TextoErrorUnaLinea(const std::string& texto);
 
 class TErpConexiones {
  public:

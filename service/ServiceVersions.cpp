@@ -78,7 +78,7 @@ bool AbrirBDEmpresaServicio(qv::core::TPrestaShopServerData& dm, std::string* fa
     return true;
   } catch (const qv::db::EIBError& e) {
     if (falta && qv::core::EsFaltaDeConexion(e)) {
-      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::TextoEnUnaLinea(e.what());
       return false;
     }
     qv::core::EscribirLogSinComas(kLogError, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
@@ -131,7 +131,7 @@ bool ComprobarVersionBDERP(qv::core::TPrestaShopServerData& dm, std::string* mot
     }
   } catch (const qv::db::EIBError& e) {
     if (falta && qv::core::EsFaltaDeConexion(e))
-      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+      *falta = cx.AlmacenDB.DatabaseName() + ": " + qv::TextoEnUnaLinea(e.what());
     else
       fallo(std::string("Error al comprobar la versión de DB del ERP: ") + e.what());
     resultado = false;

@@ -141,7 +141,7 @@ void TQuiventaSessionData::AbrirBDSistema() {
     faltaSistema_.clear();
     if (qv::core::EsFaltaDeConexion(e)) {
       // An outage: the caller tells it, once for all its tries.
-      faltaSistema_ = BDSISTEMA.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+      faltaSistema_ = BDSISTEMA.DatabaseName() + ": " + qv::TextoEnUnaLinea(e.what());
     } else if (e.ErrorCode() == qv::core::kIscIoError) {
       EscribirLog(kLogError, true, "Sistema", "-",
                   "No existe la base de datos de sistema\n\n\tEjecute Ordalis ERP para recrearla.");
@@ -180,9 +180,9 @@ void TQuiventaSessionData::AbrirBDEmpresa(const std::string& servidor, const std
   } catch (const qv::db::EIBError& e) {
     faltaEmpresa_.clear();
     if (qv::core::EsFaltaDeConexion(e))
-      faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + qv::core::TextoErrorUnaLinea(e.what());
+      faltaEmpresa_ = AlmacenDB.DatabaseName() + ": " + qv::TextoEnUnaLinea(e.what());
     else
-      EscribirLog(kLogError, true, "Sistema", "-", std::string("Error abriendo BD: ") + qv::core::TextoErrorUnaLinea(e.what()));
+      EscribirLog(kLogError, true, "Sistema", "-", std::string("Error abriendo BD: ") + qv::TextoEnUnaLinea(e.what()));
   }
 }
 

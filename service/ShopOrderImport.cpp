@@ -39,20 +39,6 @@ std::mutex& CerrojoBarridoPedidos() {
   return cerrojo;
 }
 
-std::string TextoEnUnaLinea(const std::string& texto) {
-  std::string r;
-  r.reserve(texto.size());
-  for (char c : texto) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ') {
-      if (!r.empty() && r.back() != ' ') r += ' ';
-    } else {
-      r += c;
-    }
-  }
-  while (!r.empty() && r.back() == ' ') r.pop_back();
-  return r;
-}
-
 namespace {
 
 // current_state as a whole number; refused naming the order otherwise.

@@ -12,6 +12,7 @@
 
 #include "core/ShopWebservice.h"
 #include "platform/http/HttpClient.h"
+#include "platform/runtime/StrUtils.h"
 #include "platform/xml/XmlDocument.h"
 #include "service/SessionData.h"
 #include "transform/TransformContext.h"
@@ -34,10 +35,6 @@ std::mutex& CerrojoImportacionPedidos();
 // sweep at a time; a second one waits for the first. Taken before the
 // import lock, never while holding it.
 std::mutex& CerrojoBarridoPedidos();
-
-// A text for one log record: control characters (the line breaks of a page
-// an error quotes among them) become blanks, and runs of blanks one.
-std::string TextoEnUnaLinea(const std::string& texto);
 
 // Where an order comes from: the sweep follows the settings' import
 // options; a pushed order follows none of them, is always served and has

@@ -281,4 +281,18 @@ std::string AnsiDequotedStr(std::string_view s, char quote) {
   return std::string(s);
 }
 
+std::string TextoEnUnaLinea(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (char c : texto) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ') {
+      if (!r.empty() && r.back() != ' ') r += ' ';
+    } else {
+      r += c;
+    }
+  }
+  while (!r.empty() && r.back() == ' ') r.pop_back();
+  return r;
+}
+
 }  // namespace qv

@@ -88,4 +88,9 @@ std::string AnsiQuotedStr(std::string_view s, char quote);
 // closing quote with doubled quotes made single; otherwise s unchanged.
 std::string AnsiDequotedStr(std::string_view s, char quote);
 
+// A text for one log record: control characters (the line breaks of a page
+// an error quotes among them) become blanks, runs of blanks one, and none
+// is left at the end.
+std::string TextoEnUnaLinea(std::string_view texto);
+
 }  // namespace qv

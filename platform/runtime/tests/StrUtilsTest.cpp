@@ -145,5 +145,23 @@ TEST(StrUtilsTest, Utf8LeftBytesEndsOnACharacterBoundary) {
   EXPECT_EQ(Utf8LeftBytes("€", 0), "");
 }
 
+// A Firebird error or a shop's page quoted in a record: one line, its
+// letters (UTF-8 among them) untouched.
+TEST(StrUtilsTest, TextoEnUnaLineaKeepsARecordOnOneLine) {
+  const struct {
+    const char* in;
+    const char* out;
+  } casos[] = {
+      {"", ""},
+      {"  \r\n\t", ""},
+      {"Unable to complete network request to host \"x\".\n-Failed to establish a connection.",
+       "Unable to complete network request to host \"x\". -Failed to establish a connection."},
+      {"<html>\r\n  <body>502</body>\r\n</html>\r\n", "<html> <body>502</body> </html>"},
+      {"a\x7f\x01" "b", "a b"},
+      {"  conexión   perdida ", "conexión perdida"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(TextoEnUnaLinea(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace qv
