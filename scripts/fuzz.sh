@@ -19,12 +19,8 @@ build_only=0
 if [ "${1:-}" = --build ]; then build_only=1; shift; fi
 seconds="${1:-60}"
 out="$root/build-fuzz"
-cxx="${QV_FUZZ_CXX:-clang++-14}"
-command -v "$cxx" >/dev/null || { echo "fuzz: $cxx not found (install clang-14 and libclang-rt-14-dev)" >&2; exit 1; }
-
-echo "fuzz: building the targets in $out"
-cmake -G Ninja -S "$root/service/fuzz" -B "$out" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >/dev/null
-cmake --build "$out" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"}
+. "$here/clang-tree.sh"
+clang_tree fuzz "$root/service/fuzz" "$out" "${QV_FUZZ_CXX:-clang++-14}"
 [ "$build_only" = 0 ] || exit 0
 
 # Seed corpora: written afresh, so that a run never depends on an earlier one.

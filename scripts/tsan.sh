@@ -12,12 +12,8 @@ root="$(dirname "$here")"
 build_only=0
 if [ "${1:-}" = --build ]; then build_only=1; shift; fi
 out="$root/build-tsan"
-cxx="${QV_TSAN_CXX:-clang++-14}"
-command -v "$cxx" >/dev/null || { echo "tsan: $cxx not found (install clang-14 and libclang-rt-14-dev)" >&2; exit 1; }
-
-echo "tsan: building the tests in $out"
-cmake -G Ninja -S "$root/service/tsan" -B "$out" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" >/dev/null
-cmake --build "$out" ${QV_BUILD_JOBS:+-j "$QV_BUILD_JOBS"}
+. "$here/clang-tree.sh"
+clang_tree tsan "$root/service/tsan" "$out" "${QV_TSAN_CXX:-clang++-14}"
 [ "$build_only" = 0 ] || exit 0
 
 # The first report ends the run with its own exit code.
