@@ -101,7 +101,13 @@ void PasosConBasesDeDatos(ModuloServicio& modulo, const OpcionesArranque& opcion
     return;
   }
   modulo.versionBD = LeerVersionBD(dm);
-  modulo.esperandoBD = false;
+  // The wait ends once the migration has run (or failed, and said so): what
+  // waits for the start, the queue of pushed orders among them, never works
+  // on link tables a script is still changing.
+  struct FinEspera {
+    ModuloServicio& m;
+    ~FinEspera() { m.esperandoBD = false; }
+  } fin{modulo};
   AnotarMigracion(modulo, ActualizarBDModulo(dm, *modulo.versionBD, opciones.scripts, opciones.migracion));
 }
 

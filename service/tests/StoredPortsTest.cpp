@@ -222,6 +222,55 @@ TEST_F(StoredPortsTest, ADatabasePortThatIsNoPortIsASettingsFaultWaitedForUntilT
   }
 }
 
+// The start that waited for its database runs the migration before it
+// counts as complete: what waits for it (the queue of pushed orders, whose
+// readiness is the end of the wait) never reaches link tables a script is
+// still changing. The company database holds no link tables yet, so every
+// script runs; the last one looks at the wait while it runs.
+TEST_F(StoredPortsTest, AStartThatWaitedIsCompleteOnlyOnceItsMigrationHasRun) {
+  const FirebirdServer fb = TestServer();
+  if (!fb.available()) GTEST_SKIP() << "QV_FB_SERVER not set";
+  const int http = FreePort();
+  ASSERT_TRUE(WriteServerSettings({{"DataSnap Server", "HttpPort", std::to_string(http)},
+                                   {"PrestaShop", "Tipo intervalo pedidos", "1"},
+                                   {"PrestaShop", "Tipo intervalo productos", "1"},
+                                   {"PrestaShop", "PuertoEmpresa", "5a7"}}));
+  ModuloServicio modulo;
+  OpcionesArranque arranque = Arranque();
+  ASSERT_FALSE(arranque.scripts.empty());
+  int corridas = 0;
+  bool esperaDuranteElScript = false;
+  auto& ultimo = arranque.scripts.back().ejecutar;
+  ultimo = [&, script = ultimo](qv::db::TIBDatabase& db, qv::db::TIBTransaction& tr) {
+    ++corridas;
+    esperaDuranteElScript = modulo.esperandoBD.load();
+    script(db, tr);
+  };
+  ArrancarModuloDatos(modulo, arranque);
+  ASSERT_TRUE(modulo.esperandoBD) << MainLog();
+  EXPECT_EQ(corridas, 0);
+
+  boost::asio::io_context io;
+  OpcionesServicio o;
+  o.arranque = arranque;
+  o.reintentoEsperaBDMs = 20;
+  TQuiventa svc(io, modulo, o);
+  svc.ServiceStart();
+  ASSERT_TRUE(svc.RestActivo()) << MainLog();
+  Correr(io, 100);
+  {
+    qv::IniFile ini(Ini());
+    ini.WriteString("PrestaShop", "PuertoEmpresa", fb.port);
+  }
+  for (int i = 0; i < 200 && modulo.esperandoBD; ++i) Correr(io, 50);
+  ASSERT_FALSE(modulo.esperandoBD) << MainLog();
+  EXPECT_FALSE(modulo.terminar) << modulo.motivoTerminar;
+  EXPECT_EQ(corridas, 1) << MainLog();
+  EXPECT_TRUE(esperaDuranteElScript) << "the wait had ended while the migration ran";
+  EXPECT_FALSE(modulo.esquemaAtrasado) << MainLog();
+  svc.ServiceStop();
+}
+
 class StoredPortsProgramTest : public OrderEnv {};
 
 // The program itself, as installed, with "PuertoEmpresa=5a7" and the
@@ -277,6 +326,9 @@ TEST_F(StoredPortsProgramTest, PushesWhileACompanyPortIsNoPortAreImportedOnceThe
   auto r = httplib::Client("127.0.0.1", http).Get(kMetodos + "Conectado");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "{\"result\":[true]}");
+  // The wait's end is recorded by the start's timer, beside the queue's imports.
+  EXPECT_TRUE(WaitFor([&] { return Contar(MainLog(), " de espera: el servicio completa su inicio").todos == 1; }))
+      << MainLog();
   const std::string log = MainLog();
   EXPECT_EQ(Contar(log, texto).todos, 1) << log;
   EXPECT_EQ(Contar(log, texto).errores, 1) << log;
