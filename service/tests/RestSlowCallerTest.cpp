@@ -54,6 +54,34 @@ constexpr long long kConectadoMs = 100;
 #endif
 constexpr long long kConectadoPeorMs = 1500;
 
+// How late a thread of this process that only sleeps wakes, at the most,
+// while it watches: what the machine itself takes from the test (a core
+// lent to other programs for a second or two on a loaded two-core
+// machine), added to the bounds of the worst probe and of the last close,
+// so that only a wait caused by the server fails them.
+class Retraso {
+ public:
+  Retraso()
+      : hilo_([this] {
+          while (!fin_) {
+            const auto antes = RelojLento::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const long long tarde = MsDesde(antes) - 10;
+            if (tarde > peorMs_) peorMs_ = tarde;
+          }
+        }) {}
+  ~Retraso() {
+    fin_ = true;
+    hilo_.join();
+  }
+  long long PeorMs() const { return peorMs_; }
+
+ private:
+  std::atomic<bool> fin_{false};
+  std::atomic<long long> peorMs_{0};
+  std::thread hilo_;
+};
+
 class RestSlowCallerTest : public RestLogTest {
  protected:
   OpcionesServidorRest Opciones(bool https) {
@@ -133,6 +161,7 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
       });
       std::vector<long long> tiempos;
       int fallidas = 0;
+      const Retraso retraso;
       const auto inicio = RelojLento::now();
       while (MsDesde(inicio) < kLimiteMs + 500) {
         const long long ms = ConectadoMs(srv.Puerto(), tipo.tls);
@@ -151,7 +180,8 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
       EXPECT_EQ(fallidas, 0) << sondas;
       ASSERT_FALSE(tiempos.empty());
       EXPECT_LT(tiempos[sondas * 9 / 10], kConectadoMs) << sondas << " probes";
-      EXPECT_LT(tiempos.back(), kConectadoPeorMs) << sondas << " probes";
+      EXPECT_LT(tiempos.back(), kConectadoPeorMs + retraso.PeorMs())
+          << sondas << " probes; the test's own threads woke up to " << retraso.PeorMs() << " ms late";
       long long ultima = 0;
       int abiertasAun = 0;
       for (const auto& cerrada : cerradaMs) {
@@ -161,7 +191,8 @@ TEST_F(RestSlowCallerTest, SlowCallersOfEveryKindNeverKeepConectadoWaiting) {
       }
       EXPECT_EQ(abiertasAun, 0);
       // Closed by the deadline (and one round of the trickle), never by the caller's end.
-      EXPECT_LT(ultima, kLimiteMs + 3000);
+      EXPECT_LT(ultima, kLimiteMs + 3000 + retraso.PeorMs())
+          << "the test's own threads woke up to " << retraso.PeorMs() << " ms late";
       for (int s : conexiones) ::close(s);
       const auto parada = RelojLento::now();
       srv.Detener();
