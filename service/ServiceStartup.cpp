@@ -75,13 +75,13 @@ void PasosConBasesDeDatos(ModuloServicio& modulo, const OpcionesArranque& opcion
   if (!cx.FaltaSistema().empty())
     return Esperar(modulo, "de sistema", cx.NombreBDSistema(carpetaSistema), cx.FaltaSistema());
   auto ini = dm.Ini();
-  if (!ini || ini->ReadString("PrestaShop", "BD Ordalis ERP", "").empty()) {
+  const std::string ruta = ini ? ini->ReadString("PrestaShop", "BD Ordalis ERP", "") : std::string();
+  if (ruta.empty()) {
     modulo.esperandoBD = false;
     return;
   }
   std::string falta;
   const bool abierta = AbrirBDEmpresaServicio(dm, &falta);
-  const std::string ruta = ini->ReadString("PrestaShop", "BD Ordalis ERP", "");
   if (const std::string puerto = cx.PuertoNoValidoEmpresa(); !puerto.empty())
     return EsperarAjuste(modulo, "de empresa", ruta, puerto);
   const std::string empresa = cx.NombreBDEmpresa(ruta);

@@ -19,7 +19,9 @@ class CustomerImportTest : public OrderEnv {
   }
   // ImportarCliente on a connection of its own, in a transaction as the
   // service's sessions have it; an exception's text in `error`.
-  bool Importar(const std::string& id, std::string* error = nullptr) {
+  bool Importar(const std::string& id, std::string* error = nullptr,
+                qv::transform::TTransaccionImport transaccion = qv::transform::TTransaccionImport::Propia,
+                int32_t* codigo = nullptr) {
     qv::db::TIBDatabase db;
     AbrirEmpresa(db);
     qv::db::TIBTransaction tr(&db);
@@ -29,7 +31,7 @@ class CustomerImportTest : public OrderEnv {
     qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
     bool r = false;
     try {
-      r = ImportarCliente(modulo_.datos->Tienda(), cliente, q, id);
+      r = ImportarCliente(modulo_.datos->Tienda(), cliente, q, id, transaccion, codigo);
     } catch (const std::exception& e) {
       if (error) *error = e.what();
     }
@@ -83,19 +85,7 @@ TEST_F(CustomerImportTest, ACustomerPairedMeanwhileIsFoundAndNothingIsWritten) {
   ExecCompany("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (" + std::to_string(id) + ", 1, 'S')");
   const std::string antes = Clientes();
   int32_t codigo = -1;
-  {
-    qv::db::TIBDatabase db;
-    AbrirEmpresa(db);
-    qv::db::TIBTransaction tr(&db);
-    tr.SetParams({"read_committed", "rec_version", "nowait"});
-    qv::db::TIBQuery q(&db, &tr);
-    tr.StartTransaction();
-    qv::http::HttpClient cliente = qv::core::CrearClientePreautenticado();
-    EXPECT_TRUE(ImportarCliente(modulo_.datos->Tienda(), cliente, q, std::to_string(id),
-                                qv::transform::TTransaccionImport::DelLlamador, &codigo));
-    if (tr.InTransaction()) tr.Commit();  // what the order's commit would store
-    db.Close();
-  }
+  EXPECT_TRUE(Importar(std::to_string(id), nullptr, qv::transform::TTransaccionImport::DelLlamador, &codigo));
   EXPECT_EQ(codigo, 0);
   EXPECT_EQ(Clientes(), antes);
   EXPECT_EQ(One("SELECT LIST(CLIENTE_) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "1");
@@ -126,27 +116,14 @@ TEST_F(CustomerImportTest, AnUnknownCustomerRaises) {
 // try again, instead of answering that the customer was not imported;
 // nothing is written and no refusal is recorded.
 TEST_F(CustomerImportTest, AFailureWhileSavingRaisesAndLeavesNothing) {
-  ExecCompany("CREATE TABLE QV_PUERTA (ID INTEGER)");
-  ExecCompany("INSERT INTO QV_PUERTA (ID) VALUES (1)");
-  ExecCompany("CREATE TRIGGER QV_PUERTA_CLIENTE FOR CLIENTE BEFORE INSERT AS BEGIN UPDATE QV_PUERTA SET ID = ID; END");
   const long long id = ClienteTienda();
   Direccion(id, 6, "Calle Mayor 1", "28013");
   const std::string antes = Clientes();
-  qv::db::TIBDatabase otra;
-  AbrirEmpresa(otra);
-  qv::db::TIBTransaction tr(&otra);
-  tr.SetParams({"read_committed", "rec_version", "nowait"});
-  tr.StartTransaction();
-  {
-    qv::db::TIBQuery q(&otra, &tr);
-    q.SQL().Add("UPDATE QV_PUERTA SET ID = 2");
-    q.ExecSQL();
-  }
+  ClientesRetenidos retenidos(*this);
   std::string error;
   EXPECT_FALSE(Importar(std::to_string(id), &error));
   EXPECT_NE(error.find("update conflicts with concurrent update"), std::string::npos) << error;
-  tr.Rollback();
-  otra.Close();
+  retenidos.Soltar();
   EXPECT_EQ(Clientes(), antes);
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(id)), "0");
   EXPECT_EQ(Registros(", 0, Sistema, -, Error al importar el cliente"), 0) << MainLog();

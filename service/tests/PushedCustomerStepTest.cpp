@@ -140,23 +140,11 @@ TEST_F(PushedCustomerStepTest, TheRequestNamedCarriesNoKey) {
 // its customer once, as soon as the other connection lets go. Nothing of the
 // customer stays meanwhile, and the order is not refused.
 TEST_F(PushedCustomerStepTest, ACustomerNotSavedForACauseThatPassesKeepsTheOrder) {
-  ExecCompany("CREATE TABLE QV_PUERTA (ID INTEGER)");
-  ExecCompany("INSERT INTO QV_PUERTA (ID) VALUES (1)");
-  ExecCompany("CREATE TRIGGER QV_PUERTA_CLIENTE FOR CLIENTE BEFORE INSERT AS BEGIN UPDATE QV_PUERTA SET ID = ID; END");
   long long cliente = ClienteTienda();
   if (cliente == 3) cliente = ClienteTienda();  // 3 is linked already
   PedidoEnTienda(80, cliente);
   const std::string clientes = Clientes();
-  qv::db::TIBDatabase otra;
-  AbrirEmpresa(otra);
-  qv::db::TIBTransaction tr(&otra);
-  tr.SetParams({"read_committed", "rec_version", "nowait"});
-  tr.StartTransaction();
-  {
-    qv::db::TIBQuery q(&otra, &tr);
-    q.SQL().Add("UPDATE QV_PUERTA SET ID = 2");
-    q.ExecSQL();
-  }
+  ClientesRetenidos retenidos(*this);
   auto cola = Cola();
   const auto turno = cola->Agregar("80", true);
   EXPECT_THROW(cola->Esperar(turno), EPedidoRegistrado);
@@ -167,8 +155,7 @@ TEST_F(PushedCustomerStepTest, ACustomerNotSavedForACauseThatPassesKeepsTheOrder
       << MainLog();
   EXPECT_EQ(Clientes(), clientes);
   EXPECT_EQ(EnlacesDe(80), "0");
-  tr.Rollback();
-  otra.Close();
+  retenidos.Soltar();
   EXPECT_TRUE(WaitFor([&] { return EnlacesDe(80) == "1"; }, 60000)) << MainLog();
   EXPECT_EQ(std::stoi(Clientes()), std::stoi(clientes) + 1);
   EXPECT_EQ(One("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = " + std::to_string(cliente)), "1");

@@ -148,6 +148,34 @@ class OrderEnv : public ServiceEnv {
     db.Open();
   }
 
+  // Every insert of an ERP customer meets a lock another connection holds
+  // (a trigger of CLIENTE updates the row this connection keeps updated,
+  // uncommitted, with no wait): a cause that passes, until Soltar.
+  class ClientesRetenidos {
+   public:
+    explicit ClientesRetenidos(OrderEnv& env) : tr_(&db_) {
+      env.ExecCompany("CREATE TABLE QV_PUERTA (ID INTEGER)");
+      env.ExecCompany("INSERT INTO QV_PUERTA (ID) VALUES (1)");
+      env.ExecCompany(
+          "CREATE TRIGGER QV_PUERTA_CLIENTE FOR CLIENTE BEFORE INSERT AS BEGIN UPDATE QV_PUERTA SET ID = ID; END");
+      env.AbrirEmpresa(db_);
+      tr_.SetParams({"read_committed", "rec_version", "nowait"});
+      tr_.StartTransaction();
+      qv::db::TIBQuery q(&db_, &tr_);
+      q.SQL().Add("UPDATE QV_PUERTA SET ID = 2");
+      q.ExecSQL();
+    }
+    ~ClientesRetenidos() { Soltar(); }
+    void Soltar() {
+      if (tr_.InTransaction()) tr_.Rollback();
+      if (db_.Connected()) db_.Close();
+    }
+
+   private:
+    qv::db::TIBDatabase db_;
+    qv::db::TIBTransaction tr_;
+  };
+
   std::string Pedidos() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"); }
   std::string Albaranes() { return One("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"); }
   std::string Enlaces() { return One("SELECT COUNT(*) FROM PS_PEDIDO"); }
